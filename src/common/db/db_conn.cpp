@@ -1,0 +1,179 @@
+#include "db_conn.h"
+
+#include "odbc_ini.h"
+
+#include <common/settings.h>
+
+namespace norva::common {
+
+using detail::check;
+using detail::fromWide;
+using detail::OdbcHandle;
+using detail::succeeded;
+using detail::wide;
+
+DBConn::DBConn()
+    : Host(ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"))
+           + QStringLiteral("/ws/wsdata.exe"))
+{
+}
+
+DBConn::~DBConn() noexcept
+{
+    try {
+        DeConnect();
+    } catch (...) {
+    }
+}
+
+bool DBConn::Connect(const TDBParameters &parameters, const QString &dbName)
+{
+    Q_UNUSED(dbName);
+    tipo = parameters.Tipo;
+    TipoMotor = dialectOfDescription(dataSourceDescription(parameters.Alias));
+    if (tipo == TDBAccess::BDParadox)
+        TipoMotor = QStringLiteral("PARADOX");
+    Alias = parameters.Alias;
+    Usuario = parameters.Username;
+    Password = parameters.Password;
+    UniDirectional = parameters.UniDirectional;
+    m_lastError.clear();
+
+    // Only ODBC data sources exist here: an Access file path, dbExpress, FireDAC,
+    // Paradox, BDE and the remote data service have no back end on this platform.
+    if (tipo != TDBAccess::BDAdo || !parameters.Path.isEmpty()) {
+        m_lastError = QStringLiteral("back end not available");
+        return false;
+    }
+
+    DeConnect();
+    try {
+        OdbcHandle dbc(SQL_HANDLE_DBC, detail::environment());
+        SQLSetConnectAttr(dbc.get(), SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+        // The alias, user name and password go as separate arguments, so none of
+        // them can add connection attributes.
+        SQLRETURN rc = SQLConnectW(dbc.get(), wide(parameters.Alias), SQL_NTS,
+                                   wide(parameters.Username), SQL_NTS,
+                                   wide(parameters.Password), SQL_NTS);
+        check(rc, SQL_HANDLE_DBC, dbc.get(), QStringLiteral("connecting to ") + parameters.Alias);
+        m_dbc = std::move(dbc);
+        m_connected = true;
+        ++m_session;
+    } catch (const DbError &e) {
+        m_lastError = e.message();
+        return false;
+    }
+    return true;
+}
+
+void DBConn::DeConnect()
+{
+    if (!m_dbc)
+        return;
+    if (m_inTransaction) {
+        SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_ROLLBACK);
+        m_inTransaction = false;
+    }
+    if (m_connected)
+        SQLDisconnect(m_dbc.get());
+    m_connected = false;
+    ++m_session;
+    m_dbc.reset();
+}
+
+bool DBConn::IsConnected() const
+{
+    return m_connected;
+}
+
+void DBConn::GetTableNames(QStringList &list)
+{
+    list.clear();
+    if (!m_connected)
+        return;
+    OdbcHandle stmt(SQL_HANDLE_STMT, m_dbc.get());
+    static const QString tableType = QStringLiteral("TABLE");
+    check(SQLTablesW(stmt.get(), nullptr, 0, nullptr, 0, nullptr, 0, wide(tableType), SQL_NTS),
+          SQL_HANDLE_STMT, stmt.get(), QStringLiteral("listing tables"));
+    while (succeeded(SQLFetch(stmt.get()))) {
+        SQLWCHAR name[512];
+        SQLLEN len = 0;
+        if (succeeded(SQLGetData(stmt.get(), 3, SQL_C_WCHAR, name, sizeof name, &len)) && len > 0)
+            list.append(fromWide(name, qMin<SQLLEN>(len / SQLLEN(sizeof(SQLWCHAR)), 511)));
+    }
+}
+
+void DBConn::setAutocommit(bool on)
+{
+    check(SQLSetConnectAttr(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
+                            reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
+                            SQL_IS_UINTEGER),
+          SQL_HANDLE_DBC, m_dbc.get(), QStringLiteral("setting autocommit"));
+}
+
+void DBConn::BeginTransaction()
+{
+    if (!m_connected)
+        throw DbError(QStringLiteral("beginning a transaction: not connected"), QStringLiteral("08003"));
+    if (m_inTransaction)
+        throw DbError(QStringLiteral("beginning a transaction: one is already open"), QStringLiteral("25000"));
+    setAutocommit(false);
+    m_inTransaction = true;
+}
+
+void DBConn::EndTransaction()
+{
+    if (!m_inTransaction)
+        return;
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_COMMIT);
+    if (!succeeded(rc)) {
+        const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_DBC, m_dbc.get());
+        Rollback();
+        throw DbError(QStringLiteral("committing: ") + d.text, d.sqlState);
+    }
+    m_inTransaction = false;
+    setAutocommit(true);
+}
+
+void DBConn::Rollback()
+{
+    if (!m_inTransaction)
+        return;
+    m_inTransaction = false;
+    SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_ROLLBACK);
+    SQLSetConnectAttr(m_dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+                      SQL_IS_UINTEGER);
+}
+
+QString DBConn::dbmsName() const
+{
+    if (!m_connected)
+        return QString();
+    SQLWCHAR name[128] = {};
+    SQLSMALLINT len = 0;
+    if (!succeeded(SQLGetInfoW(m_dbc.get(), SQL_DBMS_NAME, name, sizeof name, &len)))
+        return QString();
+    return fromWide(name, qMin<qsizetype>(len / qsizetype(sizeof(SQLWCHAR)), 127));
+}
+
+QString QuoteSqlText(const QString &s, bool replaceQuotes, bool trim)
+{
+    QString text = s;
+    text.remove(QChar(0x60)).remove(QLatin1Char('\''));
+    if (replaceQuotes)
+        text.replace(QLatin1Char('"'), QLatin1Char(' '));
+    if (trim) {
+        const QString trimmed = text.trimmed();
+        if (!trimmed.isEmpty())
+            text = trimmed;
+    }
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString SpacesToZeros(const QString &s)
+{
+    QString text = s;
+    return text.replace(QLatin1Char(' '), QLatin1Char('0'));
+}
+
+} // namespace norva::common

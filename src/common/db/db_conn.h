@@ -1,0 +1,76 @@
+#pragma once
+
+#include "odbc_handle.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace norva::common {
+
+// Back-end kinds a connection request may name. Only BDAdo (ODBC) opens here.
+enum class TDBAccess { BDAdo, BDSqlConn, BDFireDac, BDParadox, BDBDE, BDUnDefined, BdWebData };
+
+struct TDBParameters
+{
+    QString Alias;
+    QString Username;
+    QString Password;
+    TDBAccess Tipo = TDBAccess::BDAdo;
+    QString Server;
+    QString Path;
+    bool UniDirectional = false;
+};
+
+// One open database connection over an ODBC data source.
+class DBConn
+{
+public:
+    DBConn();
+    ~DBConn() noexcept;
+    DBConn(const DBConn &) = delete;
+    DBConn &operator=(const DBConn &) = delete;
+
+    // True when the back end is open; the failure text is kept in lastError().
+    bool Connect(const TDBParameters &parameters, const QString &dbName = QString());
+    void DeConnect();
+    bool IsConnected() const;
+    void GetTableNames(QStringList &list);
+
+    // Explicit transactions; prefer the Transaction guard.
+    void BeginTransaction();
+    void EndTransaction();
+    void Rollback();
+    bool inTransaction() const { return m_inTransaction; }
+
+    const QString &lastError() const { return m_lastError; }
+    SQLHDBC handle() const { return m_dbc.get(); }
+    // Changes at every connect and disconnect; statements of an older session are gone.
+    quint64 session() const { return m_session; }
+    // The DBMS name reported by the driver ("SQLite", "PostgreSQL").
+    QString dbmsName() const;
+
+    QString Usuario;
+    QString Password;
+    QString Alias;
+    QString TipoMotor;
+    int version = 0;
+    int IDExterno = 0;
+    TDBAccess tipo = TDBAccess::BDFireDac;
+    bool UniDirectional = false;
+    QString Host;
+
+private:
+    void setAutocommit(bool on);
+
+    detail::OdbcHandle m_dbc;
+    bool m_connected = false;
+    quint64 m_session = 0;
+    bool m_inTransaction = false;
+    QString m_lastError;
+};
+
+// A text literal between single quotes, with every quote and grave accent removed.
+QString QuoteSqlText(const QString &s, bool replaceQuotes, bool trim);
+QString SpacesToZeros(const QString &s);
+
+} // namespace norva::common

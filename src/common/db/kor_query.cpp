@@ -1,0 +1,682 @@
+#include "kor_query.h"
+
+#include "db_error.h"
+#include "sql_log.h"
+
+#include <common/clock.h>
+#include <common/number_format.h>
+#include <common/presenter.h>
+#include <common/text_routines.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace norva::common {
+
+using detail::check;
+using detail::fromWide;
+using detail::OdbcHandle;
+using detail::succeeded;
+using detail::wide;
+
+// ---- TField
+
+int TField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+qint64 TField::AsLargeInt() const
+{
+    if (!m_value)
+        return 0;
+    const QString text = m_value->trimmed();
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (ok)
+        return n;
+    const double d = text.toDouble(&ok);
+    return ok ? qint64(std::llround(d)) : 0;
+}
+
+double TField::AsFloat() const
+{
+    if (!m_value)
+        return 0;
+    bool ok = false;
+    const double d = m_value->trimmed().toDouble(&ok);
+    return ok ? d : 0;
+}
+
+// ---- TKorQuery
+
+TKorQuery::TKorQuery(DBConn &db, bool uniDirectional)
+    : Driver(db.TipoMotor)
+    , m_db(db)
+    , m_uniDirectional(uniDirectional)
+{
+}
+
+TKorQuery::~TKorQuery() noexcept
+{
+    dropStaleStatement();
+}
+
+// A statement made before the connection closed was freed with it.
+void TKorQuery::dropStaleStatement()
+{
+    if (m_stmt && (m_stmtSession != m_db.session() || !m_db.IsConnected())) {
+        m_stmt.forget();
+        m_preparedText.clear();
+    }
+}
+
+void TKorQuery::setActive(bool value)
+{
+    if (!value) {
+        m_active = false;
+        m_params.clear();
+        m_columns.clear();
+        m_rows.clear();
+        m_row = 0;
+        return;
+    }
+    execute(SQL.join(QLatin1Char('\n')), true);
+    m_active = true;
+}
+
+void TKorQuery::Next()
+{
+    if (m_row < m_rows.size())
+        ++m_row;
+}
+
+void TKorQuery::Last()
+{
+    if (m_log)
+        LogSql(SQL);
+    m_row = m_rows.empty() ? 0 : m_rows.size() - 1;
+}
+
+QString TKorQuery::FieldName(const QString &name) const
+{
+    return Driver == QLatin1String("DBF") ? name.left(10) : name;
+}
+
+std::optional<int> TKorQuery::fieldIndex(const QString &fieldName) const
+{
+    const QString name = FieldName(fieldName);
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+TField TKorQuery::FieldByName(const QString &fieldName) const
+{
+    const std::optional<int> index = fieldIndex(fieldName);
+    if (!index)
+        throw DbError(QStringLiteral("field '%1' not found").arg(fieldName));
+    if (m_row >= m_rows.size())
+        throw DbError(QStringLiteral("field '%1': no current row").arg(fieldName));
+    const std::optional<QString> &cell = m_rows[m_row][*index];
+    return TField(m_columns[*index], cell ? &*cell : nullptr);
+}
+
+bool TKorQuery::tieneWhere(const QString &consulta)
+{
+    const QString upper = consulta.toUpper();
+    if (upper.startsWith(QLatin1String("UPDATE ")))
+        return upper.contains(QLatin1String("WHERE "));
+    return true;
+}
+
+QString TKorQuery::ExecSQL()
+{
+    QString text;
+    for (const QString &line : SQL)
+        text += line + QLatin1Char('\n');
+    if (m_log)
+        LogSql(SQL);
+    if (!tieneWhere(text)) {
+        ShowSystemError(QStringLiteral("KorQuery"), QStringLiteral("Falta el where en la consulta"), nullptr, text);
+        throw DbError(QStringLiteral("Falta el where en la consulta"));
+    }
+    execute(text, false);
+    if (ValidarUpdate) {
+        const QString tabla = tableOfStatement(text);
+        if (!tabla.isEmpty())
+            Seteo_Vigencia(tabla);
+    }
+    return QString();
+}
+
+void TKorQuery::ParamByName(const QString &param, const QVariant &value)
+{
+    for (Param &p : m_params) {
+        if (p.name.compare(param, Qt::CaseInsensitive) == 0) {
+            p.value = value;
+            return;
+        }
+    }
+    m_params.push_back({param, value});
+}
+
+QStringList TKorQuery::Parameters() const
+{
+    QStringList list;
+    for (const Param &p : m_params)
+        list.append(p.name + QLatin1Char('=') + p.value.toString());
+    return list;
+}
+
+static bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Turns every ":name" outside quotes whose whole name is a parameter into a marker.
+TKorQuery::Prepared TKorQuery::prepare(const QString &sql) const
+{
+    Prepared out;
+    out.text.reserve(sql.size());
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            out.text += c;
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            out.text += c;
+            continue;
+        }
+        if (c == QLatin1Char(':') && (i == 0 || (sql[i - 1] != QLatin1Char(':') && !isNameChar(sql[i - 1])))) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && isNameChar(sql[end]))
+                ++end;
+            const QString name = sql.mid(i + 1, end - i - 1);
+            const bool known = !name.isEmpty()
+                && std::any_of(m_params.begin(), m_params.end(), [&](const Param &p) {
+                       return p.name.compare(name, Qt::CaseInsensitive) == 0;
+                   });
+            if (known) {
+                out.text += QLatin1Char('?');
+                out.names.append(name);
+                i = end - 1;
+                continue;
+            }
+        }
+        out.text += c;
+    }
+    return out;
+}
+
+void TKorQuery::execute(const QString &sql, bool readRows)
+{
+    if (!m_db.IsConnected())
+        throw DbError(QStringLiteral("running a statement: not connected"), QStringLiteral("08003"));
+
+    m_columns.clear();
+    m_rows.clear();
+    m_row = 0;
+    m_rowsAffected = 0;
+
+    dropStaleStatement();
+    const Prepared prepared = prepare(sql);
+    const QString context = QStringLiteral("running \"%1\"").arg(sql.simplified().left(300));
+
+    // The statement stays prepared while its text is unchanged, so a collection
+    // saved row by row is prepared once.
+    if (m_stmt && prepared.text == m_preparedText) {
+        SQLFreeStmt(m_stmt.get(), SQL_CLOSE);
+        SQLFreeStmt(m_stmt.get(), SQL_RESET_PARAMS);
+    } else {
+        m_preparedText.clear();
+        m_stmt = OdbcHandle(SQL_HANDLE_STMT, m_db.handle());
+        m_stmtSession = m_db.session();
+        check(SQLPrepareW(m_stmt.get(), wide(prepared.text), SQLINTEGER(prepared.text.size())),
+              SQL_HANDLE_STMT, m_stmt.get(), context);
+        m_preparedText = prepared.text;
+    }
+    SQLHSTMT stmt = m_stmt.get();
+
+    m_bindBuffers.assign(prepared.names.size(), {});
+    m_bindLengths.assign(prepared.names.size(), 0);
+    for (int i = 0; i < prepared.names.size(); ++i) {
+        const auto param = std::find_if(m_params.begin(), m_params.end(), [&](const Param &p) {
+            return p.name.compare(prepared.names[i], Qt::CaseInsensitive) == 0;
+        });
+        const QVariant &value = param->value;
+        std::vector<char> &buf = m_bindBuffers[i];
+        SQLLEN &len = m_bindLengths[i];
+        SQLSMALLINT cType = SQL_C_WCHAR;
+        SQLSMALLINT sqlType = SQL_WVARCHAR;
+        SQLULEN columnSize = 0;
+        SQLSMALLINT digits = 0;
+        switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::Bool: {
+            const SQLINTEGER v = value.toInt();
+            buf.resize(sizeof v);
+            std::memcpy(buf.data(), &v, sizeof v);
+            cType = SQL_C_SLONG;
+            sqlType = SQL_INTEGER;
+            columnSize = 10;
+            break;
+        }
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Long: {
+            const SQLBIGINT v = value.toLongLong();
+            buf.resize(sizeof v);
+            std::memcpy(buf.data(), &v, sizeof v);
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            columnSize = 19;
+            break;
+        }
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double v = value.toDouble();
+            buf.resize(sizeof v);
+            std::memcpy(buf.data(), &v, sizeof v);
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            columnSize = 15;
+            break;
+        }
+        default: {
+            const QString text = value.toString();
+            buf.resize(size_t(text.size() + 1) * sizeof(SQLWCHAR));
+            std::memcpy(buf.data(), text.utf16(), buf.size());
+            columnSize = SQLULEN(qMax<qsizetype>(text.size(), 1));
+            len = SQLLEN(text.size() * sizeof(SQLWCHAR));
+            break;
+        }
+        }
+        if (cType != SQL_C_WCHAR)
+            len = SQLLEN(buf.size());
+        if (value.isNull() && value.metaType().isValid())
+            len = SQL_NULL_DATA;
+        check(SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, columnSize, digits,
+                               buf.data(), SQLLEN(buf.size()), &len),
+              SQL_HANDLE_STMT, stmt, context);
+    }
+
+    const SQLRETURN rc = SQLExecute(stmt);
+    if (!succeeded(rc) && rc != SQL_NO_DATA) {
+        const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_STMT, stmt);
+        // A failed statement may leave the driver's prepared state unusable.
+        m_stmt.reset();
+        m_preparedText.clear();
+        throw DbError(context + QStringLiteral(": ") + d.sqlState + QLatin1Char(' ') + d.text, d.sqlState);
+    }
+    SQLLEN count = 0;
+    if (succeeded(SQLRowCount(stmt, &count)))
+        m_rowsAffected = count;
+    if (readRows)
+        readResult();
+    SQLFreeStmt(stmt, SQL_CLOSE);
+}
+
+void TKorQuery::readResult()
+{
+    SQLHSTMT stmt = m_stmt.get();
+    SQLSMALLINT columns = 0;
+    check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
+    for (SQLSMALLINT c = 1; c <= columns; ++c) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        check(SQLDescribeColW(stmt, SQLUSMALLINT(c), name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size,
+                              &digits, &nullable),
+              SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
+        m_columns.append(fromWide(name, qMin<qsizetype>(nameLen, 255)));
+    }
+    if (columns == 0)
+        return;
+
+    std::vector<SQLWCHAR> buffer(1024);
+    for (;;) {
+        const SQLRETURN rc = SQLFetch(stmt);
+        if (rc == SQL_NO_DATA)
+            break;
+        check(rc, SQL_HANDLE_STMT, stmt, QStringLiteral("fetching rows"));
+        std::vector<std::optional<QString>> row(static_cast<size_t>(columns));
+        for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            QString value;
+            bool isNull = false;
+            for (;;) {
+                SQLLEN len = 0;
+                const SQLRETURN g = SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_WCHAR, buffer.data(),
+                                               SQLLEN(buffer.size() * sizeof(SQLWCHAR)), &len);
+                if (g == SQL_NO_DATA)
+                    break;
+                check(g, SQL_HANDLE_STMT, stmt, QStringLiteral("reading column ") + m_columns[c - 1]);
+                if (len == SQL_NULL_DATA) {
+                    isNull = true;
+                    break;
+                }
+                const qsizetype room = qsizetype(buffer.size()) - 1;
+                const qsizetype chars = (len == SQL_NO_TOTAL || len / qsizetype(sizeof(SQLWCHAR)) > room)
+                                            ? room
+                                            : len / qsizetype(sizeof(SQLWCHAR));
+                value += fromWide(buffer.data(), chars);
+                if (g == SQL_SUCCESS)
+                    break;
+            }
+            if (!isNull)
+                row[size_t(c - 1)] = value;
+        }
+        m_rows.push_back(std::move(row));
+    }
+}
+
+// ---- dialect helpers
+
+QString TKorQuery::StrQuoted(const QString &s, bool, bool) const
+{
+    QString text = s;
+    if (text.isEmpty() && Driver == QLatin1String("ACCESS"))
+        text = QStringLiteral(" ");
+    text.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+QString TKorQuery::DoubleDef() const
+{
+    return Driver == QLatin1String("ACCESS") ? QStringLiteral("DOUBLE") : QStringLiteral("DOUBLE PRECISION");
+}
+
+QString TKorQuery::FloatToStr(double valor)
+{
+    return formatFixed(valor, 6);
+}
+
+QString TKorQuery::fecha_sql(const QDateTime &f) const
+{
+    const bool hasTime = f.time().isValid() && f.time() != QTime(0, 0);
+    auto quoted = [&](const QString &pattern) { return QLatin1Char('\'') + f.toString(pattern) + QLatin1Char('\''); };
+    if (Driver == QLatin1String("INTERBASE") || Driver == QLatin1String("SQLSERVER"))
+        return quoted(hasTime ? QStringLiteral("MM/dd/yyyy HH:mm:ss") : QStringLiteral("MM/dd/yyyy"));
+    if (Driver == QLatin1String("SYBASE") || Driver == QLatin1String("MYSQL"))
+        return quoted(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (Driver == QLatin1String("ORACLE"))
+        return quoted(hasTime ? QStringLiteral("dd/MM/yy HH:mm:ss") : QStringLiteral("dd/MM/yy"));
+    if (Driver == QLatin1String("ACCESS")) {
+        const double days = double(QDate(1899, 12, 30).daysTo(f.date()))
+                            + double(f.time().msecsSinceStartOfDay()) / 86400000.0;
+        return formatFixed(days, 10);
+    }
+    return QString();
+}
+
+QString TKorQuery::bool_sql(bool valor) const
+{
+    if (Driver == QLatin1String("INTERBASE") || Driver == QLatin1String("SQLSERVER")
+        || Driver == QLatin1String("ORACLE") || Driver == QLatin1String("MYSQL"))
+        return valor ? QStringLiteral("'T'") : QStringLiteral("'F'");
+    if (Driver == QLatin1String("DEFAULT"))
+        return valor ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    if (Driver == QLatin1String("ACCESS"))
+        return valor ? QStringLiteral("-1") : QStringLiteral("0");
+    return QString();
+}
+
+QDate TKorQuery::strYYYYMMDDtodate(const QString &s)
+{
+    return YyyymmddToDate(s);
+}
+
+// ---- schema helpers
+
+static QString columnType(const TKorQuery &q, TFieldType tipoDato, int largo)
+{
+    switch (tipoDato) {
+    case TFieldType::ftString:
+        return QStringLiteral("varchar(%1)").arg(largo);
+    case TFieldType::ftInteger:
+        return QStringLiteral("integer");
+    case TFieldType::ftFloat:
+        return q.DoubleDef();
+    case TFieldType::ftDateTime:
+        return QStringLiteral("date");
+    case TFieldType::ftUnknown:
+        break;
+    }
+    return QString();
+}
+
+bool TKorQuery::verificar_campo(const QString &campo, const QString &tabla, TFieldType tipoDato, int largo,
+                                const QString &)
+{
+    const QString type = columnType(*this, tipoDato, largo);
+    if (type.isEmpty())
+        return false;
+    try {
+        Close();
+        SQL.clear();
+        SQL << QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + type;
+        ExecSQL();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+bool TKorQuery::verificar_campo_existencia(const QString &campo, const QString &tabla, TFieldType tipoDato,
+                                           int largo, const QString &condicionWhere)
+{
+    try {
+        Close();
+        SQL.clear();
+        SQL << QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla;
+        SQL << QStringLiteral("where 1=0");
+        Open();
+        Close();
+        return true;
+    } catch (const DbError &) {
+        return verificar_campo(campo, tabla, tipoDato, largo, condicionWhere);
+    }
+}
+
+bool TKorQuery::set_value_for_all(const QString &campo, const QString &tabla, const QString &value,
+                                  TFieldType tipoDato)
+{
+    QVariant bound;
+    switch (tipoDato) {
+    case TFieldType::ftString:
+        bound = value;
+        break;
+    case TFieldType::ftInteger:
+        bound = value.trimmed().toLongLong();
+        break;
+    case TFieldType::ftFloat:
+        bound = value.trimmed().toDouble();
+        break;
+    default:
+        return false;
+    }
+    try {
+        Close();
+        SQL.clear();
+        SQL << QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = :value");
+        SQL << QStringLiteral("where 1=1");
+        ParamByName(QStringLiteral("value"), bound);
+        ExecSQL();
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+int TKorQuery::maxOf(const QString &tabla, const QString &clave)
+{
+    Close();
+    SQL.clear();
+    SQL << QStringLiteral("SELECT MAX(") + clave + QStringLiteral(") AS MaxCodigo From ") + tabla;
+    Open();
+    const int max = Eof() ? 0 : FieldByName(QStringLiteral("MaxCodigo")).AsInteger();
+    Close();
+    return max;
+}
+
+void TKorQuery::insertKey(const QString &tabla, const QString &clave, int value)
+{
+    Close();
+    SQL.clear();
+    SQL << QStringLiteral("INSERT INTO ") + tabla + QStringLiteral(" (") + clave + QStringLiteral(") Values (");
+    SQL << QStringLiteral(":valor)");
+    ParamByName(QStringLiteral("valor"), value);
+    ExecSQL();
+}
+
+int TKorQuery::ProximoCodigo(const QString &tabla, int valorID, const QString &nombreClave)
+{
+    int max = 0;
+    try {
+        max = maxOf(tabla, nombreClave);
+    } catch (const DbError &e) {
+        if (VerMensajeError)
+            ShowSystemError(QStringLiteral("KorQuery"), QStringLiteral("Error al obtener el MAX"), &e,
+                            SQL.join(QLatin1Char('\n')));
+        return 0;
+    }
+    if (valorID != 0) {
+        Close();
+        SQL.clear();
+        SQL << QStringLiteral("delete from ") + tabla;
+        SQL << QStringLiteral("where ") + nombreClave + QStringLiteral(" = :valor");
+        ParamByName(QStringLiteral("valor"), valorID);
+        ExecSQL();
+        insertKey(tabla, nombreClave, valorID);
+        return valorID;
+    }
+    int n = max + 1;
+    for (int attempt = 1;; ++attempt, ++n) {
+        try {
+            insertKey(tabla, nombreClave, n);
+            return n;
+        } catch (const DbError &e) {
+            if (attempt >= maxCodeRetries)
+                throw e.withContext(QStringLiteral("no free key in %1 after %2 tries").arg(tabla).arg(attempt));
+        }
+    }
+}
+
+int TKorQuery::ProximoCodigoNombre(const QString &tabla, const QString &campo, int valorID)
+{
+    if (valorID != 0) {
+        maxOf(tabla, campo);
+        Close();
+        SQL.clear();
+        SQL << QStringLiteral("delete from ") + tabla;
+        SQL << QStringLiteral("where ") + campo + QStringLiteral(" = :valor");
+        ParamByName(QStringLiteral("valor"), valorID);
+        ExecSQL();
+        insertKey(tabla, campo, valorID);
+        return valorID;
+    }
+    for (int attempt = 1;; ++attempt) {
+        const int n = maxOf(tabla, campo) + 1;
+        try {
+            insertKey(tabla, campo, n);
+            return n;
+        } catch (const DbError &e) {
+            if (attempt >= maxCodeRetries)
+                throw e.withContext(QStringLiteral("no free key in %1 after %2 tries").arg(tabla).arg(attempt));
+        }
+    }
+}
+
+// ---- change stamps
+
+QString TKorQuery::stamp() const
+{
+    return now().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
+}
+
+void TKorQuery::Seteo_Vigencia(const QString &tabla, const QString &vigencia)
+{
+    if (tabla.toUpper() == QLatin1String("TABLESUPDATE"))
+        return;
+    const QString value = vigencia.isEmpty() ? stamp() : vigencia;
+    TKorQuery q(m_db);
+    try {
+        q.SQL << QStringLiteral("insert into TABLESUPDATE (tabla) values (:tabla)");
+        q.ParamByName(QStringLiteral("tabla"), tabla);
+        q.ExecSQL();
+    } catch (const DbError &) {
+    }
+    try {
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("update TABLESUPDATE set vigencia=:vigencia");
+        q.SQL << QStringLiteral("where tabla=:tabla");
+        q.ParamByName(QStringLiteral("vigencia"), value);
+        q.ParamByName(QStringLiteral("tabla"), tabla);
+        q.ExecSQL();
+    } catch (const DbError &) {
+    }
+}
+
+bool TKorQuery::Datos_Vigentes(const QString &tabla)
+{
+    if (!ValidarUpdate)
+        return true;
+    if (tabla.isEmpty())
+        return false;
+    QString current;
+    TKorQuery q(m_db);
+    try {
+        q.SQL << QStringLiteral("select vigencia from TABLESUPDATE");
+        q.SQL << QStringLiteral("where tabla=:tabla");
+        q.ParamByName(QStringLiteral("tabla"), tabla);
+        q.Open();
+        if (q.Eof()) {
+            current = stamp();
+            Seteo_Vigencia(tabla, current);
+        } else {
+            current = q.FieldByName(QStringLiteral("vigencia")).AsString();
+        }
+    } catch (const DbError &) {
+        for (const char *ddl : {"create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))",
+                                "create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)"}) {
+            try {
+                q.Close();
+                q.SQL.clear();
+                q.SQL << QString::fromLatin1(ddl);
+                q.ExecSQL();
+            } catch (const DbError &) {
+            }
+        }
+        current = stamp();
+    }
+    if (current <= m_lastUpdate)
+        return true;
+    m_lastUpdate = current;
+    return false;
+}
+
+QString TKorQuery::tableOfStatement(const QString &sql)
+{
+    QString text = sql;
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\t'), QLatin1Char(' '));
+    const QStringList words = text.simplified().toUpper().split(QLatin1Char(' '));
+    if (words.value(0) == QLatin1String("UPDATE"))
+        return words.value(1);
+    if (words.value(0) == QLatin1String("DELETE") || words.value(0) == QLatin1String("INSERT"))
+        return words.value(2);
+    return QString();
+}
+
+} // namespace norva::common

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "db_conn.h"
+#include "odbc_handle.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace norva::common {
+
+// Column kinds for the schema helpers.
+enum class TFieldType { ftString, ftInteger, ftFloat, ftDateTime, ftUnknown };
+
+// One value of the current row.
+class TField
+{
+public:
+    TField(const QString &name, const QString *value) : m_name(name), m_value(value) {}
+
+    const QString &FieldName() const { return m_name; }
+    bool IsNull() const { return m_value == nullptr; }
+    QString AsString() const { return m_value ? *m_value : QString(); }
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    bool AsBoolean() const { return AsInteger() == 1; }
+
+private:
+    QString m_name;
+    const QString *m_value;
+};
+
+// One SQL statement at a time over a DBConn. Values come in as bound parameters
+// (":name" in the text); results are read to memory when the query opens.
+class TKorQuery
+{
+public:
+    explicit TKorQuery(DBConn &db, bool uniDirectional = true);
+    ~TKorQuery() noexcept;
+    TKorQuery(const TKorQuery &) = delete;
+    TKorQuery &operator=(const TKorQuery &) = delete;
+
+    // The statement's lines; callers clear and add lines.
+    QStringList SQL;
+
+    // Row access.
+    void setActive(bool value);
+    bool Active() const { return m_active; }
+    void Open() { setActive(true); }
+    void Close() { setActive(false); }
+    bool Eof() const { return m_row >= m_rows.size(); }
+    void Next();
+    void First() { m_row = 0; }
+    void Last();
+    TField FieldByName(const QString &fieldName) const;
+    std::optional<int> fieldIndex(const QString &fieldName) const;
+    QString FieldName(const QString &name) const;
+    QStringList GetFieldNames() const { return m_columns; }
+    int RecordCount() const { return int(m_rows.size()); }
+    int RecordCountX() const { return RecordCount(); }
+
+    // Runs the statement; an UPDATE without WHERE is refused and raises.
+    QString ExecSQL();
+    // Rows changed by the last ExecSQL, as the driver reports them.
+    qint64 RowsAffected() const { return m_rowsAffected; }
+    static bool tieneWhere(const QString &consulta);
+
+    // Binds a value to every ":name" of the statement; a later call with the
+    // same name replaces the value. A null QVariant of a type binds NULL.
+    void ParamByName(const QString &param, const QVariant &value);
+    void ParamByName(const QString &param, const QString &value) { ParamByName(param, QVariant(value)); }
+    void ParamByName(const QString &param, const char *value) { ParamByName(param, QVariant(QString::fromUtf8(value))); }
+    void ParamByName(const QString &param, int value) { ParamByName(param, QVariant(value)); }
+    void ParamByName(const QString &param, qint64 value) { ParamByName(param, QVariant(value)); }
+    void ParamByName(const QString &param, double value) { ParamByName(param, QVariant(value)); }
+    QStringList Parameters() const;
+
+    // Dialect helpers, for DDL and constants.
+    QString Driver;
+    QString StrQuoted(const QString &s, bool replaceQuote = false, bool btrim = false) const;
+    QString DoubleDef() const;
+    static QString FloatToStr(double valor);
+    QString fecha_sql(const QDateTime &f) const;
+    QString bool_sql(bool valor) const;
+    static QDate strYYYYMMDDtodate(const QString &s);
+
+    // Schema helpers.
+    bool verificar_campo(const QString &campo, const QString &tabla, TFieldType tipoDato, int largo,
+                         const QString &condicionWhere = QString());
+    bool verificar_campo_existencia(const QString &campo, const QString &tabla, TFieldType tipoDato,
+                                    int largo, const QString &condicionWhere = QString());
+    bool set_value_for_all(const QString &campo, const QString &tabla, const QString &value,
+                           TFieldType tipoDato);
+
+    // Next free key of a table, inserted at once so no other writer takes it.
+    int ProximoCodigo(const QString &tabla, int valorID, const QString &nombreClave);
+    int ProximoCodigoNombre(const QString &tabla, const QString &campo, int valorID);
+    static constexpr int maxCodeRetries = 100;
+    bool VerMensajeError = false;
+
+    // Change stamps per table, when ValidarUpdate is on.
+    bool ValidarUpdate = false;
+    bool Datos_Vigentes(const QString &tabla);
+    void Seteo_Vigencia(const QString &tabla, const QString &vigencia = QString());
+
+    DBConn &database() const { return m_db; }
+
+private:
+    struct Param
+    {
+        QString name;
+        QVariant value;
+    };
+    struct Prepared
+    {
+        QString text;
+        QStringList names; // parameter name of each marker, in order
+    };
+
+    Prepared prepare(const QString &sql) const;
+    void execute(const QString &sql, bool readRows);
+    void readResult();
+    int maxOf(const QString &tabla, const QString &clave);
+    void insertKey(const QString &tabla, const QString &clave, int value);
+    QString stamp() const;
+    static QString tableOfStatement(const QString &sql);
+
+    DBConn &m_db;
+    bool m_uniDirectional;
+    bool m_log = false; // SQL log switch; no query turns it on
+    bool m_active = false;
+    std::vector<Param> m_params;
+
+    void dropStaleStatement();
+
+    detail::OdbcHandle m_stmt;
+    quint64 m_stmtSession = 0;
+    QString m_preparedText;
+    std::vector<std::vector<char>> m_bindBuffers;
+    std::vector<SQLLEN> m_bindLengths;
+
+    QStringList m_columns;
+    std::vector<std::vector<std::optional<QString>>> m_rows;
+    qsizetype m_row = 0;
+    qint64 m_rowsAffected = 0;
+    QString m_lastUpdate;
+};
+
+} // namespace norva::common

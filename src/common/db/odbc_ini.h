@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace norva::common {
+
+// The files that list the ODBC data sources, as unixODBC finds them.
+QString userOdbcIniPath();   // $ODBCINI, else ~/.odbc.ini
+QString systemOdbcIniPath(); // $ODBCSYSINI/odbc.ini, else /etc/odbc.ini
+
+// The driver description of a data source in the [ODBC Data Sources] lists:
+// the user's first, then the system's; empty when neither names it.
+QString dataSourceDescription(const QString &alias);
+
+// The SQL dialect of a driver description; the last match wins.
+QString dialectOfDescription(const QString &description);
+
+} // namespace norva::common

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <stdexcept>
+
+namespace norva::common {
+
+// A store file that cannot be read or written, or a key path it cannot hold.
+class RegistryError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class ValueKind { Text, Integer };
+
+// The per-user store standing in for the registry: one file, one section per key
+// path ("Software\Tramacorp\NORVA\Ini\CONEXION"), values of kind text or integer.
+// Key paths and value names compare without case and keep their first spelling.
+// The file is read again on every call, so two copies of the program (and tests
+// that switch XDG_CONFIG_HOME) always see the current contents; the last write wins.
+class RegistryStore
+{
+public:
+    // The user's store: $XDG_CONFIG_HOME/Tramacorp/registry.ini.
+    RegistryStore();
+    explicit RegistryStore(const QString &filePath);
+
+    static QString defaultFilePath();
+    QString filePath() const { return m_filePath; }
+
+    // A key exists when it was created or a key below it was.
+    bool keyExists(const QString &keyPath) const;
+    void createKey(const QString &keyPath);
+
+    // std::nullopt when the key or value is missing or the value is of the other kind.
+    std::optional<QString> readString(const QString &keyPath, const QString &name) const;
+    std::optional<qint32> readInt(const QString &keyPath, const QString &name) const;
+    std::optional<ValueKind> valueKind(const QString &keyPath, const QString &name) const;
+    QStringList valueNames(const QString &keyPath) const;
+
+    // Writing creates the key; a value of the other kind is replaced.
+    void writeString(const QString &keyPath, const QString &name, const QString &value);
+    void writeInt(const QString &keyPath, const QString &name, qint32 value);
+    void deleteValue(const QString &keyPath, const QString &name);
+
+private:
+    QString m_filePath;
+};
+
+} // namespace norva::common

@@ -1,0 +1,193 @@
+#include "settings.h"
+
+#include "folders.h"
+#include "nth_field.h"
+#include "registry_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace norva::common {
+
+namespace {
+
+QString &injectedProgramName()
+{
+    static QString name;
+    return name;
+}
+
+QString userKey()
+{
+    return QStringLiteral("Software\\Tramacorp\\") + programName();
+}
+
+QString iniCacheKey(const QString &file, const QString &section)
+{
+    const QString base = file.isEmpty() ? programName() : QFileInfo(file).completeBaseName();
+    return QStringLiteral("Software\\Tramacorp\\") + base + QStringLiteral("\\Ini\\") + section;
+}
+
+// Text values only: an integer where text is expected is a fault of the store.
+std::optional<QString> readText(const RegistryStore &store, const QString &keyPath,
+                                const QString &name)
+{
+    if (store.valueKind(keyPath, name) == ValueKind::Integer)
+        throw RegistryError("registry value " + name.toStdString() + " under "
+                            + keyPath.toStdString() + " is not text");
+    return store.readString(keyPath, name);
+}
+
+// Passwords are never kept in the cache.
+bool isPassword(const QString &key)
+{
+    return key.endsWith(QStringLiteral("PASS"), Qt::CaseInsensitive);
+}
+
+// The entry of dir named name without regard to case.
+QString findNoCase(const QDir &dir, const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return {};
+}
+
+QString locateIniFile(const QString &file)
+{
+    const QFileInfo named(file.isEmpty() ? programName() + QStringLiteral(".ini") : file);
+    QString path = findNoCase(QDir(named.path()), named.fileName());
+    if (path.isEmpty())
+        path = findNoCase(QDir(WindowsDirectory()), named.fileName());
+    return path;
+}
+
+QString decodeIni(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return QString::fromLatin1(bytes);
+}
+
+std::optional<QString> findInIniFile(const QString &file, const QString &section,
+                                     const QString &key)
+{
+    const QString path = locateIniFile(file);
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile ini(path);
+    if (!ini.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QString text = decodeIni(ini.readAll());
+
+    const QString header = u'[' + section + u']';
+    bool inSection = false;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        if (!inSection) {
+            inSection = line.compare(header, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        // The search runs to the end of the file, past later section headers,
+        // and the value starts right after key + "=" as the key is spelled.
+        if (NthField(line.toString(), 1, u'=', true).compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(key.size() + 1).toString();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString programName()
+{
+    if (!injectedProgramName().isEmpty())
+        return injectedProgramName();
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toUpper();
+}
+
+void setProgramName(const QString &name)
+{
+    injectedProgramName() = name;
+}
+
+void WriteUserSetting(const QString &name, const QString &value)
+{
+    RegistryStore().writeString(userKey(), name, value);
+}
+
+void WriteUserSettingInt(const QString &name, int value)
+{
+    RegistryStore().writeInt(userKey(), name, value);
+}
+
+QString ReadUserSetting(const QString &name)
+{
+    const RegistryStore store;
+    return readText(store, userKey(), name).value_or(QString());
+}
+
+int ReadUserSettingInt(const QString &name)
+{
+    RegistryStore store;
+    const QString key = userKey();
+    if (!store.keyExists(key))
+        return 0;
+    if (const auto value = store.readInt(key, name))
+        return *value;
+    store.writeInt(key, name, 0);
+    return 0;
+}
+
+bool IsTestEnvironment()
+{
+    return ReadUserSettingInt(QStringLiteral("DESA")) == 1;
+}
+
+QString ReadIniSetting(const QString &file, const QString &section, const QString &key)
+{
+    RegistryStore store;
+    const QString cacheKey = iniCacheKey(file, section);
+    const auto cached = readText(store, cacheKey, key);
+    if (!cached)
+        store.writeString(cacheKey, key, QString());
+    else if (!cached->isEmpty())
+        return *cached;
+
+    const auto found = findInIniFile(file, section, key);
+    if (!found)
+        return {};
+    if (!isPassword(key))
+        store.writeString(cacheKey, key.toUpper(), *found);
+    return *found;
+}
+
+void WriteIniSetting(const QString &file, const QString &section, const QString &key,
+                     const QString &value)
+{
+    RegistryStore().writeString(iniCacheKey(file, section), key, value);
+}
+
+QString ReadIniFile(const QString &file, const QString &section, const QString &key)
+{
+    return findInIniFile(file, section, key).value_or(QString());
+}
+
+QString ProgramVersion(int n)
+{
+    if (n <= 0)
+        return {};
+    return QStringLiteral(NORVA_VERSION).split(u'.').mid(0, n).join(u'.');
+}
+
+} // namespace norva::common

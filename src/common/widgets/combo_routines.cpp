@@ -1,0 +1,34 @@
+#include "combo_routines.h"
+
+#include <QComboBox>
+
+namespace norva::common {
+
+QVariant ComboSelectedObject(const QComboBox *combo)
+{
+    const int index = combo->currentIndex();
+    return index < 0 ? QVariant() : combo->itemData(index);
+}
+
+void ComboSelectText(const QString &text, QComboBox *combo)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+    combo->setCurrentIndex(-1);
+}
+
+void ComboSelectObject(const QVariant &value, QComboBox *combo)
+{
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemData(i) == value) {
+            combo->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+} // namespace norva::common

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QVariant>
+
+class QComboBox;
+class QString;
+
+namespace norva::common {
+
+// Item data of the selected item; invalid when nothing is selected.
+QVariant ComboSelectedObject(const QComboBox *combo);
+// Selects the first item whose text equals text ignoring case; none matching: no selection.
+void ComboSelectText(const QString &text, QComboBox *combo);
+// Selects the first item whose data equals value; none matching: the selection stays.
+void ComboSelectObject(const QVariant &value, QComboBox *combo);
+
+} // namespace norva::common

@@ -1,0 +1,1 @@
+// Certificates, signer and relay client come in with the exchange issue.

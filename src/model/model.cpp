@@ -1,0 +1,1 @@
+// The DS model comes in with the declaration issues.

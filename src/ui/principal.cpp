@@ -1,0 +1,39 @@
+#include "principal.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace norva::ui {
+
+TPrincipal::TPrincipal(QWidget *parent)
+    : QMainWindow(parent)
+    , m_toolBar(new QToolBar(this))
+{
+    setWindowTitle(QStringLiteral("Declaracion Simplificada de Movimientos "));
+    setObjectName(QStringLiteral("Principal"));
+
+    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
+    m_toolBar->setObjectName(QStringLiteral("toolBar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setIconSize(QSize(32, 32));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    addToolBar(m_toolBar);
+
+    statusBar()->setObjectName(QStringLiteral("status"));
+    auto *panel = new QLabel(this);
+    panel->setFixedWidth(50);
+    statusBar()->addWidget(panel);
+
+    auto *central = new QWidget(this);
+    central->setMinimumSize(823, 421);
+    setCentralWidget(central);
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+} // namespace norva::ui

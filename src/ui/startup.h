@@ -1,0 +1,41 @@
+#pragma once
+
+#include <common/db/db_conn.h>
+
+#include <QStringList>
+
+#include <optional>
+
+#include <memory>
+
+namespace norva::ui {
+
+// The aliases chosen on the command line.
+struct StartupAliases
+{
+    QString ds = QStringLiteral("DS");
+    QString aduana;
+};
+
+// Reads "/ALIAS=" and "/ALIAS_ADUANA="; the scan stops at the first empty argument.
+StartupAliases parseCommandLine(const QStringList &arguments);
+
+// The two connections of a run.
+struct StartupConnections
+{
+    std::unique_ptr<common::DBConn> ds;
+    std::unique_ptr<common::DBConn> aduana;
+};
+
+// Opens the DS and customs databases. On failure shows its message and
+// answers no connections.
+std::optional<StartupConnections> openDatabases(const QStringList &arguments);
+
+// Start-up reads of the customs-system account, so their cache entries exist.
+void readCustomsAccountSettings();
+
+// The program body after the application object exists: main window first,
+// then the databases, then the message loop. Answers the exit code.
+int runProgram(const QStringList &arguments);
+
+} // namespace norva::ui

@@ -1,0 +1,381 @@
+#include "support/fixed_clock.h"
+#include "support/recording_presenter.h"
+#include "support/test_main.h"
+
+#include <common/db/db_error.h>
+#include <common/db/kor_query.h>
+#include <common/db/transaction.h>
+
+using namespace norva::common;
+using norva::test::TestEnvironment;
+
+class KorQueryTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DBConn> m_db;
+
+    void exec(const QString &sql)
+    {
+        TKorQuery q(*m_db);
+        q.SQL << sql;
+        q.ExecSQL();
+    }
+    int count(const QString &table, const QString &where = QString())
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select count(*) as n from ") + table;
+        if (!where.isEmpty())
+            q.SQL << QStringLiteral("where ") + where;
+        q.Open();
+        return q.FieldByName(QStringLiteral("N")).AsInteger();
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_db = TestEnvironment::instance().connect(); }
+
+    void init()
+    {
+        TestEnvironment::dropAllTables(*m_db);
+        exec(QStringLiteral("create table t (id integer, nombre varchar(40), importe double precision)"));
+        exec(QStringLiteral("insert into t (id, nombre, importe) values (1, 'uno', 1.5)"));
+        exec(QStringLiteral("insert into t (id, nombre, importe) values (2, 'dos', 2.25)"));
+    }
+
+    void openReadsRowsToMemory()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id, nombre, importe from t") << QStringLiteral("order by id");
+        q.Open();
+        QVERIFY(q.Active());
+        QCOMPARE(q.RecordCount(), 2);
+        QVERIFY(!q.Eof());
+        // Field names match without case: PostgreSQL folds them to lower case.
+        QCOMPARE(q.FieldByName(QStringLiteral("NOMBRE")).AsString(), QStringLiteral("uno"));
+        QCOMPARE(q.FieldByName(QStringLiteral("Importe")).AsFloat(), 1.5);
+        q.Next();
+        QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+        q.Next();
+        QVERIFY(q.Eof());
+        QVERIFY_THROWS_EXCEPTION(DbError, q.FieldByName(QStringLiteral("id")));
+    }
+
+    void emptyResultIsEofAtOnce()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id from t where id = 99");
+        q.Open();
+        QVERIFY(q.Eof());
+        QCOMPARE(q.RecordCount(), 0);
+    }
+
+    void missingFieldRaises()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id from t");
+        q.Open();
+        QVERIFY_THROWS_EXCEPTION(DbError, q.FieldByName(QStringLiteral("nombre")));
+    }
+
+    void missingTableRaisesAsProbe()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select x from no_such_table where 1=0");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.Open());
+        // The query stays usable after a failed statement.
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("select id from t");
+        q.Open();
+        QCOMPARE(q.RecordCount(), 2);
+    }
+
+    void nullAndEmptyDiffer()
+    {
+        exec(QStringLiteral("insert into t (id, nombre) values (3, '')"));
+        exec(QStringLiteral("insert into t (id) values (4)"));
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select nombre from t where id >= 3 order by id");
+        q.Open();
+        QVERIFY(!q.FieldByName(QStringLiteral("nombre")).IsNull());
+        q.Next();
+        QVERIFY(q.FieldByName(QStringLiteral("nombre")).IsNull());
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsString(), QString());
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsInteger(), 0);
+    }
+
+    void boundValueCannotChangeStatement_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("or-true") << QStringLiteral("x' or '1'='1");
+        QTest::newRow("comment") << QStringLiteral("x'; delete from t; --");
+        QTest::newRow("colon-name") << QStringLiteral(":nombre");
+        QTest::newRow("unicode") << QStringLiteral("Ñandú € ü \u4e2d");
+    }
+    void boundValueCannotChangeStatement()
+    {
+        QFETCH(QString, value);
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id from t where nombre = :nombre");
+        q.ParamByName(QStringLiteral("nombre"), value);
+        q.Open();
+        QVERIFY(q.Eof());
+
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("update t set importe = 0 where nombre = :nombre");
+        q.ParamByName(QStringLiteral("nombre"), value);
+        q.ExecSQL();
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("importe = 0")), 0);
+        QCOMPARE(count(QStringLiteral("t")), 2);
+
+        // The value is stored as it is and found again.
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("insert into t (id, nombre) values (:id, :nombre)");
+        q.ParamByName(QStringLiteral("id"), 9);
+        q.ParamByName(QStringLiteral("nombre"), value);
+        q.ExecSQL();
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("select id, nombre from t where nombre = :nombre");
+        q.ParamByName(QStringLiteral("nombre"), value);
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsString(), value);
+    }
+
+    void parameterNamesMatchWhole()
+    {
+        // "id" must not be found inside "idx", nor inside a quoted text.
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id, ':id' as lit from t where id = :id or id = :idx order by id");
+        q.ParamByName(QStringLiteral("id"), 5);
+        q.ParamByName(QStringLiteral("idx"), 2);
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+        QCOMPARE(q.FieldByName(QStringLiteral("lit")).AsString(), QStringLiteral(":id"));
+    }
+
+    void laterValueOfSameNameReplaces()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("insert into t (id, nombre) values (:id, :nombre)");
+        for (int i = 10; i < 13; ++i) {
+            q.ParamByName(QStringLiteral("id"), i);
+            q.ParamByName(QStringLiteral("NOMBRE"), QStringLiteral("n%1").arg(i));
+            q.ExecSQL();
+        }
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("id >= 10")), 3);
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("id = 12 and nombre = 'n12'")), 1);
+        QCOMPARE(q.Parameters().size(), 2);
+        q.Close();
+        QVERIFY(q.Parameters().isEmpty());
+    }
+
+    void typedNullBinds()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("insert into t (id, nombre, importe) values (:id, :nombre, :importe)");
+        q.ParamByName(QStringLiteral("id"), 7);
+        q.ParamByName(QStringLiteral("nombre"), QVariant(QMetaType::fromType<QString>()));
+        q.ParamByName(QStringLiteral("importe"), QVariant(QMetaType::fromType<double>()));
+        q.ExecSQL();
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("id = 7 and nombre is null and importe is null")), 1);
+    }
+
+    void updateGuard_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("hasWhere");
+        QTest::newRow("no where") << QStringLiteral("update t set importe = 0\n") << false;
+        QTest::newRow("leading blank") << QStringLiteral(" update t set importe = 0\n") << true;
+        QTest::newRow("where on second line") << QStringLiteral("update t set importe = 0\nwhere id = 1\n") << true;
+        QTest::newRow("where then line break") << QStringLiteral("UPDATE t SET importe = 0 WHERE\nid = 1\n") << false;
+        QTest::newRow("every row") << QStringLiteral("update t set importe = 0\nwhere 1=1\n") << true;
+        QTest::newRow("delete") << QStringLiteral("delete from t\n") << true;
+        QTest::newRow("select") << QStringLiteral("select * from t\n") << true;
+    }
+    void updateGuard()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, hasWhere);
+        QCOMPARE(TKorQuery::tieneWhere(sql), hasWhere);
+    }
+
+    void updateWithoutWhereIsRefusedAndRaises()
+    {
+        norva::test::ScopedRecordingPresenter recorder;
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("update t set importe = 0");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.ExecSQL());
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("importe = 0")), 0);
+        QCOMPARE(recorder->calls().size(), 1);
+        const auto call = recorder->calls().first();
+        QCOMPARE(call.kind, norva::test::PresenterCall::Kind::SystemError);
+        QCOMPARE(call.form, QStringLiteral("KorQuery"));
+        QCOMPARE(call.description, QStringLiteral("Falta el where en la consulta"));
+        QCOMPARE(call.other, QStringLiteral("update t set importe = 0\n"));
+    }
+
+    void deleteWithoutWhereRuns()
+    {
+        exec(QStringLiteral("delete from t"));
+        QCOMPARE(count(QStringLiteral("t")), 0);
+    }
+
+    void unicodeRoundTrip()
+    {
+        const QString text = QStringLiteral("Ñandú «ü» € \u4e2d\U0001F600");
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("update t set nombre = :n where id = 1");
+        q.ParamByName(QStringLiteral("n"), text);
+        q.ExecSQL();
+        QCOMPARE(q.RowsAffected(), 1);
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("select nombre from t where id = 1");
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsString(), text);
+    }
+
+    void longTextIsReadWhole()
+    {
+        exec(QStringLiteral("create table big (txt text)"));
+        const QString text = QString(5000, QLatin1Char('x')) + QStringLiteral("fin");
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("insert into big (txt) values (:t)");
+        q.ParamByName(QStringLiteral("t"), text);
+        q.ExecSQL();
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("select txt from big");
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("txt")).AsString(), text);
+    }
+
+    void transactionRollsBackUnlessCommitted()
+    {
+        {
+            Transaction tx(*m_db);
+            exec(QStringLiteral("insert into t (id) values (20)"));
+        }
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("id = 20")), 0);
+        {
+            Transaction tx(*m_db);
+            exec(QStringLiteral("insert into t (id) values (21)"));
+            tx.commit();
+        }
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("id = 21")), 1);
+        // Autocommit is back after the transaction.
+        exec(QStringLiteral("insert into t (id) values (22)"));
+        auto other = TestEnvironment::instance().connect();
+        TKorQuery q(*other);
+        q.SQL << QStringLiteral("select id from t where id = 22");
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+    }
+
+    void proximoCodigo()
+    {
+        exec(QStringLiteral("create table codes (codigo integer, check (codigo <> 4))"));
+        exec(QStringLiteral("insert into codes (codigo) values (3)"));
+        TKorQuery q(*m_db);
+        // 4 is refused by the table, so the next number is taken.
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("codes"), 0, QStringLiteral("codigo")), 5);
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("codes"), 0, QStringLiteral("codigo")), 6);
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("codes"), 40, QStringLiteral("codigo")), 40);
+        QCOMPARE(count(QStringLiteral("codes"), QStringLiteral("codigo = 40")), 1);
+        QCOMPARE(q.ProximoCodigo(QStringLiteral("no_such_table"), 0, QStringLiteral("codigo")), 0);
+    }
+
+    void proximoCodigoGivesUp()
+    {
+        exec(QStringLiteral("create table never (codigo integer, check (codigo < 0))"));
+        TKorQuery q(*m_db);
+        QVERIFY_THROWS_EXCEPTION(DbError, q.ProximoCodigo(QStringLiteral("never"), 0, QStringLiteral("codigo")));
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 q.ProximoCodigoNombre(QStringLiteral("never"), QStringLiteral("codigo"), 0));
+    }
+
+    void schemaHelpers()
+    {
+        TKorQuery q(*m_db);
+        QVERIFY(q.verificar_campo_existencia(QStringLiteral("extra"), QStringLiteral("t"), TFieldType::ftString, 10));
+        QVERIFY(q.verificar_campo_existencia(QStringLiteral("extra"), QStringLiteral("t"), TFieldType::ftString, 10));
+        QVERIFY(!q.verificar_campo(QStringLiteral("extra"), QStringLiteral("t"), TFieldType::ftString, 10));
+        QVERIFY(!q.verificar_campo(QStringLiteral("other"), QStringLiteral("t"), TFieldType::ftUnknown, 10));
+        QVERIFY(q.set_value_for_all(QStringLiteral("extra"), QStringLiteral("t"), QStringLiteral("a'b"),
+                                    TFieldType::ftString));
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("extra = 'a''b'")), 2);
+    }
+
+    void changeStamps()
+    {
+        norva::test::ScopedFixedClock clock(QDateTime(QDate(2026, 3, 1), QTime(10, 0)));
+        TKorQuery reader(*m_db);
+        reader.ValidarUpdate = true;
+        QVERIFY(!reader.Datos_Vigentes(QStringLiteral("T"))); // first look: remembered
+        QVERIFY(reader.Datos_Vigentes(QStringLiteral("T")));  // nothing changed since
+
+        clock.set(QDateTime(QDate(2026, 3, 1), QTime(10, 5)));
+        TKorQuery writer(*m_db);
+        writer.ValidarUpdate = true;
+        writer.SQL << QStringLiteral("update t set importe = 3") << QStringLiteral("where id = 1");
+        writer.ExecSQL();
+        QVERIFY(!reader.Datos_Vigentes(QStringLiteral("T")));
+        QVERIFY(reader.Datos_Vigentes(QStringLiteral("T")));
+        QVERIFY(!reader.Datos_Vigentes(QString()));
+    }
+
+    void dialectHelpers_data()
+    {
+        QTest::addColumn<QString>("driver");
+        QTest::addColumn<QString>("emptyQuoted");
+        QTest::addColumn<QString>("dateOnly");
+        QTest::addColumn<QString>("withTime");
+        QTest::addColumn<QString>("boolTrue");
+        QTest::addColumn<QString>("doubleDef");
+        QTest::newRow("none") << "" << "''" << "" << "" << "" << "DOUBLE PRECISION";
+        QTest::newRow("access") << "ACCESS" << "' '" << "45352.0000000000" << "45352.5000000000" << "-1"
+                                << "DOUBLE";
+        QTest::newRow("sqlserver") << "SQLSERVER" << "''" << "'03/01/2024'" << "'03/01/2024 12:00:00'" << "'T'"
+                                   << "DOUBLE PRECISION";
+        QTest::newRow("mysql") << "MYSQL" << "''" << "'2024-03-01 00:00:00'" << "'2024-03-01 12:00:00'" << "'T'"
+                               << "DOUBLE PRECISION";
+        QTest::newRow("oracle") << "ORACLE" << "''" << "'01/03/24'" << "'01/03/24 12:00:00'" << "'T'"
+                                << "DOUBLE PRECISION";
+        QTest::newRow("default") << "DEFAULT" << "''" << "" << "" << "TRUE" << "DOUBLE PRECISION";
+    }
+    void dialectHelpers()
+    {
+        QFETCH(QString, driver);
+        TKorQuery q(*m_db);
+        q.Driver = driver;
+        QTEST(q.StrQuoted(QString()), "emptyQuoted");
+        QCOMPARE(q.StrQuoted(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
+        QTEST(q.fecha_sql(QDateTime(QDate(2024, 3, 1), QTime(0, 0))), "dateOnly");
+        QTEST(q.fecha_sql(QDateTime(QDate(2024, 3, 1), QTime(12, 0))), "withTime");
+        QTEST(q.bool_sql(true), "boolTrue");
+        QTEST(q.DoubleDef(), "doubleDef");
+    }
+
+    void floatToStr_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0.000000";
+        QTest::newRow("plain") << 1234.5 << "1234.500000";
+        QTest::newRow("negative") << -0.125 << "-0.125000";
+    }
+    void floatToStr()
+    {
+        QFETCH(double, value);
+        QTEST(TKorQuery::FloatToStr(value), "text");
+    }
+};
+
+NORVA_DB_TEST_MAIN(KorQueryTest)
+#include "kor_query_test.moc"

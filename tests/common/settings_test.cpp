@@ -1,0 +1,333 @@
+#include <common/registry_store.h>
+#include <common/settings.h>
+
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace norva::common;
+
+namespace {
+
+const QString kUserKey = QStringLiteral("Software\\Tramacorp\\NORVA");
+const QString kDsCache = QStringLiteral("Software\\Tramacorp\\NORVA\\Ini\\DS");
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(bytes);
+}
+
+enum class Stored { Nothing, KeyOnly, KeyBelowOnly, Text, Integer };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Stored)
+
+class SettingsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { setProgramName("NORVA"); }
+
+    void init()
+    {
+        m_config = std::make_unique<QTemporaryDir>();
+        m_sysconf = std::make_unique<QTemporaryDir>();
+        m_work = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_config->isValid() && m_sysconf->isValid() && m_work->isValid());
+        qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+        qputenv("NORVA_SYSCONF_DIR", m_sysconf->path().toLocal8Bit());
+        QVERIFY(QDir::setCurrent(m_work->path()));
+    }
+
+    void defaultProgramNameIsTheUpperCasedBinaryName()
+    {
+        setProgramName(QString());
+        const QString name = programName();
+        setProgramName("NORVA");
+        QCOMPARE(name, QString("SETTINGS_TEST"));
+    }
+
+    void userSettingLivesUnderTheProgramKey()
+    {
+        WriteUserSetting("CERT211234560018", "Juan Pérez");
+        QCOMPARE(RegistryStore().readString(kUserKey, "CERT211234560018"), QString("Juan Pérez"));
+        QCOMPARE(ReadUserSetting("cert211234560018"), QString("Juan Pérez"));
+
+        setProgramName("OTHER");
+        const QString other = ReadUserSetting("CERT211234560018");
+        setProgramName("NORVA");
+        QCOMPARE(other, QString());
+    }
+
+    void readUserSettingOfMissingValueCreatesNothing()
+    {
+        QCOMPARE(ReadUserSetting("MailClient"), QString());
+        QVERIFY(!RegistryStore().keyExists(kUserKey));
+    }
+
+    void readUserSettingOfIntegerIsAnError()
+    {
+        WriteUserSettingInt("DESA", 1);
+        QVERIFY_THROWS_EXCEPTION(RegistryError, ReadUserSetting("DESA"));
+    }
+
+    void readUserSettingInt_data()
+    {
+        QTest::addColumn<Stored>("stored");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<bool>("zeroWritten");
+        QTest::newRow("no key") << Stored::Nothing << 0 << false;
+        QTest::newRow("key without the value") << Stored::KeyOnly << 0 << true;
+        QTest::newRow("key made by a key below it") << Stored::KeyBelowOnly << 0 << true;
+        QTest::newRow("value stored as text") << Stored::Text << 0 << true;
+        QTest::newRow("integer value") << Stored::Integer << 5 << false;
+    }
+
+    void readUserSettingInt()
+    {
+        QFETCH(Stored, stored);
+        QFETCH(int, expected);
+        QFETCH(bool, zeroWritten);
+        RegistryStore store;
+        switch (stored) {
+        case Stored::Nothing: break;
+        case Stored::KeyOnly: store.createKey(kUserKey); break;
+        case Stored::KeyBelowOnly: store.createKey(kDsCache); break;
+        case Stored::Text: store.writeString(kUserKey, "tipo_planilla", "5"); break;
+        case Stored::Integer: store.writeInt(kUserKey, "tipo_planilla", 5); break;
+        }
+
+        QCOMPARE(ReadUserSettingInt("TIPO_PLANILLA"), expected);
+        if (zeroWritten) {
+            QCOMPARE(store.valueKind(kUserKey, "tipo_planilla"), ValueKind::Integer);
+            QCOMPARE(store.readInt(kUserKey, "tipo_planilla"), 0);
+        } else if (stored == Stored::Nothing) {
+            QVERIFY(!store.keyExists(kUserKey));
+        } else {
+            QCOMPARE(store.readInt(kUserKey, "tipo_planilla"), 5);
+        }
+    }
+
+    void isTestEnvironment_data()
+    {
+        QTest::addColumn<Stored>("stored");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("missing") << Stored::Nothing << 0 << false;
+        QTest::newRow("one") << Stored::Integer << 1 << true;
+        QTest::newRow("two") << Stored::Integer << 2 << false;
+        QTest::newRow("one as text") << Stored::Text << 1 << false;
+    }
+
+    void isTestEnvironment()
+    {
+        QFETCH(Stored, stored);
+        QFETCH(int, value);
+        QFETCH(bool, expected);
+        if (stored == Stored::Integer)
+            WriteUserSettingInt("DESA", value);
+        else if (stored == Stored::Text)
+            WriteUserSetting("DESA", QString::number(value));
+        QCOMPARE(IsTestEnvironment(), expected);
+    }
+
+    void iniValueIsCachedAndTheCacheWins()
+    {
+        writeFile("NORVA.INI", "[DS]\nDECLARANTEENVIO=X1\n");
+        QCOMPARE(ReadIniSetting(QString(), "DS", "DECLARANTEENVIO"), QString("X1"));
+        QCOMPARE(RegistryStore().readString(kDsCache, "DECLARANTEENVIO"), QString("X1"));
+
+        writeFile("NORVA.INI", "[DS]\nDECLARANTEENVIO=X2\n");
+        QCOMPARE(ReadIniSetting(QString(), "DS", "DECLARANTEENVIO"), QString("X1"));
+        QCOMPARE(ReadIniFile(QString(), "DS", "DECLARANTEENVIO"), QString("X2"));
+    }
+
+    void namedFileCachesUnderItsBaseName()
+    {
+        writeFile("ADUANA.INI", "[CONFIG]\nUSER=aduana\n");
+        QCOMPARE(ReadIniSetting("ADUANA.INI", "CONFIG", "USER"), QString("aduana"));
+        QCOMPARE(RegistryStore().readString("Software\\Tramacorp\\ADUANA\\Ini\\CONFIG", "USER"),
+                 QString("aduana"));
+        QVERIFY(!RegistryStore().keyExists(kUserKey));
+    }
+
+    void iniLines_data()
+    {
+        QTest::addColumn<QByteArray>("contents");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("plain") << QByteArray("[DS]\nDECLARANTEENVIO=X1\n") << "DECLARANTEENVIO" << "X1";
+        QTest::newRow("blanks around the equal sign")
+            << QByteArray("[DS]\nDECLARANTEENVIO = X1\n") << "DECLARANTEENVIO" << "= X1";
+        QTest::newRow("value not trimmed") << QByteArray("[DS]\nK=  v  \n") << "K" << "  v  ";
+        QTest::newRow("equal sign in the value") << QByteArray("[DS]\nK=a=b\n") << "K" << "a=b";
+        QTest::newRow("empty value") << QByteArray("[DS]\nK=\nK=later\n") << "K" << "";
+        QTest::newRow("key of other case") << QByteArray("[DS]\nk=v\n") << "K" << "v";
+        QTest::newRow("section header of other case") << QByteArray("[ds]\nK=v\n") << "K" << "v";
+        QTest::newRow("first line of the key wins") << QByteArray("[DS]\nK=1\nK=2\n") << "K" << "1";
+        QTest::newRow("key only in a later section")
+            << QByteArray("[DS]\nA=1\n[OTRO]\nK=later\n") << "K" << "later";
+        QTest::newRow("key before the section is skipped")
+            << QByteArray("K=before\n[DS]\nK=inside\n") << "K" << "inside";
+        QTest::newRow("key of a longer name is not the key")
+            << QByteArray("[DS]\nKEY2=x\nKEY=y\n") << "KEY" << "y";
+        QTest::newRow("header with a blank before it") << QByteArray(" [DS]\nK=v\n") << "K" << "";
+        QTest::newRow("header with a comment after it") << QByteArray("[DS] ;x\nK=v\n") << "K" << "";
+        QTest::newRow("only the first header counts")
+            << QByteArray("A=0\n[DS]\nB=1\n[DS]\nK=v\n") << "K" << "v";
+        QTest::newRow("no such section") << QByteArray("[OTRO]\nK=v\n") << "K" << "";
+        QTest::newRow("no such key") << QByteArray("[DS]\nA=v\n") << "K" << "";
+        QTest::newRow("CR LF line ends") << QByteArray("[DS]\r\nK=v\r\nL=w\r\n") << "K" << "v";
+        QTest::newRow("UTF-8") << QByteArray("[DS]\nK=Año Ñandú\n") << "K" << "Año Ñandú";
+        QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF[DS]\nK=v\n") << "K" << "v";
+        QTest::newRow("Latin-1") << QByteArray("[DS]\nK=A\xF1o\n") << "K" << "Año";
+        QTest::newRow("no line end at the end") << QByteArray("[DS]\nK=v") << "K" << "v";
+    }
+
+    void iniLines()
+    {
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        writeFile("NORVA.INI", contents);
+        QCOMPARE(ReadIniFile(QString(), "DS", key), expected);
+        QCOMPARE(ReadIniSetting(QString(), "DS", key), expected);
+    }
+
+    void iniFileLocation_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("inWork");
+        QTest::addColumn<QString>("inSysconf");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("own file in the working folder") << "" << "NORVA.ini" << "" << "work";
+        QTest::newRow("own file in the Windows folder") << "" << "" << "NORVA.ini" << "sysconf";
+        QTest::newRow("working folder first") << "" << "NORVA.ini" << "NORVA.ini" << "work";
+        QTest::newRow("own file named in lower case") << "" << "norva.ini" << "" << "work";
+        QTest::newRow("named file of other case") << "ADUANA.INI" << "" << "Aduana.ini" << "sysconf";
+        QTest::newRow("named file with a folder") << "sub/CFG.INI" << "sub/cfg.ini" << "" << "work";
+        QTest::newRow("folder left out in the Windows folder")
+            << "sub/CFG.INI" << "CFG.INI" << "CFG.INI" << "sysconf";
+        QTest::newRow("no file") << "ADUANA.INI" << "NORVA.INI" << "" << "";
+    }
+
+    void iniFileLocation()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, inWork);
+        QFETCH(QString, inSysconf);
+        QFETCH(QString, expected);
+        if (!inWork.isEmpty())
+            writeFile(m_work->filePath(inWork), "[DS]\nK=work\n");
+        if (!inSysconf.isEmpty())
+            writeFile(m_sysconf->filePath(inSysconf), "[DS]\nK=sysconf\n");
+        QCOMPARE(ReadIniFile(file, "DS", "K"), expected);
+        QCOMPARE(ReadIniSetting(file, "DS", "K"), expected);
+    }
+
+    void missingKeyLeavesAnEmptyCacheValue()
+    {
+        QCOMPARE(ReadIniSetting(QString(), "DS", "Declaranteenvio"), QString());
+        RegistryStore store;
+        QCOMPARE(store.valueNames(kDsCache), QStringList({"Declaranteenvio"}));
+        QCOMPARE(store.readString(kDsCache, "DECLARANTEENVIO"), QString());
+
+        // An empty cached value falls back to the file; the first spelling stays.
+        writeFile("NORVA.INI", "[DS]\nDECLARANTEENVIO=X1\n");
+        QCOMPARE(ReadIniSetting(QString(), "DS", "Declaranteenvio"), QString("X1"));
+        QCOMPARE(store.valueNames(kDsCache), QStringList({"Declaranteenvio"}));
+        QCOMPARE(store.readString(kDsCache, "DECLARANTEENVIO"), QString("X1"));
+    }
+
+    void passwordsAreNeverCached_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::newRow("PASS") << "PASS";
+        QTest::newRow("ends in PASS") << "FTPPASS";
+        QTest::newRow("lower case") << "ftppass";
+    }
+
+    void passwordsAreNeverCached()
+    {
+        QFETCH(QString, key);
+        writeFile("NORVA.INI", "[CONEXION]\n" + key.toUtf8() + "=s3cret\n");
+        QCOMPARE(ReadIniSetting(QString(), "CONEXION", key), QString("s3cret"));
+
+        const QString cacheKey = "Software\\Tramacorp\\NORVA\\Ini\\CONEXION";
+        QCOMPARE(RegistryStore().valueNames(cacheKey), QStringList({key}));
+        QCOMPARE(RegistryStore().readString(cacheKey, key), QString());
+
+        writeFile("NORVA.INI", "[CONEXION]\n" + key.toUtf8() + "=changed\n");
+        QCOMPARE(ReadIniSetting(QString(), "CONEXION", key), QString("changed"));
+
+        QFile registry(RegistryStore().filePath());
+        QVERIFY(registry.open(QIODevice::ReadOnly));
+        const QByteArray stored = registry.readAll();
+        QVERIFY(!stored.contains("s3cret") && !stored.contains("changed"));
+    }
+
+    void keyEndingInPassWordOnlyAsSuffix()
+    {
+        writeFile("NORVA.INI", "[CONEXION]\nPASSWORDHINT=h\n");
+        QCOMPARE(ReadIniSetting(QString(), "CONEXION", "PASSWORDHINT"), QString("h"));
+        QCOMPARE(RegistryStore().readString("Software\\Tramacorp\\NORVA\\Ini\\CONEXION",
+                                            "PASSWORDHINT"),
+                 QString("h"));
+    }
+
+    void writeIniSettingWritesTheCacheOnly()
+    {
+        writeFile("NORVA.INI", "[VAN]\nSALIDA=/van/out\n");
+        WriteIniSetting(QString(), "VAN", "Salida", "/otra/salida");
+        QCOMPARE(RegistryStore().valueNames("Software\\Tramacorp\\NORVA\\Ini\\VAN"),
+                 QStringList({"Salida"}));
+        QCOMPARE(ReadIniSetting(QString(), "VAN", "SALIDA"), QString("/otra/salida"));
+        QCOMPARE(ReadIniFile(QString(), "VAN", "SALIDA"), QString("/van/out"));
+
+        WriteIniSetting("NORVA.INI", "VAN", "SALIDA", QString());
+        QCOMPARE(ReadIniSetting(QString(), "VAN", "SALIDA"), QString("/van/out"));
+    }
+
+    void integerInTheCacheIsAnError()
+    {
+        RegistryStore().writeInt(kDsCache, "K", 5);
+        QVERIFY_THROWS_EXCEPTION(RegistryError, ReadIniSetting(QString(), "DS", "K"));
+    }
+
+    void programVersion_data()
+    {
+        QTest::addColumn<int>("n");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("negative") << -1 << "";
+        QTest::newRow("zero") << 0 << "";
+        QTest::newRow("major") << 1 << "1";
+        QTest::newRow("major and minor") << 2 << "1.0";
+        QTest::newRow("all four") << 4 << "1.0.0.1";
+        QTest::newRow("more than four") << 5 << "1.0.0.1";
+    }
+
+    void programVersion()
+    {
+        QFETCH(int, n);
+        QFETCH(QString, expected);
+        QCOMPARE(ProgramVersion(n), expected);
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<QTemporaryDir> m_sysconf;
+    std::unique_ptr<QTemporaryDir> m_work;
+};
+
+NORVA_TEST_MAIN(SettingsTest)
+#include "settings_test.moc"

@@ -1,0 +1,106 @@
+#include "support/recording_presenter.h"
+#include "support/test_main.h"
+
+#include <ui/principal.h>
+#include <ui/startup.h>
+
+#include <QTimer>
+
+using namespace norva::ui;
+using norva::test::PresenterCall;
+using norva::test::TestEnvironment;
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestEnvironment::instance().createDataSource(QStringLiteral("PRUEBA"));
+        TestEnvironment::instance().createDataSource(QStringLiteral("REF"));
+    }
+
+    void parseCommandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("ds");
+        QTest::addColumn<QString>("aduana");
+        QTest::newRow("none") << QStringList() << "DS" << "DS";
+        QTest::newRow("alias lower case") << QStringList{"/alias=prueba"} << "PRUEBA" << "PRUEBA";
+        QTest::newRow("aduana only") << QStringList{"/ALIAS_ADUANA=REFDATA"} << "DS" << "REFDATA";
+        QTest::newRow("both, blanks trimmed") << QStringList{"/ALIAS = a ", "/ALIAS_ADUANA= b"} << "A" << "B";
+        QTest::newRow("later wins") << QStringList{"/ALIAS=a", "/ALIAS=b"} << "B" << "B";
+        QTest::newRow("no equal sign") << QStringList{"/ALIAS"} << "" << "";
+        QTest::newRow("empty stops the scan") << QStringList{"/ALIAS=a", "", "/ALIAS_ADUANA=b"} << "A" << "A";
+        QTest::newRow("other ignored") << QStringList{"-x", "/ALIASX=c"} << "DS" << "DS";
+    }
+    void parseCommandLine()
+    {
+        QFETCH(QStringList, arguments);
+        const StartupAliases aliases = norva::ui::parseCommandLine(arguments);
+        QTEST(aliases.ds, "ds");
+        QTEST(aliases.aduana, "aduana");
+    }
+
+    void opensBothConnections_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("ds");
+        QTest::addColumn<QString>("aduana");
+        QTest::newRow("alias for both") << QStringList{"/alias=prueba"} << "PRUEBA" << "PRUEBA";
+        QTest::newRow("own customs alias") << QStringList{"/ALIAS=prueba", "/ALIAS_ADUANA=ref"} << "PRUEBA"
+                                           << "REF";
+    }
+    void opensBothConnections()
+    {
+        QFETCH(QStringList, arguments);
+        norva::test::ScopedRecordingPresenter recorder;
+        auto connections = openDatabases(arguments);
+        QVERIFY(connections);
+        QVERIFY(connections->ds->IsConnected());
+        QVERIFY(connections->aduana->IsConnected());
+        QTEST(connections->ds->Alias, "ds");
+        QTEST(connections->aduana->Alias, "aduana");
+        QVERIFY(recorder->calls().isEmpty());
+    }
+
+    void failedConnectionEndsWithItsMessage_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("ds") << QStringList{"/ALIAS=NOPE"} << "No se pudo Conectar a base de datos DS";
+        QTest::newRow("no alias") << QStringList{"/ALIAS"} << "No se pudo Conectar a base de datos DS";
+        QTest::newRow("aduana") << QStringList{"/ALIAS=PRUEBA", "/ALIAS_ADUANA=NOPE"}
+                                << "No se pudo Conectar a base de datos Aduana";
+    }
+    void failedConnectionEndsWithItsMessage()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, message);
+        norva::test::ScopedRecordingPresenter recorder;
+        // The whole start: a failure ends the run with a non-zero exit code.
+        QVERIFY(runProgram(arguments) != 0);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList{message});
+    }
+
+    void mainWindowRunsUntilClosed()
+    {
+        norva::test::ScopedRecordingPresenter recorder;
+        QString title;
+        QTimer::singleShot(0, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (auto *principal = qobject_cast<TPrincipal *>(w)) {
+                    title = principal->windowTitle();
+                    principal->close();
+                }
+            }
+        });
+        QCOMPARE(runProgram({QStringLiteral("/ALIAS=prueba")}), 0);
+        QCOMPARE(title, QStringLiteral("Declaracion Simplificada de Movimientos "));
+        QVERIFY(recorder->calls().isEmpty());
+    }
+};
+
+NORVA_DB_WIDGET_TEST_MAIN(StartupTest)
+#include "startup_test.moc"
