@@ -1,3 +1,4 @@
+#include <common/db/odbc_ini.h>
 #include <common/desktop_services.h>
 #include <common/presenter.h>
 #include <common/widgets/guarded_application.h>
@@ -9,6 +10,7 @@
 
 int main(int argc, char **argv)
 {
+    norva::common::pinUserOdbcIni();
     norva::common::GuardedApplication app(argc, argv);
     norva::common::setPresenter(std::make_shared<norva::common::QtPresenter>());
     norva::common::setClipboard(std::make_shared<norva::common::QtClipboard>());

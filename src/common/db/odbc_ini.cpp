@@ -14,6 +14,12 @@ QString userOdbcIniPath()
     return QDir::homePath() + QStringLiteral("/.odbc.ini");
 }
 
+void pinUserOdbcIni()
+{
+    if (qEnvironmentVariable("ODBCINI").isEmpty())
+        qputenv("ODBCINI", (QDir::homePath() + QStringLiteral("/.odbc.ini")).toLocal8Bit());
+}
+
 QString systemOdbcIniPath()
 {
     const QString env = qEnvironmentVariable("ODBCSYSINI");

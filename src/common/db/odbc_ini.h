@@ -8,6 +8,11 @@ namespace norva::common {
 QString userOdbcIniPath();   // $ODBCINI, else ~/.odbc.ini
 QString systemOdbcIniPath(); // $ODBCSYSINI/odbc.ini, else /etc/odbc.ini
 
+// Points the driver manager at $HOME/.odbc.ini when ODBCINI is unset: unixODBC
+// would otherwise take the home folder of the password file, not $HOME.
+// Runs before the first ODBC call.
+void pinUserOdbcIni();
+
 // The driver description of a data source in the [ODBC Data Sources] lists:
 // the user's first, then the system's; empty when neither names it.
 QString dataSourceDescription(const QString &alias);
