@@ -107,6 +107,7 @@ void TestEnvironment::writeDataSource(const QString &name, const QString &body, 
         text.prepend(listHeader + QLatin1Char('\n'));
     text.insert(text.indexOf(listHeader) + listHeader.size(), name + QLatin1Char('=') + description + QLatin1Char('\n'));
     text += QStringLiteral("\n[%1]\n%2").arg(name, body);
+    m_sourceBodies.insert(name, body);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
     file.write(text.toUtf8());
 }
@@ -127,6 +128,22 @@ QString TestEnvironment::createDataSource(const QString &name)
                             .arg(m_pgHost, m_pgPort, db, m_pgUser),
                         QStringLiteral("PostgreSQL Unicode"));
     }
+    return name;
+}
+
+QString TestEnvironment::createDataSourceOn(const QString &name, const QString &base, const QString &user,
+                                           bool sqliteReadOnly)
+{
+    QStringList lines = m_sourceBodies.value(base).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (m_engine == Engine::Postgresql && line.startsWith(QLatin1String("Username=")))
+            line = QStringLiteral("Username=") + user;
+        if (m_engine == Engine::Sqlite && sqliteReadOnly && line.startsWith(QLatin1String("Database=")))
+            line = QStringLiteral("Database=file:%1?mode=ro").arg(line.mid(9));
+    }
+    const bool sqlite = m_engine == Engine::Sqlite;
+    writeDataSource(name, lines.join(QLatin1Char('\n')),
+                    sqlite ? QStringLiteral("SQLite3 ODBC Driver") : QStringLiteral("PostgreSQL Unicode"));
     return name;
 }
 

@@ -2,6 +2,7 @@
 
 #include <common/db/db_conn.h>
 
+#include <QHash>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -39,6 +40,9 @@ public:
     QString alias() const { return QStringLiteral("NORVA_TEST"); }
     // A new data source over a fresh, empty database of the engine.
     QString createDataSource(const QString &name);
+    // Another data source on the database of the source `base`: on PostgreSQL it
+    // connects as `user`; on SQLite (no users) it opens the file read-only when asked.
+    QString createDataSourceOn(const QString &name, const QString &base, const QString &user, bool sqliteReadOnly);
     // Opens a new connection on the alias; fails the test run when it cannot.
     std::unique_ptr<common::DBConn> connect(const QString &alias = QString()) const;
     // Drops every table of the database behind conn.
@@ -58,6 +62,7 @@ private:
     QString m_pgPort;
     QString m_pgUser;
     QStringList m_pgDatabases;
+    QHash<QString, QString> m_sourceBodies;
 };
 
 } // namespace norva::test

@@ -1,24 +1,44 @@
 #include "xml_doc.h"
 
+#include <libxml/parserInternals.h>
 #include <libxml/xmlsave.h>
 
 namespace norva::common {
 
 XmlDocPtr parseXml(const QByteArray &data, const QString &what)
 {
-    xmlResetLastError();
-    const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-    xmlDoc *doc = xmlReadMemory(data.constData(), int(data.size()), nullptr, nullptr, options);
-    if (!doc) {
-        const xmlError *err = xmlGetLastError();
+    auto fail = [&what](const xmlError *err) -> XmlError {
         QString message = err && err->message ? QString::fromUtf8(err->message).trimmed()
                                               : QStringLiteral("not well-formed");
-        if (err)
+        if (err && err->line > 0)
             message += QStringLiteral(" (line %1)").arg(err->line);
-        throw XmlError(((what.isEmpty() ? QStringLiteral("reading XML") : what) + QStringLiteral(": ") + message)
-                           .toStdString());
-    }
-    return XmlDocPtr(doc);
+        return XmlError(((what.isEmpty() ? QStringLiteral("reading XML") : what) + QStringLiteral(": ") + message)
+                            .toStdString());
+    };
+
+    xmlResetLastError();
+    if (data.isEmpty())
+        throw fail(nullptr);
+    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt *)> ctxt(
+        xmlCreateMemoryParserCtxt(data.constData(), int(data.size())), xmlFreeParserCtxt);
+    if (!ctxt)
+        throw fail(xmlGetLastError());
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    // The process-wide defaults may ask for entity substitution and DTD
+    // loading (xmlsec's usual set-up does): a document from outside never
+    // pulls in a file or URL, whatever they say.
+    ctxt->replaceEntities = 0;
+    ctxt->loadsubset = 0;
+    ctxt->validate = 0;
+    ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID
+                       | XML_PARSE_XINCLUDE);
+
+    xmlParseDocument(ctxt.get());
+    XmlDocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (!ctxt->wellFormed || !doc)
+        throw fail(&ctxt->lastError);
+    return doc;
 }
 
 QByteArray serializeXml(xmlDoc *doc, bool withDeclaration)

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <memory>
+
+namespace norva::common {
+
+namespace detail {
+class CurlEasy;
+}
+
+// The proxy as the client applies it; authentication 0 none, 1 Basic, 2 Digest, 3 NTLM.
+struct ProxySettings
+{
+    QString host;
+    int port = 0;
+    int authentication = 0;
+    QString user;
+    QString password;
+};
+
+// Key of the proxy values, one for all the maker's programs.
+inline constexpr QStringView kProxyKey = u"Software\\Tramacorp\\Proxy";
+
+// Per-user values (seconds) bounding every request: establishing the
+// connection, and the whole request. Created with these defaults when missing;
+// zero or less also means the default, so no request can wait without end.
+inline constexpr QStringView kConnectTimeoutValue = u"HTTPCONNECTTIMEOUT";
+inline constexpr QStringView kTimeoutValue = u"HTTPTIMEOUT";
+inline constexpr int kDefaultConnectTimeout = 30;
+inline constexpr int kDefaultTimeout = 300;
+
+// Replaces the system's trusted roots by the certificates of one PEM file;
+// empty goes back to the system's roots. For tests with a CA of their own.
+void setTrustedRootsFile(const QString &pemFile);
+
+// The one HTTP(S) transport. Requests never throw: they set httpRes to the
+// status (0 when no answer came) and keep the answer's octets. TLS is always
+// verified against the trusted roots and the host name.
+class THttpsClient
+{
+public:
+    THttpsClient();
+    ~THttpsClient();
+    THttpsClient(const THttpsClient &) = delete;
+    THttpsClient &operator=(const THttpsClient &) = delete;
+
+    void seteo_proxy();
+
+    QString Get(const QString &AUrl);
+    QString Get(const QString &AUrl, QByteArray &Ms);
+    QString Post(const QString &AUrl, const QByteArray &ASource);
+    QString Post(const QString &AUrl, const QStringList &ASource);
+    QString Post(const QString &AUrl, const QString &Source);
+    // The content as the uploaded file of a web form, built in memory.
+    QString PostFile(const QString &AUrl, const QByteArray &ASource, const QString &FileName);
+    QString Put(const QString &AUrl, const QStringList &ASource);
+    QString Put(const QString &AUrl, const QByteArray &ASource);
+    QString Put(const QString &AUrl, const QString &ASource);
+
+    // The last answer's octets, one character each.
+    QString OutputString() const;
+    QByteArray OutputStream() const { return m_output; }
+
+    // Server credentials from "ADUANA.INI" [CONFIG] USER and PASS.
+    void SetDnaPass();
+
+    const ProxySettings &proxy() const { return m_proxy; }
+    int connectTimeout() const { return m_connectTimeout; }
+    int timeout() const { return m_timeout; }
+    // Why the last request got no answer; empty when it got one.
+    const QString &errorText() const { return m_errorText; }
+
+    int httpRes = 0;
+    QString SoapAction;
+    QString Authorization;
+    // "Name: value" lines added to every request.
+    QStringList Headers;
+    QString UserName;
+    QString Password;
+    // Request parameters the caller sets for the next requests.
+    QString UserAgent;
+    QString ContentType;
+
+private:
+    enum class Method { Get, Post, Put };
+    QString request(Method method, const QString &url, const QByteArray *body,
+                    const QString &formFileName);
+    void prepare(Method method, const QString &url, bool isForm);
+    void readTimeouts();
+
+    std::unique_ptr<detail::CurlEasy> m_curl;
+    ProxySettings m_proxy;
+    bool m_proxySet = false;
+    int m_connectTimeout = kDefaultConnectTimeout;
+    int m_timeout = kDefaultTimeout;
+    QByteArray m_output;
+    QString m_errorText;
+};
+
+} // namespace norva::common

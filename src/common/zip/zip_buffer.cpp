@@ -1,0 +1,140 @@
+#include "zip_buffer.h"
+
+#include <zip.h>
+
+#include <memory>
+
+namespace norva::common {
+
+namespace {
+
+struct ZipSourceDeleter
+{
+    void operator()(zip_source_t *source) const noexcept { zip_source_free(source); }
+};
+struct ZipDiscarder
+{
+    void operator()(zip_t *archive) const noexcept { zip_discard(archive); }
+};
+struct ZipFileCloser
+{
+    void operator()(zip_file_t *file) const noexcept { zip_fclose(file); }
+};
+using ZipSourcePtr = std::unique_ptr<zip_source_t, ZipSourceDeleter>;
+using ZipPtr = std::unique_ptr<zip_t, ZipDiscarder>;
+using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+constexpr zip_uint32_t kDosArchiveAttribute = 0x20;
+
+[[noreturn]] void fail(const char *what, zip_error_t *error)
+{
+    const std::string text = std::string(what) + ": " + zip_error_strerror(error);
+    zip_error_fini(error);
+    throw ZipError(text);
+}
+
+[[noreturn]] void fail(const char *what, zip_t *archive)
+{
+    throw ZipError(std::string(what) + ": " + zip_strerror(archive));
+}
+
+QByteArray readAll(zip_source_t *source)
+{
+    if (zip_source_open(source) < 0)
+        fail("reading the archive back", zip_source_error(source));
+    QByteArray bytes;
+    char chunk[65536];
+    zip_int64_t n;
+    while ((n = zip_source_read(source, chunk, sizeof chunk)) > 0)
+        bytes.append(chunk, qsizetype(n));
+    zip_source_close(source);
+    if (n < 0)
+        fail("reading the archive back", zip_source_error(source));
+    return bytes;
+}
+
+} // namespace
+
+QByteArray zipSingleEntry(const QString &entryName, const QByteArray &content,
+                          const QDateTime &modified)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    ZipSourcePtr target(zip_source_buffer_create(nullptr, 0, 0, &error));
+    if (!target)
+        fail("making the archive", &error);
+    // The archive must not free the buffer it writes to: it is read back below.
+    zip_source_keep(target.get());
+    ZipPtr archive(zip_open_from_source(target.get(), ZIP_TRUNCATE, &error));
+    if (!archive) {
+        zip_source_free(target.get());
+        fail("making the archive", &error);
+    }
+
+    // libzip reads the entry's data only when the archive is closed.
+    zip_source_t *data = zip_source_buffer(archive.get(), content.constData(),
+                                           zip_uint64_t(content.size()), 0);
+    if (!data)
+        fail("adding the entry", archive.get());
+    const QByteArray name = entryName.toUtf8();
+    const zip_int64_t index = zip_file_add(archive.get(), name.constData(), data, ZIP_FL_ENC_GUESS);
+    if (index < 0) {
+        zip_source_free(data);
+        fail("adding the entry", archive.get());
+    }
+    const auto entry = zip_uint64_t(index);
+    if (zip_set_file_compression(archive.get(), entry, ZIP_CM_DEFLATE, 1) < 0
+        || zip_file_set_external_attributes(archive.get(), entry, 0, ZIP_OPSYS_DOS, kDosArchiveAttribute) < 0
+        || zip_file_set_mtime(archive.get(), entry, time_t(modified.toSecsSinceEpoch()), 0) < 0)
+        fail("setting the entry", archive.get());
+
+    if (zip_close(archive.get()) < 0)
+        fail("writing the archive", archive.get());
+    archive.release();
+    return readAll(target.get());
+}
+
+QList<ZipEntry> unzipEntries(const QByteArray &archiveBytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = zip_source_buffer_create(archiveBytes.constData(),
+                                                    zip_uint64_t(archiveBytes.size()), 0, &error);
+    if (!source)
+        fail("opening the archive", &error);
+    ZipPtr archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!archive) {
+        zip_source_free(source);
+        fail("opening the archive", &error);
+    }
+
+    QList<ZipEntry> entries;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = zip_uint64_t(i);
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(archive.get(), index, 0, &st) < 0)
+            fail("reading an entry", archive.get());
+        ZipEntry entry;
+        entry.name = QString::fromUtf8(st.name);
+        entry.compressionMethod = st.comp_method;
+        entry.modified = QDateTime::fromSecsSinceEpoch(st.mtime);
+        zip_uint8_t opsys = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(archive.get(), index, 0, &opsys, &attributes);
+        entry.madeBy = opsys;
+        entry.externalAttributes = attributes;
+
+        ZipFilePtr file(zip_fopen_index(archive.get(), index, 0));
+        if (!file)
+            fail("reading an entry", archive.get());
+        entry.content.resize(qsizetype(st.size));
+        if (zip_fread(file.get(), entry.content.data(), st.size) != zip_int64_t(st.size))
+            fail("reading an entry", archive.get());
+        entries.append(entry);
+    }
+    return entries;
+}
+
+} // namespace norva::common

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "stored_certificate.h"
+
+#include <QList>
+#include <QString>
+
+namespace norva::exchange {
+
+// The user's personal certificate store: a folder of PKCS#12 files (0700,
+// files 0600). Each file holds one certificate in clear, so the store lists
+// without a pass phrase, and its private key encrypted under the pass phrase
+// given at import.
+class CertificateStore
+{
+public:
+    // $XDG_DATA_HOME/norva/certs
+    CertificateStore();
+    explicit CertificateStore(const QString &folder);
+
+    static QString defaultFolder();
+    const QString &folder() const { return m_folder; }
+
+    // In store order, the order of import. Files that cannot be read are left out.
+    QList<StoredCertificate> certificates() const;
+
+    // Imports a .p12 or .pfx file whose private key matches its certificate.
+    // The same certificate imported again replaces the earlier copy in place.
+    // Throws CertificateError saying what is wrong.
+    StoredCertificate importPkcs12(const QString &path, const QString &passPhrase);
+
+    // Forgets the keys unlocked so far: the next use asks again.
+    static void forgetUnlockedKeys();
+
+private:
+    QString m_folder;
+};
+
+} // namespace norva::exchange

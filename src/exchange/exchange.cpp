@@ -1,1 +1,0 @@
-// Certificates, signer and relay client come in with the exchange issue.

@@ -1,0 +1,170 @@
+#include "signing_services.h"
+
+#include <common/http/https_client.h>
+#include <common/settings.h>
+#include <common/xml/xml_doc.h>
+
+#include <QList>
+#include <QPair>
+
+namespace norva::exchange {
+
+namespace {
+
+const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
+const QString kGetFirmaNs = QStringLiteral("urn:GetFirmaPortTypeIntf-IGetFirmaPortType");
+const QString kFirmaNs = QStringLiteral("http://src");
+
+using Parameters = QList<QPair<QString, QString>>;
+
+xmlNode *firstElement(xmlNode *node)
+{
+    for (; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE)
+            return node;
+    return nullptr;
+}
+
+QString textOf(xmlNode *node)
+{
+    xmlChar *content = xmlNodeGetContent(node);
+    const QString text = common::fromXmlChar(content);
+    xmlFree(content);
+    return text;
+}
+
+xmlNode *childNamed(xmlNode *parent, const char *name)
+{
+    for (xmlNode *child = parent ? parent->children : nullptr; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST name))
+            return child;
+    return nullptr;
+}
+
+// Posts one envelope and returns the text of the result element; a fault,
+// an error status or no answer throws SoapError.
+QString call(const QString &endpoint, const QString &action, const QString &envelope)
+{
+    common::THttpsClient client;
+    client.SoapAction = u'"' + action + u'"';
+    client.ContentType = QStringLiteral("text/xml; charset=utf-8");
+    client.Post(endpoint, envelope.toUtf8());
+    const QString where = endpoint.isEmpty() ? QStringLiteral("(no address)") : endpoint;
+    if (client.httpRes == 0)
+        throw SoapError(("no answer from " + where + ": " + client.errorText()).toStdString());
+
+    common::XmlDocPtr doc;
+    try {
+        doc = common::parseXml(client.OutputStream(), QStringLiteral("SOAP answer"));
+    } catch (const common::XmlError &e) {
+        throw SoapError(("status " + QString::number(client.httpRes) + " from " + where + ": "
+                         + QString::fromUtf8(e.what()))
+                            .toStdString());
+    }
+    xmlNode *root = xmlDocGetRootElement(doc.get());
+    xmlNode *body = nullptr;
+    if (root && root->ns && common::fromXmlChar(root->ns->href) == kEnvelopeNs)
+        body = childNamed(root, "Body");
+    xmlNode *result = body ? firstElement(body->children) : nullptr;
+    if (result && xmlStrEqual(result->name, BAD_CAST "Fault")) {
+        const QString code = textOf(childNamed(result, "faultcode"));
+        const QString text = textOf(childNamed(result, "faultstring"));
+        throw SoapError(("SOAP fault from " + where + ": " + code + u' ' + text).trimmed().toStdString());
+    }
+    if (client.httpRes != 200 || !result)
+        throw SoapError(("status " + QString::number(client.httpRes) + " from " + where
+                         + " without a SOAP answer")
+                            .toStdString());
+    xmlNode *value = firstElement(result->children);
+    return value ? textOf(value) : QString();
+}
+
+QString envelopeStart()
+{
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                          "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">");
+}
+
+QString rpcEncodedCall(const QString &endpoint, const QString &operation, const Parameters &parameters)
+{
+    QString envelope = envelopeStart()
+                       + QStringLiteral("<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                                        "<NS1:%1 xmlns:NS1=\"%2\">")
+                             .arg(operation, kGetFirmaNs);
+    for (const auto &[name, value] : parameters)
+        envelope += QStringLiteral("<%1 xsi:type=\"xsd:string\">%2</%1>").arg(name, value.toHtmlEscaped());
+    envelope += QStringLiteral("</NS1:%1></SOAP-ENV:Body></SOAP-ENV:Envelope>").arg(operation);
+    return call(endpoint, kGetFirmaNs + u'#' + operation, envelope);
+}
+
+QString documentLiteralCall(const QString &endpoint, const QString &operation, const Parameters &parameters)
+{
+    QString envelope = envelopeStart()
+                       + QStringLiteral("<SOAP-ENV:Body><%1 xmlns=\"%2\">").arg(operation, kFirmaNs);
+    for (const auto &[name, value] : parameters)
+        envelope += QStringLiteral("<%1>%2</%1>").arg(name, value.toHtmlEscaped());
+    envelope += QStringLiteral("</%1></SOAP-ENV:Body></SOAP-ENV:Envelope>").arg(operation);
+    return call(endpoint, QStringLiteral("urn:") + operation, envelope);
+}
+
+} // namespace
+
+QString GetFirmaDefaultAddress()
+{
+    return common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("GetFirmaDefaultAddress"));
+}
+
+QString FirmaDefaultAddress()
+{
+    return common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("FirmaDefaultAddress"));
+}
+
+IGetFirmaPortType::IGetFirmaPortType(const QString &endpoint)
+    : m_endpoint(endpoint)
+{
+}
+
+QString IGetFirmaPortType::firmarArchivo(const QString &inputFile)
+{
+    return rpcEncodedCall(m_endpoint, QStringLiteral("firmarArchivo"), {{QStringLiteral("inputFile"), inputFile}});
+}
+
+QString IGetFirmaPortType::Crear_Parametros(const QString &inputFile, const QString &password)
+{
+    return rpcEncodedCall(m_endpoint, QStringLiteral("Crear_Parametros"),
+                          {{QStringLiteral("inputFile"), inputFile}, {QStringLiteral("password"), password}});
+}
+
+FirmaPortType::FirmaPortType(const QString &endpoint)
+    : m_endpoint(endpoint)
+{
+}
+
+QString FirmaPortType::decirHola(const QString &nombre)
+{
+    return documentLiteralCall(m_endpoint, QStringLiteral("decirHola"), {{QStringLiteral("nombre"), nombre}});
+}
+
+QString FirmaPortType::firmarArchivo(const QString &inputFile)
+{
+    return documentLiteralCall(m_endpoint, QStringLiteral("firmarArchivo"),
+                               {{QStringLiteral("inputFile"), inputFile}});
+}
+
+std::unique_ptr<IGetFirmaPortType> ClienteGetFirma(const QString &Addr)
+{
+    return std::make_unique<IGetFirmaPortType>(
+        Addr.isEmpty() ? GetFirmaDefaultAddress() + QStringLiteral("/ws2/firmador.exe/soap/IGetFirmaPortType") : Addr);
+}
+
+std::unique_ptr<FirmaPortType> ClienteFirma(const QString &Addr)
+{
+    return std::make_unique<FirmaPortType>(
+        Addr.isEmpty() ? FirmaDefaultAddress() + QStringLiteral("/firmador/services/Firma.FirmaHttpSoap11Endpoint/")
+                       : Addr);
+}
+
+} // namespace norva::exchange

@@ -1,0 +1,235 @@
+#include "soap_dna.h"
+
+#include <common/clock.h>
+#include <common/folders.h>
+#include <common/presenter.h>
+#include <common/registry_store.h>
+#include <common/settings.h>
+#include <common/zip/zip_buffer.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace norva::exchange {
+
+namespace {
+
+struct RelayType
+{
+    const char *tipo;
+    const char *path;
+    bool zipped;
+};
+
+constexpr RelayType kRelayTypes[] = {
+    {"VIAJES", "/soap/asviajes.exe", false},
+    {"STOCK", "/soap/AsStock.exe", false},
+    {"FACTURAS", "/soap/asDoc.exe", false},
+    {"SOBRE", "/soap/asSobre.exe", false},
+    {"RELIQUIDACION", "/soap/asReliquidacion.exe", false},
+    {"ORIGEN", "/soap/asOrigen.exe", false},
+    {"MS", "/soap/asMS.exe", false},
+    {"MANIF", "/soap/asManif.exe", true},
+    {"IMAGEN", "/soap/asImagen.exe", false},
+    {"CONSOLIDA", "/soap/asConsolida.exe", false},
+    {"CONVALIDADA", "/soap/asconvalida.exe", false},
+    {"DECRETO", "/soap/asdecreto.exe", false},
+    {"COURIER", "/soap/ascourier.exe", false},
+    {"AMPARO", "/soap/asamparo.exe", false},
+    {"DERIVADO", "/soap/asDerivado.exe", false},
+    {"TELEDESP", "/soap/asteledespX.exe", true},
+    {"DAS", "/soap/asdas.exe", false},
+    {"TRAMITE", "/soap/astramite.exe", false},
+    {"CORREL", "/soap/asCorrel.exe", false},
+    {"FORMDUA", "/soap/asFormDua.exe", false},
+    {"CEDULA", "/soap/asDocIdent.exe", false},
+    {"DEX", "/soap/asDex.exe", false},
+    {"ASODUACERT", "/soap/AsAsoDuaCert.exe", false},
+    {"DERIVADO_IMG", "/soap/asDerivadoImg.exe", false},
+    {"DSCA", "/soap/asDsca.exe", true},
+    {"NOTIFICA", "/soap/asnotifica.exe", false},
+};
+
+const RelayType *findType(const QString &tipo)
+{
+    for (const RelayType &type : kRelayTypes)
+        if (tipo == QLatin1String(type.tipo))
+            return &type;
+    return nullptr;
+}
+
+std::shared_ptr<PostingCursor> &installedCursor()
+{
+    static std::shared_ptr<PostingCursor> cursor;
+    return cursor;
+}
+
+// The cursor is put back however the call ends.
+class CursorScope
+{
+public:
+    CursorScope()
+        : m_cursor(installedCursor())
+    {
+        if (m_cursor)
+            m_cursor->begin();
+    }
+    ~CursorScope()
+    {
+        if (m_cursor)
+            m_cursor->end();
+    }
+
+private:
+    std::shared_ptr<PostingCursor> m_cursor;
+};
+
+// Blanks and control characters off both ends.
+QString trimControls(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= u' ')
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= u' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
+// Every line followed by CR LF, one octet per character.
+QByteArray linesAsLatin1(const QStringList &lines)
+{
+    QByteArray text;
+    for (const QString &line : lines)
+        text += line.toLatin1() + "\r\n";
+    return text;
+}
+
+// Text split into lines at CR LF, CR or LF, as a list of lines takes it.
+QStringList splitLines(const QString &text)
+{
+    QString normal = text;
+    normal.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    QStringList lines = normal.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QString userKey()
+{
+    return QStringLiteral("Software\\Tramacorp\\") + common::programName();
+}
+
+} // namespace
+
+std::shared_ptr<PostingCursor> setPostingCursor(std::shared_ptr<PostingCursor> cursor)
+{
+    std::swap(installedCursor(), cursor);
+    return cursor;
+}
+
+TSoapDNA::TSoapDNA()
+{
+    common::TDBParameters parameters;
+    parameters.Alias = QStringLiteral("WS");
+    parameters.Username = common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("USER"));
+    parameters.Password = common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("PASS"));
+    try {
+        if (base.Connect(parameters))
+            Cons = std::make_unique<common::TKorQuery>(base);
+    } catch (const std::exception &) {
+        // Without its database the relay client still posts.
+    }
+}
+
+TSoapDNA::~TSoapDNA() = default;
+
+QString TSoapDNA::relayPath(const QString &tipo)
+{
+    const RelayType *type = findType(tipo.toUpper());
+    return type ? QString::fromLatin1(type->path) : QString();
+}
+
+QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, const QString &username,
+                                 const QString &password, bool Desa)
+{
+    CursorScope cursor;
+    if (!Desa)
+        Desa = common::IsTestEnvironment();
+
+    const QString user = trimControls(username);
+    const QString pass = trimControls(password);
+    if (!user.isEmpty() && !pass.isEmpty())
+        pag.UserAgent = QStringLiteral("BASIC ") + QString::fromLatin1((user + u':' + pass).toUtf8().toBase64());
+    else
+        pag.UserAgent = QStringLiteral("Tramacorp");
+
+    const QString type = tipo.toUpper();
+    salvo_intercambio(QStringLiteral("OU"), type, Dae);
+
+    const RelayType *known = findType(type);
+    QByteArray body = linesAsLatin1(Dae);
+    if (known && known->zipped)
+        body = common::zipSingleEntry(type + QStringLiteral(".xml"), body, common::now());
+
+    pag.ContentType = QStringLiteral("text/xml;charset=ISO-8859-1");
+    QString answer;
+    if (known) {
+        QString url = common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"))
+                      + QString::fromLatin1(known->path);
+        if (Desa)
+            url += QStringLiteral("/desa");
+        answer = pag.PostFile(url, body, type + QStringLiteral(".xml"));
+        ResponseStream = pag.OutputStream();
+        httpRes = pag.httpRes;
+    } else {
+        // A type without a path posts nowhere.
+        ResponseStream.clear();
+        httpRes = 0;
+    }
+
+    salvo_intercambio(QStringLiteral("IN"), type, splitLines(answer));
+    return answer;
+}
+
+bool TSoapDNA::guardo_intercambio_activo()
+{
+    try {
+        common::RegistryStore store;
+        const QString key = userKey();
+        const QString name = QStringLiteral("SAVEREQUESTWS");
+        store.createKey(key);
+        if (!store.valueKind(key, name)) {
+            store.writeInt(key, name, 0);
+            return false;
+        }
+        return store.readInt(key, name) == 1;
+    } catch (const common::RegistryError &) {
+        return false;
+    }
+}
+
+QString TSoapDNA::intercambioFolder()
+{
+    return common::ProgramDataFolder() + QStringLiteral("/Intercambio");
+}
+
+void TSoapDNA::salvo_intercambio(const QString &kind, const QString &tipo, const QStringList &lines)
+{
+    if (!guardo_intercambio_activo())
+        return;
+    const QString folder = intercambioFolder();
+    if (!QDir().mkpath(folder)) {
+        common::ShowError(QStringLiteral("Se establecio guardar archivos de Intercambio y no se pudo crear ") + folder);
+        return;
+    }
+    QFile file(folder + u'/' + tipo + u'_' + kind + QStringLiteral(".xml"));
+    const QByteArray text = linesAsLatin1(lines);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
+        throw std::runtime_error(("writing " + file.fileName() + ": " + file.errorString()).toStdString());
+}
+
+} // namespace norva::exchange

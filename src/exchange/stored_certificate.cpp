@@ -1,0 +1,125 @@
+#include "stored_certificate.h"
+
+#include "openssl_handles.h"
+
+#include <openssl/err.h>
+
+#include <common/desktop_services.h>
+
+#include <QFile>
+
+#include <map>
+
+namespace norva::exchange {
+
+namespace detail {
+
+// Keys unlocked in this run, by certificate fingerprint.
+std::map<QByteArray, EvpPkeyPtr> &unlockedKeys()
+{
+    static std::map<QByteArray, EvpPkeyPtr> keys;
+    return keys;
+}
+
+QDateTime fromAsn1Time(const ASN1_TIME *time)
+{
+    struct tm tm = {};
+    if (!time || ASN1_TIME_to_tm(time, &tm) != 1)
+        return {};
+    return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
+                     QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
+}
+
+Pkcs12Ptr readPkcs12(const QByteArray &bytes)
+{
+    BioPtr bio(BIO_new_mem_buf(bytes.constData(), int(bytes.size())));
+    return Pkcs12Ptr(bio ? d2i_PKCS12_bio(bio.get(), nullptr) : nullptr);
+}
+
+} // namespace detail
+
+namespace {
+
+constexpr int kPassPhraseTries = 3;
+
+QString nameText(const X509_NAME *name, int nid)
+{
+    const int index = X509_NAME_get_index_by_NID(name, nid, -1);
+    if (index < 0)
+        return {};
+    unsigned char *utf8 = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+    if (length < 0)
+        return {};
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(utf8), length);
+    OPENSSL_free(utf8);
+    return text;
+}
+
+} // namespace
+
+QString StoredCertificate::commonName() const
+{
+    return m_x509 ? nameText(X509_get_subject_name(m_x509.get()), NID_commonName) : QString();
+}
+
+QDateTime StoredCertificate::validFrom() const
+{
+    return m_x509 ? detail::fromAsn1Time(X509_get0_notBefore(m_x509.get())) : QDateTime();
+}
+
+QDateTime StoredCertificate::validTo() const
+{
+    return m_x509 ? detail::fromAsn1Time(X509_get0_notAfter(m_x509.get())) : QDateTime();
+}
+
+QByteArray StoredCertificate::fingerprint() const
+{
+    if (!m_x509)
+        return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (X509_digest(m_x509.get(), EVP_sha1(), digest, &length) != 1)
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(digest), int(length));
+}
+
+evp_pkey_st *StoredCertificate::privateKey() const
+{
+    if (!m_x509 || !m_hasKey)
+        return nullptr;
+    auto &keys = detail::unlockedKeys();
+    const QByteArray id = fingerprint();
+    if (const auto found = keys.find(id); found != keys.end())
+        return found->second.get();
+
+    QFile file(m_file);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    const QString name = m_friendlyName.isEmpty() ? commonName() : m_friendlyName;
+
+    for (int attempt = 0; attempt < kPassPhraseTries; ++attempt) {
+        const std::optional<QString> phrase = common::passPhrasePrompt().askPassPhrase(name);
+        if (!phrase)
+            return nullptr;
+        Pkcs12Ptr p12 = detail::readPkcs12(bytes);
+        if (!p12)
+            return nullptr;
+        EVP_PKEY *key = nullptr;
+        X509 *cert = nullptr;
+        const QByteArray pass = phrase->toUtf8();
+        const bool parsed = PKCS12_parse(p12.get(), pass.constData(), &key, &cert, nullptr) == 1;
+        EvpPkeyPtr keyOwner(key);
+        X509Ptr certOwner(cert);
+        ERR_clear_error();
+        if (parsed && key && X509_check_private_key(m_x509.get(), key) == 1) {
+            EVP_PKEY *held = key;
+            keys[id] = std::move(keyOwner);
+            return held;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace norva::exchange

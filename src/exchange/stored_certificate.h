@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <memory>
+
+struct x509_st;
+struct evp_pkey_st;
+
+namespace norva::exchange {
+
+// One certificate of the user's store, read without its pass phrase. Copies
+// share the certificate. Empty until filled from the store.
+class StoredCertificate
+{
+public:
+    bool isEmpty() const { return !m_x509; }
+    x509_st *x509() const { return m_x509.get(); }
+    // The store file that holds it.
+    const QString &file() const { return m_file; }
+    // The name the store shows for it; empty when the file gave none.
+    const QString &friendlyName() const { return m_friendlyName; }
+    bool hasPrivateKey() const { return m_hasKey; }
+    QString commonName() const;
+    QDateTime validFrom() const;
+    QDateTime validTo() const;
+    // SHA-1 of the DER form: the certificate's identity in the store.
+    QByteArray fingerprint() const;
+
+    // The private key, unlocked the first time it is needed in the run through
+    // the pass-phrase prompt and then held in memory only. nullptr when there is
+    // none, the user cancels, or the phrase is refused three times.
+    evp_pkey_st *privateKey() const;
+
+private:
+    friend class CertificateStore;
+
+    std::shared_ptr<x509_st> m_x509;
+    QString m_file;
+    QString m_friendlyName;
+    bool m_hasKey = false;
+};
+
+} // namespace norva::exchange

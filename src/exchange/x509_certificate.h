@@ -1,0 +1,84 @@
+#pragma once
+
+#include "certificate_store.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace norva::exchange {
+
+// The names of a certificate's subject or issuer.
+class TCertData
+{
+public:
+    QString CommonName;
+    QString FullName;
+    QString Country;
+    QString Email;
+    QString Locality;
+    QString Organization;
+    QString OrganizationUnit;
+    QString State;
+    QString SerialNumber;
+    QString SerialNumberDec;
+    QString UniqueID;
+};
+
+// One certificate of the user's store and what it says about itself.
+class TX509Certificate
+{
+public:
+    TX509Certificate();
+
+    // Loads the last certificate of the store, in store order, whose subject
+    // common name is CommonName (case-sensitive) and that has not yet expired.
+    // On failure nothing changes.
+    bool LoadByCommonName(const QString &CommonName);
+    // The common names for the certificate combo box, sorted as the combo
+    // shows them: with vigentes only those valid three hours from now, with Pk
+    // only those with a private key.
+    QStringList cargo_combo_certificados(bool vigentes, bool Pk) const;
+    bool HasPrivateKey() const;
+    // Fills every published value from cert.
+    void cargo_datos();
+
+    QDateTime ValidFrom() const { return FValidFrom; }
+    QDateTime ValidTo() const { return FValidTo; }
+    bool IsExpired() const { return FIsExpired; }
+    bool Revoked() const { return FRevoked; }
+    const TCertData &Subject() const { return FSubjectData; }
+    const TCertData &Issuer() const { return FIssuerData; }
+    bool TrustedRoot() const { return FTrustedRoot; }
+    QString Version() const { return FVersion; }
+    QString SerialNumber() const { return FSerialNumber; }
+    QString SerialNumberDec() const { return FSerialNumberDec; }
+    QString Rut() const { return FRut; }
+
+    // The loaded certificate; the object stays the same across loads, so a
+    // signer that holds it signs with whatever was loaded last.
+    std::shared_ptr<StoredCertificate> cert;
+    int linked = 0;
+
+private:
+    QDateTime FValidFrom;
+    QDateTime FValidTo;
+    bool FIsExpired = false;
+    bool FRevoked = false;
+    TCertData FSubjectData;
+    TCertData FIssuerData;
+    bool FTrustedRoot = false;
+    QString FVersion;
+    QString FSerialNumber;
+    QString FSerialNumberDec;
+    QString FRut;
+    CertificateStore WinStorage;
+};
+
+// The decimal value of a hexadecimal serial number of any length, without
+// leading zeros ("0" for zero).
+QString SerialHexToDecimal(const QString &hex);
+
+} // namespace norva::exchange

@@ -1,0 +1,408 @@
+#include "x509_signer.h"
+
+#include "openssl_handles.h"
+#include "signing_services.h"
+#include "xmlsec_errors.h"
+
+#include <common/http/https_client.h>
+
+#include <libxml/c14n.h>
+#include <openssl/bn.h>
+#include <xmlsec/xmlsec.h>
+#include <xmlsec/base64.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/openssl/evp.h>
+#include <xmlsec/openssl/x509.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmltree.h>
+
+namespace norva::exchange {
+
+namespace {
+
+constexpr int kBase64Columns = 64;
+const xmlChar *const kDsigNs = BAD_CAST "http://www.w3.org/2000/09/xmldsig#";
+
+struct XmlSecKeyDeleter
+{
+    void operator()(xmlSecKeyPtr key) const noexcept { xmlSecKeyDestroy(key); }
+};
+struct DSigCtxDeleter
+{
+    void operator()(xmlSecDSigCtxPtr ctx) const noexcept { xmlSecDSigCtxDestroy(ctx); }
+};
+using XmlSecKeyPtr = std::unique_ptr<xmlSecKey, XmlSecKeyDeleter>;
+using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, DSigCtxDeleter>;
+
+// xmlsec's layout settings are process-wide: no line feeds between the
+// template's tags and no breaks in base64 while one signature is made.
+class LayoutScope
+{
+public:
+    LayoutScope()
+        : m_lineFeed(xmlSecGetDefaultLineFeed())
+        , m_columns(xmlSecBase64GetDefaultLineSize())
+    {
+        xmlSecSetDefaultLineFeed(BAD_CAST "");
+        // Unbroken here (xmlsec wants a positive size); wrapped after signing.
+        xmlSecBase64SetDefaultLineSize(1 << 24);
+    }
+    ~LayoutScope()
+    {
+        xmlSecSetDefaultLineFeed(m_lineFeed);
+        xmlSecBase64SetDefaultLineSize(m_columns);
+    }
+
+private:
+    const xmlChar *m_lineFeed;
+    int m_columns;
+};
+
+QString writtenName(const xmlNode *node)
+{
+    QString name = common::fromXmlChar(node->name);
+    if (node->ns && node->ns->prefix)
+        name = common::fromXmlChar(node->ns->prefix) + u':' + name;
+    return name;
+}
+
+// The last child element of the root whose name as written, prefix included,
+// is "Signature" in any letter case.
+xmlNode *FindSignatureNode(xmlNode *root)
+{
+    xmlNode *found = nullptr;
+    for (xmlNode *child = root->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && writtenName(child).toUpper() == QLatin1String("SIGNATURE"))
+            found = child;
+    return found;
+}
+
+bool isWhitespace(const xmlChar *text)
+{
+    for (; text && *text; ++text)
+        if (*text != ' ' && *text != '\t' && *text != '\n' && *text != '\r')
+            return false;
+    return true;
+}
+
+// Base64 longer than a line becomes a line feed and lines of 64 characters,
+// each followed by a line feed; shorter texts stay as they are.
+void wrapBase64(xmlNode *element)
+{
+    xmlChar *content = xmlNodeGetContent(element);
+    QByteArray text(reinterpret_cast<const char *>(content));
+    xmlFree(content);
+    text = text.simplified().replace(' ', "");
+    if (text.size() <= kBase64Columns)
+        return;
+    QByteArray wrapped = "\n";
+    for (qsizetype i = 0; i < text.size(); i += kBase64Columns)
+        wrapped += text.mid(i, kBase64Columns) + '\n';
+    xmlNodeSetContent(element, nullptr);
+    xmlNodeAddContentLen(element, reinterpret_cast<const xmlChar *>(wrapped.constData()), int(wrapped.size()));
+}
+
+// The signature as one run of tags, long base64 texts wrapped. SignedInfo is
+// left alone: it is signed as written.
+void layoutSignature(xmlNode *element)
+{
+    bool hasElements = false;
+    for (xmlNode *child = element->children; child; child = child->next)
+        hasElements = hasElements || child->type == XML_ELEMENT_NODE;
+    for (xmlNode *child = element->children; child;) {
+        xmlNode *next = child->next;
+        if (child->type == XML_TEXT_NODE && hasElements && isWhitespace(child->content)) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            if (xmlStrEqual(child->name, BAD_CAST "SignatureValue")
+                || xmlStrEqual(child->name, BAD_CAST "X509Certificate"))
+                wrapBase64(child);
+            else if (!xmlStrEqual(child->name, BAD_CAST "SignedInfo"))
+                layoutSignature(child);
+        }
+        child = next;
+    }
+}
+
+// KeyInfo lies outside what is signed: the issuer and serial are written
+// after signing (this xmlsec leaves a template's X509IssuerSerial empty).
+void addIssuerSerial(xmlNode *signature, X509 *cert)
+{
+    xmlNode *keyInfo = xmlSecFindChild(signature, xmlSecNodeKeyInfo, xmlSecDSigNs);
+    xmlNode *x509Data = keyInfo ? xmlSecFindChild(keyInfo, xmlSecNodeX509Data, xmlSecDSigNs) : nullptr;
+    if (!x509Data)
+        throw SignError("the signature has no X509Data");
+
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    X509_NAME_print_ex(bio.get(), X509_get_issuer_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    const QByteArray issuer(data, int(size));
+    BIGNUM *serial = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
+    char *decimal = serial ? BN_bn2dec(serial) : nullptr;
+    const QByteArray number(decimal ? decimal : "");
+    OPENSSL_free(decimal);
+    BN_free(serial);
+
+    xmlNode *issuerSerial = xmlSecAddChild(x509Data, xmlSecNodeX509IssuerSerial, xmlSecDSigNs);
+    xmlNode *name = xmlSecAddChild(issuerSerial, xmlSecNodeX509IssuerName, xmlSecDSigNs);
+    xmlNode *value = xmlSecAddChild(issuerSerial, xmlSecNodeX509SerialNumber, xmlSecDSigNs);
+    xmlNodeAddContent(name, BAD_CAST issuer.constData());
+    xmlNodeAddContent(value, BAD_CAST number.constData());
+}
+
+// Characters the ISO-8859-1 body cannot carry, as character references.
+QString latin1Safe(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() <= 0xFF) {
+            out += c;
+            continue;
+        }
+        char32_t code = c.unicode();
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            code = QChar::surrogateToUcs4(c, text.at(++i));
+        out += QStringLiteral("&#%1;").arg(uint(code));
+    }
+    return out;
+}
+
+// Blanks and control characters off both ends.
+QString trimControls(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= u' ')
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= u' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
+QString certificateName(const StoredCertificate &certificate)
+{
+    return certificate.friendlyName().isEmpty() ? certificate.commonName() : certificate.friendlyName();
+}
+
+bool hasSignature(xmlNode *node)
+{
+    for (xmlNode *child = node; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (xmlStrEqual(child->name, BAD_CAST "Signature") && child->ns && xmlStrEqual(child->ns->href, kDsigNs)) {
+            for (xmlNode *part = child->children; part; part = part->next) {
+                if (part->type == XML_ELEMENT_NODE && xmlStrEqual(part->name, BAD_CAST "SignatureValue")) {
+                    xmlChar *value = xmlNodeGetContent(part);
+                    const bool filled = value && !isWhitespace(value);
+                    xmlFree(value);
+                    if (filled)
+                        return true;
+                }
+            }
+        }
+        if (hasSignature(child->children))
+            return true;
+    }
+    return false;
+}
+
+// What an external service returned must be an XML document carrying a
+// signature; anything else (an error page, the text unsigned) stops the send.
+void requireSignedDocument(const QString &text, int id)
+{
+    const QString service = QStringLiteral("signing service %1").arg(id);
+    if (trimControls(text).isEmpty())
+        throw SignError((service + QStringLiteral(" returned nothing")).toStdString());
+    common::XmlDocPtr doc;
+    try {
+        // Parsed from its characters: a declared encoding would no longer be true.
+        doc = common::parseXml(RemoveXmlDeclaration(trimControls(text)).toUtf8(), service);
+    } catch (const common::XmlError &e) {
+        throw SignError((service + QStringLiteral(" returned no XML document: ") + QString::fromUtf8(e.what()))
+                            .toStdString());
+    }
+    if (!hasSignature(xmlDocGetRootElement(doc.get())))
+        throw SignError((service + QStringLiteral(" returned a document without signature")).toStdString());
+}
+
+// application/x-www-form-urlencoded: blanks as "+", the rest of what is not
+// a letter, digit or one of "*-._" as percent-escaped UTF-8 octets.
+QByteArray formUrlEncoded(const QString &text)
+{
+    QByteArray out;
+    for (const char octet : text.toUtf8()) {
+        const auto c = static_cast<unsigned char>(octet);
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*' || c == '-'
+            || c == '.' || c == '_')
+            out += char(c);
+        else if (c == ' ')
+            out += '+';
+        else
+            out += '%' + QByteArray::number(c, 16).toUpper().rightJustified(2, '0');
+    }
+    return out;
+}
+
+QString signThroughFormService(const QString &addr, const QString &text)
+{
+    // Reduced to the 8-bit code page first: what it cannot hold becomes "?".
+    const QString reduced = QString::fromLatin1(text.toLatin1());
+    const QByteArray body = formUrlEncoded(reduced).toBase64();
+    common::THttpsClient client;
+    const QString answer = client.Post(addr, QStringList{QString::fromLatin1(body)});
+    if (client.httpRes != 200)
+        throw SignError(QStringLiteral("signing service 3 at %1 answered status %2 %3")
+                            .arg(addr)
+                            .arg(client.httpRes)
+                            .arg(client.errorText())
+                            .trimmed()
+                            .toStdString());
+    return answer;
+}
+
+} // namespace
+
+QString RemoveXmlDeclaration(const QString &text)
+{
+    // Only a real declaration: "<?xml-stylesheet ...?>" is a processing
+    // instruction of the document, covered by its signature.
+    const qsizetype at = text.indexOf(QStringLiteral("<?xml"));
+    if (at < 0 || at + 5 >= text.size())
+        return text;
+    const QChar after = text.at(at + 5);
+    if (after != u' ' && after != u'\t' && after != u'\r' && after != u'\n' && after != u'?')
+        return text;
+    if (!trimControls(text.left(at)).isEmpty())
+        return text;
+    const qsizetype end = text.indexOf(u'>', at);
+    return end < 0 ? text : text.mid(end + 1);
+}
+
+TX509Signer::TX509Signer() = default;
+TX509Signer::~TX509Signer() = default;
+
+int TX509Signer::AssignX509Certificate(TX509Certificate &Certificate, bool IncludeX509Cert,
+                                       bool IncludeIssuerSerial)
+{
+    X509KeyData = std::make_unique<KeyData>();
+    X509KeyData->certificate = Certificate.cert;
+    X509KeyData->x509Certificate = IncludeX509Cert;
+    X509KeyData->issuerSerial = IncludeIssuerSerial;
+    return 0;
+}
+
+QString TX509Signer::SignXml(common::XmlDocPtr &xml)
+{
+    if (!xml || !xmlDocGetRootElement(xml.get()))
+        throw SignError("nothing to sign: the document has no root element");
+    if (!X509KeyData || !X509KeyData->certificate || X509KeyData->certificate->isEmpty())
+        throw SignError("no signing certificate has been assigned");
+    const StoredCertificate &certificate = *X509KeyData->certificate;
+    EVP_PKEY *privateKey = certificate.privateKey();
+    if (!privateKey)
+        throw SignError(("the private key of the certificate " + certificateName(certificate)
+                         + " is not available")
+                            .toStdString());
+
+    // A working copy without the earlier unprefixed signature.
+    common::XmlDocPtr doc(xmlCopyDoc(xml.get(), 1));
+    if (!doc)
+        throw SignError("out of memory copying the document");
+    xmlNode *root = xmlDocGetRootElement(doc.get());
+    if (xmlNode *old = FindSignatureNode(root)) {
+        xmlUnlinkNode(old);
+        xmlFreeNode(old);
+    }
+
+    detail::XmlSecErrorScope errors;
+    xmlNodePtr signature = nullptr;
+    {
+        LayoutScope layout;
+        signature = xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
+                                              nullptr);
+        if (!signature)
+            throw SignError(errors.describe("building the signature"));
+        xmlAddChild(root, signature);
+        xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr,
+                                                               BAD_CAST "", nullptr);
+        if (!reference || !xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId))
+            throw SignError(errors.describe("building the signature reference"));
+        xmlNodePtr keyInfo = xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr);
+        xmlNodePtr x509Data = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
+        if (!x509Data || (X509KeyData->x509Certificate && !xmlSecTmplX509DataAddCertificate(x509Data)))
+            throw SignError(errors.describe("building the key information"));
+        XmlSecKeyPtr key(xmlSecKeyCreate());
+        if (!key)
+            throw SignError(errors.describe("making the signing key"));
+        EVP_PKEY_up_ref(privateKey);
+        xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(privateKey);
+        if (!value) {
+            EVP_PKEY_free(privateKey);
+            throw SignError(errors.describe("taking the private key"));
+        }
+        if (xmlSecKeySetValue(key.get(), value) < 0) {
+            xmlSecKeyDataDestroy(value);
+            throw SignError(errors.describe("taking the private key"));
+        }
+        xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key.get(), xmlSecOpenSSLKeyDataX509Id);
+        X509 *copy = shareX509(certificate.x509()).release();
+        if (!x509 || xmlSecOpenSSLKeyDataX509AdoptCert(x509, copy) < 0) {
+            X509_free(copy);
+            throw SignError(errors.describe("taking the certificate"));
+        }
+
+        DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
+        if (!ctx)
+            throw SignError(errors.describe("making the signature context"));
+        ctx->signKey = key.release();
+        if (xmlSecDSigCtxSign(ctx.get(), signature) < 0)
+            throw SignError(errors.describe("signing"));
+    }
+    if (X509KeyData->issuerSerial)
+        addIssuerSerial(signature, certificate.x509());
+    layoutSignature(signature);
+
+    // The whole document in canonical form, loaded back into the caller's object.
+    xmlChar *c14n = nullptr;
+    const int size = xmlC14NDocDumpMemory(doc.get(), nullptr, XML_C14N_1_0, nullptr, 0, &c14n);
+    if (size < 0 || !c14n)
+        throw SignError("writing the signed document in canonical form");
+    const QByteArray canonical(reinterpret_cast<const char *>(c14n), size);
+    xmlFree(c14n);
+    xml = common::parseXml(canonical, QStringLiteral("reading the signed document back"));
+
+    return trimControls(RemoveXmlDeclaration(latin1Safe(QString::fromUtf8(canonical))));
+}
+
+QString TX509Signer::Firmador_extermo(int id_Firmador, const QString &addr, const QString &Texto)
+{
+    QString a = Texto;
+    a.remove(u'\r');
+    QString t = a;
+    t.remove(u'\n');
+
+    QString result;
+    switch (id_Firmador) {
+    case 1:
+        result = ClienteGetFirma(addr)->firmarArchivo(t);
+        break;
+    case 2:
+        result = ClienteFirma(addr)->firmarArchivo(t);
+        break;
+    case 3:
+        result = signThroughFormService(addr, t);
+        break;
+    default:
+        // The text would go out unsigned.
+        throw SignError(QStringLiteral("there is no external signing service %1").arg(id_Firmador).toStdString());
+    }
+    requireSignedDocument(result, id_Firmador);
+    return result;
+}
+
+} // namespace norva::exchange

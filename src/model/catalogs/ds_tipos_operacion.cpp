@@ -1,0 +1,170 @@
+#include "ds_tipos_operacion.h"
+
+#include "catalog_support.h"
+
+namespace norva::model {
+
+using namespace detail;
+using common::TKorQuery;
+
+namespace {
+
+void insertRow(TKorQuery &q, const QString &codigo, const QString &nombre, const QString &tipo, int asocia)
+{
+    execStatement(q,
+                  {"insert into ds000003 (codigo,nombre,tipo,asocia) values (", ":codigo,", ":nombre,",
+                   ":tipo, :asocia)"},
+                  {{"codigo", codigo}, {"nombre", nombre}, {"tipo", tipo}, {"asocia", asocia}});
+}
+
+} // namespace
+
+ds_tipos_operacion::ds_tipos_operacion(common::DBConn &db)
+    : cons(db, true)
+{
+    // Column step: older tables lack asocia.
+    if (!probe(cons, {"select asocia from ds000003", "where 1=0"})) {
+        bool altered = true;
+        try {
+            execStatement(cons, {"alter table ds000003 add asocia integer"});
+        } catch (const common::DbError &e) {
+            if (e.sqlClass() == QLatin1String("08"))
+                throw;
+            altered = false; // no table yet: the row steps create it
+        }
+        if (altered) {
+            execStatement(cons, {"update ds000003 set asocia=1", "where 1=1"});
+            for (const char *letter : {"S", "Z", "G"})
+                execStatement(cons, {"update ds000003 set asocia=0 where codigo=:codigo"}, {{"codigo", letter}});
+        }
+    }
+    // Row steps: the letters present are read once; a failing read means the table is missing.
+    QStringList present;
+    try {
+        openStatement(cons, {"select codigo from ds000003"});
+        for (; !cons.Eof(); cons.Next())
+            present.append(cons.FieldByName("codigo").AsString());
+        cons.Close();
+    } catch (const common::DbError &e) {
+        if (e.sqlClass() == QLatin1String("08"))
+            throw;
+        cons.Close();
+        Crear_Tablas();
+    }
+    const struct
+    {
+        const char *codigo, *nombre, *tipo;
+        int asocia;
+    } rows[] = {{"Z", "D.S.T.", "S", 0},
+                {"A", "D.S.T. ANEXO", "S", 1},
+                {"S", "D.S.E.", "E", 0},
+                {"G", "DS GRANEL", "S", 0},
+                {"V", "TRASLADO CONTEN VACIOS", "S", 0}};
+    for (const auto &row : rows) {
+        if (!present.contains(QLatin1String(row.codigo)))
+            insertRow(cons, row.codigo, row.nombre, row.tipo, row.asocia);
+    }
+}
+
+void ds_tipos_operacion::agrego_traslado_vacios(TKorQuery &q)
+{
+    // Without the table there is nothing to add to: the catalog creates it with V at start.
+    if (!tableExists(q.database(), QStringLiteral("ds000003")))
+        return;
+    openStatement(q, {"select * from ds000003 where codigo=:codigo"}, {{"codigo", "V"}});
+    const bool present = !q.Eof();
+    q.Close();
+    if (!present)
+        insertRow(q, "V", "TRASLADO CONTEN VACIOS", "S", 0);
+}
+
+void ds_tipos_operacion::Crear_Tablas()
+{
+    // Asked of the driver's table list, so that no failing statement aborts a transaction.
+    if (tableExists(cons.database(), QStringLiteral("ds000003")))
+        return;
+    execStatement(cons, {"create table ds000003 (codigo varchar(1), nombre varchar(30), TIPO VARCHAR(1), "
+                         "ASOCIA INTEGER)"});
+    const struct
+    {
+        const char *codigo, *nombre, *tipo;
+    } rows[] = {{"D", "TRASLADO", "S"}, {"R", "REEMBARCO", "S"}, {"T", "TRASBORDO", "M"}};
+    for (const auto &row : rows)
+        execStatement(cons, {"insert into ds000003 values (:codigo,:nombre,:tipo,1)"},
+                      {{"codigo", row.codigo}, {"nombre", row.nombre}, {"tipo", row.tipo}});
+}
+
+QString ds_tipos_operacion::doy_codigo(const QString &nom)
+{
+    openStatement(cons, {"select codigo from ds000003 where nombre=:nombre"}, {{"nombre", nom}});
+    const QString result = firstText(cons, "codigo");
+    cons.Close();
+    return result;
+}
+
+QString ds_tipos_operacion::doy_nombre(const QString &cod)
+{
+    openStatement(cons, {"select nombre from ds000003 where codigo=:codigo"}, {{"codigo", cod}});
+    const QString result = firstText(cons, "nombre");
+    cons.Close();
+    return result;
+}
+
+bool ds_tipos_operacion::lleva_asociacion(const QString &cod)
+{
+    openStatement(cons, {"select asocia from ds000003 where codigo=:codigo"}, {{"codigo", cod}});
+    const bool result = cons.Eof() || cons.FieldByName("asocia").AsInteger() == 1;
+    cons.Close();
+    return result;
+}
+
+void ds_tipos_operacion::cargo_combo(common::ComboItems &combo, const QString &tip)
+{
+    combo.clear();
+    QStringList lines{"select nombre from ds000003"};
+    if (!tip.isEmpty())
+        lines << " where tipo=:tipo";
+    lines << "order by nombre ";
+    openStatement(cons, lines, {{"tipo", tip}});
+    for (; !cons.Eof(); cons.Next())
+        combo.add(cons.FieldByName("nombre").AsString());
+    cons.Close();
+    combo.selectSingle();
+}
+
+void ds_tipos_operacion::cargo_combo_por_codigo(common::ComboItems &combo, const QString &codigo)
+{
+    combo.clear();
+    QStringList lines{"select nombre from ds000003"};
+    if (!codigo.isEmpty())
+        lines << "where codigo=:codigo";
+    openStatement(cons, lines, {{"codigo", codigo}});
+    for (; !cons.Eof(); cons.Next())
+        combo.add(cons.FieldByName("nombre").AsString());
+    cons.Close();
+    combo.selectSingle();
+}
+
+int ds_tipos_operacion::convierto_scod(const QString &cod)
+{
+    if (cod == QLatin1String("D"))
+        return 1;
+    if (cod == QLatin1String("R"))
+        return 2;
+    if (cod == QLatin1String("T"))
+        return 3;
+    return 0;
+}
+
+QString ds_tipos_operacion::convierto_icod(const QString &cod)
+{
+    if (cod == QLatin1String("1"))
+        return QStringLiteral("D");
+    if (cod == QLatin1String("2"))
+        return QStringLiteral("R");
+    if (cod == QLatin1String("3"))
+        return QStringLiteral("T");
+    return QString();
+}
+
+} // namespace norva::model

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "catalog_support.h"
+
+#include <common/combo_items.h>
+#include <common/db/kor_query.h>
+
+#include <QString>
+
+namespace norva::model {
+
+// Places: the customs list of countries and places (DUA00132 of the customs
+// database) and the user's own references to them (DS000008 of the DS
+// database). A place code is the country's two letters, a blank and the
+// place's three letters ("UY MVD").
+class lugares
+{
+public:
+    // db: the customs database; dbCarga: the DS database.
+    lugares(common::DBConn &db, common::DBConn &dbCarga);
+
+    void CrearTablas();
+    // The place code for a typed text (a reference, a place code with or without
+    // blanks, or a place's three letters); empty when none. Records the text as a reference.
+    QString doy_cod_lugar(const QString &s);
+    // Records ref as the reference of place iso; an empty ref removes the place's references.
+    void alta_referencia(const QString &ref, const QString &iso, const QString &nombre);
+    // The name of a place, from the references first, else from the customs list.
+    QString doy_nombre(const QString &pais, const QString &lugar);
+    // The place code for a country name and a place name.
+    QString doy_cod_por_nombre(const QString &pais, const QString &lugar);
+    // The user's reference of a place given by names, else its place code.
+    QString doy_cod_externo(const QString &pais, const QString &lugar);
+    void cargo_paises(common::ComboItems &l);
+    void cargo_lugar_por_pais(const QString &pais, common::ComboItems &l);
+    // Every distinct reference, by text; the only item is selected.
+    void cargo_combo(common::ComboItems &combo);
+
+    void cargo_lugar(common::ComboItems &l);
+    int doy_cod_pais(const QString &iso);
+    QString doy_ISO_por_Codigo_pais(int pais);
+    QString doyPaisPorNombre(const QString &nombre);
+    QString doy_nombre_por_codigo_ref(const QString &codigo);
+    void cargoLugarPorPais(const QString &pais, ListRows &lista);
+    void eliminarReferencia(const QString &lugar, const QString &nombre, const QString &ref);
+    bool esta_lugar(const QString &lugar);
+    bool existe_iso(const QString &cod_iso);
+    QString nombre_extendido(const QString &lugar);
+    QString doy_iso_por_lugar(const QString &lugar, int &ocurrencias);
+    QString doy_iso_por_ciudad(const QString &nombre);
+    // Texts of 2 characters or fewer leave the list as it is.
+    void cargo_lista_por_texto(const QString &texto, ListRows &lista);
+    QString nombre_del_pais(const QString &cod_pais);
+    void listoCodigoDescripcion(ListRows &lista);
+    void listoReferencias(ListRows &lista);
+    QString verificar_cod_externo(const QString &codPais, const QString &codLugar);
+
+private:
+    // The country code of a country name; empty when none.
+    QString paisPorNombre(const QString &pais);
+
+    common::TKorQuery cons;
+    common::TKorQuery cons_pais;
+    common::TKorQuery cons_ref;
+    common::TKorQuery cons_en_cliente;
+};
+
+} // namespace norva::model

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "catalog_support.h"
+
+#include <common/combo_items.h>
+#include <common/db/kor_query.h>
+
+#include <QString>
+
+namespace norva::model {
+
+// Container sizes (CARGA022 of the customs database), queried each time.
+class tamano_cont
+{
+public:
+    explicit tamano_cont(common::DBConn &db);
+
+    QString doy_nombre(const QString &cod);
+    QString doy_codigo(const QString &nom);
+    // True when frio is exactly "T".
+    bool es_frio(const QString &nom);
+    // True when a row has that code.
+    bool existe(const QString &nom);
+    // Empties the list, then code and name of every size.
+    void cargoLista(ListRows &lista);
+    // Names in table order; nothing selected.
+    void cargo_combo(common::ComboItems &combo);
+    // Codes in table order.
+    void cargo_combo_codigos(common::ComboItems &combo);
+    int doy_teus(const QString &cod);
+
+private:
+    QString byCode(const QString &cod, const QString &field);
+
+    common::TKorQuery cons;
+};
+
+} // namespace norva::model

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <common/combo_items.h>
+#include <common/db/kor_query.h>
+
+#include <QString>
+
+namespace norva::model {
+
+// Transport types (DUA00003 of the customs database), queried each time.
+class tipo_transp
+{
+public:
+    explicit tipo_transp(common::DBConn &db);
+
+    QString doy_nombre(int cod);
+    int doy_codigo(const QString &nom);
+    // Names in table order; costo keeps the types with costo 1. The only item is selected.
+    void cargo_combo(common::ComboItems &combo, bool costo = false);
+    void cargo_combo_terrestre(common::ComboItems &combo);
+
+private:
+    void fill(common::ComboItems &combo, const QStringList &lines);
+
+    common::TKorQuery cons;
+};
+
+} // namespace norva::model

@@ -1,0 +1,116 @@
+#include "config_ds.h"
+
+#include "ds_sql.h"
+
+#include <common/db/db_error.h>
+
+namespace norva::model {
+
+using common::DbError;
+using detail::sentencia;
+
+config_ds::config_ds(common::DBConn &db)
+    : Cons(db)
+{
+    agrego_columna_fchmanif();
+}
+
+void config_ds::agrego_columna_fchmanif()
+{
+    // Fails when the column is already there.
+    try {
+        detail::ejecuto(Cons, {"alter table  configds add fchmanif integer"});
+    } catch (const DbError &) {
+    }
+}
+
+void config_ds::cargo()
+{
+    sentencia(Cons, {"select * from configds"});
+    Cons.Open();
+    if (Cons.Eof()) {
+        Cons.Close();
+        return;
+    }
+    ruc = Cons.FieldByName(QStringLiteral("ruc")).AsString();
+    nombre = Cons.FieldByName(QStringLiteral("nombre")).AsString();
+    const bool faltaIdlugar = !Cons.fieldIndex(QStringLiteral("idlugar"));
+    if (!faltaIdlugar)
+        idlugar = Cons.FieldByName(QStringLiteral("idlugar")).AsString();
+    no_sugiere_fecha_manif = Cons.FieldByName(QStringLiteral("fchmanif")).AsInteger() == 0;
+    Cons.Close();
+    if (faltaIdlugar)
+        detail::ejecuto(Cons, {"alter table configds add idlugar varchar(4)"});
+}
+
+void config_ds::salvo()
+{
+    sentencia(Cons, {"update configds set ", "ruc=:ruc,", "idlugar=:idlugar,"});
+    Cons.SQL << (no_sugiere_fecha_manif ? QStringLiteral("fchmanif=0,") : QStringLiteral("fchmanif=1,"))
+             << QStringLiteral("nombre=:nombre") << QStringLiteral("where 1 = 1 ");
+    Cons.ParamByName(QStringLiteral("ruc"), ruc);
+    Cons.ParamByName(QStringLiteral("idlugar"), idlugar);
+    Cons.ParamByName(QStringLiteral("nombre"), nombre);
+    Cons.ExecSQL();
+}
+
+int config_ds::proximo_envio()
+{
+    return proximo(QStringLiteral("nro_envio"));
+}
+
+int config_ds::proximo_mensaje()
+{
+    return proximo(QStringLiteral("nro_mensaje"));
+}
+
+int config_ds::proximo(const QString &columna)
+{
+    // The update comes first: it locks the row until the commit, so a second
+    // connection waits and then reads the number after ours.
+    detail::ds_transaccion tx(Cons.database());
+    sentencia(Cons, {});
+    Cons.SQL << QStringLiteral(" update configds set ") + columna + QStringLiteral("=coalesce(") + columna
+                    + QStringLiteral(",0)+1 where 1 = 1");
+    Cons.ExecSQL();
+    sentencia(Cons, {});
+    Cons.SQL << QStringLiteral("select ") + columna + QStringLiteral(" from configds");
+    Cons.Open();
+    const int v = Cons.Eof() ? 0 : Cons.FieldByName(columna).AsInteger() - 1;
+    Cons.Close();
+    tx.commit();
+    return v;
+}
+
+QString config_ds::caption_transportista()
+{
+    QString caption;
+    try {
+        sentencia(Cons, {"select * from configds"});
+        Cons.Open();
+        if (!Cons.Eof() && Cons.fieldIndex(QStringLiteral("cap_trans")))
+            caption = Cons.FieldByName(QStringLiteral("cap_trans")).AsString().trimmed();
+        Cons.Close();
+    } catch (const DbError &) {
+        Cons.Close();
+    }
+    return caption.isEmpty() ? QStringLiteral("Transportista") : caption;
+}
+
+int config_ds::doy_estado(const QString &nombre)
+{
+    const QString n = nombre.toUpper();
+    if (n == QLatin1String("TODAS LAS DS"))
+        return -1;
+    if (n == QLatin1String("DST CUMPLIDAS"))
+        return 7;
+    if (n == QLatin1String("DS ENVIADAS A DNA"))
+        return 5;
+    if (n == QLatin1String("DS CON ERRORES"))
+        return 4;
+    if (n == QLatin1String("DS NUMERADAS"))
+        return 3;
+    return 0;
+}
+
+} // namespace norva::model

@@ -1,0 +1,119 @@
+#include "ds_asociaciones_dst.h"
+
+#include "ds_sql.h"
+
+#include <algorithm>
+
+namespace norva::model {
+
+using detail::sentencia;
+
+ds_asociaciones_dst::ds_asociaciones_dst(common::DBConn &dbname)
+    : cons(dbname)
+{
+}
+
+ds_asociacion_dst *ds_asociaciones_dst::add()
+{
+    return append(std::make_unique<ds_asociacion_dst>());
+}
+
+void ds_asociaciones_dst::cargo(int cod)
+{
+    Clear();
+    sentencia(cons, {"select * from ds000010 where id_ds=:id", "order by linea_ds,orden"});
+    cons.ParamByName(QStringLiteral("id"), cod);
+    cons.Open();
+    while (!cons.Eof()) {
+        ds_asociacion_dst *a = add();
+        a->linea_ds = cons.FieldByName(QStringLiteral("linea_ds")).AsInteger();
+        a->orden = cons.FieldByName(QStringLiteral("orden")).AsInteger();
+        a->conocimiento = cons.FieldByName(QStringLiteral("conoc")).AsInteger();
+        a->linea = cons.FieldByName(QStringLiteral("linea")).AsInteger();
+        a->tipo_reg = cons.FieldByName(QStringLiteral("operacion")).AsString();
+        a->estado = cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        a->bultos = cons.FieldByName(QStringLiteral("bultos")).AsFloat();
+        a->numerado = cons.FieldByName(QStringLiteral("numerado")).AsInteger() == 1;
+        cons.Next();
+    }
+    cons.Close();
+}
+
+void ds_asociaciones_dst::salvo(int cod)
+{
+    sentencia(cons, {"delete from ds000010 where id_ds=:id"});
+    cons.ParamByName(QStringLiteral("id"), cod);
+    cons.ExecSQL();
+    // One insert with every value: two items with the same line and order
+    // keep their own values.
+    for (int i = 0; i < Count(); ++i) {
+        const ds_asociacion_dst *a = getitem(i);
+        sentencia(cons, {"insert into ds000010", " (id_ds,linea_ds,orden,conoc,linea,bultos,numerado,estado,operacion)",
+                         " values(", ":id,", ":linea_ds,", ":orden,", ":conoc,", ":linea,", ":bultos,", ":numerado,",
+                         ":estado,", ":operacion)"});
+        cons.ParamByName(QStringLiteral("id"), cod);
+        cons.ParamByName(QStringLiteral("linea_ds"), a->linea_ds);
+        cons.ParamByName(QStringLiteral("orden"), a->orden);
+        cons.ParamByName(QStringLiteral("conoc"), a->conocimiento);
+        cons.ParamByName(QStringLiteral("linea"), a->linea);
+        cons.ParamByName(QStringLiteral("bultos"), a->bultos);
+        cons.ParamByName(QStringLiteral("numerado"), a->numerado ? 1 : 0);
+        cons.ParamByName(QStringLiteral("estado"), a->estado);
+        cons.ParamByName(QStringLiteral("operacion"), a->tipo_reg);
+        cons.ExecSQL();
+    }
+}
+
+ds_asociacion_dst *ds_asociaciones_dst::getAso(int item_ds, int orden) const
+{
+    ds_asociacion_dst *found = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        ds_asociacion_dst *a = getitem(i);
+        if (a->linea_ds == item_ds && a->orden == orden)
+            found = a;
+    }
+    return found;
+}
+
+ds_asociacion_dst *ds_asociaciones_dst::getAsoPorConocLinea(int Linea_ds, int Conocimiento, int linea) const
+{
+    ds_asociacion_dst *found = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        ds_asociacion_dst *a = getitem(i);
+        if (a->linea_ds == Linea_ds && a->conocimiento == Conocimiento && a->linea == linea)
+            found = a;
+    }
+    return found;
+}
+
+int ds_asociaciones_dst::cant_asos_de_la_linea(int item_ds) const
+{
+    int n = 0;
+    for (int i = 0; i < Count(); ++i) {
+        if (getitem(i)->linea_ds == item_ds)
+            ++n;
+    }
+    return n;
+}
+
+int ds_asociaciones_dst::mayor_orden_de_la_linea(int item_ds) const
+{
+    int mayor = 0;
+    for (int i = 0; i < Count(); ++i) {
+        if (getitem(i)->linea_ds == item_ds)
+            mayor = std::max(mayor, getitem(i)->orden);
+    }
+    return mayor;
+}
+
+double ds_asociaciones_dst::bultos_aso_de_la_linea(int item_ds) const
+{
+    double total = 0;
+    for (int i = 0; i < Count(); ++i) {
+        if (getitem(i)->linea_ds == item_ds)
+            total += getitem(i)->bultos;
+    }
+    return total;
+}
+
+} // namespace norva::model

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "ds_asociaciones_dst.h"
+#include "ds_contenedores.h"
+#include "ds_documentos.h"
+#include "ds_errores.h"
+#include "ds_lineas.h"
+
+#include <common/db/kor_query.h>
+
+#include <QDate>
+#include <QString>
+
+#include <functional>
+
+namespace norva::model {
+
+// The DS header (table ds000001) and owner of everything a DS holds.
+class ds_cabezal
+{
+public:
+    explicit ds_cabezal(common::DBConn &dbName);
+    ds_cabezal(const ds_cabezal &) = delete;
+    ds_cabezal &operator=(const ds_cabezal &) = delete;
+
+    // Day zero of the stored dates: a date holding it means "no date"
+    // (a DS not numbered); stored as the text 18991230.
+    static QDate dia_cero() { return QDate(1899, 12, 30); }
+
+    QString origen;
+    int Id = 0;
+    QString numero;
+    int ds = 0;
+    QDate numerado = dia_cero();
+    QString NombreDcl;
+    int AnoEnv = 0;
+    int NroEnv = 0;
+    int CodAdu = 0;
+    QString TpoTmt;
+    QString Transportista;
+    QString TpoRgC;
+    QString DepDest;
+    QString ManDes;
+    QString FechaManDes;
+    int estado = 0;
+    QString Cliente;
+    QString correo;
+    int tipo_manif = 0;
+    int tipo_transp = 0;
+    int depo_manif = 0;
+    QString MatTractor;
+    QString MatSemi;
+    QString MatZorra;
+    QString empresa_destinataria;
+    int viaTransporte = 0;
+    ds_lineas lineas;
+    ds_contenedores contenedores;
+    ds_errores errores;
+    ds_asociaciones_dst asociaciones_dst;
+    ds_documentos documentos;
+    QDate fechaIngresado = dia_cero();
+    QString idtransaccion;
+    QString tipomodificacion;
+
+    // Blank header for a new DS.
+    void Inicializar();
+    // Loads DS Cod with every collection; false, and nothing changed, when there is no such DS.
+    bool Cargo(int Cod);
+    // Stores the header and every collection in one transaction; a new DS gets
+    // its id there. On failure the database keeps the DS as it was and Id its
+    // value from before the call.
+    void Salvo();
+    // Deletes every row of the loaded DS, in one transaction.
+    void eliminar();
+    // The letter on the header, every line (down to the links) and every container (and seals).
+    void SetTipoReg(const QString &Tipo);
+
+    // Records the customs numbering of DS ID (state 3, send year and number of
+    // the loaded header) and clears the record type of its stored lines.
+    void numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado);
+    void seteo_estado(int id, int estado);
+    // True when another DS than cod (any DS when cod is 0) has the reference nro.
+    bool existe_numero(const QString &nro, int cod);
+    // The id of the DS with reference num; 0 when none.
+    int doy_id_por_numero(const QString &num);
+    // The id of the DS with customs number nro of year ano; 0 when none.
+    int doy_codigo_ds_por_nro_ano(int nro, int ano);
+    // "Alta", "Baja", "Modificacion" or "Sin Operacion".
+    static QString texto_de_la_operacion(const QString &tipo_reg);
+
+    // Removes container contenedor and the links to it; a numbered DS marks them "B" instead.
+    void eliminar_contenedor(const QString &contenedor);
+    // In every association, deletes the first link to container contenedor.
+    void desasociar_contenedor(const QString &contenedor);
+    // Deletes every link whose number names no container of the DS.
+    void elimino_contenedores_de_lineas_que_no_estan_en_contenedores();
+
+    // Creates the DS tables of a new database. The catalogs that own tables of
+    // it create them through the given calls: the operation types, and under
+    // this program the carriers, consignees and place references.
+    void Crear_Tablas(const std::function<void()> &tiposOperacion = {},
+                      const std::function<void()> &tablasDelPrograma = {});
+
+private:
+    // Upgrade steps and repairs of an existing database run here.
+    void actualizo_esquema();
+    // What older databases get from the upgrade steps, a new one gets at creation.
+    void completo_esquema_nuevo();
+    // Serialises the drawing of new ids: the configuration row stays locked until the commit.
+    void bloqueo_numeracion();
+    void salvo_en_transaccion();
+
+    common::DBConn &m_db;
+    common::TKorQuery Cons;
+};
+
+} // namespace norva::model

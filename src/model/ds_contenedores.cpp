@@ -1,0 +1,119 @@
+#include "ds_contenedores.h"
+
+#include "ds_sql.h"
+
+namespace norva::model {
+
+using common::TKorQuery;
+using detail::sentencia;
+
+void ds_contenedor::SetTipoReg(const QString &Tipo)
+{
+    tipo_reg = Tipo;
+    for (int i = 0; i < precintos.Count(); ++i)
+        precintos.getitem(i)->tipo_reg = Tipo;
+}
+
+ds_contenedores::ds_contenedores(common::DBConn &dbname)
+    : consA(dbname)
+{
+}
+
+ds_contenedor *ds_contenedores::Add()
+{
+    return append(std::make_unique<ds_contenedor>());
+}
+
+void ds_contenedores::Cargo(int Cod, TKorQuery &Cons)
+{
+    Clear();
+    sentencia(Cons, {"Select * from ds000005", " where id=:id", " Order by Orden"});
+    Cons.ParamByName(QStringLiteral("id"), Cod);
+    Cons.Open();
+    while (!Cons.Eof()) {
+        ds_contenedor *c = Add();
+        c->Numero = Cons.FieldByName(QStringLiteral("Numero")).AsString();
+        c->Tamano = Cons.FieldByName(QStringLiteral("tamano")).AsString();
+        c->tipo_reg = Cons.FieldByName(QStringLiteral("tipo_reg")).AsString();
+        c->estado = Cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        Cons.Next();
+    }
+    Cons.Close();
+    for (int i = 0; i < Count(); ++i)
+        GetItem(i)->precintos.cargo(Cod, i, Cons);
+}
+
+void ds_contenedores::Salvo(int Cod, TKorQuery &Cons)
+{
+    sentencia(Cons, {"Delete from ds000005", " where Id=:id"});
+    Cons.ParamByName(QStringLiteral("id"), Cod);
+    Cons.ExecSQL();
+    // Every seal row of the DS goes too, so none of a removed container position stays.
+    sentencia(Cons, {" delete from ds000007 where Id=:id"});
+    Cons.ParamByName(QStringLiteral("id"), Cod);
+    Cons.ExecSQL();
+
+    for (int i = 0; i < Count(); ++i) {
+        const ds_contenedor *c = GetItem(i);
+        sentencia(Cons, {"Insert into ds000005", "values (", ":id,", ":orden,", ":numero,", ":tamano,", ":tipo_reg,",
+                         ":estado)"});
+        Cons.ParamByName(QStringLiteral("id"), Cod);
+        Cons.ParamByName(QStringLiteral("orden"), i);
+        Cons.ParamByName(QStringLiteral("numero"), c->Numero);
+        Cons.ParamByName(QStringLiteral("tamano"), c->Tamano);
+        Cons.ParamByName(QStringLiteral("tipo_reg"), c->tipo_reg);
+        Cons.ParamByName(QStringLiteral("estado"), c->estado);
+        Cons.ExecSQL();
+    }
+    for (int i = 0; i < Count(); ++i)
+        GetItem(i)->precintos.inserto(Cod, i, Cons);
+}
+
+void ds_contenedores::Eliminar(int Cod, TKorQuery &cons)
+{
+    // Every row under the DS id, not only those of the positions in memory.
+    sentencia(cons, {" delete from ds000007 where Id=:id"});
+    cons.ParamByName(QStringLiteral("id"), Cod);
+    cons.ExecSQL();
+    sentencia(cons, {"Delete from ds000005", " where Id=:id"});
+    cons.ParamByName(QStringLiteral("id"), Cod);
+    cons.ExecSQL();
+}
+
+bool ds_contenedores::esta_contenedor(const QString &num) const
+{
+    return doy_item(num) != nullptr;
+}
+
+ds_contenedor *ds_contenedores::doy_item(const QString &num) const
+{
+    ds_contenedor *found = nullptr;
+    for (int i = 0; i < Count(); ++i) {
+        if (GetItem(i)->Numero == num)
+            found = GetItem(i);
+    }
+    return found;
+}
+
+void ds_contenedores::cargar_combo(const QStringList &contenedores, common::ComboItems &combo) const
+{
+    combo.clear();
+    for (int i = 0; i < Count(); ++i) {
+        const QString &numero = GetItem(i)->Numero;
+        if (!contenedores.contains(numero, Qt::CaseInsensitive))
+            combo.add(numero);
+    }
+    combo.selectSingle();
+}
+
+void ds_contenedores::Crear_Tablas()
+{
+    sentencia(consA, {" CREATE TABLE ds000005 (ID Integer, Orden integer, ",
+                      " Numero VARCHAR(17), Tamano VARCHAR(10), TIPO_REG VARCHAR(1), ESTADO INTEGER)"});
+    consA.ExecSQL();
+    sentencia(consA, {" CREATE TABLE ds000007 (ID Integer, ID_Contenedor integer, ",
+                      " orden integer, precinto varchar(10), tipo_reg varchar(1), estado integer)"});
+    consA.ExecSQL();
+}
+
+} // namespace norva::model

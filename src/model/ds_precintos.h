@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ds_coleccion.h"
+
+#include <common/db/kor_query.h>
+
+#include <QString>
+
+namespace norva::model {
+
+// A seal of a container.
+class ds_precinto
+{
+public:
+    QString precinto;
+    QString tipo_reg;
+    int estado = 0;
+};
+
+// The seals of one container (table ds000007); works through the query its caller lends.
+class ds_precintos : public detail::ds_coleccion<ds_precinto>
+{
+public:
+    // Width of the seal column, precintoA.
+    static constexpr int anchoPrecinto = 20;
+
+    ds_precinto *add();
+    ds_precinto *getitem(int i) const { return at(i); }
+
+    // Rows of container position contenedor of DS id.
+    void cargo(int id, int contenedor, common::TKorQuery &cons);
+    void salvo(int id, int contenedor, common::TKorQuery &cons);
+    void eliminar(int id, int contenedor, common::TKorQuery &cons);
+
+    // Adds the rows without deleting any.
+    void inserto(int id, int contenedor, common::TKorQuery &cons) const;
+};
+
+} // namespace norva::model

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <common/db/db_conn.h>
+#include <common/db/kor_query.h>
+#include <common/db/transaction.h>
+
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+
+namespace norva::model::detail {
+
+// Replaces the statement of q by these lines; its parameters and rows are cleared.
+// A query given the same lines again keeps its prepared statement.
+inline void sentencia(common::TKorQuery &q, std::initializer_list<const char *> lineas)
+{
+    q.Close();
+    q.SQL.clear();
+    for (const char *linea : lineas)
+        q.SQL << QString::fromLatin1(linea);
+}
+
+inline void ejecuto(common::TKorQuery &q, std::initializer_list<const char *> lineas)
+{
+    sentencia(q, lineas);
+    q.ExecSQL();
+}
+
+// A text cut to the width of its column.
+inline QString ancho(const QString &texto, int columna)
+{
+    return texto.left(columna);
+}
+
+// A transaction of its own, or part of the caller's when one is already open,
+// so that an operation can also run inside a larger one.
+class ds_transaccion
+{
+public:
+    explicit ds_transaccion(common::DBConn &db)
+    {
+        if (!db.inTransaction())
+            m_tx.emplace(db);
+    }
+    void commit()
+    {
+        if (m_tx)
+            m_tx->commit();
+    }
+
+private:
+    std::optional<common::Transaction> m_tx;
+};
+
+} // namespace norva::model::detail

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ds_coleccion.h"
+#include "ds_errores.h"
+
+#include <common/db/kor_query.h>
+
+#include <QString>
+
+namespace norva::model {
+
+// The error list of one DS inside the holder.
+class dss_error
+{
+public:
+    explicit dss_error(common::DBConn &db) : item(db) {}
+
+    ds_errores item;
+};
+
+// The answer errors of several DSs, keyed by DS id; filled during a send run
+// and saved at its end. Creates ds000012 when it is missing.
+class dss_errores : public detail::ds_coleccion<dss_error>
+{
+public:
+    // Column widths of ds000012.
+    static constexpr int anchoCodigo = 4;
+    static constexpr int anchoDescripcion = 200;
+    static constexpr int anchoAyuda = 200;
+    static constexpr int anchoTipo = 1;
+
+    explicit dss_errores(common::DBConn &db);
+
+    dss_error *add();
+    dss_error *getitem(int i) const { return at(i); }
+
+    // The list of DS cod_ds, the last one when several; nullptr when none.
+    ds_errores *doy_item_ds(int cod_ds) const;
+    // Appends one error to the list of DS cod_ds, making that list when needed.
+    void agrego_error(int cod_ds, const QString &cod_error, const QString &descripcion, const QString &ayuda,
+                      const QString &Tipo_error);
+    // Replaces the stored errors of every DS held, all in one transaction.
+    // Code "2599" (numbered) is not stored; texts are cut to their columns.
+    void salvo();
+
+private:
+    bool existe_tabla();
+    void crear_tabla_errores();
+
+    common::TKorQuery cons;
+    common::DBConn &base;
+};
+
+} // namespace norva::model

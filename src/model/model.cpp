@@ -1,1 +1,0 @@
-// The DS model comes in with the declaration issues.

@@ -1,0 +1,425 @@
+#include <common/http/curl_global.h>
+#include <common/http/https_client.h>
+#include <common/registry_store.h>
+#include <common/settings.h>
+
+#include "fakes/fake_http_server.h"
+#include "fakes/local_proxy.h"
+#include "fakes/test_pki.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace norva;
+using namespace norva::common;
+
+namespace {
+
+const QString kProxy = kProxyKey.toString();
+const QString kUserKey = QStringLiteral("Software\\Tramacorp\\NORVA");
+
+void setProxy(const QString &host, int port, int authentication, const QString &user, const QString &password)
+{
+    RegistryStore store;
+    store.writeString(kProxy, "HOST", host);
+    store.writeInt(kProxy, "PORT", port);
+    store.writeInt(kProxy, "AUTENTICATION", authentication);
+    store.writeString(kProxy, "USER", user);
+    store.writeString(kProxy, "PASS", password);
+}
+
+test::ScriptedAnswer ok(const QByteArray &body = "hola")
+{
+    return test::ScriptedAnswer{200, body, QStringLiteral("text/plain"), 0};
+}
+
+} // namespace
+
+class HttpsClientTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        setProgramName("NORVA");
+        m_curl = std::make_unique<CurlGlobal>();
+        // Whatever proxy the machine names must not matter to these tests.
+        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            qunsetenv(name);
+    }
+
+    void init()
+    {
+        m_config = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_config->isValid());
+        qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+        setTrustedRootsFile(QString());
+    }
+
+    void cleanup()
+    {
+        for (const char *name : {"http_proxy", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+        setTrustedRootsFile(QString());
+    }
+
+    void firstClientCreatesTheProxyKey()
+    {
+        THttpsClient client;
+        RegistryStore store;
+        QCOMPARE(store.valueNames(kProxy).size(), 5);
+        for (const char *name : {"HOST", "USER", "PASS"}) {
+            QCOMPARE(store.valueKind(kProxy, name), std::optional<ValueKind>(ValueKind::Text));
+            QCOMPARE(store.readString(kProxy, name), std::optional<QString>(QString()));
+        }
+        for (const char *name : {"PORT", "AUTENTICATION"})
+            QCOMPARE(store.readInt(kProxy, name), std::optional<qint32>(0));
+        QVERIFY(client.proxy().host.isEmpty());
+        // And the two time limits, with their defaults.
+        QCOMPARE(store.readInt(kUserKey, "HTTPCONNECTTIMEOUT"), std::optional<qint32>(kDefaultConnectTimeout));
+        QCOMPARE(store.readInt(kUserKey, "HTTPTIMEOUT"), std::optional<qint32>(kDefaultTimeout));
+    }
+
+    void emptyHostGoesDirect()
+    {
+        setProxy(QString(), 3128, 1, "user", "secret");
+        // Not even the environment's proxy (a dead one here) is used.
+        qputenv("http_proxy", "http://127.0.0.1:9");
+        test::FakeHttpServer server;
+        server.enqueue(ok());
+        THttpsClient client;
+        QVERIFY(client.proxy().host.isEmpty());
+        QCOMPARE(client.Get(server.baseUrl() + "/x"), QStringLiteral("hola"));
+        QCOMPARE(client.httpRes, 200);
+        QVERIFY(server.requests().first().header("Via").isEmpty());
+    }
+
+    void proxySettingsAreUsed_data()
+    {
+        QTest::addColumn<bool>("proxyAsks");
+        QTest::addColumn<int>("authentication");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("passes");
+
+        QTest::newRow("open proxy") << false << 0 << QString() << true;
+        QTest::newRow("Basic") << true << 1 << "s3creto" << true;
+        QTest::newRow("Basic, wrong password") << true << 1 << "otra" << false;
+        QTest::newRow("none configured") << true << 0 << "s3creto" << false;
+        QTest::newRow("unknown kind: curl's default (Basic)") << true << 7 << "s3creto" << true;
+    }
+
+    void proxySettingsAreUsed()
+    {
+        QFETCH(bool, proxyAsks);
+        QFETCH(int, authentication);
+        QFETCH(QString, password);
+        QFETCH(bool, passes);
+        test::LocalProxy proxy(proxyAsks ? QStringLiteral("agente") : QString(), QStringLiteral("s3creto"));
+        QVERIFY2(proxy.isRunning(), qPrintable(proxy.failure()));
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(ok());
+        setProxy(QStringLiteral("127.0.0.1"), proxy.port(), authentication, QStringLiteral("agente"), password);
+        // A NO_PROXY naming the server does not bypass the configured proxy.
+        qputenv("no_proxy", "127.0.0.1,localhost");
+
+        THttpsClient client;
+        QCOMPARE(client.proxy().port, proxy.port());
+        QCOMPARE(client.proxy().authentication, authentication);
+        QCOMPARE(client.proxy().user, QStringLiteral("agente"));
+        QCOMPARE(client.proxy().password, password);
+        client.Get(server.baseUrl() + "/via");
+        // The proxy refuses with 407 (or 401, as tinyproxy does for a wrong password).
+        QCOMPARE(client.httpRes == 200, passes);
+        QVERIFY(client.httpRes == 200 || client.httpRes == 401 || client.httpRes == 407);
+        if (passes) {
+            QCOMPARE(server.requests().size(), 1);
+            QVERIFY(server.requests().first().header("Via").contains("norva-test-proxy"));
+        } else {
+            QVERIFY(server.requests().isEmpty());
+        }
+    }
+
+    void errorStatusIsReportedNotThrown()
+    {
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{404, "<h1>no hay</h1>", QStringLiteral("text/html"), 0});
+        THttpsClient client;
+        QCOMPARE(client.Post(server.baseUrl() + "/falta", QByteArray("x")), QStringLiteral("<h1>no hay</h1>"));
+        QCOMPARE(client.httpRes, 404);
+    }
+
+    void noServerGivesStatusZero()
+    {
+        int port;
+        {
+            test::FakeHttpServer gone;
+            port = gone.port();
+        }
+        THttpsClient client;
+        QCOMPARE(client.Get(QStringLiteral("http://127.0.0.1:%1/").arg(port)), QString());
+        QCOMPARE(client.httpRes, 0);
+        QVERIFY(!client.errorText().isEmpty());
+        // Only http and https.
+        client.Get(QStringLiteral("file:///etc/passwd"));
+        QCOMPARE(client.httpRes, 0);
+        QVERIFY(client.OutputStream().isEmpty());
+    }
+
+    void headerStep_data()
+    {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("plain") << QStringList{"X-Uno: valor"} << "X-Uno" << "valor";
+        QTest::newRow("second colon cuts") << QStringList{"X-Dos: a:b"} << "X-Dos" << "a";
+        QTest::newRow("quoted colon stays") << QStringList{"X-Tres: \"a:b\""} << "X-Tres" << "a:b";
+        QTest::newRow("blanks trimmed") << QStringList{"  X-Cuatro  :  v  "} << "X-Cuatro" << "v";
+    }
+
+    void headerStep()
+    {
+        QFETCH(QStringList, lines);
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(ok());
+        THttpsClient client;
+        client.Headers = lines;
+        client.SoapAction = QStringLiteral("urn:accion");
+        client.Authorization = QStringLiteral("Bearer abc");
+        client.Get(server.baseUrl() + "/h");
+        QCOMPARE(client.httpRes, 200);
+        const test::RecordedRequest request = server.requests().first();
+        QCOMPARE(request.header(name), value);
+        QCOMPARE(request.header("SOAPAction"), QStringLiteral("urn:accion"));
+        QCOMPARE(request.header("Authorization"), QStringLiteral("Bearer abc"));
+    }
+
+    void lineBreakInAHeaderRefusesTheRequest_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("Headers line") << "Headers";
+        QTest::newRow("SOAPAction") << "SoapAction";
+        QTest::newRow("Authorization") << "Authorization";
+        QTest::newRow("user agent") << "UserAgent";
+        QTest::newRow("content type") << "ContentType";
+    }
+
+    void lineBreakInAHeaderRefusesTheRequest()
+    {
+        QFETCH(QString, field);
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(ok());
+        THttpsClient client;
+        const QString bad = QStringLiteral("x\r\nX-Injected: 1");
+        if (field == QLatin1String("Headers"))
+            client.Headers << QStringLiteral("X-Bad: ") + bad;
+        else if (field == QLatin1String("SoapAction"))
+            client.SoapAction = bad;
+        else if (field == QLatin1String("Authorization"))
+            client.Authorization = QStringLiteral("Basic\nabc");
+        else if (field == QLatin1String("UserAgent"))
+            client.UserAgent = bad;
+        else
+            client.ContentType = QStringLiteral("text/xml\r");
+        QCOMPARE(client.Post(server.baseUrl() + "/p", QByteArray("cuerpo")), QString());
+        QCOMPARE(client.httpRes, 0);
+        QVERIFY2(client.errorText().contains(QStringLiteral("line break")), qPrintable(client.errorText()));
+        QVERIFY(server.requests().isEmpty());
+    }
+
+    void postFileIsAWebFormBuiltInMemory_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("name only") << "MS.xml";
+        QTest::newRow("with a folder") << "/tmp/carpeta/MS.xml";
+        QTest::newRow("with a Windows folder") << "c:\\temp\\MS.xml";
+    }
+
+    void postFileIsAWebFormBuiltInMemory()
+    {
+        QFETCH(QString, fileName);
+        QTemporaryDir temp;
+        qputenv("TEMP", temp.path().toLocal8Bit());
+        qputenv("TMPDIR", temp.path().toLocal8Bit());
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(ok("recibido"));
+        THttpsClient client;
+        client.UserAgent = QStringLiteral("Tramacorp");
+        client.ContentType = QStringLiteral("text/xml;charset=ISO-8859-1");
+        const QByteArray body("<DAE>a\xf1o</DAE>\r\n");
+        QCOMPARE(client.PostFile(server.baseUrl() + "/soap/asMS.exe", body, fileName), QStringLiteral("recibido"));
+        QCOMPARE(client.httpRes, 200);
+        qunsetenv("TEMP");
+        qunsetenv("TMPDIR");
+
+        const test::RecordedRequest request = server.requests().first();
+        QCOMPARE(request.method, QStringLiteral("POST"));
+        QVERIFY(request.header("Content-Type").startsWith(QStringLiteral("multipart/form-data; boundary=")));
+        QCOMPARE(request.header("User-Agent"), QStringLiteral("Tramacorp"));
+        QVERIFY(request.header("Expect").isEmpty());
+        QCOMPARE(request.form.size(), 2);
+        QCOMPARE(request.part("upload")->content, QByteArray("Upload"));
+        QVERIFY(request.part("upload")->fileName.isEmpty());
+        const test::FormPart *file = request.part("upload=Upload");
+        QVERIFY(file);
+        QCOMPARE(file->fileName, QStringLiteral("MS.xml"));
+        QCOMPARE(file->content, body);
+        QVERIFY(file->contentType.isEmpty());
+        QVERIFY(QDir(temp.path()).isEmpty());
+    }
+
+    void postFileOnTheWire()
+    {
+        test::RawRequestCapture capture;
+        THttpsClient client;
+        client.UserAgent = QStringLiteral("Tramacorp");
+        client.ContentType = QStringLiteral("text/xml;charset=ISO-8859-1");
+        client.PostFile(capture.baseUrl() + "/soap/asMS.exe", QByteArray("<a/>\r\n"), QStringLiteral("MS.xml"));
+        QCOMPARE(client.httpRes, 200);
+        const QByteArray wire = capture.request();
+        const qsizetype split = wire.indexOf("\r\n\r\n");
+        const QByteArray head = wire.left(split);
+        const QByteArray form = wire.mid(split + 4);
+        const QByteArray boundary = head.mid(head.indexOf("boundary=") + 9).split('\r').first();
+        QVERIFY(head.startsWith("POST /soap/asMS.exe HTTP/1.1\r\n"));
+        QVERIFY(head.contains("\r\nUser-Agent: Tramacorp\r\n"));
+        QVERIFY(!head.contains("Expect:"));
+        QVERIFY(!head.contains("text/xml"));
+        QCOMPARE(form, "--" + boundary + "\r\n"
+                           "Content-Disposition: form-data; name=\"upload\"\r\n\r\n"
+                           "Upload\r\n"
+                           "--" + boundary + "\r\n"
+                           "Content-Disposition: form-data; name=\"upload=Upload\"; filename=\"MS.xml\"\r\n\r\n"
+                           "<a/>\r\n\r\n"
+                           "--" + boundary + "--\r\n");
+    }
+
+    void postOfLinesEndsEachWithCrLf()
+    {
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(ok());
+        THttpsClient client;
+        client.ContentType = QStringLiteral("text/plain");
+        client.Post(server.baseUrl() + "/l", QStringList{QStringLiteral("uno"), QStringLiteral("año")});
+        client.Put(server.baseUrl() + "/l", QStringLiteral("tres"));
+        const QList<test::RecordedRequest> requests = server.requests();
+        QCOMPARE(requests.at(0).body, QByteArray("uno\r\na\xf1o\r\n"));
+        QCOMPARE(requests.at(0).header("Content-Type"), QStringLiteral("text/plain"));
+        QCOMPARE(requests.at(1).method, QStringLiteral("PUT"));
+        QCOMPARE(requests.at(1).body, QByteArray("tres"));
+    }
+
+    void getIntoBytesAndServerCredentials()
+    {
+        test::FakeHttpServer server;
+        server.enqueue(ok(QByteArray("\x00\x01\xff", 3)));
+        THttpsClient client;
+        QVERIFY(QDir().mkpath(QDir::currentPath()));
+        QFile ini(QStringLiteral("ADUANA.INI"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[CONFIG]\r\nUSER=aduana\r\nPASS=clave\r\n");
+        ini.close();
+        client.SetDnaPass();
+        QByteArray bytes;
+        client.Get(server.baseUrl() + "/f", bytes);
+        QCOMPARE(bytes, QByteArray("\x00\x01\xff", 3));
+        QCOMPARE(server.requests().first().header("Authorization"),
+                 QStringLiteral("Basic ") + QString::fromLatin1(QByteArray("aduana:clave").toBase64()));
+        ini.remove();
+    }
+
+    void tlsIsVerified_data()
+    {
+        QTest::addColumn<QString>("trust");      // "ca": the test CA; "system": the system's roots
+        QTest::addColumn<QStringList>("names");  // names of the server's certificate
+        QTest::addColumn<int>("daysValid");
+        QTest::addColumn<int>("status");
+        QTest::newRow("trusted, right name") << "ca" << QStringList{"localhost", "127.0.0.1"} << 30 << 200;
+        QTest::newRow("unknown CA") << "system" << QStringList{"localhost", "127.0.0.1"} << 30 << 0;
+        QTest::newRow("other host name") << "ca" << QStringList{"otro.example"} << 30 << 0;
+        QTest::newRow("expired") << "ca" << QStringList{"localhost", "127.0.0.1"} << -1 << 0;
+    }
+
+    void tlsIsVerified()
+    {
+        QFETCH(QString, trust);
+        QFETCH(QStringList, names);
+        QFETCH(int, daysValid);
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        test::TestPki pki;
+        test::CertSpec spec;
+        spec.subject = {{"CN", names.first()}};
+        for (const QString &name : names)
+            (name.front().isDigit() ? spec.ipAddresses : spec.dnsNames) << name;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        spec.notBefore = now.addDays(-10);
+        spec.notAfter = now.addDays(daysValid);
+        const test::TestCertificate cert = pki.issue(spec);
+        const QString certFile = dir.filePath("server.pem");
+        const QString keyFile = dir.filePath("server.key");
+        const QString caFile = dir.filePath("ca.pem");
+        QVERIFY(test::TestPki::writeFile(certFile, cert.pem()));
+        QVERIFY(test::TestPki::writeFile(keyFile, cert.key.pem()));
+        QVERIFY(test::TestPki::writeFile(caFile, pki.authority().pem()));
+
+        test::FakeHttpServer server(certFile, keyFile);
+        QVERIFY(server.isRunning());
+        server.setDefaultAnswer(ok("seguro"));
+        if (trust == QLatin1String("ca"))
+            setTrustedRootsFile(caFile);
+        THttpsClient client;
+        const QString answer = client.Get(QStringLiteral("https://localhost:%1/").arg(server.port()));
+        QCOMPARE(client.httpRes, status);
+        QCOMPARE(answer, status == 200 ? QStringLiteral("seguro") : QString());
+        QCOMPARE(server.requests().size(), status == 200 ? 1 : 0);
+    }
+
+    void requestsEndAtTheTimeLimit()
+    {
+        RegistryStore().writeInt(kUserKey, "HTTPTIMEOUT", 1);
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(test::ScriptedAnswer{200, "tarde", QStringLiteral("text/plain"), 3000});
+        THttpsClient client;
+        QCOMPARE(client.timeout(), 1);
+        QElapsedTimer timer;
+        timer.start();
+        QCOMPARE(client.Get(server.baseUrl() + "/lento"), QString());
+        QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+        QCOMPARE(client.httpRes, 0);
+    }
+
+    void noTimeLimitIsNotAnOption_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("applied");
+        QTest::newRow("zero") << 0 << kDefaultTimeout;
+        QTest::newRow("negative") << -5 << kDefaultTimeout;
+        QTest::newRow("given") << 45 << 45;
+    }
+
+    void noTimeLimitIsNotAnOption()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, applied);
+        RegistryStore().writeInt(kUserKey, "HTTPTIMEOUT", stored);
+        RegistryStore().writeInt(kUserKey, "HTTPCONNECTTIMEOUT", stored);
+        THttpsClient client;
+        QCOMPARE(client.timeout(), applied);
+        QCOMPARE(client.connectTimeout(), stored > 0 ? stored : kDefaultConnectTimeout);
+    }
+
+private:
+    std::unique_ptr<CurlGlobal> m_curl;
+    std::unique_ptr<QTemporaryDir> m_config;
+};
+
+NORVA_TEST_MAIN(HttpsClientTest)
+#include "https_client_test.moc"

@@ -1,0 +1,203 @@
+#include <common/settings.h>
+#include <exchange/library_guard.h>
+#include <exchange/signing_services.h>
+#include <exchange/x509_signer.h>
+
+#include "fakes/fake_http_server.h"
+#include "support/test_main.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace norva;
+using namespace norva::exchange;
+
+namespace {
+
+const QByteArray kSigned =
+    "<DAE xmlns=\"urn:x\"><A>1</A><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo/>"
+    "<SignatureValue>QUJDRA==</SignatureValue></Signature></DAE>";
+
+QByteArray soapAnswer(const QByteArray &operation, const QByteArray &value)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+           "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>"
+           "<ns:" + operation + "Response xmlns:ns=\"urn:r\"><ns:return>"
+           + QString::fromUtf8(value).toHtmlEscaped().toUtf8() + "</ns:return></ns:" + operation
+           + "Response></soapenv:Body></soapenv:Envelope>";
+}
+
+QByteArray soapFault(const QByteArray &text)
+{
+    return "<soapenv:Envelope xmlns:soapenv=\"http://schemas.xmlsoap.org/soap/envelope/\"><soapenv:Body>"
+           "<soapenv:Fault><faultcode>soapenv:Server</faultcode><faultstring>" + text
+           + "</faultstring></soapenv:Fault></soapenv:Body></soapenv:Envelope>";
+}
+
+// The one element of the request's SOAP body holding the input text.
+QString inputOf(const QByteArray &envelope, QString *operationNamespace = nullptr)
+{
+    common::XmlDocPtr doc = common::parseXml(envelope);
+    xmlNode *body = xmlDocGetRootElement(doc.get())->children;
+    while (body && body->type != XML_ELEMENT_NODE)
+        body = body->next;
+    xmlNode *operation = body ? body->children : nullptr;
+    if (operationNamespace && operation && operation->ns)
+        *operationNamespace = common::fromXmlChar(operation->ns->href);
+    xmlNode *input = operation ? operation->children : nullptr;
+    xmlChar *text = input ? xmlNodeGetContent(input) : nullptr;
+    const QString value = common::fromXmlChar(text);
+    xmlFree(text);
+    return value;
+}
+
+} // namespace
+
+class SigningServicesTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        common::setProgramName("NORVA");
+        m_guard = std::make_unique<LibraryGuard>();
+    }
+
+    void cleanupTestCase() { m_guard.reset(); }
+
+    void soapServicesGetTheTextOnOneLine_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("operationNamespace");
+        QTest::newRow("service 1, RPC") << 1 << "\"urn:GetFirmaPortTypeIntf-IGetFirmaPortType#firmarArchivo\""
+                                        << "urn:GetFirmaPortTypeIntf-IGetFirmaPortType";
+        QTest::newRow("service 2, document") << 2 << "\"urn:firmarArchivo\"" << "http://src";
+    }
+
+    void soapServicesGetTheTextOnOneLine()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, action);
+        QFETCH(QString, operationNamespace);
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{200, soapAnswer("firmarArchivo", kSigned), "text/xml", 0});
+        TX509Signer signer;
+        const QString result = signer.Firmador_extermo(id, server.baseUrl() + "/firma",
+                                                       QStringLiteral("<DAE>\r\n<A>año & más</A>\r\n</DAE>\r\n"));
+        QCOMPARE(result, QString::fromUtf8(kSigned));
+
+        const test::RecordedRequest request = server.requests().first();
+        QCOMPARE(request.path, QStringLiteral("/firma"));
+        QCOMPARE(request.header("SOAPAction"), action);
+        QCOMPARE(request.header("Content-Type"), QStringLiteral("text/xml; charset=utf-8"));
+        QString ns;
+        QCOMPARE(inputOf(request.body, &ns), QStringLiteral("<DAE><A>año & más</A></DAE>"));
+        QCOMPARE(ns, operationNamespace);
+    }
+
+    void emptyAddressUsesTheDefaultEndpoint_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("service 1") << 1 << "GetFirmaDefaultAddress" << "/ws2/firmador.exe/soap/IGetFirmaPortType";
+        QTest::newRow("service 2") << 2 << "FirmaDefaultAddress" << "/firmador/services/Firma.FirmaHttpSoap11Endpoint/";
+    }
+
+    void emptyAddressUsesTheDefaultEndpoint()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, setting);
+        QFETCH(QString, path);
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{200, soapAnswer("firmarArchivo", kSigned), "text/xml", 0});
+        common::WriteIniSetting(QString(), "CONEXION", setting, server.baseUrl());
+        TX509Signer signer;
+        signer.Firmador_extermo(id, QString(), QStringLiteral("<DAE/>"));
+        QCOMPARE(server.requests().first().path, path);
+    }
+
+    void formServicePostsBase64OfTheUrlEncodedText()
+    {
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{200, kSigned, "text/xml", 0});
+        TX509Signer signer;
+        const QString result = signer.Firmador_extermo(3, server.baseUrl() + "/firmar",
+                                                       QStringLiteral("<A x=\"1\">año & más 5€</A>\r\n"));
+        QCOMPARE(result, QString::fromUtf8(kSigned));
+        const QByteArray encoded = "%3CA+x%3D%221%22%3Ea%C3%B1o+%26+m%C3%A1s+5%3F%3C%2FA%3E";
+        QCOMPARE(server.requests().first().body, encoded.toBase64() + "\r\n");
+    }
+
+    void nothingUnsignedIsEverReturned_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("error"); // "sign" or "soap"
+        QTest::newRow("1: SOAP fault") << 1 << 500 << soapFault("certificado vencido") << "soap";
+        QTest::newRow("1: not signed") << 1 << 200 << soapAnswer("firmarArchivo", "<DAE><A>1</A></DAE>") << "sign";
+        QTest::newRow("2: error text") << 2 << 200 << soapAnswer("firmarArchivo", "ERROR: sin clave") << "sign";
+        QTest::newRow("2: error status") << 2 << 503 << QByteArray("busy") << "soap";
+        QTest::newRow("3: error status with page") << 3 << 500 << QByteArray("<html>error</html>") << "sign";
+        QTest::newRow("3: page without signature") << 3 << 200 << QByteArray("<html>error</html>") << "sign";
+        QTest::newRow("3: empty answer") << 3 << 200 << QByteArray() << "sign";
+        QTest::newRow("3: signature without value")
+            << 3 << 200
+            << QByteArray("<a><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue/></Signature></a>")
+            << "sign";
+        QTest::newRow("no service 0") << 0 << 200 << kSigned << "sign";
+        QTest::newRow("no service 4") << 4 << 200 << kSigned << "sign";
+    }
+
+    void nothingUnsignedIsEverReturned()
+    {
+        QFETCH(int, id);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, error);
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(test::ScriptedAnswer{status, answer, "text/xml", 0});
+        TX509Signer signer;
+        if (error == QLatin1String("soap"))
+            QVERIFY_THROWS_EXCEPTION(SoapError, signer.Firmador_extermo(id, server.baseUrl() + "/f", "<DAE/>"));
+        else
+            QVERIFY_THROWS_EXCEPTION(SignError, signer.Firmador_extermo(id, server.baseUrl() + "/f", "<DAE/>"));
+        if (id < 1 || id > 3)
+            QVERIFY(server.requests().isEmpty());
+    }
+
+    void serviceThatCannotBeReached()
+    {
+        int port;
+        {
+            test::FakeHttpServer gone;
+            port = gone.port();
+        }
+        const QString addr = QStringLiteral("http://127.0.0.1:%1/f").arg(port);
+        TX509Signer signer;
+        QVERIFY_THROWS_EXCEPTION(SoapError, signer.Firmador_extermo(1, addr, "<DAE/>"));
+        QVERIFY_THROWS_EXCEPTION(SoapError, signer.Firmador_extermo(2, addr, "<DAE/>"));
+        QVERIFY_THROWS_EXCEPTION(SignError, signer.Firmador_extermo(3, addr, "<DAE/>"));
+    }
+
+    void otherOperations()
+    {
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{200, soapAnswer("decirHola", "Hola Ana"), "text/xml", 0});
+        server.enqueue(test::ScriptedAnswer{200, soapAnswer("Crear_Parametros", "listo"), "text/xml", 0});
+        QCOMPARE(ClienteFirma(server.baseUrl())->decirHola("Ana"), QStringLiteral("Hola Ana"));
+        QCOMPARE(ClienteGetFirma(server.baseUrl())->Crear_Parametros("x", "y"), QStringLiteral("listo"));
+        QCOMPARE(server.requests().at(1).header("SOAPAction"),
+                 QStringLiteral("\"urn:GetFirmaPortTypeIntf-IGetFirmaPortType#Crear_Parametros\""));
+    }
+
+private:
+    std::unique_ptr<LibraryGuard> m_guard;
+};
+
+NORVA_TEST_MAIN(SigningServicesTest)
+#include "signing_services_test.moc"

@@ -1,0 +1,363 @@
+#include <exchange/certificate_store.h>
+#include <exchange/exchange_errors.h>
+#include <exchange/library_guard.h>
+#include <exchange/x509_certificate.h>
+
+#include "fakes/scripted_pass_phrase.h"
+#include "fakes/test_pki.h"
+#include "support/fixed_clock.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <openssl/asn1.h>
+
+#include <memory>
+
+using namespace norva;
+using namespace norva::exchange;
+
+namespace {
+
+const QString kPhrase = QStringLiteral("frase");
+
+QList<test::NameEntry> named(const QString &commonName)
+{
+    return {{"C", "UY"}, {"CN", commonName}};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<norva::test::NameEntry>)
+
+class X509CertificateTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_guard = std::make_unique<LibraryGuard>();
+        QVERIFY(m_guard->legacyProviderLoaded());
+        m_pki = std::make_unique<test::TestPki>();
+    }
+
+    void init()
+    {
+        m_data = std::make_unique<QTemporaryDir>();
+        m_files = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_data->isValid() && m_files->isValid());
+        qputenv("XDG_DATA_HOME", m_data->path().toLocal8Bit());
+        CertificateStore::forgetUnlockedKeys();
+    }
+
+    void cleanupTestCase()
+    {
+        m_pki.reset();
+        m_guard.reset();
+    }
+
+    void importListsWithoutPassPhrase_data()
+    {
+        QTest::addColumn<bool>("legacy");
+        QTest::newRow("older Windows export (RC2, 3DES)") << true;
+        QTest::newRow("current ciphers") << false;
+    }
+
+    void importListsWithoutPassPhrase()
+    {
+        QFETCH(bool, legacy);
+        test::ScopedPassPhrase prompt; // cancels: listing must never ask
+        test::CertSpec spec;
+        spec.subject = named(QStringLiteral("Ana Gómez"));
+        const test::TestCertificate cert = m_pki->issue(spec);
+        const QString file = write(QStringLiteral("ana.pfx"), test::TestPki::pkcs12(cert, cert.key, kPhrase, "Ana", legacy));
+
+        CertificateStore store;
+        const StoredCertificate imported = store.importPkcs12(file, kPhrase);
+        QCOMPARE(imported.commonName(), QStringLiteral("Ana Gómez"));
+
+        const QList<StoredCertificate> listed = store.certificates();
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(listed.first().commonName(), QStringLiteral("Ana Gómez"));
+        QCOMPARE(listed.first().friendlyName(), QStringLiteral("Ana"));
+        QVERIFY(listed.first().hasPrivateKey());
+        QVERIFY(prompt->asked.isEmpty());
+
+        QCOMPARE(QFileInfo(store.folder()).permissions() & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                     | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QCOMPARE(QFileInfo(listed.first().file()).permissions() & 0x7777,
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+        QVERIFY(listed.first().file().startsWith(m_data->path() + QStringLiteral("/norva/certs/")));
+
+        // The key stays locked until asked for, with the import's phrase.
+        prompt->phrase = kPhrase;
+        QVERIFY(listed.first().privateKey());
+        QCOMPARE(prompt->asked, QStringList{QStringLiteral("Ana")});
+    }
+
+    void importRefuses_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("wrong pass phrase") << "wrong" << "pass phrase";
+        QTest::newRow("key of another certificate") << "mismatch" << "does not match";
+        QTest::newRow("no private key") << "nokey" << "no private key";
+        QTest::newRow("not PKCS#12") << "garbage" << "not a PKCS#12";
+    }
+
+    void importRefuses()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        test::CertSpec spec;
+        spec.subject = named(QStringLiteral("X"));
+        const test::TestCertificate cert = m_pki->issue(spec);
+        test::CertSpec otherSpec = spec;
+        otherSpec.newKey = true;
+        const test::TestCertificate other = m_pki->issue(otherSpec);
+
+        QByteArray bytes = test::TestPki::pkcs12(cert, cert.key, kPhrase, QString(), false);
+        if (kind == QLatin1String("mismatch"))
+            bytes = test::TestPki::pkcs12(cert, other.key, kPhrase, QString(), false);
+        else if (kind == QLatin1String("nokey"))
+            bytes = test::TestPki::pkcs12(cert, test::TestKey(), kPhrase, QString(), false);
+        else if (kind == QLatin1String("garbage"))
+            bytes = "-----BEGIN CERTIFICATE-----\n";
+        const QString file = write(QStringLiteral("x.p12"), bytes);
+
+        CertificateStore store;
+        try {
+            store.importPkcs12(file, kind == QLatin1String("wrong") ? QStringLiteral("other") : kPhrase);
+            QFAIL("the import was accepted");
+        } catch (const CertificateError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
+        }
+        QVERIFY(store.certificates().isEmpty());
+    }
+
+    void sameCertificateImportedTwiceStaysInPlace()
+    {
+        test::CertSpec a;
+        a.subject = named(QStringLiteral("A"));
+        a.serialHex = QStringLiteral("0A");
+        test::CertSpec b;
+        b.subject = named(QStringLiteral("B"));
+        b.serialHex = QStringLiteral("0B");
+        const test::TestCertificate certA = m_pki->issue(a);
+        const test::TestCertificate certB = m_pki->issue(b);
+        CertificateStore store;
+        store.importPkcs12(write("a.p12", test::TestPki::pkcs12(certA, certA.key, kPhrase, QString(), false)), kPhrase);
+        store.importPkcs12(write("b.p12", test::TestPki::pkcs12(certB, certB.key, kPhrase, QString(), false)), kPhrase);
+        store.importPkcs12(write("a2.p12", test::TestPki::pkcs12(certA, certA.key, "new", QString(), false)), "new");
+        QStringList names;
+        for (const StoredCertificate &c : store.certificates())
+            names << c.commonName();
+        QCOMPARE(names, QStringList({"A", "B"}));
+    }
+
+    void loadTakesTheLastUnexpiredMatch()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(-60);
+        const QDateTime t(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
+        test::ScopedFixedClock clock(t);
+        importCert(QStringLiteral("Firma"), QStringLiteral("01"), t.addDays(-10), t.addDays(10));
+        importCert(QStringLiteral("Firma"), QStringLiteral("02"), t.addDays(-10), t.addDays(20));
+        importCert(QStringLiteral("Firma"), QStringLiteral("03"), t.addDays(-10), t);             // ends now
+        importCert(QStringLiteral("Futura"), QStringLiteral("04"), t.addDays(5), t.addDays(30));  // not yet valid
+        importCert(QStringLiteral("Vencida"), QStringLiteral("05"), t.addDays(-30), t.addSecs(-1));
+
+        TX509Certificate certificate;
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Firma")));
+        QCOMPARE(certificate.SerialNumber(), QStringLiteral("02"));
+        QCOMPARE(certificate.ValidTo(), t.addDays(20));
+
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Futura")));
+        QCOMPARE(certificate.SerialNumber(), QStringLiteral("04"));
+
+        // Failed loads change nothing.
+        QVERIFY(!certificate.LoadByCommonName(QStringLiteral("Vencida")));
+        QVERIFY(!certificate.LoadByCommonName(QStringLiteral("firma")));
+        QVERIFY(!certificate.LoadByCommonName(QStringLiteral("Nadie")));
+        QCOMPARE(certificate.SerialNumber(), QStringLiteral("04"));
+        QCOMPARE(certificate.Subject().CommonName, QStringLiteral("Futura"));
+
+        // Only the third, which ends exactly now, is left: it is never loaded.
+        clock.set(t.addDays(25));
+        QVERIFY(!certificate.LoadByCommonName(QStringLiteral("Firma")));
+        clock.set(t.addDays(10).addSecs(-1));
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Firma")));
+        QCOMPARE(certificate.SerialNumber(), QStringLiteral("02"));
+    }
+
+    void comboListsByTheThreeHourWindow()
+    {
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QDateTime t(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()), Qt::UTC);
+        test::ScopedFixedClock clock(t);
+        importCert(QStringLiteral("zeta"), QStringLiteral("01"), t.addDays(-1), t.addDays(9));
+        importCert(QStringLiteral("Alfa"), QStringLiteral("02"), t.addSecs(2 * 3600), t.addDays(9)); // valid within 3 h
+        importCert(QStringLiteral("Beta"), QStringLiteral("03"), t.addDays(-1), t.addSecs(2 * 3600)); // ends within 3 h
+        importCert(QStringLiteral("Gama"), QStringLiteral("04"), t.addSecs(4 * 3600), t.addDays(9));   // too late
+        importCert(QStringLiteral("zeta"), QStringLiteral("05"), t.addDays(-1), t.addDays(9));
+        QVERIFY(writeStoreFile(QStringLiteral("000099-%1.p12").arg(QString(40, u'0')),
+                               certificateOnly(QStringLiteral("Sin Clave"))));
+
+        TX509Certificate certificate;
+        QCOMPARE(certificate.cargo_combo_certificados(true, true), QStringList({"Alfa", "zeta", "zeta"}));
+        QCOMPARE(certificate.cargo_combo_certificados(false, true),
+                 QStringList({"Alfa", "Beta", "Gama", "zeta", "zeta"}));
+        QCOMPARE(certificate.cargo_combo_certificados(false, false),
+                 QStringList({"Alfa", "Beta", "Gama", "Sin Clave", "zeta", "zeta"}));
+
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Sin Clave")));
+        QVERIFY(!certificate.HasPrivateKey());
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Alfa")));
+        QVERIFY(certificate.HasPrivateKey());
+    }
+
+    void serialNumberAsHeld_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("decimal");
+        QTest::newRow("octets 01 00") << "100" << "0100" << "256";
+        QTest::newRow("octets 00 FF") << "FF" << "00FF" << "255";
+        QTest::newRow("twenty octets") << "7FA5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5"
+                                       << "7FA5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5"
+                                       << "728735880746337162799171894989506928458955335077";
+        QTest::newRow("twenty-one with sign octet") << "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                                                    << "00FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                                                    << "1461501637330902918203684832716283019655932542975";
+    }
+
+    void serialNumberAsHeld()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, hex);
+        QFETCH(QString, decimal);
+        importCert(QStringLiteral("Serie"), value, {}, {});
+        TX509Certificate certificate;
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Serie")));
+        QCOMPARE(certificate.SerialNumber(), hex);
+        QCOMPARE(certificate.Subject().SerialNumber, hex);
+        QCOMPARE(certificate.SerialNumberDec(), decimal);
+        QVERIFY(certificate.Subject().SerialNumberDec.isEmpty());
+        QVERIFY(certificate.Subject().UniqueID.isEmpty());
+    }
+
+    void serialHexToDecimal_data()
+    {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("decimal");
+        QTest::newRow("zero") << "00" << "0";
+        QTest::newRow("nothing") << "" << "0";
+        QTest::newRow("leading zeros") << "000A" << "10";
+        QTest::newRow("2^252, beyond the old table")
+            << "1000000000000000000000000000000000000000000000000000000000000000"
+            << "7237005577332262213973186563042994240829374041602535252466099000494570602496";
+        QTest::newRow("26 octets of FF") << "FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                                         << "411376139330301510538742295639337626245683966408394965837152255";
+    }
+
+    void serialHexToDecimal()
+    {
+        QFETCH(QString, hex);
+        QFETCH(QString, decimal);
+        QCOMPARE(SerialHexToDecimal(hex), decimal);
+    }
+
+    void namesRutAndIssuer_data()
+    {
+        QTest::addColumn<QList<test::NameEntry>>("subject");
+        QTest::addColumn<QString>("rut");
+
+        QTest::newRow("serial number attribute") << QList<test::NameEntry>{
+            {"C", "UY"}, {"serialNumber", "RUC211234560018"}, {"CN", "Nombre"}} << "211234560018";
+        QTest::newRow("near the end") << QList<test::NameEntry>{{"CN", "Nombre"}, {"serialNumber", "RUC2112"}}
+                                      << "2112";
+        QTest::newRow("longer than twelve") << QList<test::NameEntry>{
+            {"serialNumber", "RUC21123456001899"}, {"CN", "Nombre"}} << "211234560018";
+        QTest::newRow("another serial") << QList<test::NameEntry>{{"serialNumber", "CI12345678"}, {"CN", "Nombre"}}
+                                        << "";
+        QTest::newRow("surname is no serial") << QList<test::NameEntry>{{"SN", "RUC211234560018"}, {"CN", "Nombre"}}
+                                              << "";
+    }
+
+    void namesRutAndIssuer()
+    {
+        QFETCH(QList<test::NameEntry>, subject);
+        QFETCH(QString, rut);
+        const test::TestPki authority({{"C", "UY"},
+                                       {"O", "Correo Uruguayo"},
+                                       {"organizationIdentifier", "VATUY-21"},
+                                       {"CN", "Autoridad Certificadora", V_ASN1_BMPSTRING}});
+        test::CertSpec spec;
+        spec.subject = QList<test::NameEntry>{{"L", "Montevideo"}, {"emailAddress", "a@b.uy"}} + subject;
+        const test::TestCertificate cert = authority.issue(spec);
+        CertificateStore().importPkcs12(write("n.p12", test::TestPki::pkcs12(cert, cert.key, kPhrase, "Mi firma", false)),
+                                        kPhrase);
+
+        TX509Certificate certificate;
+        QVERIFY(certificate.LoadByCommonName(QStringLiteral("Nombre")));
+        QCOMPARE(certificate.Rut(), rut);
+        QCOMPARE(certificate.Subject().FullName, QStringLiteral("Mi firma"));
+        QCOMPARE(certificate.Subject().Locality, QStringLiteral("Montevideo"));
+        QCOMPARE(certificate.Subject().Email, QStringLiteral("a@b.uy"));
+        QCOMPARE(certificate.Issuer().CommonName, QStringLiteral("Autoridad Certificadora"));
+        QCOMPARE(certificate.Issuer().FullName, QStringLiteral("Autoridad Certificadora"));
+        QCOMPARE(certificate.Issuer().Organization, QStringLiteral("Correo Uruguayo"));
+        QCOMPARE(certificate.Issuer().Country, QStringLiteral("UY"));
+        QCOMPARE(certificate.Issuer().UniqueID,
+                 QStringLiteral("CN=Autoridad Certificadora,2.5.4.97=VATUY-21,O=Correo Uruguayo,C=UY"));
+        QVERIFY(certificate.Issuer().SerialNumber.isEmpty());
+        QVERIFY(!certificate.IsExpired() && !certificate.Revoked() && !certificate.TrustedRoot());
+    }
+
+private:
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_files->filePath(name);
+        test::TestPki::writeFile(path, bytes);
+        return path;
+    }
+
+    void importCert(const QString &commonName, const QString &serial, const QDateTime &from, const QDateTime &to)
+    {
+        test::CertSpec spec;
+        spec.subject = named(commonName);
+        spec.serialHex = serial;
+        spec.notBefore = from;
+        spec.notAfter = to;
+        const test::TestCertificate cert = m_pki->issue(spec);
+        CertificateStore().importPkcs12(
+            write(serial + QStringLiteral(".p12"), test::TestPki::pkcs12(cert, cert.key, kPhrase, QString(), false)),
+            kPhrase);
+    }
+
+    QByteArray certificateOnly(const QString &commonName)
+    {
+        test::CertSpec spec;
+        spec.subject = named(commonName);
+        return test::TestPki::pkcs12(m_pki->issue(spec), test::TestKey(), kPhrase, QString(), false);
+    }
+
+    bool writeStoreFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString folder = CertificateStore::defaultFolder();
+        return QDir().mkpath(folder) && test::TestPki::writeFile(folder + u'/' + name, bytes);
+    }
+
+    std::unique_ptr<LibraryGuard> m_guard;
+    std::unique_ptr<test::TestPki> m_pki;
+    std::unique_ptr<QTemporaryDir> m_data;
+    std::unique_ptr<QTemporaryDir> m_files;
+};
+
+NORVA_TEST_MAIN(X509CertificateTest)
+#include "x509_certificate_test.moc"

@@ -1,0 +1,412 @@
+#include <exchange/certificate_store.h>
+#include <exchange/library_guard.h>
+#include <exchange/x509_certificate.h>
+#include <exchange/x509_signer.h>
+
+#include "fakes/scripted_pass_phrase.h"
+#include "fakes/signature_check.h"
+#include "fakes/test_pki.h"
+#include "support/test_main.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <memory>
+
+using namespace norva;
+using namespace norva::exchange;
+using norva::common::XmlDocPtr;
+
+namespace {
+
+const QString kPassPhrase = QStringLiteral("clave de prueba");
+const QString kCommonName = QStringLiteral("Juan Pérez");
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+XmlDocPtr parse(const QByteArray &text)
+{
+    return common::parseXml(text, QStringLiteral("test document"));
+}
+
+// Values of an XPath over the document; "ds" is the signature namespace, "d" the message's.
+QStringList select(xmlDoc *doc, const char *expression)
+{
+    QStringList values;
+    xmlXPathContext *ctx = xmlXPathNewContext(doc);
+    xmlXPathRegisterNs(ctx, BAD_CAST "ds", BAD_CAST "http://www.w3.org/2000/09/xmldsig#");
+    xmlXPathRegisterNs(ctx, BAD_CAST "d", BAD_CAST "urn:norva:test:dae");
+    xmlXPathObject *result = xmlXPathEvalExpression(BAD_CAST expression, ctx);
+    if (result && result->nodesetval) {
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+            xmlChar *text = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
+            values << common::fromXmlChar(text);
+            xmlFree(text);
+        }
+    }
+    xmlXPathFreeObject(result);
+    xmlXPathFreeContext(ctx);
+    return values;
+}
+
+} // namespace
+
+class X509SignerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_guard = std::make_unique<LibraryGuard>();
+        m_pki = std::make_unique<test::TestPki>();
+        QVERIFY(m_dir.isValid());
+        m_caFile = m_dir.filePath(QStringLiteral("ca.pem"));
+        QVERIFY(test::TestPki::writeFile(m_caFile, m_pki->authority().pem()));
+
+        test::CertSpec spec;
+        spec.subject = {{"C", "UY"}, {"serialNumber", "RUC211234560018"}, {"CN", kCommonName}};
+        m_cert = m_pki->issue(spec);
+        const QString p12 = m_dir.filePath(QStringLiteral("firma.p12"));
+        QVERIFY(test::TestPki::writeFile(
+            p12, test::TestPki::pkcs12(m_cert, m_cert.key, kPassPhrase, QStringLiteral("Firma"), false)));
+        CertificateStore().importPkcs12(p12, kPassPhrase);
+        m_fixture = readFile(QStringLiteral(NORVA_TEST_DATA_DIR "/exchange/dae_ms.xml"));
+        QVERIFY(!m_fixture.isEmpty());
+    }
+
+    void init()
+    {
+        CertificateStore::forgetUnlockedKeys();
+        m_prompt = std::make_unique<test::ScopedPassPhrase>(kPassPhrase);
+    }
+
+    void cleanup() { m_prompt.reset(); }
+
+    void cleanupTestCase()
+    {
+        m_pki.reset();
+        m_guard.reset();
+    }
+
+    void signatureHasTheRequiredForm()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse(m_fixture);
+        const QString text = signer.SignXml(doc);
+
+        XmlDocPtr result = parse(text.toUtf8());
+        xmlDoc *d = result.get();
+        QCOMPARE(select(d, "/d:DAE/*[last()]/self::ds:Signature").size(), 1);
+        QCOMPARE(select(d, "//ds:Signature").size(), 1);
+        // Signature's children and SignedInfo's, in order.
+        QCOMPARE(elementNames(d, "/d:DAE/ds:Signature/*"),
+                 QStringList({"SignedInfo", "SignatureValue", "KeyInfo"}));
+        QCOMPARE(elementNames(d, "/d:DAE/ds:Signature/ds:SignedInfo/*"),
+                 QStringList({"CanonicalizationMethod", "SignatureMethod", "Reference"}));
+        QCOMPARE(select(d, "//ds:CanonicalizationMethod/@Algorithm"),
+                 QStringList{"http://www.w3.org/TR/2001/REC-xml-c14n-20010315"});
+        QCOMPARE(select(d, "//ds:SignatureMethod/@Algorithm"),
+                 QStringList{"http://www.w3.org/2000/09/xmldsig#rsa-sha1"});
+        QCOMPARE(select(d, "//ds:Reference/@URI"), QStringList{""});
+        QCOMPARE(elementNames(d, "//ds:Reference/*"), QStringList({"Transforms", "DigestMethod", "DigestValue"}));
+        QCOMPARE(select(d, "//ds:Transforms/ds:Transform/@Algorithm"),
+                 QStringList{"http://www.w3.org/2000/09/xmldsig#enveloped-signature"});
+        QCOMPARE(select(d, "//ds:DigestMethod/@Algorithm"), QStringList{"http://www.w3.org/2000/09/xmldsig#sha1"});
+        QCOMPARE(elementNames(d, "//ds:KeyInfo/*"), QStringList{"X509Data"});
+        QCOMPARE(elementNames(d, "//ds:X509Data/*"), QStringList{"X509Certificate"});
+        QCOMPARE(QByteArray::fromBase64(select(d, "//ds:X509Certificate").value(0).toLatin1()), m_cert.der());
+        QVERIFY(select(d, "//ds:Signature//@Id").isEmpty());
+        QVERIFY(select(d, "//ds:Object").isEmpty());
+
+        // No prefix anywhere in it, the signature namespace declared on it as the default.
+        const QString signature = text.mid(text.indexOf(QStringLiteral("<Signature")));
+        QVERIFY(signature.startsWith(QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">")));
+        QVERIFY(!signature.contains(QRegularExpression(QStringLiteral("</?[A-Za-z]+:"))));
+
+        QVERIFY2(test::verifySignature(text.toUtf8(), m_caFile).valid, "in-process verification");
+        verifyWithCommand(text, QStringLiteral("form"));
+    }
+
+    void signatureIsOneRunOfTagsWithLongBase64Wrapped()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse(m_fixture);
+        const QString text = signer.SignXml(doc);
+        const QString signature = text.mid(text.indexOf(QStringLiteral("<Signature")));
+
+        // Whitespace between tags only inside the two wrapped base64 texts.
+        QString tags = signature;
+        tags.remove(QRegularExpression(QStringLiteral("<SignatureValue>[^<]*</SignatureValue>")));
+        tags.remove(QRegularExpression(QStringLiteral("<X509Certificate>[^<]*</X509Certificate>")));
+        QVERIFY2(!tags.contains(QRegularExpression(QStringLiteral(">\\s+<"))), qPrintable(tags));
+
+        const QRegularExpression digest(QStringLiteral("<DigestValue>([A-Za-z0-9+/=]{28})</DigestValue>"));
+        QVERIFY(digest.match(signature).hasMatch());
+
+        // 2048-bit key: 344 characters as a line feed, five lines of 64 and one of 24.
+        const QRegularExpression value(QStringLiteral("<SignatureValue>([^<]*)</SignatureValue>"));
+        const QString wrapped = value.match(signature).captured(1);
+        const QStringList lines = wrapped.split(u'\n');
+        QCOMPARE(lines.size(), 8);
+        QVERIFY(lines.first().isEmpty() && lines.last().isEmpty());
+        for (int i = 1; i <= 5; ++i)
+            QCOMPARE(lines.at(i).size(), 64);
+        QCOMPARE(lines.at(6).size(), 24);
+
+        const QRegularExpression certificate(QStringLiteral("<X509Certificate>\n(([A-Za-z0-9+/=]{64}\n)*[A-Za-z0-9+/=]{1,64}\n)</X509Certificate>"));
+        QVERIFY(certificate.match(signature).hasMatch());
+    }
+
+    void resultTextAndDocument()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- note -->\n<a><b>x</b></a>\n");
+        const QString text = signer.SignXml(doc);
+        QVERIFY(text.startsWith(QStringLiteral("<a><b>x</b><Signature")));
+        QVERIFY(text.endsWith(QStringLiteral("</Signature></a>")));
+        // The caller's document now holds the signed one.
+        QCOMPARE(QString::fromUtf8(xmlDocGetRootElement(doc.get())->last->name), QStringLiteral("Signature"));
+        QVERIFY(test::verifySignature(common::serializeXml(doc.get()), m_caFile).valid);
+    }
+
+    void earlierSignatureIsReplaced_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("signatures");     // Signature elements of any kind afterwards
+        QTest::addColumn<QString>("keptMarker"); // text of an old signature that must stay; empty: none
+
+        QTest::newRow("last child") << QByteArray("<a><b/><Signature>old</Signature></a>") << 1 << QString();
+        QTest::newRow("any letter case") << QByteArray("<a><b/><SIGNATURE>old</SIGNATURE></a>") << 1 << QString();
+        QTest::newRow("two: the last goes")
+            << QByteArray("<a><Signature>first</Signature><b/><Signature>second</Signature></a>") << 2
+            << QStringLiteral("first");
+        QTest::newRow("prefixed stays")
+            << QByteArray("<a xmlns:ds=\"http://www.w3.org/2000/09/xmldsig#\"><ds:Signature>pre</ds:Signature></a>")
+            << 2 << QStringLiteral("pre");
+        QTest::newRow("deeper stays") << QByteArray("<a><b><Signature>deep</Signature></b></a>") << 2
+                                      << QStringLiteral("deep");
+    }
+
+    void earlierSignatureIsReplaced()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(int, signatures);
+        QFETCH(QString, keptMarker);
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse(document);
+        const QString text = signer.SignXml(doc);
+        QCOMPARE(text.count(QRegularExpression(QStringLiteral("<(\\w+:)?(?i:signature)[ >]"))), signatures);
+        QVERIFY(!text.contains(QStringLiteral("old")) && !text.contains(QStringLiteral("second")));
+        if (!keptMarker.isEmpty())
+            QVERIFY(text.contains(keptMarker));
+        XmlDocPtr signedDoc = parse(text.toUtf8());
+        QCOMPARE(QString::fromUtf8(xmlDocGetRootElement(signedDoc.get())->last->name), QStringLiteral("Signature"));
+        QVERIFY(test::verifySignature(text.toUtf8(), m_caFile).valid);
+    }
+
+    void latin1CharactersSurviveAndAreCovered()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse(m_fixture);
+        const QString text = signer.SignXml(doc);
+        QVERIFY(text.contains(QStringLiteral("Café en grano, año 2024 &lt;orgánico&gt;")));
+        QVERIFY(text.contains(QStringLiteral("Peñarol")));
+        QVERIFY(text.contains(QStringLiteral("N\u00ba 1")));
+
+        // As posted: one octet per character, read back by the relay the same way.
+        const QByteArray posted = text.toLatin1();
+        QCOMPARE(QString::fromLatin1(posted), text);
+        QVERIFY(test::verifySignature(QString::fromLatin1(posted).toUtf8(), m_caFile).valid);
+
+        QString tampered = text;
+        tampered.replace(QStringLiteral("Peñarol"), QStringLiteral("Penarol"));
+        const test::SignatureCheck check = test::verifySignature(tampered.toUtf8(), m_caFile);
+        QVERIFY(!check.valid);
+        verifyWithCommand(tampered, QStringLiteral("tampered"), false);
+    }
+
+    void charactersBeyondLatin1BecomeReferences()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse(QStringLiteral("<a t=\"\u20ac\">5 &#8364; \u2013 \U0001F600</a>").toUtf8());
+        const QString text = signer.SignXml(doc);
+        QVERIFY(text.startsWith(QStringLiteral("<a t=\"&#8364;\">5 &#8364; &#8211; &#128512;<Signature")));
+        const QByteArray posted = text.toLatin1();
+        QVERIFY(!posted.contains('?'));
+        QVERIFY(test::verifySignature(QString::fromLatin1(posted).toUtf8(), m_caFile).valid);
+    }
+
+    void stylesheetInstructionIsKept()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse("<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?><a>1</a>");
+        const QString text = signer.SignXml(doc);
+        QVERIFY(text.startsWith(QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?>\n<a>")));
+        QVERIFY(test::verifySignature(text.toUtf8(), m_caFile).valid);
+    }
+
+    void sameDocumentSameKeySameText()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr first = parse(m_fixture);
+        XmlDocPtr second = parse(m_fixture);
+        QCOMPARE(signer.SignXml(first), signer.SignXml(second));
+    }
+
+    void issuerSerialWhenAsked()
+    {
+        TX509Certificate certificate;
+        QVERIFY(certificate.LoadByCommonName(kCommonName));
+        TX509Signer signer;
+        QCOMPARE(signer.AssignX509Certificate(certificate, true, true), 0);
+        XmlDocPtr doc = parse("<a>1</a>");
+        const QString text = signer.SignXml(doc);
+        XmlDocPtr result = parse(text.toUtf8());
+        QCOMPARE(elementNames(result.get(), "//ds:X509Data/*"), QStringList({"X509Certificate", "X509IssuerSerial"}));
+        QCOMPARE(select(result.get(), "//ds:X509SerialNumber"), QStringList{certificate.SerialNumberDec()});
+        QVERIFY(test::verifySignature(text.toUtf8(), m_caFile).valid);
+    }
+
+    void keyIsUnlockedOncePerRun()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr a = parse("<a>1</a>");
+        XmlDocPtr b = parse("<a>2</a>");
+        signer.SignXml(a);
+        TX509Signer other;
+        QVERIFY(loadAndAssign(other));
+        other.SignXml(b);
+        QCOMPARE((*m_prompt)->asked, QStringList{QStringLiteral("Firma")});
+    }
+
+    void failuresThrow_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("no certificate assigned") << "unassigned";
+        QTest::newRow("pass phrase cancelled") << "cancelled";
+        QTest::newRow("wrong pass phrase three times") << "wrong";
+        QTest::newRow("nothing to sign") << "empty";
+    }
+
+    void failuresThrow()
+    {
+        QFETCH(QString, situation);
+        TX509Signer signer;
+        if (situation != QLatin1String("unassigned"))
+            QVERIFY(loadAndAssign(signer));
+        if (situation == QLatin1String("cancelled"))
+            (*m_prompt)->phrase.reset();
+        if (situation == QLatin1String("wrong"))
+            (*m_prompt)->phrase = QStringLiteral("wrong");
+        XmlDocPtr doc = situation == QLatin1String("empty") ? XmlDocPtr() : parse("<a>1</a>");
+        QVERIFY_THROWS_EXCEPTION(SignError, signer.SignXml(doc));
+        if (situation == QLatin1String("wrong"))
+            QCOMPARE((*m_prompt)->asked.size(), 3);
+    }
+
+    void signedMessageForIndependentCheck()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse(m_fixture);
+        const QString text = signer.SignXml(doc);
+        const QString dir = QStringLiteral(NORVA_ARTIFACTS_DIR);
+        QVERIFY(QDir().mkpath(dir));
+        // As posted: ISO-8859-1 octets, so the file declares it.
+        QVERIFY(test::TestPki::writeFile(dir + QStringLiteral("/signed_ds_message.xml"),
+                                         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + text.toLatin1()));
+        QVERIFY(test::TestPki::writeFile(dir + QStringLiteral("/signed_ds_message.cert.pem"), m_cert.pem()));
+        QVERIFY(test::TestPki::writeFile(dir + QStringLiteral("/signed_ds_message.ca.pem"), m_pki->authority().pem()));
+        const test::SignatureCheck check =
+            test::verifyWithXmlsec1(dir + QStringLiteral("/signed_ds_message.xml"), m_caFile);
+        QVERIFY2(check.valid, qPrintable(check.detail));
+    }
+
+    void removeXmlDeclaration_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("declaration") << "<?xml version=\"1.0\"?><a/>" << "<a/>";
+        QTest::newRow("after blanks") << "\n <?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a/>" << "\n<a/>";
+        QTest::newRow("none") << "<a/>" << "<a/>";
+        QTest::newRow("stylesheet instruction") << "<?xml-stylesheet href=\"x\"?><a/>"
+                                                << "<?xml-stylesheet href=\"x\"?><a/>";
+        QTest::newRow("inside content") << "<a>&lt;?xml version</a><?xml version=\"1.0\"?>"
+                                        << "<a>&lt;?xml version</a><?xml version=\"1.0\"?>";
+    }
+
+    void removeXmlDeclaration()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, expected);
+        QCOMPARE(RemoveXmlDeclaration(text), expected);
+    }
+
+private:
+    bool loadAndAssign(TX509Signer &signer)
+    {
+        if (!m_certificate) {
+            m_certificate = std::make_unique<TX509Certificate>();
+            if (!m_certificate->LoadByCommonName(kCommonName) || !m_certificate->HasPrivateKey())
+                return false;
+        }
+        signer.AssignX509Certificate(*m_certificate, true, false);
+        signer.SetAddX509Certificate(true);
+        return true;
+    }
+
+    static QStringList elementNames(xmlDoc *doc, const char *expression)
+    {
+        QStringList names;
+        xmlXPathContext *ctx = xmlXPathNewContext(doc);
+        xmlXPathRegisterNs(ctx, BAD_CAST "ds", BAD_CAST "http://www.w3.org/2000/09/xmldsig#");
+        xmlXPathRegisterNs(ctx, BAD_CAST "d", BAD_CAST "urn:norva:test:dae");
+        xmlXPathObject *result = xmlXPathEvalExpression(BAD_CAST expression, ctx);
+        if (result && result->nodesetval)
+            for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+                names << common::fromXmlChar(result->nodesetval->nodeTab[i]->name);
+        xmlXPathFreeObject(result);
+        xmlXPathFreeContext(ctx);
+        return names;
+    }
+
+    void verifyWithCommand(const QString &text, const QString &name, bool expectValid = true)
+    {
+        const QString file = m_dir.filePath(name + QStringLiteral(".xml"));
+        QVERIFY(test::TestPki::writeFile(file, text.toUtf8()));
+        const test::SignatureCheck check = test::verifyWithXmlsec1(file, m_caFile);
+        QVERIFY2(check.valid == expectValid, qPrintable(check.detail));
+    }
+
+    std::unique_ptr<LibraryGuard> m_guard;
+    std::unique_ptr<test::TestPki> m_pki;
+    test::TestCertificate m_cert;
+    QTemporaryDir m_dir;
+    QString m_caFile;
+    QByteArray m_fixture;
+    std::unique_ptr<TX509Certificate> m_certificate;
+    std::unique_ptr<test::ScopedPassPhrase> m_prompt;
+};
+
+NORVA_TEST_MAIN(X509SignerTest)
+#include "x509_signer_test.moc"

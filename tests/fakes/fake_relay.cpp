@@ -1,0 +1,54 @@
+#include "fake_relay.h"
+
+#include "signature_check.h"
+
+namespace norva::test {
+
+FakeRelay::FakeRelay(const QString &trustedCaPemFile)
+    : m_caPemFile(trustedCaPemFile)
+{
+    m_server.setDefaultAnswer(ScriptedAnswer{200, "OK", QStringLiteral("text/xml"), 0});
+}
+
+QList<RelayRequest> FakeRelay::requests() const
+{
+    QList<RelayRequest> list;
+    for (const RecordedRequest &request : m_server.requests())
+        list.append(examine(request, m_caPemFile));
+    return list;
+}
+
+RelayRequest FakeRelay::examine(const RecordedRequest &request, const QString &caPemFile)
+{
+    RelayRequest relay;
+    relay.path = request.path;
+    relay.headers = request.headers;
+    for (const FormPart &part : request.form) {
+        if (part.fileName.isEmpty()) {
+            relay.fields.insert(part.name, QString::fromLatin1(part.content));
+        } else {
+            relay.fileField = part.name;
+            relay.fileName = part.fileName;
+            relay.fileContentType = part.contentType;
+            relay.upload = part.content;
+        }
+    }
+    relay.message = relay.upload;
+    relay.zipped = relay.upload.startsWith("PK\x03\x04");
+    if (relay.zipped) {
+        try {
+            relay.entries = common::unzipEntries(relay.upload);
+            relay.message = relay.entries.isEmpty() ? QByteArray() : relay.entries.first().content;
+        } catch (const std::exception &e) {
+            relay.signatureDetail = QString::fromUtf8(e.what());
+            return relay;
+        }
+    }
+    // The body carries no declaration: it is read as the ISO-8859-1 it is.
+    const SignatureCheck check = verifySignature(QString::fromLatin1(relay.message).toUtf8(), caPemFile);
+    relay.signatureValid = check.valid;
+    relay.signatureDetail = check.detail;
+    return relay;
+}
+
+} // namespace norva::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "fake_http_server.h"
+
+#include <common/zip/zip_buffer.h>
+
+#include <QMap>
+
+namespace norva::test {
+
+struct RelayRequest
+{
+    QString path;
+    QMultiMap<QString, QString> headers; // names in lower case
+    QMap<QString, QString> fields;       // the form's text fields
+    QString fileField;                   // name of the form's file part
+    QString fileName;
+    QString fileContentType;
+    QByteArray upload;                   // the file part as posted
+    bool zipped = false;
+    QList<common::ZipEntry> entries;     // when zipped
+    QByteArray message;                  // the message octets, unzipped
+    bool signatureValid = false;
+    QString signatureDetail;
+
+    QString header(const QString &name) const { return headers.value(name.toLower()); }
+    // The message read as ISO-8859-1, as the relay reads it.
+    QString text() const { return QString::fromLatin1(message); }
+};
+
+// The relay on 127.0.0.1: records each post (path, headers, form, unzipped
+// message), verifies the message's signature with xmlsec against a trusted CA,
+// and answers from a script (queued answers, then "OK").
+class FakeRelay
+{
+public:
+    explicit FakeRelay(const QString &trustedCaPemFile);
+
+    QString baseUrl() const { return m_server.baseUrl(); }
+    void enqueue(const ScriptedAnswer &answer) { m_server.enqueue(answer); }
+    QList<RelayRequest> requests() const;
+
+private:
+    static RelayRequest examine(const RecordedRequest &request, const QString &caPemFile);
+
+    QString m_caPemFile;
+    FakeHttpServer m_server;
+};
+
+} // namespace norva::test

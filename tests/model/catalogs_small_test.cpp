@@ -1,0 +1,337 @@
+#include <model/catalogs/aduanas.h>
+#include <model/catalogs/deposito.h>
+#include <model/catalogs/tamano_cont.h>
+#include <model/catalogs/tipo_contenedor.h>
+#include <model/catalogs/tipo_doc.h>
+#include <model/catalogs/tipo_modificacion_ds.h>
+#include <model/catalogs/tipo_transp.h>
+
+#include "catalog_fixture.h"
+#include "support/test_main.h"
+
+using namespace norva::common;
+using namespace norva::model;
+using namespace catalog_fixture;
+using norva::test::TestEnvironment;
+
+class CatalogsSmallTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void aduanasComboByDate_data();
+    void aduanasComboByDate();
+    void aduanasLookups();
+    void depositoCombo_data();
+    void depositoCombo();
+    void depositoCodes_data();
+    void depositoCodes();
+    void depositoCopyIsMadeAtStart();
+    void depositoFlags();
+    void tipoTranspCombo();
+    void tipoContenedorLookups();
+    void tipoDocLookupsAndCombo();
+    void tamanoContLookups();
+    void modificacionCombo_data();
+    void modificacionCombo();
+
+private:
+    void offices();
+    void warehouses();
+    std::unique_ptr<DBConn> m_db;
+};
+
+void CatalogsSmallTest::initTestCase()
+{
+    m_db = TestEnvironment::instance().connect();
+}
+
+void CatalogsSmallTest::init()
+{
+    TestEnvironment::dropAllTables(*m_db);
+}
+
+void CatalogsSmallTest::offices()
+{
+    execAll(*m_db, {"create table DUA00002 (codigo integer, nombre varchar(40), desde varchar(8), hasta varchar(8), "
+                    "amparo integer)",
+                    "insert into DUA00002 values (1, 'MONTEVIDEO', '20000101', '99991231', 1)",
+                    "insert into DUA00002 values (2, 'COLONIA', '20240601', '99991231', 0)",
+                    "insert into DUA00002 values (3, 'PAYSANDU', '20000101', '20240531', 1)",
+                    "insert into DUA00002 values (4, 'AEROPUERTO', '20240602', '99991231', 1)"});
+}
+
+void CatalogsSmallTest::aduanasComboByDate_data()
+{
+    QTest::addColumn<QDate>("fecha");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QVariantList>("codes");
+    QTest::newRow("no date: every office") << QDate() << QStringList{"AEROPUERTO", "COLONIA", "MONTEVIDEO", "PAYSANDU"}
+                                           << QVariantList{4, 2, 1, 3};
+    // Bounds count: desde not after and hasta not before the day.
+    QTest::newRow("first day of one, last of another")
+        << QDate(2024, 6, 1) << QStringList{"COLONIA", "MONTEVIDEO"} << QVariantList{2, 1};
+    QTest::newRow("day before") << QDate(2024, 5, 31) << QStringList{"MONTEVIDEO", "PAYSANDU"} << QVariantList{1, 3};
+}
+
+void CatalogsSmallTest::aduanasComboByDate()
+{
+    QFETCH(QDate, fecha);
+    QFETCH(QStringList, names);
+    QFETCH(QVariantList, codes);
+    offices();
+    aduanas cat(*m_db);
+    ComboItems combo;
+    cat.cargo_combo(combo, fecha);
+    QCOMPARE(combo.texts(), names);
+    QCOMPARE(combo.dataList(), codes);
+    QCOMPARE(combo.currentIndex(), -1);
+}
+
+void CatalogsSmallTest::aduanasLookups()
+{
+    offices();
+    exec(*m_db, "insert into DUA00002 values (5, 'O''HIGGINS', '20000101', '99991231', 0)");
+    aduanas cat(*m_db);
+    QCOMPARE(cat.doy_codigo("COLONIA"), 2);
+    QCOMPARE(cat.doy_codigo("O'HIGGINS"), 5);
+    QCOMPARE(cat.doy_codigo("colonia"), 0);
+    QCOMPARE(cat.doy_nombre(3), QStringLiteral("PAYSANDU"));
+    QCOMPARE(cat.doy_nombre(9), QString());
+    QVERIFY(cat.cargo_codigo(1));
+    QCOMPARE(cat.nombre, QStringLiteral("MONTEVIDEO"));
+    QVERIFY(!cat.cargo_nombre("NADA"));
+    QCOMPARE(cat.codigo, 0);
+    QCOMPARE(cat.nombre, QString());
+    QVERIFY(cat.cargo_nombre("COLONIA"));
+    QCOMPARE(cat.codigo, 2);
+    ComboItems combo;
+    cat.cargo_combo_derivado(combo, QDate());
+    QCOMPARE(combo.texts(), (QStringList{"AEROPUERTO", "MONTEVIDEO", "PAYSANDU"}));
+    cat.cargo_combo_derivado(combo, QDate(2024, 6, 1));
+    QCOMPARE(combo.texts(), QStringList{"MONTEVIDEO"});
+    QCOMPARE(combo.dataList(), QVariantList{QVariant()});
+}
+
+void CatalogsSmallTest::warehouses()
+{
+    execAll(*m_db, {"create table DUA00014 (codigo integer, nombre varchar(40), aduana integer, facturacion integer, "
+                    "desglose integer, depo_zf integer)",
+                    "insert into DUA00014 values (10, 'PUERTO', 1, 1, 0, 0)",
+                    "insert into DUA00014 values (11, 'AEROPUERTO', 1, 0, 1, 1)",
+                    "insert into DUA00014 values (20, 'NORTE', 2, 0, 0, 0)",
+                    "insert into DUA00014 values (21, '', 2, 0, 0, 0)",
+                    "insert into DUA00014 (codigo, aduana) values (22, 2)"});
+}
+
+void CatalogsSmallTest::depositoCombo_data()
+{
+    QTest::addColumn<int>("aduana");
+    QTest::addColumn<int>("cod");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("every warehouse with a name") << 0 << 0 << QStringList{"AEROPUERTO", "NORTE", "PUERTO"};
+    QTest::newRow("one office") << 1 << 0 << QStringList{"AEROPUERTO", "PUERTO"};
+    QTest::newRow("one code") << 0 << 20 << QStringList{"NORTE"};
+    QTest::newRow("code of another office") << 1 << 20 << QStringList{};
+    QTest::newRow("code without a name") << 0 << 21 << QStringList{};
+}
+
+void CatalogsSmallTest::depositoCombo()
+{
+    QFETCH(int, aduana);
+    QFETCH(int, cod);
+    QFETCH(QStringList, names);
+    warehouses();
+    deposito cat(*m_db);
+    ComboItems combo;
+    cat.cargo_combo(combo, aduana, cod);
+    QCOMPARE(combo.texts(), names);
+    QCOMPARE(combo.currentIndex(), -1);
+    if (!names.isEmpty())
+        QCOMPARE(combo.item(0).data, QVariant(cat.doy_codigo(names.first())));
+}
+
+void CatalogsSmallTest::depositoCodes_data()
+{
+    QTest::addColumn<int>("aduana");
+    QTest::addColumn<int>("cod");
+    QTest::addColumn<QStringList>("codes");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("all") << 0 << 0 << QStringList{"10", "11", "20", "21", "22"} << -1;
+    QTest::newRow("office") << 1 << 0 << QStringList{"10", "11"} << -1;
+    QTest::newRow("the code alone decides") << 1 << 20 << QStringList{"20"} << 0;
+}
+
+void CatalogsSmallTest::depositoCodes()
+{
+    QFETCH(int, aduana);
+    QFETCH(int, cod);
+    QFETCH(QStringList, codes);
+    QFETCH(int, selected);
+    warehouses();
+    deposito cat(*m_db);
+    ComboItems combo;
+    cat.cargo_combo_codigos(combo, aduana, cod);
+    QCOMPARE(combo.texts(), codes);
+    QCOMPARE(combo.currentIndex(), selected);
+}
+
+void CatalogsSmallTest::depositoCopyIsMadeAtStart()
+{
+    warehouses();
+    deposito cat(*m_db);
+    QCOMPARE(cat.doy_nombre(11), QStringLiteral("AEROPUERTO"));
+    QCOMPARE(cat.doy_codigo("NORTE"), 20);
+    QCOMPARE(cat.doy_codigo("norte"), 0);
+    exec(*m_db, "insert into DUA00014 values (30, 'NUEVO', 3, 0, 0, 0)");
+    QCOMPARE(cat.doy_nombre(30), QString());
+    ComboItems combo;
+    cat.cargo_combo(combo, 3, 0);
+    QCOMPARE(combo.texts(), QStringList{"NUEVO"});
+}
+
+void CatalogsSmallTest::depositoFlags()
+{
+    warehouses();
+    deposito cat(*m_db);
+    QCOMPARE(cat.doy_aduana(20), 2);
+    QCOMPARE(cat.doy_aduana(99), 0);
+    QVERIFY(cat.tiene_facturacion(10));
+    QVERIFY(!cat.tiene_facturacion(11));
+    QVERIFY(cat.tiene_desglose(11));
+    QVERIFY(cat.es_zona_franca(11));
+    QVERIFY(!cat.es_zona_franca(99));
+    // A table without the column: False instead of an error.
+    TestEnvironment::dropAllTables(*m_db);
+    exec(*m_db, "create table DUA00014 (codigo integer, nombre varchar(40), aduana integer)");
+    deposito older(*m_db);
+    QVERIFY(!older.es_zona_franca(11));
+    QVERIFY_THROWS_EXCEPTION(DbError, older.tiene_facturacion(11));
+}
+
+void CatalogsSmallTest::tipoTranspCombo()
+{
+    execAll(*m_db, {"create table DUA00003 (codigo integer, nombre varchar(40), costo integer, terr integer)",
+                    "insert into DUA00003 values (1, 'MARITIMO', 1, 0)",
+                    "insert into DUA00003 values (3, 'TERRESTRE', 0, 1)"});
+    tipo_transp cat(*m_db);
+    QCOMPARE(cat.doy_nombre(3), QStringLiteral("TERRESTRE"));
+    QCOMPARE(cat.doy_codigo("MARITIMO"), 1);
+    ComboItems combo;
+    cat.cargo_combo(combo);
+    QCOMPARE(combo.count(), 2);
+    QCOMPARE(combo.currentIndex(), -1);
+    cat.cargo_combo(combo, true);
+    QCOMPARE(combo.texts(), QStringList{"MARITIMO"});
+    QCOMPARE(combo.currentIndex(), 0); // the only row is selected
+    cat.cargo_combo_terrestre(combo);
+    QCOMPARE(combo.texts(), QStringList{"TERRESTRE"});
+    QCOMPARE(combo.currentIndex(), 0);
+}
+
+void CatalogsSmallTest::tipoContenedorLookups()
+{
+    execAll(*m_db, {"create table CARGA022 (codigo varchar(4), nombre varchar(40), frio varchar(1), Largo integer, "
+                    "Tara double precision, teus integer)",
+                    "insert into CARGA022 values ('22G1', '20 STD', 'F', 20, 2200.5, 1)",
+                    "insert into CARGA022 values ('22R1', '20 REEFER', 'T', 20, 3000, 1)",
+                    "insert into CARGA022 values ('22R1', '20 REEFER', 'F', 21, 3100, 1)",
+                    "insert into CARGA022 values ('45R1', '40 HC REEFER', 't', 40, 4800, 2)"});
+    TTipo_contenedor cat(*m_db);
+    QCOMPARE(cat.doy_nombre("22G1"), QStringLiteral("20 STD"));
+    QCOMPARE(cat.doy_codigo("20 REEFER"), QStringLiteral("22R1"));
+    QCOMPARE(cat.doy_codigo("nada"), QString());
+    // The last row with the key decides.
+    QVERIFY(!cat.es_reefer("20 REEFER"));
+    QCOMPARE(cat.doy_pies("22R1"), 21);
+    QCOMPARE(cat.doy_tara("22R1"), 3100.0);
+    QCOMPARE(cat.doy_tara("22G1"), 2200.5);
+    QVERIFY(cat.es_reefer("40 HC REEFER"));
+    QVERIFY(!cat.es_reefer("nada"));
+    QCOMPARE(cat.doy_pies("nada"), 0);
+    ComboItems combo;
+    cat.cargo_combo(combo);
+    QCOMPARE(combo.texts(), (QStringList{"20 REEFER", "20 REEFER", "20 STD", "40 HC REEFER"}));
+    QCOMPARE(combo.item(2).data, QVariant(QStringLiteral("22G1")));
+    cat.cargo_combo_codigos(combo);
+    QCOMPARE(combo.texts(), (QStringList{"22G1", "22R1", "22R1", "45R1"}));
+}
+
+void CatalogsSmallTest::tipoDocLookupsAndCombo()
+{
+    execAll(*m_db, {"create table DUA00006 (codigo integer, nombre varchar(40), codigo_dgi varchar(10))",
+                    "insert into DUA00006 values (2, 'RUC', '2')",
+                    "insert into DUA00006 values (0, 'INTERNO', '')",
+                    "insert into DUA00006 values (3, 'CEDULA', '3')"});
+    tipo_doc cat(*m_db);
+    QCOMPARE(cat.doy_nombre(3), QStringLiteral("CEDULA"));
+    QCOMPARE(cat.doy_nombre(QStringLiteral("2")), QStringLiteral("RUC"));
+    QCOMPARE(cat.doy_nombre(QStringLiteral("dos")), QString());
+    QCOMPARE(cat.doy_codigo("CEDULA"), 3);
+    QCOMPARE(cat.doy_codigo_DGI(3), QStringLiteral("3"));
+    ComboItems combo;
+    cat.cargo_combo(combo);
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.currentIndex(), -1);
+    QVERIFY(combo.texts().contains(QStringLiteral("INTERNO")));
+    cat.cargo_combo_sin_interno(combo);
+    QCOMPARE(combo.count(), 2);
+    QVERIFY(!combo.texts().contains(QStringLiteral("INTERNO")));
+    ListRows list{{"x"}};
+    cat.listoCodigoDescripcion(list);
+    QCOMPARE(list, (ListRows{{"x"}, {"3", "CEDULA"}, {"0", "INTERNO"}, {"2", "RUC"}}));
+}
+
+void CatalogsSmallTest::tamanoContLookups()
+{
+    execAll(*m_db, {"create table carga022 (codigo varchar(4), nombre varchar(40), frio varchar(1), teus integer)",
+                    "insert into carga022 values ('22G1', '20 STD', 'F', 1)",
+                    "insert into carga022 values ('22R1', '20 REEFER', 'T', 1)",
+                    "insert into carga022 values ('45R1', '40 HC REEFER', 't', 2)"});
+    tamano_cont cat(*m_db);
+    QCOMPARE(cat.doy_nombre("45R1"), QStringLiteral("40 HC REEFER"));
+    QCOMPARE(cat.doy_codigo("20 STD"), QStringLiteral("22G1"));
+    QVERIFY(cat.es_frio("20 REEFER"));
+    QVERIFY(!cat.es_frio("40 HC REEFER")); // exactly "T"
+    QVERIFY(cat.existe("22G1"));
+    QVERIFY(!cat.existe("20 STD")); // compared with the code
+    QCOMPARE(cat.doy_teus("45R1"), 2);
+    QCOMPARE(cat.doy_teus("nada"), 0);
+    ComboItems combo;
+    cat.cargo_combo(combo);
+    QCOMPARE(combo.count(), 3);
+    QCOMPARE(combo.currentIndex(), -1);
+    ListRows list{{"old"}};
+    cat.cargoLista(list);
+    QCOMPARE(list.size(), 3);
+}
+
+void CatalogsSmallTest::modificacionCombo_data()
+{
+    QTest::addColumn<QString>("tipo");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("operation with types") << "R" << QStringList{"", "MODIFICACION DE MANIFIESTO DE SALIDA", "BAJA DE CONTENEDORES DE LA MS"};
+    QTest::newRow("operation without types") << "S" << QStringList{""};
+}
+
+void CatalogsSmallTest::modificacionCombo()
+{
+    QFETCH(QString, tipo);
+    QFETCH(QStringList, names);
+    execAll(*m_db, {"create table ds000013 (codigo varchar(3), nombre varchar(200), tipo varchar(1))",
+                    "insert into ds000013 values ('M', 'MODIFICACION DE MANIFIESTO DE SALIDA', 'R')",
+                    "insert into ds000013 values ('E', 'BAJA DE CONTENEDORES DE LA MS', 'R')"});
+    TTipo_Modificacion_DS cat(*m_db);
+    ComboItems combo;
+    cat.cargo_combo(combo, tipo);
+    QCOMPARE(combo.texts(), names);
+    QCOMPARE(combo.currentIndex(), -1);
+    QCOMPARE(cat.doy_nombre("E"), QStringLiteral("BAJA DE CONTENEDORES DE LA MS"));
+    QCOMPARE(cat.doy_Codigo("MODIFICACION DE MANIFIESTO DE SALIDA"), QStringLiteral("M"));
+    QCOMPARE(cat.doy_nombre("X"), QString());
+}
+
+NORVA_DB_TEST_MAIN(CatalogsSmallTest)
+#include "catalogs_small_test.moc"

@@ -1,0 +1,522 @@
+#include "ds_fixture.h"
+#include "support/fixed_clock.h"
+#include "support/test_main.h"
+
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/dss_errores.h>
+
+#include <common/db/db_error.h>
+#include <common/db/transaction.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace norva::model;
+using namespace norva::test;
+using norva::common::DBConn;
+using norva::common::DbError;
+
+class DsCabezalTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DBConn> m_db;
+
+    bool postgres() const { return TestEnvironment::instance().engine() == Engine::Postgresql; }
+
+    // Makes the database refuse a seal row with this number.
+    void rechazarPrecinto(const QString &precinto)
+    {
+        if (postgres()) {
+            ejecutar(*m_db, QStringLiteral("alter table ds000007 add constraint rechazo check (precintoa <> '%1')")
+                                .arg(precinto));
+        } else {
+            ejecutar(*m_db, QStringLiteral("create trigger rechazo before insert on ds000007 when new.precintoA = '%1' "
+                                           "begin select raise(abort, 'rechazado'); end")
+                                .arg(precinto));
+        }
+    }
+
+private Q_SLOTS:
+    void initTestCase() { m_db = TestEnvironment::instance().connect(); }
+    void init() { crearEsquemaDs(*m_db); }
+
+    void roundTripKeepsEveryFieldAndCollection()
+    {
+        ds_cabezal a(*m_db);
+        llenarDs(a);
+        a.ds = 4711;
+        a.numerado = QDate(2024, 3, 20);
+        a.Salvo();
+        QCOMPARE(a.Id, 1);
+
+        dss_errores errores(*m_db);
+        errores.agrego_error(a.Id, QStringLiteral("1234"), QStringLiteral("Falta el 'precinto'"),
+                             QStringLiteral("Ver línea 2"), QStringLiteral("S"));
+        errores.agrego_error(a.Id, QStringLiteral("77"), QStringLiteral("Aviso"), QString(), QStringLiteral("W"));
+        errores.salvo();
+
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(a.Id));
+        ordenarComoCarga(a);
+        compararDs(a, b);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(b.errores.id_ds, a.Id);
+        QCOMPARE(b.errores.Count(), 2);
+        QCOMPARE(b.errores.getitem(0)->cod_error, QStringLiteral("1234"));
+        QCOMPARE(b.errores.getitem(0)->descripcion, QStringLiteral("Falta el 'precinto'"));
+        QCOMPARE(b.errores.getitem(0)->ayuda, QStringLiteral("Ver línea 2"));
+        QCOMPARE(b.errores.getitem(0)->tipo_error, QStringLiteral("S"));
+        QCOMPARE(b.errores.getitem(1)->cod_error, QStringLiteral("77"));
+        QCOMPARE(b.errores.getitem(1)->tipo_error, QStringLiteral("W"));
+
+        // Saving the loaded DS again rewrites the same rows, no more.
+        const int filas = filasDelDs(*m_db, a.Id);
+        b.Salvo();
+        QCOMPARE(filasDelDs(*m_db, a.Id), filas);
+        ds_cabezal c(*m_db);
+        QVERIFY(c.Cargo(a.Id));
+        compararDs(b, c);
+    }
+
+    void memoryOnlyFieldsAreNeitherStoredNorLoaded()
+    {
+        ds_cabezal a(*m_db);
+        llenarDs(a);
+        a.tipo_manif = 0;
+        a.correo = QStringLiteral("a@b.uy");
+        a.viaTransporte = 4;
+        a.Salvo();
+
+        ds_cabezal b(*m_db);
+        b.correo = QStringLiteral("keep@b.uy");
+        b.viaTransporte = 9;
+        QVERIFY(b.Cargo(a.Id));
+        QCOMPARE(b.tipo_manif, 1);
+        QCOMPARE(b.correo, QStringLiteral("keep@b.uy"));
+        QCOMPARE(b.viaTransporte, 9);
+    }
+
+    void newIdFollowsTheLargest_data()
+    {
+        QTest::addColumn<int>("largest");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("empty table") << 0 << 1;
+        QTest::newRow("largest 41") << 41 << 42;
+    }
+    void newIdFollowsTheLargest()
+    {
+        QFETCH(int, largest);
+        QFETCH(int, expected);
+        if (largest > 0)
+            ejecutar(*m_db, QStringLiteral("insert into ds000001 (id, numero) values (%1, 'X')").arg(largest));
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.Salvo();
+        QCOMPARE(c.Id, expected);
+        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000002 where id=%1").arg(expected)), 3);
+    }
+
+    void dsNeverNumberedIsStoredWithDayZero()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.Salvo();
+        QCOMPARE(texto(*m_db, QStringLiteral("select numerado from ds000001 where id=%1").arg(c.Id)),
+                 QStringLiteral("18991230"));
+        QCOMPARE(entero(*m_db, QStringLiteral("select DS from ds000001 where id=%1").arg(c.Id)), 0);
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        QCOMPARE(b.numerado, ds_cabezal::dia_cero());
+    }
+
+    void loadingAnUnknownIdChangesNothing()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.Id = 5;
+        QVERIFY(!c.Cargo(99));
+        QCOMPARE(c.Id, 5);
+        QCOMPARE(c.numero, QStringLiteral("REF-0001"));
+        QCOMPARE(c.lineas.Count(), 3);
+        QCOMPARE(c.contenedores.Count(), 3);
+    }
+
+    void existeNumero_data()
+    {
+        QTest::addColumn<int>("cod");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("its own DS") << 7 << false;
+        QTest::newRow("any DS") << 0 << true;
+        QTest::newRow("another DS") << 3 << true;
+    }
+    void existeNumero()
+    {
+        QFETCH(int, cod);
+        QFETCH(bool, expected);
+        ejecutar(*m_db, QStringLiteral("insert into ds000001 (id, numero) values (7, 'REF''7')"));
+        ds_cabezal c(*m_db);
+        QCOMPARE(c.existe_numero(QStringLiteral("REF'7"), cod), expected);
+        QVERIFY(!c.existe_numero(QStringLiteral("REF'8"), 0));
+    }
+
+    void lookupsOfStoredDss()
+    {
+        ejecutar(*m_db, QStringLiteral("insert into ds000001 (id, numero, anoenv, ds) values (7, 'A-1', 2024, 555)"));
+        ejecutar(*m_db, QStringLiteral("insert into ds000001 (id, numero, anoenv, ds) values (8, 'A-2', 2023, 555)"));
+        ds_cabezal c(*m_db);
+        QCOMPARE(c.doy_id_por_numero(QStringLiteral("A-2")), 8);
+        QCOMPARE(c.doy_id_por_numero(QStringLiteral("A-3")), 0);
+        QCOMPARE(c.doy_codigo_ds_por_nro_ano(555, 2024), 7);
+        QCOMPARE(c.doy_codigo_ds_por_nro_ano(555, 2022), 0);
+    }
+
+    void numerarDsStoresTheNumberingOnly()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.estado = 4;
+        c.Salvo();
+        c.AnoEnv = 2025;
+        c.NroEnv = 31;
+        c.numerar_ds(c.Id, 9876, QDate(2025, 1, 2));
+
+        // Memory keeps its values.
+        QCOMPARE(c.ds, 0);
+        QCOMPARE(c.estado, 4);
+        QCOMPARE(c.lineas.GetItem(0)->TipoReg, QStringLiteral("A"));
+
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        QCOMPARE(b.estado, 3);
+        QCOMPARE(b.ds, 9876);
+        QCOMPARE(b.numerado, QDate(2025, 1, 2));
+        QCOMPARE(b.AnoEnv, 2025);
+        QCOMPARE(b.NroEnv, 31);
+        QCOMPARE(b.idtransaccion, QString());
+        for (int i = 0; i < b.lineas.Count(); ++i)
+            QCOMPARE(b.lineas.GetItem(i)->TipoReg, QString());
+        // The associations keep their letters.
+        QCOMPARE(b.lineas.GetItem(0)->asociaciones.getitem(0)->tipo_reg, QStringLiteral("A"));
+    }
+
+    void seteoEstadoChangesOnlyThatDs()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c, QStringLiteral("UNO"));
+        c.Salvo();
+        ds_cabezal d(*m_db);
+        llenarDs(d, QStringLiteral("DOS"));
+        d.Salvo();
+        c.seteo_estado(d.Id, 3);
+        QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(d.Id)), 3);
+        QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(c.Id)), 0);
+    }
+
+    void setTipoRegReachesEveryItem()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.SetTipoReg(QStringLiteral("B"));
+        QCOMPARE(c.TpoRgC, QStringLiteral("B"));
+        for (int i = 0; i < c.lineas.Count(); ++i) {
+            const ds_linea *l = c.lineas.GetItem(i);
+            QCOMPARE(l->TipoReg, QStringLiteral("B"));
+            for (int j = 0; j < l->asociaciones.Count(); ++j) {
+                QCOMPARE(l->asociaciones.getitem(j)->tipo_reg, QStringLiteral("B"));
+                for (int k = 0; k < l->asociaciones.getitem(j)->contenedores.Count(); ++k)
+                    QCOMPARE(l->asociaciones.getitem(j)->contenedores.getitem(k)->tipo_reg, QStringLiteral("B"));
+            }
+        }
+        for (int i = 0; i < c.contenedores.Count(); ++i) {
+            QCOMPARE(c.contenedores.GetItem(i)->tipo_reg, QStringLiteral("B"));
+            for (int j = 0; j < c.contenedores.GetItem(i)->precintos.Count(); ++j)
+                QCOMPARE(c.contenedores.GetItem(i)->precintos.getitem(j)->tipo_reg, QStringLiteral("B"));
+        }
+        // DST associations and documents are not part of it.
+        QCOMPARE(c.asociaciones_dst.getitem(0)->tipo_reg, QStringLiteral("A"));
+        QCOMPARE(c.documentos.getitem(0)->TipoReg, QStringLiteral("A"));
+    }
+
+    void textoDeLaOperacion_data()
+    {
+        QTest::addColumn<QString>("letra");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("A") << QStringLiteral("A") << QStringLiteral("Alta");
+        QTest::newRow("B") << QStringLiteral("B") << QStringLiteral("Baja");
+        QTest::newRow("M") << QStringLiteral("M") << QStringLiteral("Modificacion");
+        QTest::newRow("empty") << QString() << QStringLiteral("Sin Operacion");
+        QTest::newRow("lower a") << QStringLiteral("a") << QStringLiteral("Sin Operacion");
+    }
+    void textoDeLaOperacion()
+    {
+        QFETCH(QString, letra);
+        QFETCH(QString, texto);
+        QCOMPARE(ds_cabezal::texto_de_la_operacion(letra), texto);
+    }
+
+    void eliminarContenedor_data()
+    {
+        QTest::addColumn<int>("numeroDs");
+        QTest::newRow("numbered") << 4711;
+        QTest::newRow("not numbered") << 0;
+    }
+    void eliminarContenedor()
+    {
+        QFETCH(int, numeroDs);
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.ds = numeroDs;
+        const QString quitado = QStringLiteral("ABCU-123456-7");
+        // Line 0, association 0: two links to the container, one to another;
+        // line 2, association 0: the container is its only link.
+        ds_contenedores_asoc &links = c.lineas.GetItem(0)->asociaciones.getitem(0)->contenedores;
+        links.add()->numero = QStringLiteral("GHIU-111111-0");
+        links.add()->numero = quitado;
+        QCOMPARE(links.Count(), 3);
+
+        c.eliminar_contenedor(quitado);
+
+        const bool numerada = numeroDs != 0;
+        if (numerada) {
+            QCOMPARE(links.Count(), 3);
+            QCOMPARE(links.getitem(0)->tipo_reg, QStringLiteral("B"));
+            QCOMPARE(links.getitem(1)->tipo_reg, QStringLiteral(""));
+            QCOMPARE(links.getitem(2)->tipo_reg, QStringLiteral("B"));
+            const ds_contenedores_asoc &unico = c.lineas.GetItem(2)->asociaciones.getitem(0)->contenedores;
+            QCOMPARE(unico.Count(), 1);
+            QCOMPARE(unico.getitem(0)->tipo_reg, QStringLiteral("B"));
+            QCOMPARE(c.contenedores.Count(), 3);
+            QCOMPARE(c.contenedores.doy_item(quitado)->tipo_reg, QStringLiteral("B"));
+        } else {
+            QCOMPARE(links.Count(), 1);
+            QCOMPARE(links.getitem(0)->numero, QStringLiteral("GHIU-111111-0"));
+            QCOMPARE(c.lineas.GetItem(2)->asociaciones.getitem(0)->contenedores.Count(), 0);
+            QCOMPARE(c.contenedores.Count(), 2);
+            QVERIFY(!c.contenedores.esta_contenedor(quitado));
+        }
+        // Other containers and their links are untouched.
+        QCOMPARE(c.lineas.GetItem(2)->asociaciones.getitem(1)->contenedores.getitem(0)->tipo_reg, QStringLiteral("A"));
+        QCOMPARE(c.contenedores.doy_item(QStringLiteral("DEFU-765432-1"))->tipo_reg, QStringLiteral("A"));
+
+        // The removal holds after a save and a load.
+        c.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        QCOMPARE(b.contenedores.Count(), numerada ? 3 : 2);
+        QCOMPARE(b.lineas.GetItem(0)->asociaciones.getitem(0)->contenedores.Count(), numerada ? 3 : 1);
+        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000007 where id=%1").arg(c.Id)),
+                 numerada ? 4 : 2);
+    }
+
+    void desasociarContenedorDeletesTheFirstLinkOnly()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        const QString numero = QStringLiteral("ABCU-123456-7");
+        ds_contenedores_asoc &links = c.lineas.GetItem(0)->asociaciones.getitem(0)->contenedores;
+        links.add()->numero = numero;
+        c.desasociar_contenedor(numero);
+        QCOMPARE(links.Count(), 1);
+        QCOMPARE(links.getitem(0)->numero, numero);
+        QCOMPARE(c.lineas.GetItem(2)->asociaciones.getitem(0)->contenedores.Count(), 0);
+        QVERIFY(c.contenedores.esta_contenedor(numero));
+    }
+
+    void loadDropsLinksToContainersTheDsDoesNotHold()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.lineas.GetItem(0)->asociaciones.getitem(1)->contenedores.add()->numero = QStringLiteral("ZZZU-000000-0");
+        // A number that differs only in case is another container.
+        c.lineas.GetItem(2)->asociaciones.getitem(1)->contenedores.add()->numero = QStringLiteral("abcu-123456-7");
+        c.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        for (int i = 0; i < b.lineas.Count(); ++i) {
+            const ds_asociaciones &asociaciones = b.lineas.GetItem(i)->asociaciones;
+            for (int j = 0; j < asociaciones.Count(); ++j) {
+                const ds_contenedores_asoc &links = asociaciones.getitem(j)->contenedores;
+                QCOMPARE(links.Count(), 1);
+                QVERIFY(b.contenedores.esta_contenedor(links.getitem(0)->numero));
+            }
+        }
+    }
+
+    void inicializarBlanksANumberedDs()
+    {
+        ScopedFixedClock clock(QDateTime(QDate(2024, 6, 1), QTime(10, 0)));
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.ds = 4711;
+        c.numerado = QDate(2024, 3, 20);
+        c.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        b.errores.add()->cod_error = QStringLiteral("1");
+
+        b.Inicializar();
+        QCOMPARE(b.Id, 0);
+        QCOMPARE(b.ds, 0);
+        QCOMPARE(b.numerado, ds_cabezal::dia_cero());
+        QCOMPARE(b.AnoEnv, 0);
+        QCOMPARE(b.NroEnv, 0);
+        QCOMPARE(b.CodAdu, 0);
+        QCOMPARE(b.estado, 0);
+        QCOMPARE(b.NombreDcl, QStringLiteral(" "));
+        QCOMPARE(b.DepDest, QStringLiteral(" "));
+        QCOMPARE(b.ManDes, QStringLiteral(" "));
+        QCOMPARE(b.numero, QString());
+        QCOMPARE(b.TpoTmt, QString());
+        QCOMPARE(b.TpoRgC, QString());
+        QCOMPARE(b.Transportista, QString());
+        QCOMPARE(b.FechaManDes, QString());
+        QCOMPARE(b.Cliente, QString());
+        QCOMPARE(b.idtransaccion, QString());
+        QCOMPARE(b.fechaIngresado, QDate(2024, 6, 1));
+        QCOMPARE(b.lineas.Count(), 0);
+        QCOMPARE(b.contenedores.Count(), 0);
+        QCOMPARE(b.asociaciones_dst.Count(), 0);
+        QCOMPARE(b.documentos.Count(), 0);
+        // Kept from the loaded DS.
+        QCOMPARE(b.MatTractor, c.MatTractor);
+        QCOMPARE(b.MatSemi, c.MatSemi);
+        QCOMPARE(b.empresa_destinataria, c.empresa_destinataria);
+        QCOMPARE(b.tipomodificacion, c.tipomodificacion);
+        QCOMPARE(b.tipo_transp, c.tipo_transp);
+        QCOMPARE(b.errores.Count(), 1);
+    }
+
+    void eliminarDeletesEveryRowUnderTheId()
+    {
+        ds_cabezal otro(*m_db);
+        llenarDs(otro, QStringLiteral("OTRO"));
+        otro.Salvo();
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.Salvo();
+        dss_errores errores(*m_db);
+        errores.agrego_error(c.Id, QStringLiteral("9"), QStringLiteral("x"), QString(), QStringLiteral("S"));
+        errores.salvo();
+        // Rows of positions the DS in memory no longer holds.
+        c.lineas.Delete(2);
+        c.contenedores.Delete(2);
+        const int filasOtro = filasDelDs(*m_db, otro.Id);
+
+        c.eliminar();
+        QCOMPARE(filasDelDs(*m_db, c.Id), 0);
+        QCOMPARE(filasDelDs(*m_db, otro.Id), filasOtro);
+
+        // The next DS gets the same id and inherits nothing.
+        ds_cabezal nuevo(*m_db);
+        nuevo.Inicializar();
+        nuevo.numero = QStringLiteral("NUEVO");
+        nuevo.Salvo();
+        QCOMPARE(nuevo.Id, c.Id);
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(nuevo.Id));
+        QCOMPARE(b.lineas.Count(), 0);
+        QCOMPARE(b.contenedores.Count(), 0);
+        QCOMPARE(b.asociaciones_dst.Count(), 0);
+        QCOMPARE(b.documentos.Count(), 0);
+        QCOMPARE(b.errores.Count(), 0);
+    }
+
+    void failedSaveLeavesTheStoredDsAsItWas()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.Salvo();
+        ds_cabezal antes(*m_db);
+        QVERIFY(antes.Cargo(c.Id));
+
+        // Changes in every part; the last seal is refused.
+        c.numero = QStringLiteral("CAMBIADO");
+        c.lineas.Delete(0);
+        c.lineas.GetItem(0)->Descripcion = QStringLiteral("otra");
+        c.contenedores.GetItem(0)->Numero = QStringLiteral("XXXU-999999-9");
+        c.asociaciones_dst.Clear();
+        c.documentos.add()->CodigoDocumento = QStringLiteral("Z");
+        c.contenedores.GetItem(2)->precintos.add()->precinto = QStringLiteral("RECHAZADO");
+        rechazarPrecinto(QStringLiteral("RECHAZADO"));
+
+        QVERIFY_THROWS_EXCEPTION(DbError, c.Salvo());
+        QVERIFY(!m_db->inTransaction());
+        QCOMPARE(c.Id, antes.Id);
+        ds_cabezal despues(*m_db);
+        QVERIFY(despues.Cargo(c.Id));
+        compararDs(antes, despues);
+    }
+
+    void failedSaveOfANewDsLeavesNoRowAndNoId()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.contenedores.GetItem(2)->precintos.getitem(1)->precinto = QStringLiteral("RECHAZADO");
+        rechazarPrecinto(QStringLiteral("RECHAZADO"));
+        QVERIFY_THROWS_EXCEPTION(DbError, c.Salvo());
+        QCOMPARE(c.Id, 0);
+        QCOMPARE(filasDelDs(*m_db, 1), 0);
+
+        // Once the refusal is gone the same object saves as a new DS.
+        c.contenedores.GetItem(2)->precintos.getitem(1)->precinto = QStringLiteral("BUENO");
+        c.Salvo();
+        QCOMPARE(c.Id, 1);
+    }
+
+    void saveJoinsTheCallersTransaction()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        {
+            norva::common::Transaction tx(*m_db);
+            c.Salvo();
+            QVERIFY(m_db->inTransaction());
+        }
+        QCOMPARE(filasDelDs(*m_db, c.Id), 0);
+    }
+
+    void twoConnectionsNeverGetTheSameId()
+    {
+        // The first connection holds its new DS uncommitted while the second saves.
+        auto otra = TestEnvironment::instance().connect();
+        ds_cabezal a(*m_db);
+        llenarDs(a, QStringLiteral("A"));
+        ds_cabezal b(*otra);
+        llenarDs(b, QStringLiteral("B"));
+
+        std::atomic<bool> terminado = false;
+        QString fallo;
+        bool esperaba = false;
+        std::thread segundo;
+        {
+            norva::common::Transaction tx(*m_db);
+            a.Salvo();
+            segundo = std::thread([&] {
+                try {
+                    b.Salvo();
+                } catch (const std::exception &e) {
+                    fallo = QString::fromUtf8(e.what());
+                }
+                terminado = true;
+            });
+            QTest::qWait(300);
+            esperaba = !terminado;
+            tx.commit();
+        }
+        segundo.join();
+        QCOMPARE(fallo, QString());
+        // The second save waited for the first transaction.
+        QVERIFY(esperaba);
+        QCOMPARE(a.Id, 1);
+        QCOMPARE(b.Id, 2);
+        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000001")), 2);
+        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000002 where id=2")), 3);
+    }
+};
+
+NORVA_DB_TEST_MAIN(DsCabezalTest)
+#include "ds_cabezal_test.moc"
