@@ -256,6 +256,37 @@ private Q_SLOTS:
         QCOMPARE(q.FieldByName(QStringLiteral("txt")).AsString(), text);
     }
 
+    void keptStatementFollowsSchemaChanges()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select * from t where id = :id");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.Open();
+        QCOMPARE(q.GetFieldNames().size(), 3);
+
+        // The same connection changes the table: the kept statement is prepared again.
+        exec(QStringLiteral("drop table t"));
+        exec(QStringLiteral("create table t (id integer, otro varchar(5))"));
+        exec(QStringLiteral("insert into t (id, otro) values (1, 'a')"));
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.Open();
+        QCOMPARE(q.GetFieldNames().size(), 2);
+        QCOMPARE(q.FieldByName(QStringLiteral("otro")).AsString(), QStringLiteral("a"));
+
+        // Another connection of the program changes it. (The SQLite driver reads
+        // column lists at prepare time from its own connection's schema copy, which
+        // another connection's change reaches only later.)
+        if (TestEnvironment::instance().engine() != norva::test::Engine::Postgresql)
+            return;
+        auto other = TestEnvironment::instance().connect();
+        TKorQuery o(*other);
+        o.SQL << QStringLiteral("alter table t add tercero integer");
+        o.ExecSQL();
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.Open();
+        QCOMPARE(q.GetFieldNames().size(), 3);
+    }
+
     void transactionRollsBackUnlessCommitted()
     {
         {

@@ -4,6 +4,8 @@
 
 #include <common/settings.h>
 
+#include <atomic>
+
 namespace norva::common {
 
 using detail::check;
@@ -154,6 +156,18 @@ QString DBConn::dbmsName() const
     if (!succeeded(SQLGetInfoW(m_dbc.get(), SQL_DBMS_NAME, name, sizeof name, &len)))
         return QString();
     return fromWide(name, qMin<qsizetype>(len / qsizetype(sizeof(SQLWCHAR)), 127));
+}
+
+static std::atomic<quint64> schemaChanges{0};
+
+quint64 DBConn::schemaGeneration()
+{
+    return schemaChanges.load();
+}
+
+void DBConn::noteSchemaChange()
+{
+    ++schemaChanges;
 }
 
 QString QuoteSqlText(const QString &s, bool replaceQuotes, bool trim)

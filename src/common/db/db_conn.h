@@ -46,6 +46,11 @@ public:
     SQLHDBC handle() const { return m_dbc.get(); }
     // Changes at every connect and disconnect; statements of an older session are gone.
     quint64 session() const { return m_session; }
+    // Changes whenever a statement of this process changes a schema, on any
+    // connection (two connections may share one database), so kept statements
+    // are prepared again.
+    static quint64 schemaGeneration();
+    static void noteSchemaChange();
     // The DBMS name reported by the driver ("SQLite", "PostgreSQL").
     QString dbmsName() const;
 

@@ -88,7 +88,7 @@ void TKorQuery::setActive(bool value)
 
 void TKorQuery::Next()
 {
-    if (m_row < m_rows.size())
+    if (m_row < qsizetype(m_rows.size()))
         ++m_row;
 }
 
@@ -119,7 +119,7 @@ TField TKorQuery::FieldByName(const QString &fieldName) const
     const std::optional<int> index = fieldIndex(fieldName);
     if (!index)
         throw DbError(QStringLiteral("field '%1' not found").arg(fieldName));
-    if (m_row >= m_rows.size())
+    if (m_row >= qsizetype(m_rows.size()))
         throw DbError(QStringLiteral("field '%1': no current row").arg(fieldName));
     const std::optional<QString> &cell = m_rows[m_row][*index];
     return TField(m_columns[*index], cell ? &*cell : nullptr);
@@ -217,35 +217,25 @@ TKorQuery::Prepared TKorQuery::prepare(const QString &sql) const
     return out;
 }
 
-void TKorQuery::execute(const QString &sql, bool readRows)
+static bool isSchemaStatement(const QString &sql)
 {
-    if (!m_db.IsConnected())
-        throw DbError(QStringLiteral("running a statement: not connected"), QStringLiteral("08003"));
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP"));
+}
 
-    m_columns.clear();
-    m_rows.clear();
-    m_row = 0;
-    m_rowsAffected = 0;
+void TKorQuery::prepareStatement(const QString &text, const QString &context)
+{
+    m_preparedText.clear();
+    m_stmt = OdbcHandle(SQL_HANDLE_STMT, m_db.handle());
+    m_stmtSession = m_db.session();
+    m_stmtSchema = m_db.schemaGeneration();
+    check(SQLPrepareW(m_stmt.get(), wide(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, m_stmt.get(), context);
+    m_preparedText = text;
+}
 
-    dropStaleStatement();
-    const Prepared prepared = prepare(sql);
-    const QString context = QStringLiteral("running \"%1\"").arg(sql.simplified().left(300));
-
-    // The statement stays prepared while its text is unchanged, so a collection
-    // saved row by row is prepared once.
-    if (m_stmt && prepared.text == m_preparedText) {
-        SQLFreeStmt(m_stmt.get(), SQL_CLOSE);
-        SQLFreeStmt(m_stmt.get(), SQL_RESET_PARAMS);
-    } else {
-        m_preparedText.clear();
-        m_stmt = OdbcHandle(SQL_HANDLE_STMT, m_db.handle());
-        m_stmtSession = m_db.session();
-        check(SQLPrepareW(m_stmt.get(), wide(prepared.text), SQLINTEGER(prepared.text.size())),
-              SQL_HANDLE_STMT, m_stmt.get(), context);
-        m_preparedText = prepared.text;
-    }
+void TKorQuery::bindParameters(const Prepared &prepared, const QString &context)
+{
     SQLHSTMT stmt = m_stmt.get();
-
     m_bindBuffers.assign(prepared.names.size(), {});
     m_bindLengths.assign(prepared.names.size(), 0);
     for (int i = 0; i < prepared.names.size(); ++i) {
@@ -310,7 +300,42 @@ void TKorQuery::execute(const QString &sql, bool readRows)
               SQL_HANDLE_STMT, stmt, context);
     }
 
-    const SQLRETURN rc = SQLExecute(stmt);
+}
+
+void TKorQuery::execute(const QString &sql, bool readRows)
+{
+    if (!m_db.IsConnected())
+        throw DbError(QStringLiteral("running a statement: not connected"), QStringLiteral("08003"));
+
+    m_columns.clear();
+    m_rows.clear();
+    m_row = 0;
+    m_rowsAffected = 0;
+
+    dropStaleStatement();
+    const Prepared prepared = prepare(sql);
+    const QString context = QStringLiteral("running \"%1\"").arg(sql.simplified().left(300));
+
+    // The statement stays prepared while its text and the schema are unchanged,
+    // so a collection saved row by row is prepared once.
+    const bool reused = m_stmt && prepared.text == m_preparedText && m_stmtSchema == m_db.schemaGeneration();
+    if (reused) {
+        SQLFreeStmt(m_stmt.get(), SQL_CLOSE);
+        SQLFreeStmt(m_stmt.get(), SQL_RESET_PARAMS);
+    } else {
+        prepareStatement(prepared.text, context);
+    }
+    bindParameters(prepared, context);
+
+    SQLRETURN rc = SQLExecute(m_stmt.get());
+    if (!succeeded(rc) && rc != SQL_NO_DATA && reused && !m_db.inTransaction()) {
+        // Another connection may have changed the table under a kept statement
+        // (PostgreSQL: "cached plan must not change result type"): prepare again once.
+        prepareStatement(prepared.text, context);
+        bindParameters(prepared, context);
+        rc = SQLExecute(m_stmt.get());
+    }
+    SQLHSTMT stmt = m_stmt.get();
     if (!succeeded(rc) && rc != SQL_NO_DATA) {
         const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_STMT, stmt);
         // A failed statement may leave the driver's prepared state unusable.
@@ -318,6 +343,8 @@ void TKorQuery::execute(const QString &sql, bool readRows)
         m_preparedText.clear();
         throw DbError(context + QStringLiteral(": ") + d.sqlState + QLatin1Char(' ') + d.text, d.sqlState);
     }
+    if (isSchemaStatement(sql))
+        m_db.noteSchemaChange();
     SQLLEN count = 0;
     if (succeeded(SQLRowCount(stmt, &count)))
         m_rowsAffected = count;

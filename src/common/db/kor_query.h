@@ -54,7 +54,7 @@ public:
     bool Active() const { return m_active; }
     void Open() { setActive(true); }
     void Close() { setActive(false); }
-    bool Eof() const { return m_row >= m_rows.size(); }
+    bool Eof() const { return m_row >= qsizetype(m_rows.size()); }
     void Next();
     void First() { m_row = 0; }
     void Last();
@@ -125,6 +125,8 @@ private:
 
     Prepared prepare(const QString &sql) const;
     void execute(const QString &sql, bool readRows);
+    void prepareStatement(const QString &text, const QString &context);
+    void bindParameters(const Prepared &prepared, const QString &context);
     void readResult();
     int maxOf(const QString &tabla, const QString &clave);
     void insertKey(const QString &tabla, const QString &clave, int value);
@@ -141,6 +143,7 @@ private:
 
     detail::OdbcHandle m_stmt;
     quint64 m_stmtSession = 0;
+    quint64 m_stmtSchema = 0;
     QString m_preparedText;
     std::vector<std::vector<char>> m_bindBuffers;
     std::vector<SQLLEN> m_bindLengths;
