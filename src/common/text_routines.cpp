@@ -117,9 +117,10 @@ QString XmlEscape(const QString &text)
     return result.trimmed();
 }
 
-QString CleanText(const QString &text, int max)
+namespace detail {
+
+void foldSpanishText(QString &result)
 {
-    QString result = text;
     result.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
     result.remove(QLatin1Char('<'));
     result.remove(QLatin1Char('>'));
@@ -151,6 +152,14 @@ QString CleanText(const QString &text, int max)
     result.remove(QLatin1Char('\n'));
     result.remove(QLatin1Char('\r'));
     result.replace(QChar(0x00C3), QLatin1Char('A'));
+}
+
+} // namespace detail
+
+QString CleanText(const QString &text, int max)
+{
+    QString result = text;
+    detail::foldSpanishText(result);
     result.remove(QLatin1Char('?'));
     result.remove(QChar(0x0081));
     result.removeIf([](QChar c) { return c.unicode() >= 0x008B && c.unicode() <= 0x00FF; });

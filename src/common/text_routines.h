@@ -46,4 +46,10 @@ QString FormatYyyymmdd(const QString &text, const QString &format);
 // given with its dot, as ".xml"). False when the rename fails.
 bool RenameWithExtension(const QString &fileName, const QString &extension);
 
+namespace detail {
+// The first steps shared by the text cleaners: "&" escaped, "<" and ">" dropped,
+// Spanish accents and mis-decoded UTF-8 folded, line breaks dropped.
+void foldSpanishText(QString &text);
+} // namespace detail
+
 } // namespace norva::common

@@ -165,28 +165,7 @@ xmlNode *XmlFindChild(const xmlNode *node, const QString &name)
 QString XmlCleanText(const QString &text, int max)
 {
     QString result = text;
-    result.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
-    result.remove(QLatin1Char('<'));
-    result.remove(QLatin1Char('>'));
-
-    static const struct {
-        char16_t from;
-        char16_t to;
-    } accents[] = {{u'Á', u'A'}, {u'É', u'E'}, {u'Í', u'I'}, {u'Ó', u'O'}, {u'Ú', u'U'},
-                   {u'á', u'a'}, {u'é', u'e'}, {u'í', u'i'}, {u'ó', u'o'}, {u'ú', u'u'},
-                   {u'Ñ', u'N'}, {u'ñ', u'n'}};
-    for (const auto &accent : accents)
-        result.replace(QChar(accent.from), QChar(accent.to));
-
-    // What UTF-8 text read as Windows-1252 leaves behind.
-    result.replace(QStringLiteral("\u00C3\u00B1"), QStringLiteral("n"));
-    result.replace(QStringLiteral("\u00C3\u00B3"), QStringLiteral("o"));
-    result.replace(QStringLiteral("\u00C3\u00AD"), QStringLiteral("i"));
-    result.replace(QStringLiteral("\u00C3\u2018"), QStringLiteral("N"));
-
-    result.remove(QLatin1Char('\n'));
-    result.remove(QLatin1Char('\r'));
-    result.replace(QChar(0x00C3), QLatin1Char('A'));
+    detail::foldSpanishText(result);
     result.remove(QChar(0x0081));
 
     if (max > 0)
