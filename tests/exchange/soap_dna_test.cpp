@@ -8,6 +8,7 @@
 
 #include "fakes/fake_relay.h"
 #include "fakes/scripted_pass_phrase.h"
+#include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
@@ -167,6 +168,9 @@ private Q_SLOTS:
 
         const test::RelayRequest request = m_relay->requests().first();
         QVERIFY2(request.signatureValid, qPrintable(request.signatureDetail));
+        const test::SignatureCheck command = test::verifyTextWithXmlsec1(
+            "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + request.message, m_caFile);
+        QVERIFY2(command.valid, qPrintable(command.detail));
         QCOMPARE(request.message, signedText.toLatin1() + "\r\n");
         QVERIFY(request.message.contains("Pe\xf1" "arol"));
         QCOMPARE(request.header("User-Agent"), QStringLiteral("Tramacorp"));

@@ -135,8 +135,7 @@ private Q_SLOTS:
         QVERIFY(signature.startsWith(QStringLiteral("<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\">")));
         QVERIFY(!signature.contains(QRegularExpression(QStringLiteral("</?[A-Za-z]+:"))));
 
-        QVERIFY2(test::verifySignature(text.toUtf8(), m_caFile).valid, "in-process verification");
-        verifyWithCommand(text, QStringLiteral("form"));
+        QVERIFY(verified(text.toUtf8()));
     }
 
     void signatureIsOneRunOfTagsWithLongBase64Wrapped()
@@ -180,7 +179,7 @@ private Q_SLOTS:
         QVERIFY(text.endsWith(QStringLiteral("</Signature></a>")));
         // The caller's document now holds the signed one.
         QCOMPARE(QString::fromUtf8(xmlDocGetRootElement(doc.get())->last->name), QStringLiteral("Signature"));
-        QVERIFY(test::verifySignature(common::serializeXml(doc.get()), m_caFile).valid);
+        QVERIFY(verified(common::serializeXml(doc.get())));
     }
 
     void earlierSignatureIsReplaced_data()
@@ -216,7 +215,7 @@ private Q_SLOTS:
             QVERIFY(text.contains(keptMarker));
         XmlDocPtr signedDoc = parse(text.toUtf8());
         QCOMPARE(QString::fromUtf8(xmlDocGetRootElement(signedDoc.get())->last->name), QStringLiteral("Signature"));
-        QVERIFY(test::verifySignature(text.toUtf8(), m_caFile).valid);
+        QVERIFY(verified(text.toUtf8()));
     }
 
     void latin1CharactersSurviveAndAreCovered()
@@ -232,13 +231,12 @@ private Q_SLOTS:
         // As posted: one octet per character, read back by the relay the same way.
         const QByteArray posted = text.toLatin1();
         QCOMPARE(QString::fromLatin1(posted), text);
-        QVERIFY(test::verifySignature(QString::fromLatin1(posted).toUtf8(), m_caFile).valid);
+        QVERIFY(verified(QString::fromLatin1(posted).toUtf8()));
 
         QString tampered = text;
         tampered.replace(QStringLiteral("Peñarol"), QStringLiteral("Penarol"));
-        const test::SignatureCheck check = test::verifySignature(tampered.toUtf8(), m_caFile);
-        QVERIFY(!check.valid);
-        verifyWithCommand(tampered, QStringLiteral("tampered"), false);
+        QVERIFY(!test::verifySignature(tampered.toUtf8(), m_caFile).valid);
+        QVERIFY(!test::verifyTextWithXmlsec1(tampered.toUtf8(), m_caFile).valid);
     }
 
     void charactersBeyondLatin1BecomeReferences()
@@ -250,7 +248,7 @@ private Q_SLOTS:
         QVERIFY(text.startsWith(QStringLiteral("<a t=\"&#8364;\">5 &#8364; &#8211; &#128512;<Signature")));
         const QByteArray posted = text.toLatin1();
         QVERIFY(!posted.contains('?'));
-        QVERIFY(test::verifySignature(QString::fromLatin1(posted).toUtf8(), m_caFile).valid);
+        QVERIFY(verified(QString::fromLatin1(posted).toUtf8()));
     }
 
     void stylesheetInstructionIsKept()
@@ -260,7 +258,7 @@ private Q_SLOTS:
         XmlDocPtr doc = parse("<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?><a>1</a>");
         const QString text = signer.SignXml(doc);
         QVERIFY(text.startsWith(QStringLiteral("<?xml-stylesheet type=\"text/xsl\" href=\"x.xsl\"?>\n<a>")));
-        QVERIFY(test::verifySignature(text.toUtf8(), m_caFile).valid);
+        QVERIFY(verified(text.toUtf8()));
     }
 
     void sameDocumentSameKeySameText()
@@ -269,7 +267,9 @@ private Q_SLOTS:
         QVERIFY(loadAndAssign(signer));
         XmlDocPtr first = parse(m_fixture);
         XmlDocPtr second = parse(m_fixture);
-        QCOMPARE(signer.SignXml(first), signer.SignXml(second));
+        const QString text = signer.SignXml(first);
+        QCOMPARE(signer.SignXml(second), text);
+        QVERIFY(verified(text.toUtf8()));
     }
 
     void issuerSerialWhenAsked()
@@ -283,7 +283,7 @@ private Q_SLOTS:
         XmlDocPtr result = parse(text.toUtf8());
         QCOMPARE(elementNames(result.get(), "//ds:X509Data/*"), QStringList({"X509Certificate", "X509IssuerSerial"}));
         QCOMPARE(select(result.get(), "//ds:X509SerialNumber"), QStringList{certificate.SerialNumberDec()});
-        QVERIFY(test::verifySignature(text.toUtf8(), m_caFile).valid);
+        QVERIFY(verified(text.toUtf8()));
     }
 
     void keyIsUnlockedOncePerRun()
@@ -292,10 +292,10 @@ private Q_SLOTS:
         QVERIFY(loadAndAssign(signer));
         XmlDocPtr a = parse("<a>1</a>");
         XmlDocPtr b = parse("<a>2</a>");
-        signer.SignXml(a);
+        QVERIFY(verified(signer.SignXml(a).toUtf8()));
         TX509Signer other;
         QVERIFY(loadAndAssign(other));
-        other.SignXml(b);
+        QVERIFY(verified(other.SignXml(b).toUtf8()));
         QCOMPARE((*m_prompt)->asked, QStringList{QStringLiteral("Firma")});
     }
 
@@ -390,12 +390,16 @@ private:
         return names;
     }
 
-    void verifyWithCommand(const QString &text, const QString &name, bool expectValid = true)
+    // Valid for xmlsec in-process and for the xmlsec1 command, against the test CA.
+    bool verified(const QByteArray &document)
     {
-        const QString file = m_dir.filePath(name + QStringLiteral(".xml"));
-        QVERIFY(test::TestPki::writeFile(file, text.toUtf8()));
-        const test::SignatureCheck check = test::verifyWithXmlsec1(file, m_caFile);
-        QVERIFY2(check.valid == expectValid, qPrintable(check.detail));
+        const test::SignatureCheck inProcess = test::verifySignature(document, m_caFile);
+        const test::SignatureCheck command = test::verifyTextWithXmlsec1(document, m_caFile);
+        if (!inProcess.valid)
+            qWarning("xmlsec: %s", qPrintable(inProcess.detail));
+        if (!command.valid)
+            qWarning("xmlsec1: %s", qPrintable(command.detail));
+        return inProcess.valid && command.valid;
     }
 
     std::unique_ptr<LibraryGuard> m_guard;

@@ -3,6 +3,7 @@
 #include <common/xml/xml_doc.h>
 
 #include <QProcess>
+#include <QTemporaryFile>
 #include <QStringList>
 
 #include <xmlsec/xmlsec.h>
@@ -83,7 +84,9 @@ SignatureCheck verifyWithXmlsec1(const QString &file, const QString &caPemFile)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), caPemFile, file});
+    // The enveloped signature is the root's last element, as in-process.
+    process.start(QStringLiteral("xmlsec1"), {QStringLiteral("--verify"), QStringLiteral("--trusted-pem"), caPemFile,
+                                              QStringLiteral("--node-xpath"), QStringLiteral("/*/*[last()]"), file});
     SignatureCheck result;
     if (!process.waitForFinished(60000)) {
         result.detail = QStringLiteral("xmlsec1 did not run: ") + process.errorString();
@@ -92,6 +95,14 @@ SignatureCheck verifyWithXmlsec1(const QString &file, const QString &caPemFile)
     result.detail = QString::fromLocal8Bit(process.readAll());
     result.valid = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
     return result;
+}
+
+SignatureCheck verifyTextWithXmlsec1(const QByteArray &document, const QString &caPemFile)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(document) != document.size() || !file.flush())
+        return SignatureCheck{false, QStringLiteral("cannot write a temporary file")};
+    return verifyWithXmlsec1(file.fileName(), caPemFile);
 }
 
 } // namespace norva::test

@@ -17,7 +17,9 @@ struct SignatureCheck
 SignatureCheck verifySignature(const QByteArray &document, const QString &caPemFile);
 
 // The same through the xmlsec1 command, as an independent verifier:
-// xmlsec1 --verify --trusted-pem caPemFile file.
+// xmlsec1 --verify --trusted-pem caPemFile --node-xpath "/*/*[last()]" file.
 SignatureCheck verifyWithXmlsec1(const QString &file, const QString &caPemFile);
+// The document (UTF-8, no declaration) through a temporary file.
+SignatureCheck verifyTextWithXmlsec1(const QByteArray &document, const QString &caPemFile);
 
 } // namespace norva::test
