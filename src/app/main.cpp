@@ -3,11 +3,28 @@
 #include <common/presenter.h>
 #include <common/widgets/guarded_application.h>
 #include <common/widgets/qt_clipboard.h>
+#include <common/widgets/qt_pass_phrase_prompt.h>
 #include <common/widgets/qt_presenter.h>
 #include <exchange/library_guard.h>
+#include <exchange/soap_dna.h>
 #include <ui/startup.h>
 
+#include <QApplication>
+#include <QCursor>
+
 #include <memory>
+
+namespace {
+
+// The relay client shows the size-all cursor while it posts.
+class SizeAllCursor : public norva::exchange::PostingCursor
+{
+public:
+    void begin() override { QApplication::setOverrideCursor(QCursor(Qt::SizeAllCursor)); }
+    void end() override { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -16,6 +33,8 @@ int main(int argc, char **argv)
     norva::exchange::LibraryGuard libraries;
     norva::common::setPresenter(std::make_shared<norva::common::QtPresenter>());
     norva::common::setClipboard(std::make_shared<norva::common::QtClipboard>());
+    norva::common::setPassPhrasePrompt(std::make_shared<norva::common::QtPassPhrasePrompt>());
+    norva::exchange::setPostingCursor(std::make_shared<SizeAllCursor>());
     // The program's own arguments, without its path.
     return norva::ui::runProgram(app.arguments().mid(1));
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <common/desktop_services.h>
+
+namespace norva::common {
+
+// Asks for a certificate's pass phrase in a password field.
+class QtPassPhrasePrompt : public PassPhrasePrompt
+{
+public:
+    std::optional<QString> askPassPhrase(const QString &certificateName) override;
+};
+
+} // namespace norva::common
