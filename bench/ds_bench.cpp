@@ -1,6 +1,7 @@
 // Save and load of a 1,000-line DS on the SQLite data source, next to the
 // floor: the same number of rows inserted through the same ODBC driver with
 // one prepared statement in one transaction.
+#include "ds_grande.h"
 #include "support/test_database.h"
 
 #include <model/ds_cabezal.h>
@@ -20,72 +21,14 @@ using namespace norva::model;
 using norva::common::DBConn;
 using norva::common::TKorQuery;
 using norva::common::Transaction;
+using namespace norva::bench;
 
 namespace {
 
-constexpr int kLineas = 1000;
-constexpr int kContenedores = 50;
 // Header, lines, two associations per line with one link each, containers, two seals each.
 constexpr int kFilas = 1 + kLineas + 2 * kLineas + 2 * kLineas + kContenedores + 2 * kContenedores;
 
 std::unique_ptr<DBConn> g_db;
-
-QString numeroContenedor(int i)
-{
-    return QStringLiteral("ABCU-%1-7").arg(i, 6, 10, QLatin1Char('0'));
-}
-
-void llenar(ds_cabezal &c)
-{
-    c.Inicializar();
-    c.numero = QStringLiteral("BENCH");
-    c.NombreDcl = QStringLiteral("Agencia");
-    c.TpoTmt = QStringLiteral("D");
-    c.TpoRgC = QStringLiteral("A");
-    for (int i = 0; i < kContenedores; ++i) {
-        ds_contenedor *k = c.contenedores.Add();
-        k->Numero = numeroContenedor(i);
-        k->Tamano = QStringLiteral("40HC");
-        k->tipo_reg = QStringLiteral("A");
-        for (int j = 0; j < 2; ++j) {
-            ds_precinto *p = k->precintos.add();
-            p->precinto = QStringLiteral("SEAL%1-%2").arg(i).arg(j);
-            p->tipo_reg = QStringLiteral("A");
-        }
-    }
-    for (int i = 0; i < kLineas; ++i) {
-        ds_linea *l = c.lineas.Add();
-        l->PuerEmb = QStringLiteral("UYMVD");
-        l->PuerDestino = QStringLiteral("BRRIG");
-        l->Marcas = QStringLiteral("S/M");
-        l->Descripcion = QStringLiteral("Mercadería de la línea %1").arg(i);
-        l->TpoBul = QStringLiteral("CT");
-        l->CntBul = 10 + i;
-        l->PesBru = 1234.5 + i;
-        l->NDCons = QStringLiteral("210000000019");
-        l->NbCons = QStringLiteral("Consignatario");
-        l->TipoReg = QStringLiteral("A");
-        l->ncm = QStringLiteral("8471.30.00");
-        l->valor = 99.5;
-        l->moneda = 2225;
-        for (int j = 0; j < 2; ++j) {
-            ds_asociacion *a = l->asociaciones.add();
-            a->numero_manif = QStringLiteral("M1234");
-            a->cod_recinto = QStringLiteral("0912");
-            a->arribo = QStringLiteral("20240301");
-            a->numero_conoc = QStringLiteral("BL-%1-%2").arg(i).arg(j);
-            a->numero_linea = j + 1;
-            a->cant_bultos = 5;
-            a->bruto = 617.25;
-            a->tipo_reg = QStringLiteral("A");
-            ds_contenedor_asoc *k = a->contenedores.add();
-            k->numero = numeroContenedor((2 * i + j) % kContenedores);
-            k->cant_bultos = 5;
-            k->peso_bruto = 617.25;
-            k->tipo_reg = QStringLiteral("A");
-        }
-    }
-}
 
 void exec(const QString &sql)
 {

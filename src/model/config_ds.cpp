@@ -1,5 +1,6 @@
 #include "config_ds.h"
 
+#include "ds_esquema.h"
 #include "ds_sql.h"
 
 #include <common/db/db_error.h>
@@ -39,12 +40,20 @@ void config_ds::cargo()
         idlugar = Cons.FieldByName(QStringLiteral("idlugar")).AsString();
     no_sugiere_fecha_manif = Cons.FieldByName(QStringLiteral("fchmanif")).AsInteger() == 0;
     Cons.Close();
-    if (faltaIdlugar)
-        detail::ejecuto(Cons, {"alter table configds add idlugar varchar(4)"});
+    if (faltaIdlugar) {
+        sentencia(Cons, {});
+        Cons.SQL << QStringLiteral("alter table configds add idlugar ") + esquema::varchar(esquema::anchoIdlugar);
+        Cons.ExecSQL();
+    }
 }
 
 void config_ds::salvo()
 {
+    // Cut to what the columns hold; the sender name to the declarant column of
+    // the DSs, which it fills.
+    ruc = detail::ancho(ruc, esquema::anchoRuc);
+    nombre = detail::ancho(nombre, esquema::anchoNombreRemitente);
+    idlugar = detail::ancho(idlugar, esquema::anchoIdlugar);
     sentencia(Cons, {"update configds set ", "ruc=:ruc,", "idlugar=:idlugar,"});
     Cons.SQL << (no_sugiere_fecha_manif ? QStringLiteral("fchmanif=0,") : QStringLiteral("fchmanif=1,"))
              << QStringLiteral("nombre=:nombre") << QStringLiteral("where 1 = 1 ");

@@ -20,6 +20,8 @@ public:
 
     // Reads the row; with no row nothing changes.
     void cargo();
+    // Stores the row. ruc, nombre and idlugar are cut first to what their
+    // columns hold; nombre to the declarant column of the DSs it fills.
     void salvo();
 
     // Each draw returns the stored value and leaves it one higher. The draw is

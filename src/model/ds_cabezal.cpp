@@ -1,5 +1,6 @@
 #include "ds_cabezal.h"
 
+#include "ds_esquema.h"
 #include "ds_sql.h"
 
 #include <common/clock.h>
@@ -39,12 +40,6 @@ ds_cabezal::ds_cabezal(common::DBConn &dbName)
     , Cons(dbName)
 {
     actualizo_esquema();
-}
-
-void ds_cabezal::actualizo_esquema()
-{
-    // The upgrade ladder and the repairs of older databases come here; a new
-    // database gets its whole schema from Crear_Tablas.
 }
 
 void ds_cabezal::Inicializar()
@@ -146,6 +141,20 @@ void ds_cabezal::bloqueo_numeracion()
 
 void ds_cabezal::salvo_en_transaccion()
 {
+    // Texts are cut to their columns here, so that every engine stores the
+    // same DS (PostgreSQL would refuse a longer text that SQLite keeps).
+    using namespace esquema;
+    for (auto [campo, columna] : {std::pair{&numero, anchoNumero}, std::pair{&NombreDcl, anchoNombreDcl},
+                                  std::pair{&TpoTmt, anchoTpoTmt}, std::pair{&Transportista, anchoTransportista},
+                                  std::pair{&TpoRgC, anchoTpoRgC}, std::pair{&DepDest, anchoDepDes},
+                                  std::pair{&ManDes, anchoManDes}, std::pair{&FechaManDes, anchoFechaManDes},
+                                  std::pair{&Cliente, anchoCliente}, std::pair{&MatTractor, anchoMatricula},
+                                  std::pair{&MatSemi, anchoMatricula}, std::pair{&MatZorra, anchoMatricula},
+                                  std::pair{&empresa_destinataria, anchoEmpresaDestinataria},
+                                  std::pair{&tipomodificacion, anchoTipomodificacion},
+                                  std::pair{&idtransaccion, anchoIdtransaccion}})
+        *campo = detail::ancho(*campo, columna);
+
     if (Id == 0) {
         bloqueo_numeracion();
         sentencia(Cons, {"Select max(id) from ds000001"});
@@ -375,77 +384,6 @@ void ds_cabezal::elimino_contenedores_de_lineas_que_no_estan_en_contenedores()
             }
         }
     }
-}
-
-void ds_cabezal::Crear_Tablas(const std::function<void()> &tiposOperacion,
-                              const std::function<void()> &tablasDelPrograma)
-{
-    ejecuto(Cons, {"create table configds (ult_act integer,ruc varchar(12), nombre varchar(100), nro_envio integer, "
-                   "nro_mensaje integer,cap_trans varchar(200),cap_consig varchar(200))"});
-    const QString vacio = Cons.StrQuoted(QString());
-    sentencia(Cons, {});
-    Cons.SQL << QStringLiteral("insert into configds values (1,") + vacio + QLatin1Char(',') + vacio
-                    + QStringLiteral(",1,1,") + vacio + QLatin1Char(',') + vacio + QLatin1Char(')');
-    Cons.ExecSQL();
-    ejecuto(Cons, {"create table ds000001 (id integer,", "Numero varchar(30),", "NombreDcl varchar(30),",
-                   "AnoEnv integer,", "NroEnv integer,", "CodAdu integer,", "TpoTmt varchar(1),",
-                   "Transportista varchar(30),", "TpoRgC varchar(1),", "DepDes varchar(4),", "ManDes varchar(8),",
-                   "FechaManDes varchar(8),", "DS integer,", "estado integer,", "numerado varchar(8),",
-                   "MatTractor varchar(25),", "MatSemi varchar(25),", "MatZorra varchar(25))"});
-    if (tiposOperacion)
-        tiposOperacion();
-    lineas.Crear_Tablas();
-    contenedores.Crear_Tablas();
-    if (origen == QLatin1String("NORVA") && tablasDelPrograma)
-        tablasDelPrograma();
-    completo_esquema_nuevo();
-}
-
-void ds_cabezal::completo_esquema_nuevo()
-{
-    const QString dbl = Cons.DoubleDef();
-    ejecuto(Cons, {" ALTER TABLE ds000001 ADD CLIENTE VARCHAR(200)"});
-    ejecuto(Cons, {"ALTER TABLE ds000002 ADD YMDDPARARA VARCHAR(10)"});
-    ejecuto(Cons, {"ALTER TABLE ds000001 ADD tipo_manif integer"});
-    ejecuto(Cons, {"ALTER TABLE ds000001 ADD tipo_transp integer"});
-    ejecuto(Cons, {"ALTER TABLE ds000001 ADD depo_manif integer"});
-    sentencia(Cons, {});
-    Cons.SQL << QStringLiteral("CREATE TABLE ds000010 (id_ds integer, linea_ds integer, orden integer, conoc integer, "
-                               "linea integer, bultos ")
-                    + dbl + QStringLiteral(", estado integer, numerado integer, operacion varchar(1))");
-    Cons.ExecSQL();
-    ejecuto(Cons, {"create table ds000011(id_ds integer, linea_ds integer, orden integer, coddocumento varchar(4), "
-                   "numdocumnento varchar(25), imagen integer, tiporeg varchar(1))"});
-    ejecuto(Cons, {"alter table ds000007 add precintoA varchar(20)"});
-    ejecuto(Cons, {"alter table ds000001 add empresa_destinataria varchar(100)"});
-    ejecuto(Cons, {"alter table  ds000006 add contenedor varchar(20)"});
-    for (const char *indice : {"CREATE UNIQUE INDEX DS000001PX ON DS000001 (ID)",
-                               "CREATE INDEX DS000001X01 ON DS000001 (numero)",
-                               "CREATE INDEX DS000001X02 ON DS000001 (nombredcl,estado)",
-                               "CREATE INDEX DS000001X03 ON DS000001 (anoenv,nroenv)",
-                               "CREATE UNIQUE INDEX DS000002PX ON DS000002 (id,nrolin)",
-                               "CREATE UNIQUE INDEX DS000004PX ON DS000004 (id,linea,orden)",
-                               "CREATE UNIQUE INDEX DS000005PX ON DS000005 (id,orden)",
-                               "CREATE UNIQUE INDEX DS000006PX ON DS000006 (id,linea,linea_asoc,orden)",
-                               "CREATE UNIQUE INDEX DS000007PX ON DS000007 (id,id_contenedor,orden)"})
-        ejecuto(Cons, {indice});
-    ejecuto(Cons, {"alter table ds000001 add fechaingresado varchar(8)"});
-    ejecuto(Cons, {"alter table ds000001 add idtransaccion varchar(100)"});
-    ejecuto(Cons, {"alter table ds000001 add tipomodificacion varchar(3)"});
-    ejecuto(Cons, {"create table ds000013 (codigo varchar(3), nombre varchar(200), tipo varchar(1))"});
-    ejecuto(Cons, {"create unique index ds000013PX ON ds000013 (codigo)"});
-    for (const auto &[codigo, nombre] : {std::pair{"M", "MODIFICACION DE MANIFIESTO DE SALIDA"},
-                                         std::pair{"E", "BAJA DE CONTENEDORES DE LA MS"}}) {
-        sentencia(Cons, {});
-        Cons.SQL << QStringLiteral("insert into ds000013 values (") + Cons.StrQuoted(QString::fromLatin1(codigo))
-                        + QLatin1Char(',') + Cons.StrQuoted(QString::fromLatin1(nombre)) + QLatin1Char(',')
-                        + Cons.StrQuoted(QStringLiteral("R")) + QLatin1Char(')');
-        Cons.ExecSQL();
-    }
-    ejecuto(Cons, {"alter table ds000002 add paisdestino integer"});
-    ejecuto(Cons, {"alter table ds000002 add puertodescarga varchar(20)"});
-    ejecuto(Cons, {"alter table configds add idlugar varchar(4)"});
-    ejecuto(Cons, {"alter table  configds add fchmanif integer"});
 }
 
 } // namespace norva::model

@@ -15,6 +15,9 @@
 
 namespace norva::model {
 
+class ds_tipos_operacion;
+struct ds_mensaje_fuentes;
+
 // The DS header (table ds000001) and owner of everything a DS holds.
 class ds_cabezal
 {
@@ -95,14 +98,47 @@ public:
     // Deletes every link whose number names no container of the DS.
     void elimino_contenedores_de_lineas_que_no_estan_en_contenedores();
 
-    // Creates the DS tables of a new database. The catalogs that own tables of
-    // it create them through the given calls: the operation types, and under
-    // this program the carriers, consignees and place references.
+    // Creates the complete DS schema of a new database (ds_esquema.cpp). The
+    // catalogs that own tables of it create them through the given calls: the
+    // operation types, and under this program the carriers, consignees and
+    // place references. No statement of it fails on an empty database, so it
+    // can run in one transaction; the schema step is left where the upgrade
+    // ladder has nothing to do.
     void Crear_Tablas(const std::function<void()> &tiposOperacion = {},
                       const std::function<void()> &tablasDelPrograma = {});
+    // Reads the schema step and applies the one upgrade step that follows it;
+    // false, with nothing done, when the configuration table cannot be read
+    // (no DS schema yet). Runs no transaction of its own.
+    bool tablas_creadas();
+    // Turns column campo of table tabla into double precision, keeping the
+    // values. Both names must be the program's own constants.
+    void cambio_tipo_de_dato(const QString &campo, const QString &tabla);
+
+    // The DAE message of the loaded DS (ds_mensaje.cpp). Draws the send number
+    // of an unnumbered DS and the message number of a DS without transaction
+    // number; throws MessageError when the message cannot be written.
+    QString DAE_Ms(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
+                   const ds_mensaje_fuentes &fuentes);
+
+    // Lists for the dialogs that choose stored DSs (ds_listas.cpp). Each clears
+    // the list first. The send lists keep the DS id in imageIndex; the browser
+    // keeps it in stateIndex and the state in imageIndex.
+    void cargo_lista_envios(QList<ListRow> &lista, const QString &declarante, ds_tipos_operacion &tipos);
+    void cargo_lista_envios_asos(QList<ListRow> &lista, const QString &declarante);
+    // Newest first, at most 100 rows unless todas. A DS number given makes the
+    // entry dates not apply; tipo_oper and nombre apply when not empty, estado when not -1.
+    void cargo_lista(QList<ListRow> &lista, bool todas, const QString &tipo_oper, int estado, const QDate &desde,
+                     const QDate &hasta, const QString &nombre, const QString &numero, ds_tipos_operacion &tipos);
+    // Ids of the numbered DSTs, as decimal texts.
+    void cargo_lista_dst_numeradas(QStringList &l);
+    void cargo_lista_norva_numeradas_segun_manif(QStringList &l, const QString &numManif, const QString &fechaManif);
+    // Packages and gross weight of the lines in state 0.
+    double doy_total_bultos() const;
+    double doy_total_peso() const;
 
 private:
-    // Upgrade steps and repairs of an existing database run here.
+    // One upgrade step and the repairs of an existing database; nothing on a
+    // database without the schema (ds_esquema.cpp).
     void actualizo_esquema();
     // What older databases get from the upgrade steps, a new one gets at creation.
     void completo_esquema_nuevo();

@@ -1,5 +1,13 @@
 #include "principal.h"
 
+#include "shared_objects.h"
+
+#include <common/presenter.h>
+#include <model/config_ds.h>
+
+#include <QFile>
+#include <QTextStream>
+
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -34,6 +42,21 @@ TPrincipal::TPrincipal(QWidget *parent)
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+void TPrincipal::cargo_config()
+{
+    model::config_ds &config = *objetos().config_ds;
+    config.cargo();
+    if (!config.idlugar.isEmpty())
+        return;
+    QFile casilla(QStringLiteral("casilla.dna"));
+    if (!casilla.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        common::ShowError(QStringLiteral("Id de casilla invalido. Definir en Configuracion"));
+        return;
+    }
+    config.idlugar = QTextStream(&casilla).readLine();
+    config.salvo();
 }
 
 } // namespace norva::ui

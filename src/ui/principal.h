@@ -16,6 +16,10 @@ class TPrincipal : public QMainWindow
 public:
     explicit TPrincipal(QWidget *parent = nullptr);
 
+    // Loads the configuration row; an empty place id is taken from the first
+    // line of "casilla.dna" in the working folder and stored. Needs the shared objects.
+    void cargo_config();
+
 private:
     QToolBar *m_toolBar;
 };

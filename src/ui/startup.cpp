@@ -1,12 +1,14 @@
 #include "startup.h"
 
 #include "principal.h"
+#include "shared_objects.h"
 
 #include <QApplication>
 
 #include <common/nth_field.h>
 #include <common/presenter.h>
 #include <common/settings.h>
+#include <model/catalogs/reference_data.h>
 
 namespace norva::ui {
 
@@ -58,6 +60,24 @@ std::optional<StartupConnections> openDatabases(const QStringList &arguments)
     return connections;
 }
 
+void prepareSharedObjects(const StartupConnections &connections)
+{
+    // The sample data stand in for the customs authority's tables only where
+    // the DS database doubles as the customs one; a customs database named
+    // on its own is never filled with them.
+    if (connections.aduana->Alias == connections.ds->Alias) {
+        try {
+            model::loadReferenceData(*connections.aduana, model::referenceDataDir());
+        } catch (const std::exception &e) {
+            // The catalogs then work with what the database has.
+            common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Datos de referencia de aduana"), &e,
+                                    QString());
+        }
+    }
+    crear_objetos(*connections.ds, *connections.aduana);
+    creo_esquema_ds(*connections.ds);
+}
+
 int runProgram(const QStringList &arguments)
 {
     readCustomsAccountSettings();
@@ -65,8 +85,20 @@ int runProgram(const QStringList &arguments)
     auto connections = openDatabases(arguments);
     if (!connections)
         return 1; // a failed start is never reported as success
+    try {
+        prepareSharedObjects(*connections);
+        principal.cargo_config();
+    } catch (const std::exception &e) {
+        // A database the start cannot prepare ends the run, with the reason.
+        common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Inicio del programa"), &e, QString());
+        libero_objetos();
+        return 1;
+    }
     principal.show();
-    return QApplication::exec();
+    const int rc = QApplication::exec();
+    // The shared objects go before the connections they use.
+    libero_objetos();
+    return rc;
 }
 
 } // namespace norva::ui

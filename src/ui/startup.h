@@ -34,6 +34,11 @@ std::optional<StartupConnections> openDatabases(const QStringList &arguments);
 // Start-up reads of the customs-system account, so their cache entries exist.
 void readCustomsAccountSettings();
 
+// After the databases are open: a DS database that doubles as the customs one
+// gets the sample customs tables it lacks, then the shared objects are made and
+// the DS schema is created when missing (else it takes one more upgrade step).
+void prepareSharedObjects(const StartupConnections &connections);
+
 // The program body after the application object exists: main window first,
 // then the databases, then the message loop. Answers the exit code.
 int runProgram(const QStringList &arguments);

@@ -96,9 +96,17 @@ private Q_SLOTS:
                 }
             }
         });
-        QCOMPARE(runProgram({QStringLiteral("/ALIAS=prueba")}), 0);
+        const int rc = runProgram({QStringLiteral("/ALIAS=prueba")});
+        QStringList shown;
+        for (const PresenterCall &call : recorder->calls())
+            shown << call.text;
+        QVERIFY2(rc == 0, qPrintable(shown.join(QLatin1Char('\n'))));
         QCOMPARE(title, QStringLiteral("Declaracion Simplificada de Movimientos "));
-        QVERIFY(recorder->calls().isEmpty());
+        // A new database has no place id, and the working folder no "casilla.dna".
+        QStringList texts;
+        for (const PresenterCall &call : recorder->calls())
+            texts << call.text;
+        QCOMPARE(texts, QStringList{QStringLiteral("Id de casilla invalido. Definir en Configuracion")});
     }
 };
 

@@ -1,0 +1,110 @@
+// The DAE message of the 1,000-line DS, next to the floor: libxml2 writing a
+// tree of the same elements (the message parsed once, outside the timing).
+#include "ds_grande.h"
+#include "support/test_database.h"
+
+#include <model/catalogs/consignatario.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_declarantes.h>
+#include <model/ds_mensaje.h>
+
+#include <common/settings.h>
+#include <common/xml/xml_doc.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+using namespace norva::model;
+using namespace norva::bench;
+using norva::common::DBConn;
+
+namespace {
+
+std::unique_ptr<DBConn> g_db;
+
+struct Escritor
+{
+    config_ds config{*g_db};
+    empresa_transportista transportistas{*g_db};
+    consignatario consignatarios{*g_db};
+    ds_declarantes declarantes{config, QStringLiteral("NORVA")};
+    ds_cabezal ds{*g_db};
+
+    Escritor()
+    {
+        llenar(ds);
+        // Numbered, with a transaction number: no counter is drawn.
+        ds.ds = 1;
+        ds.idtransaccion = QStringLiteral("01230000000001");
+    }
+    QString mensaje() { return ds.DAE_Ms(4, QStringLiteral("211234560018"), QStringLiteral("0123"), fuentes()); }
+    ds_mensaje_fuentes fuentes() { return {config, transportistas, consignatarios, declarantes}; }
+};
+
+void BM_MensajeDae(benchmark::State &state)
+{
+    Escritor e;
+    qsizetype octetos = 0;
+    for (auto _ : state) {
+        const QString m = e.mensaje();
+        octetos = m.size();
+        benchmark::DoNotOptimize(m.constData());
+    }
+    state.counters["chars"] = double(octetos);
+}
+
+// The floor: serializing the parsed message's tree.
+void BM_PisoLibxml2(benchmark::State &state)
+{
+    Escritor e;
+    const norva::common::XmlDocPtr doc = norva::common::parseXml(e.mensaje().toUtf8(), QStringLiteral("message"));
+    qsizetype octetos = 0;
+    for (auto _ : state) {
+        const QByteArray texto = norva::common::serializeXml(doc.get(), false);
+        octetos = texto.size();
+        benchmark::DoNotOptimize(texto.constData());
+    }
+    state.counters["bytes"] = double(octetos);
+}
+
+BENCHMARK(BM_PisoLibxml2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MensajeDae)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The SQLite data source of the test environment, whatever the command line says.
+    int envArgc = 2;
+    char engine[] = "sqlite";
+    char *envArgv[] = {argv[0], engine, nullptr};
+    norva::test::TestEnvironment env(envArgc, envArgv, true);
+    QCoreApplication app(envArgc, envArgv);
+    env.open();
+    if (!env.ok()) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
+        return 1;
+    }
+    g_db = env.connect();
+    norva::test::TestEnvironment::dropAllTables(*g_db);
+    // The message reads the carriers and consignees; the DS itself stays in memory.
+    empresa_transportista(*g_db).Crear_Tablas();
+    consignatario(*g_db).crear_tabla();
+    norva::common::WriteIniSetting(QString(), QLatin1String(ds_mensaje::seccionNamespace),
+                                   QLatin1String(ds_mensaje::claveNamespace), QStringLiteral("urn:norva:bench:dae"));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_db.reset();
+    env.close();
+    return 0;
+}

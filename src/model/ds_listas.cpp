@@ -1,0 +1,197 @@
+// The lists and totals of the DS header: rows for the dialogs that choose
+// stored DSs, and the package and weight totals of the loaded DS.
+#include "ds_cabezal.h"
+
+#include "catalogs/catalog_support.h"
+#include "catalogs/ds_tipos_operacion.h"
+#include "ds_mensaje.h"
+#include "ds_sql.h"
+
+#include <common/text_routines.h>
+
+#include <QHash>
+
+namespace norva::model {
+
+using detail::sentencia;
+
+namespace {
+
+// Operation type names asked once per letter while one list fills.
+class NombresOperacion
+{
+public:
+    explicit NombresOperacion(ds_tipos_operacion &tipos) : m_tipos(tipos) {}
+    QString operator()(const QString &codigo)
+    {
+        auto it = m_nombres.constFind(codigo);
+        if (it == m_nombres.constEnd())
+            it = m_nombres.insert(codigo, m_tipos.doy_nombre(codigo));
+        return *it;
+    }
+
+private:
+    ds_tipos_operacion &m_tipos;
+    QHash<QString, QString> m_nombres;
+};
+
+} // namespace
+
+void ds_cabezal::cargo_lista_envios(QList<ListRow> &lista, const QString &declarante, ds_tipos_operacion &tipos)
+{
+    lista.clear();
+    NombresOperacion nombreOperacion(tipos);
+    sentencia(Cons, {"select * from ds000001", "where NOMBREDCL=:declarante", "and (estado=0 or estado=4 or estado=1)",
+                     "order by id"});
+    Cons.ParamByName(QStringLiteral("declarante"), declarante);
+    Cons.Open();
+    for (; !Cons.Eof(); Cons.Next()) {
+        const int nroDs = Cons.FieldByName(QStringLiteral("ds")).AsInteger();
+        const QString tporgc = Cons.FieldByName(QStringLiteral("tporgc")).AsString();
+        QString operacion;
+        if (nroDs == 0)
+            operacion = QStringLiteral("Alta");
+        else if (tporgc == QLatin1String("M"))
+            operacion = QStringLiteral("Modificacion");
+        else if (tporgc == QLatin1String("B"))
+            operacion = QStringLiteral("Baja");
+        else
+            operacion = QStringLiteral("Sin Operacion");
+        ListRow row;
+        row.caption = Cons.FieldByName(QStringLiteral("numero")).AsString();
+        row.subItems << ds_mensaje::R(nroDs, 8)
+                     << nombreOperacion(Cons.FieldByName(QStringLiteral("tpotmt")).AsString()) << operacion
+                     << Cons.FieldByName(QStringLiteral("idtransaccion")).AsString() << QString();
+        row.imageIndex = Cons.FieldByName(QStringLiteral("id")).AsInteger();
+        lista.append(row);
+    }
+    Cons.Close();
+}
+
+void ds_cabezal::cargo_lista_envios_asos(QList<ListRow> &lista, const QString &declarante)
+{
+    lista.clear();
+    sentencia(Cons, {"select a.*,d.numero,d.ds,d.id from ds000001 d, ds000010 a", "where d.NOMBREDCL=:declarante",
+                     "and d.id=a.id_ds"});
+    Cons.SQL << QStringLiteral("and a.operacion>") + Cons.StrQuoted(QString())
+             << QStringLiteral("and a.estado<>1") << QStringLiteral("order by d.id,a.linea_ds,a.orden");
+    Cons.ParamByName(QStringLiteral("declarante"), declarante);
+    Cons.Open();
+    for (; !Cons.Eof(); Cons.Next()) {
+        ListRow row;
+        row.caption = Cons.FieldByName(QStringLiteral("numero")).AsString();
+        row.subItems << ds_mensaje::R(Cons.FieldByName(QStringLiteral("ds")).AsInteger(), 6)
+                     << ds_mensaje::R(Cons.FieldByName(QStringLiteral("linea_ds")).AsInteger(), 3)
+                     << ds_mensaje::R(Cons.FieldByName(QStringLiteral("orden")).AsInteger(), 2)
+                     << ds_mensaje::R(Cons.FieldByName(QStringLiteral("conoc")).AsInteger(), 4)
+                     << ds_mensaje::R(Cons.FieldByName(QStringLiteral("linea")).AsInteger(), 4)
+                     << ds_mensaje::F(Cons.FieldByName(QStringLiteral("bultos")).AsFloat(), 15, 3)
+                     << texto_de_la_operacion(Cons.FieldByName(QStringLiteral("operacion")).AsString()) << QString();
+        row.imageIndex = Cons.FieldByName(QStringLiteral("id")).AsInteger();
+        lista.append(row);
+    }
+    Cons.Close();
+}
+
+void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &tipo_oper, int estado,
+                             const QDate &desde, const QDate &hasta, const QString &nombre, const QString &numero,
+                             ds_tipos_operacion &tipos)
+{
+    const int limite = todas ? -1 : 100;
+    const QString fdesde = desde.toString(QStringLiteral("yyyyMMdd"));
+    const QString fhasta = hasta.addDays(1).toString(QStringLiteral("yyyyMMdd"));
+
+    lista.clear();
+    // ds is an integer column: a DS number that is no number matches no DS on any engine.
+    const std::optional<int> nroDs = detail::integerKey(numero);
+    if (!numero.isEmpty() && !nroDs)
+        return;
+
+    sentencia(Cons, {"select * from ds000001", "where 1=1"});
+    if (numero.isEmpty())
+        Cons.SQL << QStringLiteral("and fechaIngresado <:hasta") << QStringLiteral("and fechaIngresado >=:desde");
+    if (!tipo_oper.isEmpty())
+        Cons.SQL << QStringLiteral("and TPOTMT = :tipo_oper");
+    if (estado != -1)
+        Cons.SQL << QStringLiteral("and estado = :estado");
+    if (!nombre.isEmpty())
+        Cons.SQL << QStringLiteral("and numero like :nombre");
+    if (!numero.isEmpty())
+        Cons.SQL << QStringLiteral("and ds = :numero");
+    Cons.SQL << QStringLiteral("order by id desc");
+    if (numero.isEmpty()) {
+        Cons.ParamByName(QStringLiteral("hasta"), fhasta);
+        Cons.ParamByName(QStringLiteral("desde"), fdesde);
+    }
+    if (!tipo_oper.isEmpty())
+        Cons.ParamByName(QStringLiteral("tipo_oper"), tipo_oper);
+    if (estado != -1)
+        Cons.ParamByName(QStringLiteral("estado"), estado);
+    if (!nombre.isEmpty())
+        Cons.ParamByName(QStringLiteral("nombre"), QLatin1Char('%') + nombre + QLatin1Char('%'));
+    if (nroDs && !numero.isEmpty())
+        Cons.ParamByName(QStringLiteral("numero"), *nroDs);
+    Cons.Open();
+
+    NombresOperacion nombreOperacion(tipos);
+    for (; !Cons.Eof() && (limite < 0 || lista.size() < limite); Cons.Next()) {
+        ListRow row;
+        row.caption = Cons.FieldByName(QStringLiteral("numero")).AsString();
+        const int ingresado = Cons.FieldByName(QStringLiteral("fechaIngresado")).AsInteger();
+        row.subItems << nombreOperacion(Cons.FieldByName(QStringLiteral("tpotmt")).AsString())
+                     << ds_mensaje::R(Cons.FieldByName(QStringLiteral("ds")).AsInteger(), 10)
+                     << Cons.FieldByName(QStringLiteral("mandes")).AsString()
+                     << common::FormatYyyymmdd(QString::number(ingresado), QStringLiteral("dd/MM/yyyy"));
+        row.stateIndex = Cons.FieldByName(QStringLiteral("id")).AsInteger();
+        row.imageIndex = Cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        lista.append(row);
+    }
+    Cons.Close();
+}
+
+void ds_cabezal::cargo_lista_dst_numeradas(QStringList &l)
+{
+    l.clear();
+    sentencia(Cons, {"Select id from ds000001", "where estado=3", "and ds>0", "and tpotmt=:tipo", "order by id"});
+    Cons.ParamByName(QStringLiteral("tipo"), QStringLiteral("Z"));
+    Cons.Open();
+    for (; !Cons.Eof(); Cons.Next())
+        l << QString::number(Cons.FieldByName(QStringLiteral("id")).AsInteger());
+    Cons.Close();
+}
+
+void ds_cabezal::cargo_lista_norva_numeradas_segun_manif(QStringList &l, const QString &numManif,
+                                                         const QString &fechaManif)
+{
+    l.clear();
+    sentencia(Cons, {"Select id from ds000001", "where estado=3", "and ds>0", "and mandes=:mandes",
+                     "and fechaManDes=:fecha", "order by id"});
+    Cons.ParamByName(QStringLiteral("mandes"), numManif);
+    Cons.ParamByName(QStringLiteral("fecha"), fechaManif);
+    Cons.Open();
+    for (; !Cons.Eof(); Cons.Next())
+        l << QString::number(Cons.FieldByName(QStringLiteral("id")).AsInteger());
+    Cons.Close();
+}
+
+double ds_cabezal::doy_total_bultos() const
+{
+    double total = 0;
+    for (int i = 0; i < lineas.Count(); ++i) {
+        if (lineas.GetItem(i)->estado == 0)
+            total += lineas.GetItem(i)->CntBul;
+    }
+    return total;
+}
+
+double ds_cabezal::doy_total_peso() const
+{
+    double total = 0;
+    for (int i = 0; i < lineas.Count(); ++i) {
+        if (lineas.GetItem(i)->estado == 0)
+            total += lineas.GetItem(i)->PesBru;
+    }
+    return total;
+}
+
+} // namespace norva::model

@@ -1,0 +1,358 @@
+#include "model/esquema_fixture.h"
+#include "support/fixed_clock.h"
+#include "support/test_main.h"
+
+#include <common/settings.h>
+#include <model/catalogs/consignatario.h>
+#include <model/catalogs/ds_tipos_operacion.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/catalogs/lugares.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_esquema.h>
+#include <model/dss_errores.h>
+
+using namespace norva::model;
+using norva::common::DBConn;
+using norva::common::TKorQuery;
+using norva::test::creoBaseAntigua;
+using norva::test::enteroDe;
+using norva::test::esquemaDe;
+using norva::test::pasoDe;
+using norva::test::TestEnvironment;
+
+namespace {
+
+void ejecuto(DBConn &db, const QString &sql)
+{
+    TKorQuery q(db);
+    q.SQL << sql;
+    q.ExecSQL();
+}
+
+QString textoDe(DBConn &db, const QString &sql)
+{
+    TKorQuery q(db);
+    q.SQL << sql;
+    q.Open();
+    return q.Eof() ? QStringLiteral("<no row>") : q.FieldByName(q.GetFieldNames().value(0)).AsString();
+}
+
+bool abre(DBConn &db, const QString &sql)
+{
+    try {
+        TKorQuery q(db);
+        q.SQL << sql;
+        q.Open();
+        return true;
+    } catch (const norva::common::DbError &) {
+        return false;
+    }
+}
+
+// What the start does on the DS database: the header, then the DS catalogs
+// (in the start's order), then the schema when it is missing.
+void creoEsquemaNuevo(DBConn &db)
+{
+    ds_cabezal cabezal(db);
+    ds_tipos_operacion tipos(db);
+    consignatario consignatarios(db);
+    empresa_transportista transportistas(db);
+    lugares lugaresRef(db, db);
+    dss_errores errores(db);
+    QVERIFY(!cabezal.tablas_creadas());
+    norva::common::Transaction tx(db);
+    cabezal.Crear_Tablas([&] { tipos.Crear_Tablas(); },
+                         [&] {
+                             transportistas.Crear_Tablas();
+                             consignatarios.crear_tabla();
+                             lugaresRef.CrearTablas();
+                         });
+    tx.commit();
+}
+
+// The columns that each ladder step adds, keyed by the step it starts from.
+const QList<std::pair<int, QString>> marcasDelPaso = {
+    {1, QStringLiteral("select CLIENTE from ds000001")},
+    {2, QStringLiteral("select YMDDPARARA from ds000002")},
+    {3, QStringLiteral("select tipo_manif, tipo_transp, depo_manif from ds000001")},
+    {4, QStringLiteral("select viaje from ds000012")},
+    {6, QStringLiteral("select fechaIngreso from ds000001")},
+};
+
+// Every step below the one stored has left its columns, none above it.
+void comprueboMarcas(DBConn &db)
+{
+    const int paso = pasoDe(db);
+    for (const auto &[desde, sql] : marcasDelPaso)
+        QVERIFY2(abre(db, sql) == (desde < paso), qPrintable(QStringLiteral("step %1: %2").arg(paso).arg(sql)));
+}
+
+} // namespace
+
+class DsEsquemaTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The program's own tables are made only under its name.
+        norva::common::setProgramName(QStringLiteral("NORVA"));
+        m_db = TestEnvironment::instance().connect();
+    }
+
+    void init()
+    {
+        TestEnvironment::dropAllTables(*m_db);
+    }
+
+    void emptyDatabaseIsLeftToTheStart()
+    {
+        ds_cabezal cabezal(*m_db);
+        QStringList tablas;
+        m_db->GetTableNames(tablas);
+        QCOMPARE(tablas, QStringList());
+        QVERIFY(!cabezal.tablas_creadas());
+    }
+
+    void newSchemaIsCompleteAtOnce()
+    {
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(pasoDe(*m_db), esquema::pasoCompleto);
+        const QStringList esquema = esquemaDe(*m_db);
+        for (const char *tabla : {"configds", "ds000001", "ds000002", "ds000003", "ds000004", "ds000005", "ds000006",
+                                  "ds000007", "ds000008", "ds000010", "ds000011", "ds000012", "ds000013", "dua00004",
+                                  "dua00062"})
+            QVERIFY2(esquema.contains(QLatin1String(tabla)), tabla);
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000013")), 2);
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000003 where codigo='V'")), 1);
+        comprueboMarcas(*m_db);
+
+        // The next start finds nothing to do.
+        {
+            ds_cabezal otra(*m_db);
+            QVERIFY(otra.tablas_creadas());
+        }
+        QCOMPARE(pasoDe(*m_db), esquema::pasoCompleto);
+        QCOMPARE(esquemaDe(*m_db), esquema);
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000013")), 2);
+    }
+
+    // Each call of tablas_creadas applies the one step for the stored value.
+    void ladderStep_data()
+    {
+        QTest::addColumn<int>("paso");
+        QTest::addColumn<int>("trasConstructor");
+        QTest::addColumn<int>("trasSegunda");
+        QTest::newRow("0") << 0 << 1 << 2;
+        QTest::newRow("1") << 1 << 2 << 3;
+        QTest::newRow("2") << 2 << 3 << 4;
+        QTest::newRow("3") << 3 << 4 << 5;
+        QTest::newRow("4") << 4 << 5 << 5;
+        QTest::newRow("5 stays") << 5 << 5 << 5;
+        QTest::newRow("6") << 6 << 7 << 7;
+        QTest::newRow("7 stays") << 7 << 7 << 7;
+        QTest::newRow("later stays") << 9 << 9 << 9;
+    }
+    void ladderStep()
+    {
+        QFETCH(int, paso);
+        QFETCH(int, trasConstructor);
+        QFETCH(int, trasSegunda);
+        creoBaseAntigua(*m_db, paso);
+        if (QTest::currentTestFailed())
+            return;
+        comprueboMarcas(*m_db);
+        ds_cabezal cabezal(*m_db);
+        QCOMPARE(pasoDe(*m_db), trasConstructor);
+        comprueboMarcas(*m_db);
+        QVERIFY(cabezal.tablas_creadas());
+        QCOMPARE(pasoDe(*m_db), trasSegunda);
+        comprueboMarcas(*m_db);
+    }
+
+    void repairsOfAnOldDatabase()
+    {
+        norva::test::ScopedFixedClock reloj(QDateTime(QDate(2024, 6, 30), QTime(10, 0)));
+        creoBaseAntigua(*m_db, 1);
+        if (QTest::currentTestFailed())
+            return;
+        { ds_cabezal cabezal(*m_db); }
+
+        // Seals: the new column holds the old value.
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select precintoA from ds000007 where id_contenedor=2")),
+                 QStringLiteral("PR-21"));
+        QVERIFY(abre(*m_db, QStringLiteral("select empresa_destinataria from ds000001")));
+        QVERIFY(abre(*m_db, QStringLiteral("select * from ds000010")));
+        QVERIFY(abre(*m_db, QStringLiteral("select * from ds000011")));
+        // Links by position now name their container.
+        const auto contenedor = [&](int id, int linea_asoc, int orden) {
+            return textoDe(*m_db, QStringLiteral("select contenedor from ds000006 where id=%1 and linea_asoc=%2 "
+                                                 "and orden=%3")
+                                      .arg(id)
+                                      .arg(linea_asoc)
+                                      .arg(orden));
+        };
+        QCOMPARE(contenedor(1, 1, 1), QStringLiteral("ABCU1234567"));
+        QCOMPARE(contenedor(1, 1, 2), QStringLiteral("DEFU7654321"));
+        QCOMPARE(contenedor(1, 2, 1), QStringLiteral("DEFU7654321"));
+        QCOMPARE(contenedor(2, 1, 1), QStringLiteral("GHIU1111110"));
+        // Entry dates: the numbering date, today where none, nothing for day zero.
+        const auto ingreso = [&](int id) {
+            return textoDe(*m_db, QStringLiteral("select fechaingresado from ds000001 where id=%1").arg(id));
+        };
+        QCOMPARE(ingreso(1), QStringLiteral("20240105"));
+        QCOMPARE(ingreso(2), QStringLiteral("20240630"));
+        QCOMPARE(ingreso(3), QString());
+        QVERIFY(abre(*m_db, QStringLiteral("select idtransaccion, tipomodificacion from ds000001")));
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select nombre from ds000013 where codigo='M' and tipo='R'")),
+                 QStringLiteral("MODIFICACION DE MANIFIESTO DE SALIDA"));
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select nombre from ds000013 where codigo='E' and tipo='R'")),
+                 QStringLiteral("BAJA DE CONTENEDORES DE LA MS"));
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000013")), 2);
+        QVERIFY(abre(*m_db, QStringLiteral("select paisdestino, puertodescarga from ds000002")));
+        // The unique index is there: a second DS with the same id is refused.
+        QVERIFY_THROWS_EXCEPTION(norva::common::DbError,
+                                 ejecuto(*m_db, QStringLiteral("insert into ds000001 (id) values (1)")));
+        for (const char *indice : {"index:ds000001x01", "index:ds000001x02", "index:ds000001x03", "index:ds000002px",
+                                   "index:ds000003x01", "index:ds000004px", "index:ds000005px", "index:ds000006px",
+                                   "index:ds000007px", "index:ds000013px"})
+            QVERIFY2(esquemaDe(*m_db).contains(QLatin1String(indice)), indice);
+
+        // The catalog adds the empty-container transfer at the same start.
+        { ds_tipos_operacion tipos(*m_db); }
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000003 where codigo='V'")), 1);
+
+        // A second start repairs nothing more (the ladder, held at its end here, would go on).
+        ejecuto(*m_db, QStringLiteral("update configds set ult_act=5 where 1=1"));
+        const QStringList esquema = esquemaDe(*m_db);
+        ejecuto(*m_db, QStringLiteral("update ds000006 set contenedor='OTRO' where id=2"));
+        { ds_cabezal cabezal(*m_db); }
+        QCOMPARE(esquemaDe(*m_db), esquema);
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000013")), 2);
+        QCOMPARE(contenedor(2, 1, 1), QStringLiteral("OTRO"));
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000003 where codigo='V'")), 1);
+    }
+
+    // A current database that lacks one thing gets exactly that back.
+    void repairOfACurrentDatabase_data()
+    {
+        QTest::addColumn<QStringList>("quito");
+        QTest::newRow("no idtransaccion")
+            << QStringList{QStringLiteral("alter table ds000001 drop column idtransaccion"),
+                           QStringLiteral("alter table ds000001 drop column tipomodificacion"),
+                           QStringLiteral("drop table ds000013")};
+        QTest::newRow("no contenedor") << QStringList{QStringLiteral("alter table ds000006 drop column contenedor")};
+        QTest::newRow("nothing missing") << QStringList{};
+    }
+    void repairOfACurrentDatabase()
+    {
+        QFETCH(QStringList, quito);
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList completo = esquemaDe(*m_db);
+        ejecuto(*m_db, QStringLiteral("insert into ds000005 (id, orden, numero) values (4, 1, 'ABCU1234567')"));
+        ejecuto(*m_db, QStringLiteral("insert into ds000005 (id, orden, numero) values (4, 2, 'DEFU7654321')"));
+        ejecuto(*m_db, QStringLiteral("insert into ds000006 (id, linea, linea_asoc, orden, linea_contenedor, "
+                                      "contenedor) values (4, 1, 1, 1, 2, 'KEPT')"));
+        for (const QString &sql : quito)
+            ejecuto(*m_db, sql);
+
+        { ds_cabezal cabezal(*m_db); }
+        QCOMPARE(esquemaDe(*m_db), completo);
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000013 where codigo='M'")), 1);
+        QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000013 where codigo='E'")), 1);
+        // Only a database without the column gets the numbers from the positions.
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select contenedor from ds000006 where id=4")),
+                 quito.join(QString()).contains(QLatin1String("contenedor")) ? QStringLiteral("DEFU7654321")
+                                                                            : QStringLiteral("KEPT"));
+    }
+
+    void cambioTipoDeDato()
+    {
+        creoEsquemaNuevo(*m_db);
+        ejecuto(*m_db, QStringLiteral("create table prueba (id integer, cant integer)"));
+        ejecuto(*m_db, QStringLiteral("insert into prueba values (1, 7)"));
+        ds_cabezal cabezal(*m_db);
+        cabezal.cambio_tipo_de_dato(QStringLiteral("cant"), QStringLiteral("prueba"));
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select * from prueba");
+        q.Open();
+        QCOMPARE(q.GetFieldNames().size(), 2);
+        QCOMPARE(q.FieldByName(QStringLiteral("cant")).AsFloat(), 7.0);
+        q.Close();
+        // An integer column would round this.
+        ejecuto(*m_db, QStringLiteral("update prueba set cant=2.5 where id=1"));
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select cant from prueba")).toDouble(), 2.5);
+    }
+
+    // Over-long texts are cut to their columns, so PostgreSQL stores what SQLite does.
+    void headerTextsAreCutToTheirColumns()
+    {
+        creoEsquemaNuevo(*m_db);
+        const QString largo = QString(300, QLatin1Char('x'));
+        ds_cabezal c(*m_db);
+        c.Inicializar();
+        for (QString *campo : {&c.numero, &c.NombreDcl, &c.TpoTmt, &c.Transportista, &c.TpoRgC, &c.DepDest, &c.ManDes,
+                               &c.FechaManDes, &c.Cliente, &c.MatTractor, &c.MatSemi, &c.MatZorra,
+                               &c.empresa_destinataria, &c.tipomodificacion, &c.idtransaccion})
+            *campo = largo;
+        c.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        using namespace esquema;
+        QCOMPARE(b.numero.size(), anchoNumero);
+        QCOMPARE(b.NombreDcl.size(), anchoNombreDcl);
+        QCOMPARE(b.TpoTmt.size(), anchoTpoTmt);
+        QCOMPARE(b.Transportista.size(), anchoTransportista);
+        QCOMPARE(b.TpoRgC.size(), anchoTpoRgC);
+        QCOMPARE(b.DepDest.size(), anchoDepDes);
+        QCOMPARE(b.ManDes.size(), anchoManDes);
+        QCOMPARE(b.FechaManDes.size(), anchoFechaManDes);
+        QCOMPARE(b.Cliente.size(), anchoCliente);
+        QCOMPARE(b.MatTractor.size(), anchoMatricula);
+        QCOMPARE(b.MatSemi.size(), anchoMatricula);
+        QCOMPARE(b.MatZorra.size(), anchoMatricula);
+        QCOMPARE(b.empresa_destinataria.size(), anchoEmpresaDestinataria);
+        QCOMPARE(b.tipomodificacion.size(), anchoTipomodificacion);
+        QCOMPARE(b.idtransaccion.size(), anchoIdtransaccion);
+        // What was saved is what the object holds.
+        QCOMPARE(c.NombreDcl, b.NombreDcl);
+    }
+
+    void configurationTextsAreCutToTheirColumns()
+    {
+        creoEsquemaNuevo(*m_db);
+        config_ds config(*m_db);
+        config.cargo();
+        config.ruc = QStringLiteral("2100000000123456");
+        config.nombre = QStringLiteral("TRANSPORTES DEL NORTE Y DEL SUR SOCIEDAD ANONIMA");
+        config.idlugar = QStringLiteral("123456");
+        config.salvo();
+        config_ds leida(*m_db);
+        leida.cargo();
+        QCOMPARE(leida.ruc, QStringLiteral("210000000012"));
+        QCOMPARE(leida.nombre, QStringLiteral("TRANSPORTES DEL NORTE Y DEL SU"));
+        QCOMPARE(leida.idlugar, QStringLiteral("1234"));
+
+        // The sender name becomes a DS's declarant unchanged, so the DS window
+        // finds it again among the declarants.
+        ds_cabezal c(*m_db);
+        c.Inicializar();
+        c.NombreDcl = leida.nombre;
+        c.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        QCOMPARE(b.NombreDcl, leida.nombre);
+    }
+
+private:
+    std::unique_ptr<DBConn> m_db;
+};
+
+NORVA_DB_TEST_MAIN(DsEsquemaTest)
+#include "ds_esquema_test.moc"

@@ -1,0 +1,238 @@
+#include "model/esquema_fixture.h"
+#include "support/fixed_clock.h"
+#include "support/recording_presenter.h"
+#include "support/test_main.h"
+
+#include <common/settings.h>
+#include <model/catalogs/tipo_modificacion_ds.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_esquema.h>
+#include <ui/principal.h>
+#include <ui/shared_objects.h>
+#include <ui/startup.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+using namespace norva::ui;
+using norva::test::esquemaDe;
+using norva::test::pasoDe;
+using norva::test::PresenterCall;
+using norva::test::TestEnvironment;
+
+namespace {
+
+const QString casillaInvalida = QStringLiteral("Id de casilla invalido. Definir en Configuracion");
+
+// A new data source over an empty database, under a name not used before.
+QString nuevaBase()
+{
+    static int n = 0;
+    return TestEnvironment::instance().createDataSource(QStringLiteral("BASE%1").arg(++n));
+}
+
+struct Arranque
+{
+    int rc = -1;
+    QString titulo;
+    QStringList mensajes;
+};
+
+// The whole program on the DS data source alias, its main window closed as soon as it shows.
+Arranque arranco(const QString &alias)
+{
+    norva::test::ScopedRecordingPresenter recorder;
+    Arranque a;
+    QTimer cierre;
+    cierre.setSingleShot(true);
+    QObject::connect(&cierre, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *principal = qobject_cast<TPrincipal *>(w); principal && principal->isVisible()) {
+                a.titulo = principal->windowTitle();
+                principal->close();
+            }
+        }
+    });
+    cierre.start(0);
+    a.rc = runProgram({QStringLiteral("/ALIAS=") + alias});
+    for (const PresenterCall &call : recorder->calls())
+        a.mensajes << call.text;
+    return a;
+}
+
+struct Foto
+{
+    QStringList esquema;
+    int paso = 0;
+};
+
+Foto fotoDe(const QString &alias)
+{
+    auto db = TestEnvironment::instance().connect(alias);
+    return {esquemaDe(*db), pasoDe(*db)};
+}
+
+} // namespace
+
+class SharedObjectsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The program's own tables are made only under its name.
+        norva::common::setProgramName(QStringLiteral("NORVA"));
+    }
+
+    void cleanup()
+    {
+        // The objects before the connections they use.
+        libero_objetos();
+        m_conexiones.reset();
+        QFile::remove(QStringLiteral("casilla.dna"));
+    }
+
+    // The first start on an empty database makes the whole schema, the second changes nothing.
+    void newDatabaseTwice()
+    {
+        const QString alias = nuevaBase();
+        const Arranque primero = arranco(alias);
+        QCOMPARE(primero.rc, 0);
+        QCOMPARE(primero.titulo, QStringLiteral("Declaracion Simplificada de Movimientos "));
+        QCOMPARE(primero.mensajes, QStringList{casillaInvalida});
+        const Foto antes = fotoDe(alias);
+        QCOMPARE(antes.paso, norva::model::esquema::pasoCompleto);
+        for (const char *tabla : {"configds", "ds000001", "ds000002", "ds000003", "ds000004", "ds000005", "ds000006",
+                                  "ds000007", "ds000008", "ds000010", "ds000011", "ds000012", "ds000013", "dua00004",
+                                  "dua00062"})
+            QVERIFY2(antes.esquema.contains(QLatin1String(tabla)), tabla);
+
+        const Arranque segundo = arranco(alias);
+        QCOMPARE(segundo.rc, 0);
+        QCOMPARE(segundo.mensajes, QStringList{casillaInvalida});
+        const Foto despues = fotoDe(alias);
+        QCOMPARE(despues.paso, antes.paso);
+        QCOMPARE(despues.esquema, antes.esquema);
+    }
+
+    // Each start applies two ladder steps (the header's and the start's own),
+    // and the repairs; an old database ends with the schema a new one gets.
+    void oldDatabase_data()
+    {
+        QTest::addColumn<int>("paso");
+        QTest::addColumn<int>("trasPrimero");
+        QTest::addColumn<int>("trasSegundo");
+        QTest::newRow("1") << 1 << 3 << 5;
+        QTest::newRow("2") << 2 << 4 << 5;
+        QTest::newRow("3") << 3 << 5 << 5;
+        QTest::newRow("4") << 4 << 5 << 5;
+    }
+    void oldDatabase()
+    {
+        QFETCH(int, paso);
+        QFETCH(int, trasPrimero);
+        QFETCH(int, trasSegundo);
+        const QString nueva = nuevaBase();
+        QCOMPARE(arranco(nueva).rc, 0);
+
+        const QString antigua = nuevaBase();
+        {
+            auto db = TestEnvironment::instance().connect(antigua);
+            norva::test::creoBaseAntigua(*db, paso);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        const Arranque primero = arranco(antigua);
+        QCOMPARE(primero.rc, 0);
+        // The configuration row of the fixture has no place id either.
+        QCOMPARE(primero.mensajes, QStringList{casillaInvalida});
+        QCOMPARE(fotoDe(antigua).paso, trasPrimero);
+        QCOMPARE(arranco(antigua).rc, 0);
+        const Foto final = fotoDe(antigua);
+        QCOMPARE(final.paso, trasSegundo);
+        QCOMPARE(final.esquema, fotoDe(nueva).esquema);
+    }
+
+    // A database the repairs cannot complete ends the start with the reason, not a crash.
+    void brokenDatabaseEndsTheStart()
+    {
+        const QString alias = nuevaBase();
+        {
+            auto db = TestEnvironment::instance().connect(alias);
+            norva::common::TKorQuery q(*db);
+            q.SQL << QStringLiteral("create table configds (ult_act integer)");
+            q.ExecSQL();
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        QCOMPARE(runProgram({QStringLiteral("/ALIAS=") + alias}), 1);
+        const QList<PresenterCall> &calls = recorder->calls();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().kind, PresenterCall::Kind::SystemError);
+        QVERIFY2(calls.first().errorText.contains(QLatin1String("ds000007")), qPrintable(calls.first().errorText));
+    }
+
+    // The modification types are read after the schema that holds them exists.
+    void modificationTypesOfANewDatabase()
+    {
+        m_conexiones = openDatabases({QStringLiteral("/ALIAS=") + nuevaBase()});
+        QVERIFY(m_conexiones);
+        prepareSharedObjects(*m_conexiones);
+        norva::common::ComboItems combo;
+        objetos().TTipo_Modificacion_DS->cargo_combo(combo, QStringLiteral("R"));
+        QCOMPARE(combo.texts(), (QStringList{QString(), QStringLiteral("MODIFICACION DE MANIFIESTO DE SALIDA"),
+                                             QStringLiteral("BAJA DE CONTENEDORES DE LA MS")}));
+    }
+
+    void placeId_data()
+    {
+        QTest::addColumn<QString>("guardado");
+        QTest::addColumn<bool>("hayArchivo");
+        QTest::addColumn<QByteArray>("archivo");
+        QTest::addColumn<QString>("esperado");
+        QTest::addColumn<QStringList>("mensajes");
+        QTest::newRow("first line, no line break")
+            << "" << true << QByteArray("1234\n5678\n") << "1234" << QStringList();
+        QTest::newRow("CR LF") << "" << true << QByteArray("1234\r\n") << "1234" << QStringList();
+        QTest::newRow("longer than its column") << "" << true << QByteArray("123456\n") << "1234" << QStringList();
+        QTest::newRow("stored id stays") << "9999" << true << QByteArray("1234\n") << "9999" << QStringList();
+        QTest::newRow("no file") << "" << false << QByteArray() << "" << QStringList{casillaInvalida};
+        QTest::newRow("no file, stored id") << "9999" << false << QByteArray() << "9999" << QStringList();
+    }
+    void placeId()
+    {
+        QFETCH(QString, guardado);
+        QFETCH(bool, hayArchivo);
+        QFETCH(QByteArray, archivo);
+        QFETCH(QString, esperado);
+        QFETCH(QStringList, mensajes);
+        m_conexiones = openDatabases({QStringLiteral("/ALIAS=") + nuevaBase()});
+        QVERIFY(m_conexiones);
+        prepareSharedObjects(*m_conexiones);
+        if (!guardado.isEmpty()) {
+            objetos().config_ds->idlugar = guardado;
+            objetos().config_ds->salvo();
+        }
+        if (hayArchivo) {
+            QFile f(QStringLiteral("casilla.dna"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(archivo);
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        TPrincipal principal;
+        principal.cargo_config();
+        QCOMPARE(objetos().config_ds->idlugar, esperado);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), mensajes);
+        norva::model::config_ds leida(*m_conexiones->ds);
+        leida.cargo();
+        QCOMPARE(leida.idlugar, esperado);
+    }
+
+private:
+    std::optional<StartupConnections> m_conexiones;
+};
+
+NORVA_DB_WIDGET_TEST_MAIN(SharedObjectsTest)
+#include "shared_objects_test.moc"
