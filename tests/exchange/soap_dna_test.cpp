@@ -64,7 +64,7 @@ private Q_SLOTS:
         QVERIFY(test::TestPki::writeFile(p12, test::TestPki::pkcs12(cert, cert.key, "f", "Despachante", false)));
         CertificateStore().importPkcs12(p12, "f");
         m_prompt = std::make_unique<test::ScopedPassPhrase>(QStringLiteral("f"));
-        QFile fixture(QStringLiteral(NORVA_TEST_DATA_DIR "/ds_message/traslado/expected.xml"));
+        QFile fixture(QStringLiteral(NORVA_TEST_DATA_DIR "/exchange/dae_ms.xml"));
         QVERIFY(fixture.open(QIODevice::ReadOnly));
         m_fixture = fixture.readAll();
     }

@@ -81,7 +81,7 @@ private Q_SLOTS:
         QVERIFY(test::TestPki::writeFile(
             p12, test::TestPki::pkcs12(m_cert, m_cert.key, kPassPhrase, QStringLiteral("Firma"), false)));
         CertificateStore().importPkcs12(p12, kPassPhrase);
-        m_fixture = readFile(QStringLiteral(NORVA_TEST_DATA_DIR "/ds_message/traslado/expected.xml"));
+        m_fixture = readFile(QStringLiteral(NORVA_TEST_DATA_DIR "/exchange/dae_ms.xml"));
         QVERIFY(!m_fixture.isEmpty());
     }
 
