@@ -328,7 +328,8 @@ private Q_SLOTS:
     {
         TX509Signer signer;
         QVERIFY(loadAndAssign(signer));
-        XmlDocPtr doc = parse(m_fixture);
+        // The message the DS writer produces (its reviewed golden file).
+        XmlDocPtr doc = parse(readFile(QStringLiteral(NORVA_TEST_DATA_DIR "/ds_message/traslado/expected.xml")));
         const QString text = signer.SignXml(doc);
         const QString dir = QStringLiteral(NORVA_ARTIFACTS_DIR);
         QVERIFY(QDir().mkpath(dir));
