@@ -53,6 +53,17 @@ QDate readYyyymmdd(const QString &text)
 
 } // namespace
 
+QString TrimControls(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && text.at(start).unicode() <= u' ')
+        ++start;
+    while (end > start && text.at(end - 1).unicode() <= u' ')
+        --end;
+    return text.mid(start, end - start);
+}
+
 QString PadZeros(const QString &text, int length, bool left)
 {
     if (text.size() >= length)

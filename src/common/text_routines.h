@@ -11,6 +11,9 @@ enum ReplaceFlag {
     ReplaceIgnoreCase = 2,
 };
 
+// Blanks and control characters (up to U+0020) off both ends.
+QString TrimControls(const QString &text);
+
 // "0" added on the left (left true) or on the right up to length characters.
 QString PadZeros(const QString &text, int length, bool left);
 // Every blank becomes the digit 0.

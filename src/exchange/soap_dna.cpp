@@ -1,5 +1,6 @@
 #include "soap_dna.h"
 
+#include <common/text_routines.h>
 #include <common/clock.h>
 #include <common/folders.h>
 #include <common/presenter.h>
@@ -86,18 +87,6 @@ private:
     std::shared_ptr<PostingCursor> m_cursor;
 };
 
-// Blanks and control characters off both ends.
-QString trimControls(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= u' ')
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= u' ')
-        --end;
-    return text.mid(start, end - start);
-}
-
 // Every line followed by CR LF, one octet per character.
 QByteArray linesAsLatin1(const QStringList &lines)
 {
@@ -160,8 +149,8 @@ QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, co
     if (!Desa)
         Desa = common::IsTestEnvironment();
 
-    const QString user = trimControls(username);
-    const QString pass = trimControls(password);
+    const QString user = common::TrimControls(username);
+    const QString pass = common::TrimControls(password);
     if (!user.isEmpty() && !pass.isEmpty())
         pag.UserAgent = QStringLiteral("BASIC ") + QString::fromLatin1((user + u':' + pass).toUtf8().toBase64());
     else

@@ -4,6 +4,7 @@
 #include "signing_services.h"
 #include "xmlsec_errors.h"
 
+#include <common/text_routines.h>
 #include <common/http/https_client.h>
 
 #include <libxml/c14n.h>
@@ -172,18 +173,6 @@ QString latin1Safe(const QString &text)
     return out;
 }
 
-// Blanks and control characters off both ends.
-QString trimControls(const QString &text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && text.at(start).unicode() <= u' ')
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= u' ')
-        --end;
-    return text.mid(start, end - start);
-}
-
 QString certificateName(const StoredCertificate &certificate)
 {
     return certificate.friendlyName().isEmpty() ? certificate.commonName() : certificate.friendlyName();
@@ -216,12 +205,12 @@ bool hasSignature(xmlNode *node)
 void requireSignedDocument(const QString &text, int id)
 {
     const QString service = QStringLiteral("signing service %1").arg(id);
-    if (trimControls(text).isEmpty())
+    if (common::TrimControls(text).isEmpty())
         throw SignError((service + QStringLiteral(" returned nothing")).toStdString());
     common::XmlDocPtr doc;
     try {
         // Parsed from its characters: a declared encoding would no longer be true.
-        doc = common::parseXml(RemoveXmlDeclaration(trimControls(text)).toUtf8(), service);
+        doc = common::parseXml(RemoveXmlDeclaration(common::TrimControls(text)).toUtf8(), service);
     } catch (const common::XmlError &e) {
         throw SignError((service + QStringLiteral(" returned no XML document: ") + QString::fromUtf8(e.what()))
                             .toStdString());
@@ -277,7 +266,7 @@ QString RemoveXmlDeclaration(const QString &text)
     const QChar after = text.at(at + 5);
     if (after != u' ' && after != u'\t' && after != u'\r' && after != u'\n' && after != u'?')
         return text;
-    if (!trimControls(text.left(at)).isEmpty())
+    if (!common::TrimControls(text.left(at)).isEmpty())
         return text;
     const qsizetype end = text.indexOf(u'>', at);
     return end < 0 ? text : text.mid(end + 1);
@@ -376,7 +365,7 @@ QString TX509Signer::SignXml(common::XmlDocPtr &xml)
     xmlFree(c14n);
     xml = common::parseXml(canonical, QStringLiteral("reading the signed document back"));
 
-    return trimControls(RemoveXmlDeclaration(latin1Safe(QString::fromUtf8(canonical))));
+    return common::TrimControls(RemoveXmlDeclaration(latin1Safe(QString::fromUtf8(canonical))));
 }
 
 QString TX509Signer::Firmador_extermo(int id_Firmador, const QString &addr, const QString &Texto)

@@ -14,6 +14,8 @@ private Q_SLOTS:
     // First, while the process format is still the initial one.
     void shortDateFormatSetByReadingOnly();
 
+    void trimControls_data();
+    void trimControls();
     void padZeros_data();
     void padZeros();
     void blanksToZeros_data();
@@ -373,6 +375,23 @@ void TextRoutinesTest::renameWithExtensionMissingFile()
     QVERIFY(dir.isValid());
     QVERIFY(!RenameWithExtension(dir.filePath(QStringLiteral("none.txt")), QStringLiteral(".xml")));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("none.xml"))));
+}
+
+void TextRoutinesTest::trimControls_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trimmed");
+    QTest::newRow("blanks") << "  a b  " << "a b";
+    QTest::newRow("controls") << QStringLiteral("\t\r\n\u0001a\u0000") << "a";
+    QTest::newRow("inner kept") << "a\tb" << "a\tb";
+    QTest::newRow("no-break space stays") << QStringLiteral("\u00A0a") << QStringLiteral("\u00A0a");
+    QTest::newRow("only controls") << "\r\n " << "";
+}
+
+void TextRoutinesTest::trimControls()
+{
+    QFETCH(QString, text);
+    QTEST(TrimControls(text), "trimmed");
 }
 
 QTEST_GUILESS_MAIN(TextRoutinesTest)
