@@ -1,5 +1,6 @@
 // Start-up loading of the reference catalogs next to plain reads of the same
 // tables, and lookups in the cached tables at two sizes.
+#include "sqlite_bench_environment.h"
 #include <common/db/kor_query.h>
 #include <common/db/transaction.h>
 #include <common/kor_dataset.h>
@@ -205,17 +206,10 @@ BENCHMARK(BM_LookupByName)->Arg(1000)->Arg(50000);
 
 int main(int argc, char **argv)
 {
-    // A private test database, as the test programs make it.
-    int fakeArgc = 2;
-    char engine[] = "sqlite";
-    char *fakeArgv[] = {argv[0], engine, nullptr};
-    norva::test::TestEnvironment env(fakeArgc, fakeArgv, true);
-    QCoreApplication app(fakeArgc, fakeArgv);
-    env.open();
-    if (!env.ok()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
+    SqliteBenchEnvironment bench(argv[0]);
+    if (!bench.ok())
         return 1;
-    }
+    norva::test::TestEnvironment &env = bench.env();
     auto db = env.connect();
     g_db = db.get();
     fillDatabase(*db);
@@ -225,6 +219,5 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
     g_db = nullptr;
     db.reset();
-    env.close();
     return 0;
 }

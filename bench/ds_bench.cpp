@@ -1,6 +1,7 @@
 // Save and load of a 1,000-line DS on the SQLite data source, next to the
 // floor: the same number of rows inserted through the same ODBC driver with
 // one prepared statement in one transaction.
+#include "sqlite_bench_environment.h"
 #include "ds_grande.h"
 #include "support/test_database.h"
 
@@ -145,17 +146,10 @@ BENCHMARK(BM_CargoDs)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The SQLite data source of the test environment, whatever the command line says.
-    int envArgc = 2;
-    char engine[] = "sqlite";
-    char *envArgv[] = {argv[0], engine, nullptr};
-    norva::test::TestEnvironment env(envArgc, envArgv, true);
-    QCoreApplication app(envArgc, envArgv);
-    env.open();
-    if (!env.ok()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
+    SqliteBenchEnvironment bench(argv[0]);
+    if (!bench.ok())
         return 1;
-    }
+    norva::test::TestEnvironment &env = bench.env();
     g_db = env.connect();
     crearEsquema();
 
@@ -165,6 +159,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_db.reset();
-    env.close();
     return 0;
 }

@@ -1,5 +1,6 @@
 // The DAE message of the 1,000-line DS, next to the floor: libxml2 writing a
 // tree of the same elements (the message parsed once, outside the timing).
+#include "sqlite_bench_environment.h"
 #include "ds_grande.h"
 #include "support/test_database.h"
 
@@ -80,17 +81,10 @@ BENCHMARK(BM_MensajeDae)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    // The SQLite data source of the test environment, whatever the command line says.
-    int envArgc = 2;
-    char engine[] = "sqlite";
-    char *envArgv[] = {argv[0], engine, nullptr};
-    norva::test::TestEnvironment env(envArgc, envArgv, true);
-    QCoreApplication app(envArgc, envArgv);
-    env.open();
-    if (!env.ok()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
+    SqliteBenchEnvironment bench(argv[0]);
+    if (!bench.ok())
         return 1;
-    }
+    norva::test::TestEnvironment &env = bench.env();
     g_db = env.connect();
     norva::test::TestEnvironment::dropAllTables(*g_db);
     // The message reads the carriers and consignees; the DS itself stays in memory.
@@ -105,6 +99,5 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     g_db.reset();
-    env.close();
     return 0;
 }
