@@ -76,6 +76,9 @@ const char *const indices[] = {"CREATE UNIQUE INDEX DS000001PX ON DS000001 (ID)"
                                "CREATE UNIQUE INDEX DS000006PX ON DS000006 (id,linea,linea_asoc,orden)",
                                "CREATE UNIQUE INDEX DS000007PX ON DS000007 (id,id_contenedor,orden)"};
 const QString indiceContenedorAsoc = QStringLiteral("create index ds000006PX on ds000006 (id,linea_contenedor)");
+// The links are read per association; with the name above taken, no index
+// would serve that read and a large DS would load in quadratic time.
+const QString indiceVinculos = QStringLiteral("CREATE INDEX DS000006X01 ON DS000006 (id,linea,linea_asoc,orden)");
 
 QStringList tiposModificacion(const TKorQuery &q)
 {
@@ -210,6 +213,7 @@ void ds_cabezal::actualizo_esquema()
         agrego_tipos_modificacion(q);
     if (!existe(q, {QStringLiteral("select paisdestino from ds000002"), QStringLiteral("where id=0")}))
         agrego_paisdestino(q);
+    ignorado(q, {indiceVinculos});
     // Once more: the unique index of ds000013 refuses rows it already holds.
     agrego_tipos_modificacion(q);
 }
@@ -326,7 +330,8 @@ void ds_cabezal::completo_esquema_nuevo()
                << QStringLiteral("ALTER TABLE ds000001 ADD depo_manif integer") << creoDs000010(q) << creoDs000011
                << QStringLiteral("alter table ds000007 add precintoA varchar(20)")
                << QStringLiteral("alter table ds000001 add empresa_destinataria ") + varchar(anchoEmpresaDestinataria)
-               << QStringLiteral("alter table  ds000006 add contenedor varchar(20)") << indiceContenedorAsoc;
+               << QStringLiteral("alter table  ds000006 add contenedor varchar(20)") << indiceContenedorAsoc
+               << indiceVinculos;
     // ds000003 is the operation-types catalog's; a caller that made no catalog has none.
     const bool hayTiposOperacion = detail::tableExists(q.database(), QStringLiteral("ds000003"));
     for (const char *indice : indices) {

@@ -219,7 +219,7 @@ private Q_SLOTS:
                                  ejecuto(*m_db, QStringLiteral("insert into ds000001 (id) values (1)")));
         for (const char *indice : {"index:ds000001x01", "index:ds000001x02", "index:ds000001x03", "index:ds000002px",
                                    "index:ds000003x01", "index:ds000004px", "index:ds000005px", "index:ds000006px",
-                                   "index:ds000007px", "index:ds000013px"})
+                                   "index:ds000006x01", "index:ds000007px", "index:ds000013px"})
             QVERIFY2(esquemaDe(*m_db).contains(QLatin1String(indice)), indice);
 
         // The catalog adds the empty-container transfer at the same start.
