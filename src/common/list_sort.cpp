@@ -76,43 +76,32 @@ int ListSort::FindSortExtreme(const ListSortRows &rows, int startIndex, const QS
     const int n = rows.count();
     for (int q = startIndex; q < n; ++q) {
         const QString t = rows.cellText(q, column);
+        // An equal text also moves the extreme: the last of equals wins.
+        bool before = false;
+        bool same = false;
         switch (type) {
         case ctString:
-            if (ascending ? t < cur : t > cur) {
-                result = q;
-                cur = t;
-            }
-            if (t == cur) {
-                result = q;
-                cur = t;
-            }
+            before = ascending ? t < cur : t > cur;
+            same = t == cur;
             break;
         case ctNumber: {
             const double value = NumberValue(t);
             const double curValue = NumberValue(cur);
-            if (ascending ? value < curValue : value > curValue) {
-                result = q;
-                cur = t;
-            }
-            if (withoutCommas(t) == withoutCommas(cur)) {
-                result = q;
-                cur = t;
-            }
+            before = ascending ? value < curValue : value > curValue;
+            same = withoutCommas(t) == withoutCommas(cur);
             break;
         }
         case ctDate: {
             const QDate date = DateValue(t);
             const QDate curDate = DateValue(cur);
-            if (ascending ? date < curDate : date > curDate) {
-                result = q;
-                cur = t;
-            }
-            if (t == cur) {
-                result = q;
-                cur = t;
-            }
+            before = ascending ? date < curDate : date > curDate;
+            same = t == cur;
             break;
         }
+        }
+        if (before || same) {
+            result = q;
+            cur = t;
         }
     }
     return result;
