@@ -327,23 +327,19 @@ QString ds_cabezal::texto_de_la_operacion(const QString &tipo_reg)
 void ds_cabezal::eliminar_contenedor(const QString &contenedor)
 {
     const bool numerada = ds != 0;
-    for (int i = 0; i < lineas.Count(); ++i) {
-        ds_asociaciones &asociaciones = lineas.GetItem(i)->asociaciones;
-        for (int j = 0; j < asociaciones.Count(); ++j) {
-            ds_contenedores_asoc &links = asociaciones.getitem(j)->contenedores;
-            int k = 0;
-            while (k < links.Count()) {
-                if (links.getitem(k)->numero != contenedor) {
-                    ++k;
-                } else if (numerada) {
-                    links.getitem(k)->tipo_reg = QStringLiteral("B");
-                    ++k;
-                } else {
-                    links.Delete(k);
-                }
+    cada_vinculos([&](ds_contenedores_asoc &links) {
+        int k = 0;
+        while (k < links.Count()) {
+            if (links.getitem(k)->numero != contenedor) {
+                ++k;
+            } else if (numerada) {
+                links.getitem(k)->tipo_reg = QStringLiteral("B");
+                ++k;
+            } else {
+                links.Delete(k);
             }
         }
-    }
+    });
     ds_contenedor *c = contenedores.doy_item(contenedor);
     if (!c)
         return;
@@ -355,34 +351,35 @@ void ds_cabezal::eliminar_contenedor(const QString &contenedor)
 
 void ds_cabezal::desasociar_contenedor(const QString &contenedor)
 {
-    for (int i = 0; i < lineas.Count(); ++i) {
-        ds_asociaciones &asociaciones = lineas.GetItem(i)->asociaciones;
-        for (int j = 0; j < asociaciones.Count(); ++j) {
-            ds_contenedores_asoc &links = asociaciones.getitem(j)->contenedores;
-            for (int k = 0; k < links.Count(); ++k) {
-                if (links.getitem(k)->numero == contenedor) {
-                    links.Delete(k);
-                    break;
-                }
+    cada_vinculos([&](ds_contenedores_asoc &links) {
+        for (int k = 0; k < links.Count(); ++k) {
+            if (links.getitem(k)->numero == contenedor) {
+                links.Delete(k);
+                break;
             }
         }
-    }
+    });
 }
 
 void ds_cabezal::elimino_contenedores_de_lineas_que_no_estan_en_contenedores()
 {
+    cada_vinculos([&](ds_contenedores_asoc &links) {
+        int k = 0;
+        while (k < links.Count()) {
+            if (contenedores.doy_item(links.getitem(k)->numero))
+                ++k;
+            else
+                links.Delete(k);
+        }
+    });
+}
+
+void ds_cabezal::cada_vinculos(const std::function<void(ds_contenedores_asoc &)> &accion)
+{
     for (int i = 0; i < lineas.Count(); ++i) {
         ds_asociaciones &asociaciones = lineas.GetItem(i)->asociaciones;
-        for (int j = 0; j < asociaciones.Count(); ++j) {
-            ds_contenedores_asoc &links = asociaciones.getitem(j)->contenedores;
-            int k = 0;
-            while (k < links.Count()) {
-                if (contenedores.doy_item(links.getitem(k)->numero))
-                    ++k;
-                else
-                    links.Delete(k);
-            }
-        }
+        for (int j = 0; j < asociaciones.Count(); ++j)
+            accion(asociaciones.getitem(j)->contenedores);
     }
 }
 

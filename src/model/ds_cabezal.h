@@ -137,6 +137,8 @@ public:
     double doy_total_peso() const;
 
 private:
+    // Runs accion on the container links of every association of every line.
+    void cada_vinculos(const std::function<void(ds_contenedores_asoc &)> &accion);
     // One upgrade step and the repairs of an existing database; nothing on a
     // database without the schema (ds_esquema.cpp).
     void actualizo_esquema();
