@@ -49,9 +49,7 @@ private Q_SLOTS:
     {
         setProgramName("NORVA");
         m_curl = std::make_unique<CurlGlobal>();
-        // Whatever proxy the machine names must not matter to these tests.
-        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            qunsetenv(name);
+        norva::test::clearProxyEnvironment();
     }
 
     void init()

@@ -57,8 +57,7 @@ private Q_SLOTS:
     {
         setProgramName("NORVA");
         m_curl = std::make_unique<CurlGlobal>();
-        for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
-            qunsetenv(name);
+        norva::test::clearProxyEnvironment();
     }
 
     void init()

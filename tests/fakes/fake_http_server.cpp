@@ -207,4 +207,10 @@ QByteArray RawRequestCapture::request(int timeoutMs)
     return {};
 }
 
+void clearProxyEnvironment()
+{
+    for (const char *name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        qunsetenv(name);
+}
+
 } // namespace norva::test

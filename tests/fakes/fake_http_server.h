@@ -106,4 +106,8 @@ private:
     QByteArray m_answerBody;
 };
 
+// Clears the machine's proxy variables, so that no proxy it names reaches a
+// test that talks to a local fake.
+void clearProxyEnvironment();
+
 } // namespace norva::test
