@@ -77,7 +77,7 @@ int config_ds::proximo(const QString &columna)
 {
     // The update comes first: it locks the row until the commit, so a second
     // connection waits and then reads the number after ours.
-    detail::ds_transaccion tx(Cons.database());
+    common::JoinableTransaction tx(Cons.database());
     sentencia(Cons, {});
     Cons.SQL << QStringLiteral(" update configds set ") + columna + QStringLiteral("=coalesce(") + columna
                     + QStringLiteral(",0)+1 where 1 = 1");

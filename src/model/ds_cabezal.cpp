@@ -120,7 +120,7 @@ void ds_cabezal::Salvo()
 {
     const int idAntes = Id;
     try {
-        detail::ds_transaccion tx(m_db);
+        common::JoinableTransaction tx(m_db);
         salvo_en_transaccion();
         tx.commit();
     } catch (const DbError &e) {
@@ -229,7 +229,7 @@ void ds_cabezal::salvo_en_transaccion()
 
 void ds_cabezal::eliminar()
 {
-    detail::ds_transaccion tx(m_db);
+    common::JoinableTransaction tx(m_db);
     lineas.Eliminar(Id, Cons);
     contenedores.Eliminar(Id, Cons);
     // Every other row under the id too, so a later DS given the same id starts with none.
@@ -256,7 +256,7 @@ void ds_cabezal::SetTipoReg(const QString &Tipo)
 
 void ds_cabezal::numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado)
 {
-    detail::ds_transaccion tx(m_db);
+    common::JoinableTransaction tx(m_db);
     sentencia(Cons, {" Update ds000001 set DS=:ds,", "Numerado=:numerado,", "AnoEnv=:anoenv,", "NroEnv=:nroenv,",
                      "Estado=3,"});
     Cons.SQL << QStringLiteral("idtransaccion=") + Cons.StrQuoted(QString()) << QStringLiteral("Where id=:id");

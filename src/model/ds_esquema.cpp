@@ -130,7 +130,7 @@ void agrego_contenedor_asoc(TKorQuery &q)
     // Links kept by the container's position get its number; one transaction,
     // so that a failure leaves no half of them rewritten.
     TKorQuery Cons1(q.database());
-    detail::ds_transaccion tx(q.database());
+    common::JoinableTransaction tx(q.database());
     detail::openStatement(q, {QStringLiteral("select id, orden,numero from ds000005")});
     for (; !q.Eof(); q.Next()) {
         detail::execStatement(Cons1,

@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <initializer_list>
-#include <optional>
 
 namespace norva::model::detail {
 
@@ -32,25 +31,5 @@ inline QString ancho(const QString &texto, int columna)
 {
     return texto.left(columna);
 }
-
-// A transaction of its own, or part of the caller's when one is already open,
-// so that an operation can also run inside a larger one.
-class ds_transaccion
-{
-public:
-    explicit ds_transaccion(common::DBConn &db)
-    {
-        if (!db.inTransaction())
-            m_tx.emplace(db);
-    }
-    void commit()
-    {
-        if (m_tx)
-            m_tx->commit();
-    }
-
-private:
-    std::optional<common::Transaction> m_tx;
-};
 
 } // namespace norva::model::detail

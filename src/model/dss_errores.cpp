@@ -71,7 +71,7 @@ void dss_errores::agrego_error(int cod_ds, const QString &cod_error, const QStri
 
 void dss_errores::salvo()
 {
-    detail::ds_transaccion tx(base);
+    common::JoinableTransaction tx(base);
     TKorQuery update(base);
     for (int i = 0; i < Count(); ++i) {
         const ds_errores &lista = getitem(i)->item;

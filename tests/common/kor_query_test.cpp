@@ -3,6 +3,7 @@
 #include "support/test_main.h"
 
 #include <common/db/db_error.h>
+#include <common/db/db_probe.h>
 #include <common/db/kor_query.h>
 #include <common/db/transaction.h>
 
@@ -68,6 +69,64 @@ private Q_SLOTS:
         q.Open();
         QVERIFY(q.Eof());
         QCOMPARE(q.RecordCount(), 0);
+    }
+
+    // The kind of a failure is decided where it is made, the same on both engines.
+    void errorKinds_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("missing table") << "select id from no_such_table" << int(DbErrorKind::MissingObject);
+        QTest::newRow("missing column") << "select no_such_column from t" << int(DbErrorKind::MissingObject);
+        QTest::newRow("insert into a missing column")
+            << "insert into t (id, no_such_column) values (9, 1)" << int(DbErrorKind::MissingObject);
+        QTest::newRow("missing index") << "drop index no_such_index" << int(DbErrorKind::MissingObject);
+        QTest::newRow("unique key") << "insert into t (id) values (1)" << int(DbErrorKind::Constraint);
+        QTest::newRow("column already there") << "alter table t add nombre varchar(10)" << int(DbErrorKind::Other);
+        QTest::newRow("syntax") << "selec id fro t" << int(DbErrorKind::Other);
+        // A message that merely quotes the words of a missing object is not one.
+        QTest::newRow("words in a literal") << "select 'no such table' from t where" << int(DbErrorKind::Other);
+    }
+
+    void errorKinds()
+    {
+        QFETCH(QString, sql);
+        QFETCH(int, kind);
+        exec(QStringLiteral("create unique index tpx on t (id)"));
+        TKorQuery q(*m_db);
+        q.SQL << sql;
+        try {
+            q.ExecSQL();
+            QFAIL("the statement ran");
+        } catch (const DbError &e) {
+            QCOMPARE(int(e.kind()), kind);
+            QCOMPARE(int(e.withContext(QStringLiteral("context")).kind()), kind);
+        }
+    }
+
+    void probeAnswersMissingOnlyForMissingObjects()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select nombre from t where 1=0");
+        QVERIFY(probe(q));
+        q.SQL.clear();
+        q.SQL << QStringLiteral("select no_such_column from t where 1=0");
+        QVERIFY(!probe(q));
+        q.SQL.clear();
+        q.SQL << QStringLiteral("select id fro t");
+        QVERIFY_THROWS_EXCEPTION(DbError, probe(q));
+
+        // A lost connection at start-up is never read as a missing column.
+        auto lost = TestEnvironment::instance().connect();
+        TKorQuery onLost(*lost);
+        lost->DeConnect();
+        onLost.SQL << QStringLiteral("select no_such_column from t where 1=0");
+        try {
+            probe(onLost);
+            QFAIL("the probe answered on a closed connection");
+        } catch (const DbError &e) {
+            QVERIFY(e.isLostConnection());
+        }
     }
 
     void missingFieldRaises()

@@ -131,7 +131,7 @@ void DBConn::EndTransaction()
     if (!succeeded(rc)) {
         const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_DBC, m_dbc.get());
         Rollback();
-        throw DbError(QStringLiteral("committing: ") + d.text, d.sqlState);
+        throw detail::errorOf(QStringLiteral("committing"), d);
     }
     m_inTransaction = false;
     setAutocommit(true);

@@ -341,7 +341,7 @@ void TKorQuery::execute(const QString &sql, bool readRows)
         // A failed statement may leave the driver's prepared state unusable.
         m_stmt.reset();
         m_preparedText.clear();
-        throw DbError(context + QStringLiteral(": ") + d.sqlState + QLatin1Char(' ') + d.text, d.sqlState);
+        throw detail::errorOf(context, d);
     }
     if (isSchemaStatement(sql))
         m_db.noteSchemaChange();

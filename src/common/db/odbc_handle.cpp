@@ -11,7 +11,7 @@ OdbcHandle::OdbcHandle(SQLSMALLINT type, SQLHANDLE parent)
                                ? diagnostics(type == SQL_HANDLE_STMT ? SQL_HANDLE_DBC : SQL_HANDLE_ENV, parent)
                                : OdbcDiagnostic{};
         m_handle = SQL_NULL_HANDLE;
-        throw DbError(QStringLiteral("allocating an ODBC handle: ") + d.text, d.sqlState);
+        throw errorOf(QStringLiteral("allocating an ODBC handle"), d);
     }
 }
 
@@ -35,8 +35,10 @@ OdbcDiagnostic diagnostics(SQLSMALLINT type, SQLHANDLE handle)
                                       SQLSMALLINT(std::size(text)), &len);
         if (!succeeded(rc))
             break;
-        if (result.sqlState.isEmpty())
+        if (result.sqlState.isEmpty()) {
             result.sqlState = fromWide(state, 5);
+            result.nativeError = int(native);
+        }
         if (!result.text.isEmpty())
             result.text += QLatin1Char(' ');
         result.text += fromWide(text, qMin<qsizetype>(len, qsizetype(std::size(text)) - 1)).trimmed();
@@ -49,9 +51,16 @@ void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const QString &what
     if (succeeded(rc) || rc == SQL_NO_DATA)
         return;
     OdbcDiagnostic d = diagnostics(type, handle);
-    QString text = d.text.isEmpty() ? QStringLiteral("ODBC error %1").arg(rc) : d.text;
-    throw DbError(what + QStringLiteral(": ") + (d.sqlState.isEmpty() ? QString() : d.sqlState + QLatin1Char(' ')) + text,
-                  d.sqlState);
+    if (d.text.isEmpty())
+        d.text = QStringLiteral("ODBC error %1").arg(rc);
+    throw errorOf(what, d);
+}
+
+DbError errorOf(const QString &what, const OdbcDiagnostic &d)
+{
+    const QString state = d.sqlState.isEmpty() ? QString() : d.sqlState + QLatin1Char(' ');
+    return DbError(what + QStringLiteral(": ") + state + d.text, d.sqlState,
+                   DbError::kindOf(d.sqlState, d.nativeError, d.text));
 }
 
 SQLHENV environment()

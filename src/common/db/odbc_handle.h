@@ -52,8 +52,12 @@ struct OdbcDiagnostic
 {
     QString sqlState;
     QString text;
+    int nativeError = 0; // of the first record
 };
 OdbcDiagnostic diagnostics(SQLSMALLINT type, SQLHANDLE handle);
+
+// The error of a failed call: what was being done, the SQLSTATE and the driver's text.
+DbError errorOf(const QString &what, const OdbcDiagnostic &d);
 
 inline bool succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 

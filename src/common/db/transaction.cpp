@@ -27,3 +27,19 @@ void Transaction::commit()
 }
 
 } // namespace norva::common
+
+namespace norva::common {
+
+JoinableTransaction::JoinableTransaction(DBConn &conn)
+{
+    if (!conn.inTransaction())
+        m_own.emplace(conn);
+}
+
+void JoinableTransaction::commit()
+{
+    if (m_own)
+        m_own->commit();
+}
+
+} // namespace norva::common

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace norva::common {
 
 class DBConn;
@@ -18,6 +20,23 @@ public:
 private:
     DBConn &m_conn;
     bool m_done = false;
+};
+
+// A transaction of its own, or part of the caller's when one is already open,
+// so that an operation can also run inside a larger one (a command that saves
+// several objects together). Joined, commit() leaves the outcome to the caller.
+class JoinableTransaction
+{
+public:
+    explicit JoinableTransaction(DBConn &conn);
+    JoinableTransaction(const JoinableTransaction &) = delete;
+    JoinableTransaction &operator=(const JoinableTransaction &) = delete;
+
+    void commit();
+    bool joined() const { return !m_own; }
+
+private:
+    std::optional<Transaction> m_own;
 };
 
 } // namespace norva::common

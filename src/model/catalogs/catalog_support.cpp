@@ -1,5 +1,6 @@
 #include "catalog_support.h"
 
+#include <common/db/db_probe.h>
 #include <common/presenter.h>
 
 namespace norva::model::detail {
@@ -29,16 +30,8 @@ void execStatement(TKorQuery &q, const QStringList &lines, Params params)
 
 bool probe(TKorQuery &q, const QStringList &lines, Params params)
 {
-    try {
-        openStatement(q, lines, params);
-        q.Close();
-        return true;
-    } catch (const DbError &e) {
-        if (e.sqlClass() == QLatin1String("08"))
-            throw;
-        q.Close();
-        return false;
-    }
+    setStatement(q, lines, params);
+    return common::probe(q);
 }
 
 QString firstText(const TKorQuery &q, const QString &field)

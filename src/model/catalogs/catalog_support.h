@@ -27,7 +27,8 @@ void setStatement(common::TKorQuery &q, const QStringList &lines, Params params 
 void openStatement(common::TKorQuery &q, const QStringList &lines, Params params = {});
 // The same, then runs it.
 void execStatement(common::TKorQuery &q, const QStringList &lines, Params params = {});
-// True when the select opens; a lost connection still raises. The query is closed afterwards.
+// True when the select opens, false when it names a missing table, column or
+// index; any other failure raises. The query is closed afterwards.
 bool probe(common::TKorQuery &q, const QStringList &lines, Params params = {});
 // The field of the first row as text, or the miss value when no row resulted.
 QString firstText(const common::TKorQuery &q, const QString &field);
