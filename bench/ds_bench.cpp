@@ -1,27 +1,22 @@
-// Save and load of a 1,000-line DS on the SQLite data source, next to the
-// floor: the same number of rows inserted through the same ODBC driver with
-// one prepared statement in one transaction.
-#include "sqlite_bench_environment.h"
+// Save and load of a 1,000-line DS, on SQLite (the default) or on PostgreSQL
+// ("postgresql" as the first argument), each next to its floor: the same rows
+// written and read through the same driver with plain unixODBC calls, one
+// prepared statement per table bound by position, in one transaction.
+#include "bench_environment.h"
 #include "ds_grande.h"
-#include "support/test_database.h"
+#include "raw_odbc.h"
+#include "ratio_reporter.h"
 
 #include <model/ds_cabezal.h>
 #include <model/dss_errores.h>
 
-#include <common/db/kor_query.h>
-#include <common/db/transaction.h>
-
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
-
-#include <cstdio>
 #include <memory>
+#include <string>
 
 using namespace norva::model;
 using norva::common::DBConn;
-using norva::common::TKorQuery;
-using norva::common::Transaction;
 using namespace norva::bench;
 
 namespace {
@@ -30,12 +25,35 @@ namespace {
 constexpr int kFilas = 1 + kLineas + 2 * kLineas + 2 * kLineas + kContenedores + 2 * kContenedores;
 
 std::unique_ptr<DBConn> g_db;
+std::string g_alias;
 
-void exec(const QString &sql)
+// The tables a DS is stored in, with the column of its id.
+const std::pair<const char *, const char *> kTablas[] = {
+    {"ds000001", "id"},    {"ds000002", "id"},    {"ds000004", "id"},    {"ds000006", "id"},   {"ds000005", "id"},
+    {"ds000007", "id"},    {"ds000010", "id_ds"}, {"ds000011", "id_ds"}, {"ds000012", "id_ds"}};
+
+struct TablaCruda
 {
-    TKorQuery q(*g_db);
-    q.SQL << sql;
-    q.ExecSQL();
+    std::string nombre;
+    std::string clave;
+    std::vector<raw::Column> columnas;
+    std::vector<std::vector<raw::Value>> filas;
+};
+
+// The rows of a stored DS, read as the floor reads them.
+std::vector<TablaCruda> leoCrudo(raw::Connection &conn, int id)
+{
+    std::vector<TablaCruda> tablas;
+    for (const auto &[nombre, clave] : kTablas) {
+        TablaCruda t{nombre, clave, {}, {}};
+        raw::Statement s(conn, "select * from " + t.nombre + " where " + t.clave + " = ?");
+        std::vector<raw::Value> param{raw::Value{raw::Value::Integer, false, id, 0, {}}};
+        std::vector<SQLLEN> lengths;
+        s.bind(param, lengths);
+        t.filas = s.fetchAll(&t.columnas);
+        tablas.push_back(std::move(t));
+    }
+    return tablas;
 }
 
 void crearEsquema()
@@ -44,13 +62,6 @@ void crearEsquema()
     ds_cabezal c(*g_db);
     c.Crear_Tablas();
     dss_errores errores(*g_db);
-    // The floor's table: the shape and unique index of the associations table.
-    exec(QStringLiteral("CREATE TABLE piso (ID INTEGER, LINEA INTEGER, ORDEN INTEGER, TIPO_TRANSPORTE INTEGER, "
-                        "TIPO_MANIF INTEGER, NUMERO_MANIF VARCHAR(8), COD_RECINTO VARCHAR(4), ARRIBO VARCHAR(8), "
-                        "NUMERO_CONOC VARCHAR(25), NUMERO_LINEA INTEGER, COD_DEPO VARCHAR(4), ANO_MOV INTEGER, "
-                        "NRO_STOCK DOUBLE PRECISION, CANT_BULTOS DOUBLE PRECISION, BRUTO DOUBLE PRECISION, "
-                        "TIPO_REG VARCHAR(1), TIPO INTEGER, ESTADO INTEGER)"));
-    exec(QStringLiteral("CREATE UNIQUE INDEX pisoPX ON piso (id,linea,orden)"));
 }
 
 // Saving a stored DS again: every row is deleted and written back.
@@ -94,69 +105,84 @@ void BM_CargoDs(benchmark::State &state)
     c.eliminar();
 }
 
-// The floor: kFilas inserts of one prepared statement in one transaction.
-void BM_PisoInsercion(benchmark::State &state)
+// The floor of a re-save: in one transaction, the rows of each table under
+// the DS's id deleted and the same rows inserted, one prepared statement per table.
+void BM_PisoSalvo(benchmark::State &state)
 {
-    TKorQuery q(*g_db);
+    ds_cabezal c(*g_db);
+    llenar(c);
+    c.Salvo();
+    raw::Connection conn(g_alias);
+    std::vector<TablaCruda> tablas = leoCrudo(conn, c.Id);
+    std::vector<raw::Value> id{raw::Value{raw::Value::Integer, false, c.Id, 0, {}}};
+    std::vector<SQLLEN> idLength;
     for (auto _ : state) {
-        Transaction tx(*g_db);
-        for (int i = 0; i < kFilas; ++i) {
-            q.Close();
-            q.SQL.clear();
-            q.SQL << QStringLiteral("insert into piso (ID,LINEA,ORDEN,TIPO_TRANSPORTE,TIPO_MANIF,NUMERO_MANIF,"
-                                    "COD_RECINTO,ARRIBO,NUMERO_CONOC,NUMERO_LINEA,COD_DEPO,ANO_MOV,NRO_STOCK,"
-                                    "CANT_BULTOS,BRUTO,TIPO_REG,TIPO,ESTADO)")
-                  << QStringLiteral(" values(:id,:linea,:orden,:tipo_transporte,:tipo_manif,:numero_manif,:cod_recinto,"
-                                    ":arribo,:numero_conoc,:numero_linea,:cod_depo,:ano_mov,:nro_stock,:cant_bultos,"
-                                    ":bruto,:tipo_reg,:tipo,:estado)");
-            q.ParamByName(QStringLiteral("id"), 1);
-            q.ParamByName(QStringLiteral("linea"), i / 2);
-            q.ParamByName(QStringLiteral("orden"), i % 2);
-            q.ParamByName(QStringLiteral("tipo_transporte"), 0);
-            q.ParamByName(QStringLiteral("tipo_manif"), 0);
-            q.ParamByName(QStringLiteral("numero_manif"), QStringLiteral("M1234"));
-            q.ParamByName(QStringLiteral("cod_recinto"), QStringLiteral("0912"));
-            q.ParamByName(QStringLiteral("arribo"), QStringLiteral("20240301"));
-            q.ParamByName(QStringLiteral("numero_conoc"), QStringLiteral("BL-%1").arg(i));
-            q.ParamByName(QStringLiteral("numero_linea"), 1);
-            q.ParamByName(QStringLiteral("cod_depo"), QString());
-            q.ParamByName(QStringLiteral("ano_mov"), 0);
-            q.ParamByName(QStringLiteral("nro_stock"), 0.0);
-            q.ParamByName(QStringLiteral("cant_bultos"), 5.0);
-            q.ParamByName(QStringLiteral("bruto"), 617.25);
-            q.ParamByName(QStringLiteral("tipo_reg"), QStringLiteral("A"));
-            q.ParamByName(QStringLiteral("tipo"), 0);
-            q.ParamByName(QStringLiteral("estado"), 0);
-            q.ExecSQL();
+        conn.begin();
+        for (TablaCruda &t : tablas) {
+            raw::Statement borro(conn, "delete from " + t.nombre + " where " + t.clave + " = ?");
+            borro.bind(id, idLength);
+            borro.execute();
+            if (t.filas.empty())
+                continue;
+            std::string columnas, marcas;
+            for (const raw::Column &col : t.columnas) {
+                columnas += (columnas.empty() ? "" : ",") + col.name;
+                marcas += marcas.empty() ? "?" : ",?";
+            }
+            raw::Statement inserto(conn, "insert into " + t.nombre + " (" + columnas + ") values (" + marcas + ")");
+            std::vector<SQLLEN> lengths;
+            for (std::vector<raw::Value> &fila : t.filas) {
+                inserto.bind(fila, lengths);
+                inserto.execute();
+            }
         }
-        tx.commit();
-        state.PauseTiming();
-        exec(QStringLiteral("delete from piso where id=1"));
-        state.ResumeTiming();
+        conn.commit();
     }
     state.counters["rows"] = kFilas;
+    c.eliminar();
 }
 
-BENCHMARK(BM_PisoInsercion)->Unit(benchmark::kMillisecond);
+// The floor of a load: one select per table of the DS, every row read, in one transaction.
+void BM_PisoCargo(benchmark::State &state)
+{
+    ds_cabezal c(*g_db);
+    llenar(c);
+    c.Salvo();
+    raw::Connection conn(g_alias);
+    for (auto _ : state) {
+        conn.begin();
+        const std::vector<TablaCruda> tablas = leoCrudo(conn, c.Id);
+        conn.commit();
+        if (tablas[1].filas.size() != size_t(kLineas))
+            state.SkipWithError("the floor did not read the lines");
+    }
+    state.counters["rows"] = kFilas;
+    c.eliminar();
+}
+
+BENCHMARK(BM_PisoSalvo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalvoDs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SalvoDsNuevo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PisoCargo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CargoDs)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    SqliteBenchEnvironment bench(argv[0]);
+    BenchEnvironment bench(argc, argv);
     if (!bench.ok())
         return 1;
     norva::test::TestEnvironment &env = bench.env();
     g_db = env.connect();
+    g_alias = env.alias().toStdString();
     crearEsquema();
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter({{"BM_SalvoDs", "BM_PisoSalvo"}, {"BM_CargoDs", "BM_PisoCargo"}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_db.reset();
     return 0;
