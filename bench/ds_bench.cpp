@@ -181,7 +181,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    RatioReporter reporter({{"BM_SalvoDs", "BM_PisoSalvo"}, {"BM_CargoDs", "BM_PisoCargo"}});
+    RatioReporter reporter({{std::string("BM_SalvoDs"), std::string("BM_PisoSalvo")},
+                            {std::string("BM_CargoDs"), std::string("BM_PisoCargo")}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     g_db.reset();

@@ -1,0 +1,108 @@
+// The DS browser's list of the newest 100 of 10,000 stored DSs, on SQLite (the
+// default) or PostgreSQL ("postgresql" as the first argument), next to its
+// floor: the same select with the limit in SQL, read with plain unixODBC.
+#include "bench_environment.h"
+#include "raw_odbc.h"
+#include "ratio_reporter.h"
+
+#include <model/catalogs/ds_tipos_operacion.h>
+#include <model/ds_cabezal.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+
+#include <memory>
+#include <string>
+
+using namespace norva::model;
+using namespace norva::bench;
+
+namespace {
+
+constexpr int kDss = 10000;
+constexpr int kMostrados = 100;
+
+std::unique_ptr<norva::common::DBConn> g_db;
+std::string g_alias;
+const QDate kDesde(2024, 1, 1);
+const QDate kHasta(2024, 12, 31);
+
+void guardoDss()
+{
+    raw::Connection conn(g_alias);
+    raw::Statement s(conn, "insert into ds000001 (id, numero, nombredcl, tpotmt, ds, mandes, fechaIngresado, estado) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?)");
+    auto entero = [](qint64 n) { return raw::Value{raw::Value::Integer, false, n, 0, {}}; };
+    auto texto = [](const QString &t) { return raw::Value{raw::Value::Text, false, 0, 0, t.toStdU16String()}; };
+    std::vector<SQLLEN> lengths;
+    conn.begin();
+    for (int id = 1; id <= kDss; ++id) {
+        const QDate fecha = kDesde.addDays(id * 365 / kDss);
+        std::vector<raw::Value> fila{entero(id),
+                                     texto(QStringLiteral("DS-%1").arg(id)),
+                                     texto(QStringLiteral("Agencia")),
+                                     texto(QStringLiteral("D")),
+                                     entero(id % 3 ? id : 0),
+                                     texto(QStringLiteral("M%1").arg(id % 9000, 4, 10, QLatin1Char('0'))),
+                                     texto(fecha.toString(QStringLiteral("yyyyMMdd"))),
+                                     entero(id % 5)};
+        s.bind(fila, lengths);
+        s.execute();
+    }
+    conn.commit();
+}
+
+void BM_ListaDs(benchmark::State &state)
+{
+    ds_cabezal c(*g_db);
+    ds_tipos_operacion tipos(*g_db);
+    QList<norva::model::ListRow> filas;
+    for (auto _ : state) {
+        c.cargo_lista(filas, false, QString(), -1, kDesde, kHasta, QString(), QString(), tipos);
+        if (filas.size() != kMostrados)
+            state.SkipWithError("the list does not hold the newest 100");
+    }
+}
+
+void BM_PisoLista(benchmark::State &state)
+{
+    raw::Connection conn(g_alias);
+    raw::Statement s(conn, "select * from ds000001 where 1=1 and fechaIngresado < ? and fechaIngresado >= ? "
+                           "order by id desc limit 100");
+    std::vector<raw::Value> params{
+        raw::Value{raw::Value::Text, false, 0, 0, kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd")).toStdU16String()},
+        raw::Value{raw::Value::Text, false, 0, 0, kDesde.toString(QStringLiteral("yyyyMMdd")).toStdU16String()}};
+    std::vector<SQLLEN> lengths;
+    for (auto _ : state) {
+        s.bind(params, lengths);
+        if (s.fetchAll().size() != size_t(kMostrados))
+            state.SkipWithError("the floor does not read 100 rows");
+    }
+}
+
+BENCHMARK(BM_PisoLista)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListaDs)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    BenchEnvironment bench(argc, argv);
+    if (!bench.ok())
+        return 1;
+    g_db = bench.env().connect();
+    g_alias = bench.env().alias().toStdString();
+    norva::test::TestEnvironment::dropAllTables(*g_db);
+    ds_cabezal(*g_db).Crear_Tablas();
+    guardoDss();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter({{std::string("BM_ListaDs"), std::string("BM_PisoLista")}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_db.reset();
+    return 0;
+}

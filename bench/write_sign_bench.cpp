@@ -1,0 +1,167 @@
+// Writing and signing the message of the 1,000-line DS, as the send dialog
+// does (the message written, parsed, signed, the signed text returned), next
+// to the floor: libxml2 building the same elements (a copy of the parsed
+// message's tree) and xmlsec signing them in process with the key loaded,
+// the signed document dumped in canonical form.
+#include "ds_grande.h"
+#include "ratio_reporter.h"
+#include "sqlite_bench_environment.h"
+
+#include "fakes/scripted_pass_phrase.h"
+#include "fakes/test_pki.h"
+
+#include <exchange/certificate_store.h>
+#include <exchange/library_guard.h>
+#include <exchange/x509_certificate.h>
+#include <exchange/x509_signer.h>
+#include <model/catalogs/consignatario.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_declarantes.h>
+#include <model/ds_mensaje.h>
+
+#include <common/settings.h>
+#include <common/xml/xml_doc.h>
+
+#include <benchmark/benchmark.h>
+
+#include <libxml/c14n.h>
+#include <libxml/tree.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+using namespace norva;
+using namespace norva::model;
+using namespace norva::bench;
+
+namespace {
+
+std::unique_ptr<common::DBConn> g_db;
+std::unique_ptr<exchange::TX509Certificate> g_certificate;
+QString g_keyFile;
+QString g_certFile;
+
+struct Escritor
+{
+    config_ds config{*g_db};
+    empresa_transportista transportistas{*g_db};
+    consignatario consignatarios{*g_db};
+    ds_declarantes declarantes{config, QStringLiteral("NORVA")};
+    ds_cabezal ds{*g_db};
+
+    Escritor()
+    {
+        llenar(ds);
+        // Numbered, with a transaction number: no counter is drawn.
+        ds.ds = 1;
+        ds.idtransaccion = QStringLiteral("01230000000001");
+    }
+    QString mensaje()
+    {
+        return ds.DAE_Ms(4, QStringLiteral("211234560018"), QStringLiteral("0123"),
+                         {config, transportistas, consignatarios, declarantes});
+    }
+};
+
+void BM_EscriboFirmo(benchmark::State &state)
+{
+    Escritor e;
+    exchange::TX509Signer signer;
+    signer.AssignX509Certificate(*g_certificate, true, false);
+    for (auto _ : state) {
+        common::XmlDocPtr doc = common::parseXml(e.mensaje().toUtf8());
+        benchmark::DoNotOptimize(signer.SignXml(doc));
+    }
+}
+
+void BM_PisoFirma(benchmark::State &state)
+{
+    Escritor e;
+    const common::XmlDocPtr parsed = common::parseXml(e.mensaje().toUtf8());
+    xmlSecKeyPtr key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr,
+                                              nullptr);
+    if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0) {
+        state.SkipWithError("xmlsec cannot load the key");
+        return;
+    }
+    for (auto _ : state) {
+        xmlDocPtr doc = xmlCopyDoc(parsed.get(), 1);
+        xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
+                                                         nullptr);
+        xmlAddChild(xmlDocGetRootElement(doc), signature);
+        xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr,
+                                                               BAD_CAST "", nullptr);
+        xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId);
+        xmlSecTmplX509DataAddCertificate(xmlSecTmplKeyInfoAddX509Data(xmlSecTmplSignatureEnsureKeyInfo(signature,
+                                                                                                       nullptr)));
+        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+        ctx->signKey = xmlSecKeyDuplicate(key);
+        if (xmlSecDSigCtxSign(ctx, signature) < 0)
+            state.SkipWithError("xmlsec cannot sign");
+        xmlChar *text = nullptr;
+        const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &text);
+        benchmark::DoNotOptimize(size);
+        xmlFree(text);
+        xmlSecDSigCtxDestroy(ctx);
+        xmlFreeDoc(doc);
+    }
+    xmlSecKeyDestroy(key);
+}
+
+BENCHMARK(BM_PisoFirma)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EscriboFirmo)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SqliteBenchEnvironment bench(argv[0]);
+    if (!bench.ok())
+        return 1;
+    exchange::LibraryGuard libraries;
+    test::ScopedPassPhrase prompt(QStringLiteral("bench"));
+    g_db = bench.env().connect();
+    test::TestEnvironment::dropAllTables(*g_db);
+    empresa_transportista(*g_db).Crear_Tablas();
+    consignatario(*g_db).crear_tabla();
+    common::WriteIniSetting(QString(), QLatin1String(ds_mensaje::seccionNamespace),
+                            QLatin1String(ds_mensaje::claveNamespace), QStringLiteral("urn:norva:bench:dae"));
+
+    QTemporaryDir dir;
+    test::TestPki pki;
+    test::CertSpec spec;
+    spec.subject = {{"C", "UY"}, {"serialNumber", "RUC211234560018"}, {"CN", "Bench"}};
+    const test::TestCertificate cert = pki.issue(spec);
+    g_keyFile = dir.filePath(QStringLiteral("key.pem"));
+    g_certFile = dir.filePath(QStringLiteral("cert.pem"));
+    const QString p12 = dir.filePath(QStringLiteral("bench.p12"));
+    if (!test::TestPki::writeFile(g_keyFile, cert.key.pem()) || !test::TestPki::writeFile(g_certFile, cert.pem())
+        || !test::TestPki::writeFile(p12, test::TestPki::pkcs12(cert, cert.key, "bench", "Bench", false))) {
+        std::fprintf(stderr, "write_sign_bench: cannot write the test key\n");
+        return 1;
+    }
+    exchange::CertificateStore().importPkcs12(p12, QStringLiteral("bench"));
+    g_certificate = std::make_unique<exchange::TX509Certificate>();
+    if (!g_certificate->LoadByCommonName(QStringLiteral("Bench"))) {
+        std::fprintf(stderr, "write_sign_bench: the test certificate did not load\n");
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter({{std::string("BM_EscriboFirmo"), std::string("BM_PisoFirma")}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    g_certificate.reset();
+    g_db.reset();
+    return 0;
+}
