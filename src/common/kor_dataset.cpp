@@ -209,7 +209,8 @@ std::unique_ptr<TKorClientDataset> TKorDataSet::CreateDataSet(const QString &tab
     try {
         cons.Open();
     } catch (const DbError &e) {
-        if (e.sqlClass() == QLatin1String("08"))
+        // A lost connection is no missing table: it reaches the caller.
+        if (e.isLostConnection())
             throw;
         return data;
     }
