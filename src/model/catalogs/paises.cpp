@@ -112,7 +112,8 @@ QString TPaises::doy_codigo_pais(int pais) const
             return textBy({QStringLiteral("select %1 from DUA00007 where codigo=:v").arg(QLatin1String(column))}, "v",
                           pais, QString::fromLatin1(column));
         } catch (const common::DbError &e) {
-            if (e.sqlClass() == QLatin1String("08"))
+            // A lost connection is no missing column.
+            if (e.isLostConnection())
                 throw;
             cons.Close();
         }
