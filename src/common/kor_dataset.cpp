@@ -129,7 +129,7 @@ const QList<int> &TKorClientDataset::rowsWithCutName(int column, const QString &
     return found == it->cend() ? noRows() : *found;
 }
 
-void TKorClientDataset::dropIndexes()
+void TKorClientDataset::dropIndexes() const
 {
     m_textIndex.clear();
     m_intIndex.clear();
@@ -137,7 +137,7 @@ void TKorClientDataset::dropIndexes()
 }
 
 // Copies the rows of the opened source query; with usar_Codigo the names carry their code.
-void TKorClientDataset::copyRows()
+void TKorClientDataset::copyRows() const
 {
     dropIndexes();
     m_rows.clear();
@@ -209,7 +209,8 @@ std::unique_ptr<TKorClientDataset> TKorDataSet::CreateDataSet(const QString &tab
     try {
         cons.Open();
     } catch (const DbError &e) {
-        if (e.sqlClass() == QLatin1String("08"))
+        // A lost connection is no missing table: it reaches the caller.
+        if (e.isLostConnection())
             throw;
         return data;
     }
@@ -226,17 +227,22 @@ std::unique_ptr<TKorClientDataset> TKorDataSet::CreateDataSet(const QString &tab
     return data;
 }
 
-void TKorDataSet::ValidData(TKorClientDataset &data)
+void TKorClientDataset::refreshIfChanged() const
 {
-    if (!data.m_activa || !data.m_consData || data.m_consData->Datos_Vigentes(data.m_tableName))
+    if (!m_activa || !m_consData || m_consData->Datos_Vigentes(m_tableName))
         return;
-    TKorQuery &cons = *data.m_consData;
+    TKorQuery &cons = *m_consData;
     cons.Close();
     cons.SQL.clear();
-    cons.SQL << data.m_query;
+    cons.SQL << m_query;
     cons.Open();
-    data.copyRows();
+    copyRows();
     cons.Close();
+}
+
+void TKorDataSet::ValidData(TKorClientDataset &data)
+{
+    data.refreshIfChanged();
 }
 
 std::optional<int> TKorDataSet::rowOfName(const QString &nombre, const TKorClientDataset &data) const
@@ -283,11 +289,11 @@ QString TKorDataSet::doy_nombre(int codigo, const TKorClientDataset &data) const
     return rows.isEmpty() ? QString() : data.text(rows.first(), *nameCol);
 }
 
-QString TKorDataSet::doy_nombre(const QString &codigo, TKorClientDataset &data)
+QString TKorDataSet::doy_nombre(const QString &codigo, const TKorClientDataset &data) const
 {
     if (!data.Active())
         return QString();
-    ValidData(data);
+    data.refreshIfChanged();
     const std::optional<int> codeCol = data.column(QStringLiteral("codigo"));
     const std::optional<int> nameCol = data.column(QStringLiteral("nombre"));
     if (!codeCol || !nameCol)
@@ -296,11 +302,11 @@ QString TKorDataSet::doy_nombre(const QString &codigo, TKorClientDataset &data)
     return rows.isEmpty() ? QString() : data.text(rows.first(), *nameCol);
 }
 
-void TKorDataSet::cargo_combo_nombre(ComboItems &combo, TKorClientDataset &data)
+void TKorDataSet::cargo_combo_nombre(ComboItems &combo, const TKorClientDataset &data) const
 {
     if (!data.Active())
         return;
-    ValidData(data);
+    data.refreshIfChanged();
     combo.clear();
     const std::optional<int> codeCol = data.column(QStringLiteral("codigo"));
     const std::optional<int> nameCol = data.column(QStringLiteral("nombre"));

@@ -75,8 +75,10 @@ public:
 private:
     friend class TKorDataSet;
 
-    void copyRows();
-    void dropIndexes();
+    void copyRows() const;
+    // Copies the rows again when the change stamps say the table changed.
+    void refreshIfChanged() const;
+    void dropIndexes() const;
 
     bool m_activa = false;
     bool m_usarCodigo = false;
@@ -88,7 +90,9 @@ private:
     TFieldType m_codigoType = TFieldType::ftInteger;
 
     QStringList m_fields;
-    std::vector<std::vector<std::optional<QString>>> m_rows;
+    // The rows follow the table: a lookup may copy them again, as it may
+    // build an index.
+    mutable std::vector<std::vector<std::optional<QString>>> m_rows;
 
     mutable QHash<int, QHash<QString, QList<int>>> m_textIndex;
     mutable QHash<int, QHash<qint64, QList<int>>> m_intIndex;
@@ -118,9 +122,9 @@ public:
     int doy_codigo(const QString &nombre, const TKorClientDataset &data) const;
     QString doy_codigo_String(const QString &nombre, const TKorClientDataset &data) const;
     QString doy_nombre(int codigo, const TKorClientDataset &data) const;
-    QString doy_nombre(const QString &codigo, TKorClientDataset &data);
+    QString doy_nombre(const QString &codigo, const TKorClientDataset &data) const;
 
-    void cargo_combo_nombre(ComboItems &combo, TKorClientDataset &data);
+    void cargo_combo_nombre(ComboItems &combo, const TKorClientDataset &data) const;
     void cargo_combo_codigo(ComboItems &combo, const TKorClientDataset &data) const;
 
     bool Cambio_Nombre_Campo(const QString &campoAnterior, const QString &campoActual,

@@ -84,12 +84,11 @@ bool readListing(const QByteArray &bytes, std::shared_ptr<X509> &x509, QString &
             case NID_certBag:
                 if (PKCS12_SAFEBAG_get_bag_nid(bag) == NID_x509Certificate) {
                     CertBag cert;
-                    cert.x509.reset(PKCS12_SAFEBAG_get1_cert(bag), X509_free);
+                    cert.x509 = X509Ptr(PKCS12_SAFEBAG_get1_cert(bag));
                     cert.keyId = localKeyId(bag);
-                    if (char *name = PKCS12_get_friendlyname(const_cast<PKCS12_SAFEBAG *>(bag))) {
-                        cert.friendlyName = QString::fromUtf8(name);
-                        OPENSSL_free(name);
-                    }
+                    const OpenSslStringPtr name(PKCS12_get_friendlyname(const_cast<PKCS12_SAFEBAG *>(bag)));
+                    if (name)
+                        cert.friendlyName = QString::fromUtf8(name.get());
                     if (cert.x509)
                         certs.append(cert);
                 }
@@ -172,11 +171,12 @@ StoredCertificate CertificateStore::importPkcs12(const QString &path, const QStr
     EVP_PKEY *rawKey = nullptr;
     X509 *rawCert = nullptr;
     STACK_OF(X509) *rawChain = nullptr;
-    if (PKCS12_parse(p12.get(), pass.constData(), &rawKey, &rawCert, &rawChain) != 1)
-        fail(QStringLiteral("the pass phrase is wrong or the file cannot be read"));
+    const bool parsed = PKCS12_parse(p12.get(), pass.constData(), &rawKey, &rawCert, &rawChain) == 1;
     EvpPkeyPtr key(rawKey);
     X509Ptr cert(rawCert);
     X509StackPtr chain(rawChain);
+    if (!parsed)
+        fail(QStringLiteral("the pass phrase is wrong or the file cannot be read"));
     if (!key)
         fail(QStringLiteral("the file holds no private key"));
     // OpenSSL pairs the key with a certificate only when they match.
@@ -204,7 +204,7 @@ StoredCertificate CertificateStore::importPkcs12(const QString &path, const QStr
         throw CertificateError(("cannot make the certificate folder " + m_folder).toStdString());
 
     StoredCertificate imported;
-    imported.m_x509.reset(shareX509(cert.get()).release(), X509_free);
+    imported.m_x509 = shareX509(cert.get());
     const QByteArray fingerprint = imported.fingerprint().toHex();
     QString fileName;
     int last = 0;

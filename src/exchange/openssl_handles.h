@@ -1,6 +1,8 @@
 #pragma once
 
 #include <openssl/bio.h>
+#include <openssl/bn.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
@@ -25,6 +27,15 @@ struct Pkcs12Deleter
 {
     void operator()(PKCS12 *p) const noexcept { PKCS12_free(p); }
 };
+struct BignumDeleter
+{
+    void operator()(BIGNUM *n) const noexcept { BN_free(n); }
+};
+// Memory OpenSSL allocated for the caller (BN_bn2dec, i2d_*, ASN1_STRING_to_UTF8...).
+struct OpenSslFreeDeleter
+{
+    void operator()(void *p) const noexcept { OPENSSL_free(p); }
+};
 struct X509StackDeleter
 {
     void operator()(STACK_OF(X509) *s) const noexcept { sk_X509_pop_free(s, X509_free); }
@@ -45,6 +56,10 @@ using X509Ptr = std::unique_ptr<X509, X509Deleter>;
 using EvpPkeyPtr = std::unique_ptr<EVP_PKEY, EvpPkeyDeleter>;
 using BioPtr = std::unique_ptr<BIO, BioDeleter>;
 using Pkcs12Ptr = std::unique_ptr<PKCS12, Pkcs12Deleter>;
+using BignumPtr = std::unique_ptr<BIGNUM, BignumDeleter>;
+template <typename T>
+using OpenSslMemPtr = std::unique_ptr<T, OpenSslFreeDeleter>;
+using OpenSslStringPtr = OpenSslMemPtr<char>;
 using X509StackPtr = std::unique_ptr<STACK_OF(X509), X509StackDeleter>;
 using Pkcs7StackPtr = std::unique_ptr<STACK_OF(PKCS7), Pkcs7StackDeleter>;
 using SafeBagStackPtr = std::unique_ptr<STACK_OF(PKCS12_SAFEBAG), SafeBagStackDeleter>;

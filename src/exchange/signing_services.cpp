@@ -3,6 +3,7 @@
 #include <common/http/https_client.h>
 #include <common/settings.h>
 #include <common/xml/xml_doc.h>
+#include <common/xml/xml_nodes.h>
 
 #include <QList>
 #include <QPair>
@@ -16,30 +17,6 @@ const QString kGetFirmaNs = QStringLiteral("urn:GetFirmaPortTypeIntf-IGetFirmaPo
 const QString kFirmaNs = QStringLiteral("http://src");
 
 using Parameters = QList<QPair<QString, QString>>;
-
-xmlNode *firstElement(xmlNode *node)
-{
-    for (; node; node = node->next)
-        if (node->type == XML_ELEMENT_NODE)
-            return node;
-    return nullptr;
-}
-
-QString textOf(xmlNode *node)
-{
-    xmlChar *content = xmlNodeGetContent(node);
-    const QString text = common::fromXmlChar(content);
-    xmlFree(content);
-    return text;
-}
-
-xmlNode *childNamed(xmlNode *parent, const char *name)
-{
-    for (xmlNode *child = parent ? parent->children : nullptr; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST name))
-            return child;
-    return nullptr;
-}
 
 // Posts one envelope and returns the text of the result element; a fault,
 // an error status or no answer throws SoapError.
@@ -61,22 +38,22 @@ QString call(const QString &endpoint, const QString &action, const QString &enve
                          + QString::fromUtf8(e.what()))
                             .toStdString());
     }
-    xmlNode *root = xmlDocGetRootElement(doc.get());
-    xmlNode *body = nullptr;
-    if (root && root->ns && common::fromXmlChar(root->ns->href) == kEnvelopeNs)
-        body = childNamed(root, "Body");
-    xmlNode *result = body ? firstElement(body->children) : nullptr;
-    if (result && xmlStrEqual(result->name, BAD_CAST "Fault")) {
-        const QString code = textOf(childNamed(result, "faultcode"));
-        const QString text = textOf(childNamed(result, "faultstring"));
+    const xmlNode *root = common::XmlRootElement(doc.get());
+    const xmlNode *body = common::XmlNamespaceUri(root) == kEnvelopeNs
+                              ? common::XmlFindChild(root, QStringLiteral("Body"))
+                              : nullptr;
+    if (const xmlNode *fault = common::XmlFindChild(body, QStringLiteral("Fault"))) {
+        const QString code = common::XmlChildText(fault, QStringLiteral("faultcode"));
+        const QString text = common::XmlChildText(fault, QStringLiteral("faultstring"));
         throw SoapError(("SOAP fault from " + where + ": " + code + u' ' + text).trimmed().toStdString());
     }
+    const xmlNode *result = common::XmlFirstChildElement(body);
     if (client.httpRes != 200 || !result)
         throw SoapError(("status " + QString::number(client.httpRes) + " from " + where
                          + " without a SOAP answer")
                             .toStdString());
-    xmlNode *value = firstElement(result->children);
-    return value ? textOf(value) : QString();
+    // The signed document, as the service's text: not trimmed.
+    return common::XmlNodeText(common::XmlFirstChildElement(result));
 }
 
 QString envelopeStart()

@@ -47,13 +47,12 @@ QString nameText(const X509_NAME *name, int nid)
     const int index = X509_NAME_get_index_by_NID(name, nid, -1);
     if (index < 0)
         return {};
-    unsigned char *utf8 = nullptr;
-    const int length = ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+    unsigned char *converted = nullptr;
+    const int length = ASN1_STRING_to_UTF8(&converted, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(name, index)));
+    const OpenSslMemPtr<unsigned char> utf8(converted);
     if (length < 0)
         return {};
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(utf8), length);
-    OPENSSL_free(utf8);
-    return text;
+    return QString::fromUtf8(reinterpret_cast<const char *>(utf8.get()), length);
 }
 
 } // namespace

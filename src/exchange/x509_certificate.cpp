@@ -96,15 +96,15 @@ void fillNames(TCertData &data, const X509_NAME *name)
 // of the INTEGER, a leading 00 included), two upper-case hex digits each.
 QString serialHex(X509 *cert)
 {
-    unsigned char *der = nullptr;
-    const int length = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &der);
+    unsigned char *encoded = nullptr;
+    const int length = i2d_ASN1_INTEGER(X509_get0_serialNumber(cert), &encoded);
+    const OpenSslMemPtr<unsigned char> der(encoded);
     if (length < 2)
         return {};
     int header = 2;
-    if (der[1] & 0x80)
-        header += der[1] & 0x7f;
-    const QByteArray content(reinterpret_cast<const char *>(der) + header, length - header);
-    OPENSSL_free(der);
+    if (der.get()[1] & 0x80)
+        header += der.get()[1] & 0x7f;
+    const QByteArray content(reinterpret_cast<const char *>(der.get()) + header, length - header);
     return QString::fromLatin1(content.toHex().toUpper());
 }
 

@@ -3,12 +3,13 @@
 #include "openssl_handles.h"
 #include "signing_services.h"
 #include "xmlsec_errors.h"
+#include "xmlsec_handles.h"
 
 #include <common/text_routines.h>
 #include <common/http/https_client.h>
+#include <common/xml/xml_nodes.h>
 
 #include <libxml/c14n.h>
-#include <openssl/bn.h>
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/base64.h>
 #include <xmlsec/crypto.h>
@@ -24,17 +25,6 @@ namespace {
 
 constexpr int kBase64Columns = 64;
 const xmlChar *const kDsigNs = BAD_CAST "http://www.w3.org/2000/09/xmldsig#";
-
-struct XmlSecKeyDeleter
-{
-    void operator()(xmlSecKeyPtr key) const noexcept { xmlSecKeyDestroy(key); }
-};
-struct DSigCtxDeleter
-{
-    void operator()(xmlSecDSigCtxPtr ctx) const noexcept { xmlSecDSigCtxDestroy(ctx); }
-};
-using XmlSecKeyPtr = std::unique_ptr<xmlSecKey, XmlSecKeyDeleter>;
-using DSigCtxPtr = std::unique_ptr<xmlSecDSigCtx, DSigCtxDeleter>;
 
 // xmlsec's layout settings are process-wide: no line feeds between the
 // template's tags and no breaks in base64 while one signature is made.
@@ -79,6 +69,12 @@ xmlNode *FindSignatureNode(xmlNode *root)
     return found;
 }
 
+void removeNode(xmlNode *node)
+{
+    xmlUnlinkNode(node);
+    const common::XmlNodePtr unlinked(node);
+}
+
 bool isWhitespace(const xmlChar *text)
 {
     for (; text && *text; ++text)
@@ -91,10 +87,7 @@ bool isWhitespace(const xmlChar *text)
 // each followed by a line feed; shorter texts stay as they are.
 void wrapBase64(xmlNode *element)
 {
-    xmlChar *content = xmlNodeGetContent(element);
-    QByteArray text(reinterpret_cast<const char *>(content));
-    xmlFree(content);
-    text = text.simplified().replace(' ', "");
+    QByteArray text = common::XmlNodeText(element).toUtf8().simplified().replace(' ', "");
     if (text.size() <= kBase64Columns)
         return;
     QByteArray wrapped = "\n";
@@ -114,8 +107,7 @@ void layoutSignature(xmlNode *element)
     for (xmlNode *child = element->children; child;) {
         xmlNode *next = child->next;
         if (child->type == XML_TEXT_NODE && hasElements && isWhitespace(child->content)) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
+            removeNode(child);
         } else if (child->type == XML_ELEMENT_NODE) {
             if (xmlStrEqual(child->name, BAD_CAST "SignatureValue")
                 || xmlStrEqual(child->name, BAD_CAST "X509Certificate"))
@@ -141,11 +133,9 @@ void addIssuerSerial(xmlNode *signature, X509 *cert)
     char *data = nullptr;
     const long size = BIO_get_mem_data(bio.get(), &data);
     const QByteArray issuer(data, int(size));
-    BIGNUM *serial = ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr);
-    char *decimal = serial ? BN_bn2dec(serial) : nullptr;
-    const QByteArray number(decimal ? decimal : "");
-    OPENSSL_free(decimal);
-    BN_free(serial);
+    const BignumPtr serial(ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr));
+    const OpenSslStringPtr decimal(serial ? BN_bn2dec(serial.get()) : nullptr);
+    const QByteArray number(decimal ? decimal.get() : "");
 
     xmlNode *issuerSerial = xmlSecAddChild(x509Data, xmlSecNodeX509IssuerSerial, xmlSecDSigNs);
     xmlNode *name = xmlSecAddChild(issuerSerial, xmlSecNodeX509IssuerName, xmlSecDSigNs);
@@ -186,10 +176,8 @@ bool hasSignature(xmlNode *node)
         if (xmlStrEqual(child->name, BAD_CAST "Signature") && child->ns && xmlStrEqual(child->ns->href, kDsigNs)) {
             for (xmlNode *part = child->children; part; part = part->next) {
                 if (part->type == XML_ELEMENT_NODE && xmlStrEqual(part->name, BAD_CAST "SignatureValue")) {
-                    xmlChar *value = xmlNodeGetContent(part);
-                    const bool filled = value && !isWhitespace(value);
-                    xmlFree(value);
-                    if (filled)
+                    const QByteArray value = common::XmlNodeText(part).toUtf8();
+                    if (!isWhitespace(reinterpret_cast<const xmlChar *>(value.constData())))
                         return true;
                 }
             }
@@ -303,10 +291,8 @@ QString TX509Signer::SignXml(common::XmlDocPtr &xml)
     if (!doc)
         throw SignError("out of memory copying the document");
     xmlNode *root = xmlDocGetRootElement(doc.get());
-    if (xmlNode *old = FindSignatureNode(root)) {
-        xmlUnlinkNode(old);
-        xmlFreeNode(old);
-    }
+    if (xmlNode *old = FindSignatureNode(root))
+        removeNode(old);
 
     detail::XmlSecErrorScope errors;
     xmlNodePtr signature = nullptr;
@@ -328,24 +314,23 @@ QString TX509Signer::SignXml(common::XmlDocPtr &xml)
         XmlSecKeyPtr key(xmlSecKeyCreate());
         if (!key)
             throw SignError(errors.describe("making the signing key"));
+        // Each reference passes to xmlsec only once it has been adopted.
         EVP_PKEY_up_ref(privateKey);
-        xmlSecKeyDataPtr value = xmlSecOpenSSLEvpKeyAdopt(privateKey);
-        if (!value) {
-            EVP_PKEY_free(privateKey);
+        EvpPkeyPtr keyReference(privateKey);
+        XmlSecKeyDataPtr value(xmlSecOpenSSLEvpKeyAdopt(keyReference.get()));
+        if (!value)
             throw SignError(errors.describe("taking the private key"));
-        }
-        if (xmlSecKeySetValue(key.get(), value) < 0) {
-            xmlSecKeyDataDestroy(value);
+        keyReference.release();
+        if (xmlSecKeySetValue(key.get(), value.get()) < 0)
             throw SignError(errors.describe("taking the private key"));
-        }
+        value.release();
         xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key.get(), xmlSecOpenSSLKeyDataX509Id);
-        X509 *copy = shareX509(certificate.x509()).release();
-        if (!x509 || xmlSecOpenSSLKeyDataX509AdoptCert(x509, copy) < 0) {
-            X509_free(copy);
+        X509Ptr copy = shareX509(certificate.x509());
+        if (!x509 || xmlSecOpenSSLKeyDataX509AdoptCert(x509, copy.get()) < 0)
             throw SignError(errors.describe("taking the certificate"));
-        }
+        copy.release();
 
-        DSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
+        XmlSecDSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
         if (!ctx)
             throw SignError(errors.describe("making the signature context"));
         ctx->signKey = key.release();
@@ -357,12 +342,12 @@ QString TX509Signer::SignXml(common::XmlDocPtr &xml)
     layoutSignature(signature);
 
     // The whole document in canonical form, loaded back into the caller's object.
-    xmlChar *c14n = nullptr;
-    const int size = xmlC14NDocDumpMemory(doc.get(), nullptr, XML_C14N_1_0, nullptr, 0, &c14n);
+    xmlChar *dumped = nullptr;
+    const int size = xmlC14NDocDumpMemory(doc.get(), nullptr, XML_C14N_1_0, nullptr, 0, &dumped);
+    const common::XmlCharPtr c14n(dumped);
     if (size < 0 || !c14n)
         throw SignError("writing the signed document in canonical form");
-    const QByteArray canonical(reinterpret_cast<const char *>(c14n), size);
-    xmlFree(c14n);
+    const QByteArray canonical(reinterpret_cast<const char *>(c14n.get()), size);
     xml = common::parseXml(canonical, QStringLiteral("reading the signed document back"));
 
     return common::TrimControls(RemoveXmlDeclaration(latin1Safe(QString::fromUtf8(canonical))));

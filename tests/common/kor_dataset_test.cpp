@@ -1,3 +1,4 @@
+#include <common/db/db_error.h>
 #include <common/db/kor_query.h>
 #include <common/kor_dataset.h>
 
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void comboByName();
     void comboOfCodes();
     void failedSelectGivesInactiveCopy();
+    void lostConnectionRaises();
     void whereAndOrder();
 
 private:
@@ -215,6 +217,20 @@ void KorDataSetTest::failedSelectGivesInactiveCopy()
     KorDataSet().cargo_combo_codigo(combo, *data);
     QVERIFY(!combo.isTouched()); // the box stays as it was
     QVERIFY(!data->Cambio_Nombre_Campo(QStringLiteral("a"), QStringLiteral("b")));
+}
+
+void KorDataSetTest::lostConnectionRaises()
+{
+    makeTable(*m_db, QStringLiteral("integer"), {{"1", "A"}});
+    auto lost = TestEnvironment::instance().connect();
+    TKorQuery q(*lost);
+    lost->DeConnect();
+    try {
+        KorDataSet().CreateDataSet(QStringLiteral("cat"), q);
+        QFAIL("a lost connection gave a copy");
+    } catch (const DbError &e) {
+        QVERIFY(e.isLostConnection());
+    }
 }
 
 void KorDataSetTest::whereAndOrder()

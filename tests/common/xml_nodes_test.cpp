@@ -26,12 +26,8 @@ namespace {
 // Every text a document shows: the child read, the whole content, the serialized form.
 QString everything(xmlDoc *doc)
 {
-    xmlNode *root = xmlDocGetRootElement(doc);
-    xmlChar *content = xmlNodeGetContent(root);
-    const QString all = XmlChildText(root, QStringLiteral("a")) + fromXmlChar(content)
-                        + QString::fromUtf8(serializeXml(doc));
-    xmlFree(content);
-    return all;
+    xmlNode *root = XmlRootElement(doc);
+    return XmlChildText(root, QStringLiteral("a")) + XmlNodeText(root) + QString::fromUtf8(serializeXml(doc));
 }
 
 // A TCP listener on 127.0.0.1 that counts and drops the connections it gets.
@@ -127,6 +123,9 @@ private Q_SLOTS:
     void childDate_data();
     void childDate();
     void findChildOfNoNode();
+    void nodeText_data();
+    void nodeText();
+    void firstChildElementAndNamespace();
     void cleanText_data();
     void cleanText();
     void yyyymmddToDate_data();
@@ -312,6 +311,47 @@ void XmlNodesTest::findChildOfNoNode()
     QCOMPARE(XmlFindChild(nullptr, QStringLiteral("a")), nullptr);
     QCOMPARE(XmlChildText(nullptr, QStringLiteral("a")), QString());
     QCOMPARE(XmlChildInt(nullptr, QStringLiteral("a")), 0);
+}
+
+void XmlNodesTest::nodeText_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("text, not trimmed") << QByteArray("<r> a </r>") << " a ";
+    QTest::newRow("descendants joined") << QByteArray("<r>x<b>y<c>z</c></b>!</r>") << "xyz!";
+    QTest::newRow("CDATA and references") << QByteArray("<r><![CDATA[<x>]]>&amp;&#241;</r>")
+                                          << QString::fromUtf8("<x>&ñ");
+    QTest::newRow("comment left out") << QByteArray("<r>a<!-- c -->b</r>") << "ab";
+    QTest::newRow("empty") << QByteArray("<r/>") << "";
+}
+
+void XmlNodesTest::nodeText()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, expected);
+
+    const XmlDocPtr doc = parseXml(xml);
+    QCOMPARE(XmlNodeText(XmlRootElement(doc.get())), expected);
+}
+
+void XmlNodesTest::firstChildElementAndNamespace()
+{
+    const XmlDocPtr doc = parseXml("<s:E xmlns:s='urn:e'> t <!-- c --><s:Body><x/></s:Body><y/></s:E>");
+    xmlNode *root = XmlRootElement(doc.get());
+    QCOMPARE(XmlNamespaceUri(root), QStringLiteral("urn:e"));
+    xmlNode *body = XmlFirstChildElement(root);
+    QVERIFY(body);
+    QCOMPARE(fromXmlChar(body->name), QStringLiteral("Body"));
+    xmlNode *x = XmlFirstChildElement(body);
+    QVERIFY(x);
+    QCOMPARE(XmlNamespaceUri(x), QString());
+    QCOMPARE(XmlFirstChildElement(x), nullptr);
+
+    QCOMPARE(XmlRootElement(nullptr), nullptr);
+    QCOMPARE(XmlFirstChildElement(nullptr), nullptr);
+    QCOMPARE(XmlNamespaceUri(nullptr), QString());
+    QCOMPARE(XmlNodeText(nullptr), QString());
 }
 
 void XmlNodesTest::cleanText_data()

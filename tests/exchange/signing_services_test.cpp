@@ -1,4 +1,5 @@
 #include <common/settings.h>
+#include <common/xml/xml_nodes.h>
 #include <exchange/library_guard.h>
 #include <exchange/signing_services.h>
 #include <exchange/x509_signer.h>
@@ -45,11 +46,7 @@ QString inputOf(const QByteArray &envelope, QString *operationNamespace = nullpt
     xmlNode *operation = body ? body->children : nullptr;
     if (operationNamespace && operation && operation->ns)
         *operationNamespace = common::fromXmlChar(operation->ns->href);
-    xmlNode *input = operation ? operation->children : nullptr;
-    xmlChar *text = input ? xmlNodeGetContent(input) : nullptr;
-    const QString value = common::fromXmlChar(text);
-    xmlFree(text);
-    return value;
+    return common::XmlNodeText(operation ? operation->children : nullptr);
 }
 
 } // namespace

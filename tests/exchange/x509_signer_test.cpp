@@ -1,3 +1,4 @@
+#include <common/xml/xml_nodes.h>
 #include <exchange/certificate_store.h>
 #include <exchange/library_guard.h>
 #include <exchange/x509_certificate.h>
@@ -48,11 +49,8 @@ QStringList select(xmlDoc *doc, const char *expression)
     xmlXPathRegisterNs(ctx, BAD_CAST "d", BAD_CAST "urn:norva:test:dae");
     xmlXPathObject *result = xmlXPathEvalExpression(BAD_CAST expression, ctx);
     if (result && result->nodesetval) {
-        for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-            xmlChar *text = xmlNodeGetContent(result->nodesetval->nodeTab[i]);
-            values << common::fromXmlChar(text);
-            xmlFree(text);
-        }
+        for (int i = 0; i < result->nodesetval->nodeNr; ++i)
+            values << common::XmlNodeText(result->nodesetval->nodeTab[i]);
     }
     xmlXPathFreeObject(result);
     xmlXPathFreeContext(ctx);

@@ -1,6 +1,7 @@
 #include "signature_check.h"
 
 #include <common/xml/xml_doc.h>
+#include <exchange/xmlsec_handles.h>
 
 #include <QProcess>
 #include <QTemporaryFile>
@@ -36,8 +37,6 @@ SignatureCheck verifySignature(const QByteArray &document, const QString &caPemF
     g_messages = &messages;
     xmlSecErrorsSetCallback(collect);
 
-    xmlSecKeysMngrPtr manager = nullptr;
-    xmlSecDSigCtxPtr ctx = nullptr;
     try {
         common::XmlDocPtr doc = common::parseXml(document, QStringLiteral("signed document"));
         // The enveloped signature is the root's last element; an older one may sit before it.
@@ -50,15 +49,15 @@ SignatureCheck verifySignature(const QByteArray &document, const QString &caPemF
         if (!signature) {
             result.detail = QStringLiteral("no Signature element");
         } else {
-            manager = xmlSecKeysMngrCreate();
-            if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager) < 0
-                || xmlSecCryptoAppKeysMngrCertLoad(manager, caPemFile.toLocal8Bit().constData(),
+            const exchange::XmlSecKeysMngrPtr manager(xmlSecKeysMngrCreate());
+            if (!manager || xmlSecCryptoAppDefaultKeysMngrInit(manager.get()) < 0
+                || xmlSecCryptoAppKeysMngrCertLoad(manager.get(), caPemFile.toLocal8Bit().constData(),
                                                    xmlSecKeyDataFormatPem, xmlSecKeyDataTypeTrusted)
                        < 0) {
                 result.detail = QStringLiteral("cannot load the trusted certificate");
             } else {
-                ctx = xmlSecDSigCtxCreate(manager);
-                if (!ctx || xmlSecDSigCtxVerify(ctx, signature) < 0)
+                const exchange::XmlSecDSigCtxPtr ctx(xmlSecDSigCtxCreate(manager.get()));
+                if (!ctx || xmlSecDSigCtxVerify(ctx.get(), signature) < 0)
                     result.detail = QStringLiteral("verification failed to run");
                 else if (ctx->status != xmlSecDSigStatusSucceeded)
                     result.detail = QStringLiteral("signature is not valid");
@@ -69,10 +68,6 @@ SignatureCheck verifySignature(const QByteArray &document, const QString &caPemF
     } catch (const std::exception &e) {
         result.detail = QString::fromUtf8(e.what());
     }
-    if (ctx)
-        xmlSecDSigCtxDestroy(ctx);
-    if (manager)
-        xmlSecKeysMngrDestroy(manager);
     xmlSecErrorsSetCallback(xmlSecErrorsDefaultCallback);
     g_messages = nullptr;
     if (!result.valid && !messages.isEmpty())

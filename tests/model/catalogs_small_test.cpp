@@ -1,10 +1,19 @@
 #include <model/catalogs/aduanas.h>
+#include <model/catalogs/bultos.h>
+#include <model/catalogs/certif_dna.h>
+#include <model/catalogs/consignatario.h>
 #include <model/catalogs/deposito.h>
+#include <model/catalogs/ds_tipos_operacion.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/catalogs/lugares.h>
+#include <model/catalogs/monedas.h>
+#include <model/catalogs/paises.h>
 #include <model/catalogs/tamano_cont.h>
 #include <model/catalogs/tipo_contenedor.h>
 #include <model/catalogs/tipo_doc.h>
 #include <model/catalogs/tipo_modificacion_ds.h>
 #include <model/catalogs/tipo_transp.h>
+#include <common/kor_dataset.h>
 
 #include "catalog_fixture.h"
 #include "support/test_main.h"
@@ -13,6 +22,85 @@ using namespace norva::common;
 using namespace norva::model;
 using namespace catalog_fixture;
 using norva::test::TestEnvironment;
+
+namespace {
+
+// Never called: it compiles only while every lookup can be asked of a
+// catalog held by const reference, as the dialogs hold them.
+[[maybe_unused]] void lookupsOfConstCatalogs(const aduanas &ad, const bultos &bu, const certif_dna &ce,
+                                             const consignatario &cn, const deposito &de,
+                                             const ds_tipos_operacion &op, const empresa_transportista &em,
+                                             const lugares &lu, const Tmonedas &mo, const TPaises &pa,
+                                             const tamano_cont &ta, const TTipo_contenedor &tc, const tipo_doc &td,
+                                             const TTipo_Modificacion_DS &tm, const tipo_transp &tt,
+                                             const TKorDataSet &ds, const TKorClientDataset &data)
+{
+    const QString s;
+    ComboItems combo;
+    ListRows rows;
+    int n = 0;
+
+    ad.doy_codigo(s), ad.doy_nombre(0), ad.cargo_combo(combo), ad.cargo_combo_derivado(combo);
+
+    bu.doy_nombre(s), bu.doy_codigo(s), bu.cargo_combo_nombre(combo), bu.cargo_combo_codigo(combo);
+    bu.es_granel(s), bu.cargo_combo_conCodigoNombre(combo), bu.doy_codigo_ext(s), bu.doy_nombre_ext(s);
+    bu.CargoLv(rows), bu.EstaDuplicado(s);
+
+    ce.doy_nombre(s), ce.doy_codigo(s), ce.cargo_combo(combo, &combo, 0, s), ce.cargo_combo_Origen(combo, nullptr);
+    ce.cargo_combo_sin_tipo(combo, 0), ce.doy_tipo(s), ce.envio_de_correccion(s), ce.imagen_obligatoria(s);
+    ce.puede_ir_imagen(s), ce.es_doc_valor(s), ce.es_doc_flete(s), ce.es_doc_seguro(s), ce.es_doc_gastos(s);
+    ce.es_doc_origen(s);
+
+    cn.cargo_combo(combo);
+
+    de.doy_nombre(0), de.doy_codigo(s), de.cargo_combo(combo, 0, 0), de.cargo_combo_codigos(combo, 0, 0);
+    de.cargo_combo_codigo(combo, 0, 0), de.doy_aduana(0), de.tiene_facturacion(0), de.tiene_desglose(0);
+    de.es_zona_franca(0);
+
+    op.doy_codigo(s), op.doy_nombre(s), op.lleva_asociacion(s), op.cargo_combo(combo), op.cargo_combo_por_codigo(combo);
+
+    em.doy_ruc(s), em.doy_codigo(s), em.doy_nombre(s), em.cargo_combo(combo);
+
+    lu.doy_cod_por_nombre(s, s), lu.doy_cod_externo(s, s), lu.cargo_paises(combo), lu.cargo_lugar_por_pais(s, combo);
+    lu.cargo_combo(combo), lu.cargo_lugar(combo), lu.doy_cod_pais(s), lu.doy_ISO_por_Codigo_pais(0);
+    lu.doyPaisPorNombre(s), lu.doy_nombre_por_codigo_ref(s), lu.cargoLugarPorPais(s, rows), lu.esta_lugar(s);
+    lu.existe_iso(s), lu.nombre_extendido(s), lu.doy_iso_por_lugar(s, n), lu.doy_iso_por_ciudad(s);
+    lu.cargo_lista_por_texto(s, rows), lu.nombre_del_pais(s), lu.listoCodigoDescripcion(rows);
+    lu.listoReferencias(rows), lu.verificar_cod_externo(s, s);
+
+    mo.doy_codigo(s), mo.doy_nombre(0), mo.cargo_combo(combo), mo.existe(0), mo.doy_nombre_latu(0);
+    mo.doy_codigo_latu(s), mo.doy_codigo_latu_por_cod(0), mo.doy_signo(s), mo.doy_signo_codigo(0);
+    mo.doy_codigo_signo(s), mo.doy_codigo_brou(s), mo.doy_codigo_dgi(0), mo.doy_codigo_dna(0);
+    mo.doy_codigo_externo(0), mo.doy_codigo_por_externo(s), mo.cargo_monedas_fact(combo), mo.cargo_combo_latu(combo);
+    mo.listoCodigoDescripcion(rows);
+
+    pa.doy_nombre(0), pa.doy_codigo(s), pa.cargo_combo(combo), pa.doy_codigo_por_Codigo_Pais(s);
+    pa.doy_nombre_latu(0), pa.doy_codigo_pais_DGI(0), pa.doy_codigo_latu(s), pa.doy_cod_latu_por_cod(0);
+    pa.es_mercosur(0), pa.es_oriente(0), pa.doy_codigo_pais(0), pa.doy_codigo_por_pais(s);
+    pa.doy_codigo_por_Codigo_Pais_ISO(s), pa.doy_codigo_por_prefijo(s), pa.doy_prefijo(0), pa.doy_referencia(0);
+    pa.doy_referencia(s), pa.cargo_combo_latu(combo), pa.cargo_combo_tipo_1(combo), pa.cargo_combo_region(combo, 0);
+    pa.listoCodigoDescripcion(rows);
+
+    ta.doy_nombre(s), ta.doy_codigo(s), ta.es_frio(s), ta.existe(s), ta.cargoLista(rows), ta.cargo_combo(combo);
+    ta.cargo_combo_codigos(combo), ta.doy_teus(s);
+
+    tc.doy_nombre(s), tc.doy_codigo(s), tc.cargo_combo(combo), tc.cargo_combo_codigos(combo), tc.es_reefer(s);
+    tc.doy_pies(s), tc.doy_tara(s);
+
+    td.doy_nombre(0), td.doy_nombre(s), td.doy_codigo(s), td.cargo_combo(combo), td.cargo_combo_sin_interno(combo);
+    td.doy_codigo_DGI(0), td.listoCodigoDescripcion(rows);
+
+    tm.doy_nombre(s), tm.doy_Codigo(s), tm.cargo_combo(combo, s);
+
+    tt.doy_nombre(0), tt.doy_codigo(s), tt.cargo_combo(combo), tt.cargo_combo_terrestre(combo);
+
+    ds.doy_codigo(s, data), ds.doy_codigo_String(s, data), ds.doy_nombre(0, data), ds.doy_nombre(s, data);
+    ds.cargo_combo_nombre(combo, data), ds.cargo_combo_codigo(combo, data);
+    ds.Doy_Valor_Int(s, s, 0, data), ds.Doy_Valor_Int(s, s, s, data);
+    ds.Doy_Valor_Str(s, s, 0, data), ds.Doy_Valor_Str(s, s, s, data);
+}
+
+} // namespace
 
 class CatalogsSmallTest : public QObject
 {

@@ -1,7 +1,6 @@
 #include "xml_doc.h"
 
 #include <libxml/parserInternals.h>
-#include <libxml/xmlsave.h>
 
 namespace norva::common {
 
@@ -19,8 +18,7 @@ XmlDocPtr parseXml(const QByteArray &data, const QString &what)
     xmlResetLastError();
     if (data.isEmpty())
         throw fail(nullptr);
-    std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxt *)> ctxt(
-        xmlCreateMemoryParserCtxt(data.constData(), int(data.size())), xmlFreeParserCtxt);
+    XmlParserCtxtPtr ctxt(xmlCreateMemoryParserCtxt(data.constData(), int(data.size())));
     if (!ctxt)
         throw fail(xmlGetLastError());
     xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -43,18 +41,18 @@ XmlDocPtr parseXml(const QByteArray &data, const QString &what)
 
 QByteArray serializeXml(xmlDoc *doc, bool withDeclaration)
 {
-    xmlBuffer *buffer = xmlBufferCreate();
+    XmlBufferPtr buffer(xmlBufferCreate());
+    if (!buffer)
+        throw XmlError("serializing XML: out of memory");
     const char *encoding = doc->encoding ? reinterpret_cast<const char *>(doc->encoding) : nullptr;
-    xmlSaveCtxt *ctxt = xmlSaveToBuffer(buffer, encoding, withDeclaration ? 0 : XML_SAVE_NO_DECL);
-    if (!ctxt) {
-        xmlBufferFree(buffer);
-        throw XmlError("serializing XML: cannot create the writer");
+    {
+        XmlSaveCtxtPtr ctxt(xmlSaveToBuffer(buffer.get(), encoding, withDeclaration ? 0 : XML_SAVE_NO_DECL));
+        if (!ctxt)
+            throw XmlError("serializing XML: cannot create the writer");
+        xmlSaveDoc(ctxt.get(), doc);
+        // Closing flushes into the buffer.
     }
-    xmlSaveDoc(ctxt, doc);
-    xmlSaveClose(ctxt);
-    QByteArray out(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return out;
+    return QByteArray(reinterpret_cast<const char *>(xmlBufferContent(buffer.get())), xmlBufferLength(buffer.get()));
 }
 
 } // namespace norva::common

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 
 #include <QByteArray>
 #include <QString>
@@ -21,7 +22,34 @@ struct XmlDocDeleter
 {
     void operator()(xmlDoc *doc) const noexcept { xmlFreeDoc(doc); }
 };
+// A node unlinked from its document.
+struct XmlNodeDeleter
+{
+    void operator()(xmlNode *node) const noexcept { xmlFreeNode(node); }
+};
+// A string libxml2 allocated (xmlGetProp, xmlNodeGetContent, xmlDocDumpMemory...).
+struct XmlCharDeleter
+{
+    void operator()(xmlChar *text) const noexcept { xmlFree(text); }
+};
+struct XmlBufferDeleter
+{
+    void operator()(xmlBuffer *buffer) const noexcept { xmlBufferFree(buffer); }
+};
+struct XmlSaveCtxtDeleter
+{
+    void operator()(xmlSaveCtxt *ctxt) const noexcept { xmlSaveClose(ctxt); }
+};
+struct XmlParserCtxtDeleter
+{
+    void operator()(xmlParserCtxt *ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
+};
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+using XmlNodePtr = std::unique_ptr<xmlNode, XmlNodeDeleter>;
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
+using XmlBufferPtr = std::unique_ptr<xmlBuffer, XmlBufferDeleter>;
+using XmlSaveCtxtPtr = std::unique_ptr<xmlSaveCtxt, XmlSaveCtxtDeleter>;
+using XmlParserCtxtPtr = std::unique_ptr<xmlParserCtxt, XmlParserCtxtDeleter>;
 
 // Parses XML we read from outside: no network access, no external entities,
 // no DTD loading. Throws XmlError with the parser's message.
@@ -34,6 +62,10 @@ QByteArray serializeXml(xmlDoc *doc, bool withDeclaration = true);
 inline QString fromXmlChar(const xmlChar *text)
 {
     return text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+}
+inline QString fromXmlChar(const XmlCharPtr &text)
+{
+    return fromXmlChar(text.get());
 }
 
 } // namespace norva::common

@@ -55,9 +55,7 @@ QString textOfTextElement(const xmlNode *element)
                 break;
             if (entity->etype == XML_INTERNAL_GENERAL_ENTITY
                 || entity->etype == XML_INTERNAL_PREDEFINED_ENTITY) {
-                xmlChar *content = xmlNodeGetContent(child);
-                text += fromXmlChar(content);
-                xmlFree(content);
+                text += XmlNodeText(child);
             }
             break;
         }
@@ -160,6 +158,33 @@ xmlNode *XmlFindChild(const xmlNode *node, const QString &name)
             found = child;
     }
     return found;
+}
+
+xmlNode *XmlRootElement(const xmlDoc *doc)
+{
+    return doc ? xmlDocGetRootElement(doc) : nullptr;
+}
+
+xmlNode *XmlFirstChildElement(const xmlNode *node)
+{
+    for (xmlNode *child = node ? node->children : nullptr; child; child = child->next) {
+        if (child->type == XML_ELEMENT_NODE)
+            return child;
+    }
+    return nullptr;
+}
+
+QString XmlNamespaceUri(const xmlNode *node)
+{
+    return node && node->ns ? fromXmlChar(node->ns->href) : QString();
+}
+
+QString XmlNodeText(const xmlNode *node)
+{
+    if (!node)
+        return QString();
+    const XmlCharPtr content(xmlNodeGetContent(node));
+    return fromXmlChar(content);
 }
 
 QString XmlCleanText(const QString &text, int max)

@@ -27,6 +27,16 @@ QDate XmlChildDate(const xmlNode *node, const QString &name, const QString &form
 // The last child element whose local name equals name ignoring case.
 xmlNode *XmlFindChild(const xmlNode *node, const QString &name);
 
+// The document's root element; null for no document.
+xmlNode *XmlRootElement(const xmlDoc *doc);
+// The first child element of node; null when it has none.
+xmlNode *XmlFirstChildElement(const xmlNode *node);
+// The namespace name (URI) of the element; empty when it has none.
+QString XmlNamespaceUri(const xmlNode *node);
+// Every text the node holds, its descendants' included, as it stands
+// (not trimmed); empty for no node.
+QString XmlNodeText(const xmlNode *node);
+
 // Text that came through a wrong code page: "&" escaped, "<" ">" dropped,
 // Spanish accents and mis-decoded UTF-8 folded, line breaks dropped, cut to
 // max characters when max > 0, trimmed.

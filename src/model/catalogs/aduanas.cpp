@@ -11,7 +11,7 @@ aduanas::aduanas(common::DBConn &db)
 {
 }
 
-int aduanas::doy_codigo(const QString &nom)
+int aduanas::doy_codigo(const QString &nom) const
 {
     openStatement(cons, {"select codigo from DUA00002 where nombre=:nombre"}, {{"nombre", nom}});
     const int result = firstInteger(cons, "codigo");
@@ -19,7 +19,7 @@ int aduanas::doy_codigo(const QString &nom)
     return result;
 }
 
-QString aduanas::doy_nombre(int cod)
+QString aduanas::doy_nombre(int cod) const
 {
     openStatement(cons, {"select nombre from DUA00002 where codigo=:codigo"}, {{"codigo", cod}});
     const QString result = firstText(cons, "nombre");
@@ -27,7 +27,7 @@ QString aduanas::doy_nombre(int cod)
     return result;
 }
 
-void aduanas::cargo_combo(common::ComboItems &combo, const QDate &fecha)
+void aduanas::cargo_combo(common::ComboItems &combo, const QDate &fecha) const
 {
     combo.clear();
     QStringList lines{"select codigo, nombre from DUA00002"};
@@ -67,7 +67,7 @@ bool aduanas::inicializo()
     return true;
 }
 
-void aduanas::cargo_combo_derivado(common::ComboItems &combo, const QDate &fecha)
+void aduanas::cargo_combo_derivado(common::ComboItems &combo, const QDate &fecha) const
 {
     combo.clear();
     QStringList lines{"select nombre from DUA00002"};

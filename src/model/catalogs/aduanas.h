@@ -14,22 +14,22 @@ class aduanas
 public:
     explicit aduanas(common::DBConn &db);
 
-    int doy_codigo(const QString &nom);
-    QString doy_nombre(int cod);
+    int doy_codigo(const QString &nom) const;
+    QString doy_nombre(int cod) const;
     // Offices by name, each with its code; a valid date keeps the offices valid on that day.
-    void cargo_combo(common::ComboItems &combo, const QDate &fecha = QDate());
+    void cargo_combo(common::ComboItems &combo, const QDate &fecha = QDate()) const;
     bool cargo_nombre(const QString &nom);
     bool cargo_codigo(int cod);
     bool inicializo();
     // Names of the offices with amparo, without codes.
-    void cargo_combo_derivado(common::ComboItems &combo, const QDate &fecha = QDate());
+    void cargo_combo_derivado(common::ComboItems &combo, const QDate &fecha = QDate()) const;
 
     // The current record.
     int codigo = 0;
     QString nombre;
 
 private:
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
 };
 
 } // namespace norva::model

@@ -87,7 +87,7 @@ void bultos::cargo_combo_conCodigoNombre(common::ComboItems &combo) const
     combo.selectSingle();
 }
 
-QString bultos::doy_codigo_ext(const QString &nom)
+QString bultos::doy_codigo_ext(const QString &nom) const
 {
     openStatement(cons, {"select cod_externo from DUA00016 where nombre=:nombre"}, {{"nombre", nom}});
     const QString result = cons.Eof() ? QStringLiteral("   ") : cons.FieldByName("cod_externo").AsString();
@@ -101,7 +101,7 @@ void bultos::grabo_cod_ext(const QString &cod, const QString &cod_ext)
                   {{"externo", cod_ext}, {"codigo", cod}});
 }
 
-QString bultos::doy_nombre_ext(const QString &cod)
+QString bultos::doy_nombre_ext(const QString &cod) const
 {
     openStatement(cons, {"select nombre from DUA00016 where cod_externo=:codigo", "and codigo<>:codigo"},
                   {{"codigo", cod}});
@@ -110,7 +110,7 @@ QString bultos::doy_nombre_ext(const QString &cod)
     return result;
 }
 
-void bultos::CargoLv(ListRows &lv)
+void bultos::CargoLv(ListRows &lv) const
 {
     lv.clear();
     openStatement(cons, {"select * from DUA00016 order by codigo, cod_externo"});
@@ -120,7 +120,7 @@ void bultos::CargoLv(ListRows &lv)
     cons.Close();
 }
 
-bool bultos::EstaDuplicado(const QString &cod)
+bool bultos::EstaDuplicado(const QString &cod) const
 {
     openStatement(cons, {"select count(*) as cant from DUA00016", "where codigo = :codigo"}, {{"codigo", cod}});
     const bool result = firstInteger(cons, "cant") > 1;

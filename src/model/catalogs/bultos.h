@@ -49,11 +49,11 @@ public:
     // Names, each with its code as item data.
     void cargo_combo_conCodigoNombre(common::ComboItems &combo) const;
     // Three blanks when no row has the name.
-    QString doy_codigo_ext(const QString &nom);
+    QString doy_codigo_ext(const QString &nom) const;
     void grabo_cod_ext(const QString &cod, const QString &cod_ext);
-    QString doy_nombre_ext(const QString &cod);
-    void CargoLv(ListRows &lv);
-    bool EstaDuplicado(const QString &cod);
+    QString doy_nombre_ext(const QString &cod) const;
+    void CargoLv(ListRows &lv) const;
+    bool EstaDuplicado(const QString &cod) const;
     void Elimino(const QString &cod, const QString &cod_ext);
 
     const TDatos &datos() const { return m_datos; }
@@ -61,7 +61,7 @@ public:
 private:
     const Tdato *lastWithCode(const QString &c) const;
 
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
     TDatos m_datos;
     QHash<QString, int> m_lastByCode;
     QHash<QString, int> m_lastByName;

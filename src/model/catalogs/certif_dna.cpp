@@ -25,7 +25,7 @@ certif_dna::certif_dna(common::DBConn &db)
     }
 }
 
-std::optional<QString> certif_dna::byCode(const QString &column, const QString &cod)
+std::optional<QString> certif_dna::byCode(const QString &column, const QString &cod) const
 {
     if (m_sinTabla)
         return std::nullopt;
@@ -38,12 +38,12 @@ std::optional<QString> certif_dna::byCode(const QString &column, const QString &
     return result;
 }
 
-QString certif_dna::doy_nombre(const QString &cod)
+QString certif_dna::doy_nombre(const QString &cod) const
 {
     return byCode(QStringLiteral("nombre"), cod).value_or(QString());
 }
 
-QString certif_dna::doy_codigo(const QString &nom)
+QString certif_dna::doy_codigo(const QString &nom) const
 {
     if (m_sinTabla)
         return QString();
@@ -53,7 +53,7 @@ QString certif_dna::doy_codigo(const QString &nom)
     return result;
 }
 
-void certif_dna::fillPair(common::ComboItems &combo, common::ComboItems *combo_cod, const QStringList &lines, int tip)
+void certif_dna::fillPair(common::ComboItems &combo, common::ComboItems *combo_cod, const QStringList &lines, int tip) const
 {
     combo.clear();
     if (combo_cod)
@@ -69,7 +69,7 @@ void certif_dna::fillPair(common::ComboItems &combo, common::ComboItems *combo_c
     cons.Close();
 }
 
-void certif_dna::cargo_combo(common::ComboItems &combo, common::ComboItems *combo_cod, int tip, const QString &accion)
+void certif_dna::cargo_combo(common::ComboItems &combo, common::ComboItems *combo_cod, int tip, const QString &accion) const
 {
     // One line per piece: the database's precedence joins "or" and "and" as written.
     QStringList lines{"select nombre,codigo from DUA00038 where ((tipo=:tip", ") or (tipo=0))"};
@@ -80,12 +80,12 @@ void certif_dna::cargo_combo(common::ComboItems &combo, common::ComboItems *comb
     fillPair(combo, combo_cod, lines, tip);
 }
 
-void certif_dna::cargo_combo_Origen(common::ComboItems &combo, common::ComboItems *combo_cod)
+void certif_dna::cargo_combo_Origen(common::ComboItems &combo, common::ComboItems *combo_cod) const
 {
     fillPair(combo, combo_cod, {"select nombre,codigo from DUA00038 where origen=1"}, 0);
 }
 
-void certif_dna::cargo_combo_sin_tipo(common::ComboItems &combo, int tip)
+void certif_dna::cargo_combo_sin_tipo(common::ComboItems &combo, int tip) const
 {
     combo.clear();
     if (m_sinTabla)
@@ -96,7 +96,7 @@ void certif_dna::cargo_combo_sin_tipo(common::ComboItems &combo, int tip)
     cons.Close();
 }
 
-int certif_dna::doy_tipo(const QString &cod)
+int certif_dna::doy_tipo(const QString &cod) const
 {
     const std::optional<QString> v = byCode(QStringLiteral("cer_tipo"), cod);
     return v ? common::TField(QString(), &*v).AsInteger() : 0;
@@ -119,50 +119,50 @@ bool certif_dna::cargo(const QString &cod)
     return found;
 }
 
-bool certif_dna::envio_de_correccion(const QString &cod)
+bool certif_dna::envio_de_correccion(const QString &cod) const
 {
     const std::optional<QString> v = byCode(QStringLiteral("correccion"), cod);
     return !v || common::TField(QString(), &*v).AsInteger() == 1;
 }
 
-bool certif_dna::imagen_obligatoria(const QString &cod)
+bool certif_dna::imagen_obligatoria(const QString &cod) const
 {
     const std::optional<QString> v = byCode(QStringLiteral("imagen"), cod);
     return v && common::TField(QString(), &*v).AsInteger() == 1;
 }
 
-bool certif_dna::puede_ir_imagen(const QString &cod)
+bool certif_dna::puede_ir_imagen(const QString &cod) const
 {
     const std::optional<QString> v = byCode(QStringLiteral("imagen"), cod);
     return v && common::TField(QString(), &*v).AsInteger() != 0;
 }
 
-QString certif_dna::valor(const QString &cod)
+QString certif_dna::valor(const QString &cod) const
 {
     return byCode(QStringLiteral("valor"), cod).value_or(QString()).trimmed();
 }
 
-bool certif_dna::es_doc_valor(const QString &codigo)
+bool certif_dna::es_doc_valor(const QString &codigo) const
 {
     return !valor(codigo).isEmpty();
 }
 
-bool certif_dna::es_doc_flete(const QString &codigo)
+bool certif_dna::es_doc_flete(const QString &codigo) const
 {
     return valor(codigo) == QLatin1String("F");
 }
 
-bool certif_dna::es_doc_seguro(const QString &codigo)
+bool certif_dna::es_doc_seguro(const QString &codigo) const
 {
     return valor(codigo) == QLatin1String("S");
 }
 
-bool certif_dna::es_doc_gastos(const QString &codigo)
+bool certif_dna::es_doc_gastos(const QString &codigo) const
 {
     return valor(codigo) == QLatin1String("G");
 }
 
-bool certif_dna::es_doc_origen(const QString &codigo)
+bool certif_dna::es_doc_origen(const QString &codigo) const
 {
     const std::optional<QString> v = byCode(QStringLiteral("origen"), codigo);
     return v && common::TField(QString(), &*v).AsInteger() == 1;

@@ -14,23 +14,23 @@ class certif_dna
 public:
     explicit certif_dna(common::DBConn &db);
 
-    QString doy_nombre(const QString &cod);
-    QString doy_codigo(const QString &nom);
+    QString doy_nombre(const QString &cod) const;
+    QString doy_codigo(const QString &nom) const;
     // Names into combo and, when given, the codes into combo_cod in step: kinds of
     // tipo tip and 0 (and 10 for tip 1); an accion other than "I" asks for correccion 1.
-    void cargo_combo(common::ComboItems &combo, common::ComboItems *combo_cod, int tip, const QString &accion);
-    void cargo_combo_Origen(common::ComboItems &combo, common::ComboItems *combo_cod);
-    void cargo_combo_sin_tipo(common::ComboItems &combo, int tip);
-    int doy_tipo(const QString &cod);
+    void cargo_combo(common::ComboItems &combo, common::ComboItems *combo_cod, int tip, const QString &accion) const;
+    void cargo_combo_Origen(common::ComboItems &combo, common::ComboItems *combo_cod) const;
+    void cargo_combo_sin_tipo(common::ComboItems &combo, int tip) const;
+    int doy_tipo(const QString &cod) const;
     bool cargo(const QString &cod);
-    bool envio_de_correccion(const QString &cod);
-    bool imagen_obligatoria(const QString &cod);
-    bool puede_ir_imagen(const QString &cod);
-    bool es_doc_valor(const QString &codigo);
-    bool es_doc_flete(const QString &codigo);
-    bool es_doc_seguro(const QString &codigo);
-    bool es_doc_gastos(const QString &codigo);
-    bool es_doc_origen(const QString &codigo);
+    bool envio_de_correccion(const QString &cod) const;
+    bool imagen_obligatoria(const QString &cod) const;
+    bool puede_ir_imagen(const QString &cod) const;
+    bool es_doc_valor(const QString &codigo) const;
+    bool es_doc_flete(const QString &codigo) const;
+    bool es_doc_seguro(const QString &codigo) const;
+    bool es_doc_gastos(const QString &codigo) const;
+    bool es_doc_origen(const QString &codigo) const;
 
     // The current record, filled by cargo.
     QString codigo;
@@ -41,11 +41,11 @@ public:
 
 private:
     // The first row's column for the code; empty when no row (or no table).
-    std::optional<QString> byCode(const QString &column, const QString &cod);
-    QString valor(const QString &cod);
-    void fillPair(common::ComboItems &combo, common::ComboItems *combo_cod, const QStringList &lines, int tip);
+    std::optional<QString> byCode(const QString &column, const QString &cod) const;
+    QString valor(const QString &cod) const;
+    void fillPair(common::ComboItems &combo, common::ComboItems *combo_cod, const QStringList &lines, int tip) const;
 
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
     bool m_sinTabla = false; // missing and not creatable: every lookup misses
 };
 

@@ -77,7 +77,7 @@ void consignatario::inicializo()
     TipoDocumento = 0;
 }
 
-void consignatario::cargo_combo(common::ComboItems &combo)
+void consignatario::cargo_combo(common::ComboItems &combo) const
 {
     combo.clear();
     openStatement(cons, {" Select * from DUA00004 order by nombre"});

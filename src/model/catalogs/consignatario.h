@@ -24,7 +24,7 @@ public:
     bool eliminar(const QString &nro_doc, int tipoDoc);
     void inicializo();
     // Names by name; nothing selected.
-    void cargo_combo(common::ComboItems &combo);
+    void cargo_combo(common::ComboItems &combo) const;
 
     QString nombre;
     QString direccion; // never filled or stored
@@ -36,7 +36,7 @@ public:
 private:
     void load();
 
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
 };
 
 } // namespace norva::model

@@ -23,7 +23,7 @@ int deposito::doy_codigo(const QString &nom) const
     return KorDataSet().doy_codigo(nom, *Data);
 }
 
-void deposito::cargo_combo(common::ComboItems &combo, int aduana, int cod)
+void deposito::cargo_combo(common::ComboItems &combo, int aduana, int cod) const
 {
     combo.clear();
     QStringList lines{"select codigo, nombre from DUA00014", "where 1 = 1"};
@@ -38,7 +38,7 @@ void deposito::cargo_combo(common::ComboItems &combo, int aduana, int cod)
     cons.Close();
 }
 
-void deposito::cargo_combo_codigos(common::ComboItems &combo, int aduana, int cod)
+void deposito::cargo_combo_codigos(common::ComboItems &combo, int aduana, int cod) const
 {
     combo.clear();
     QStringList lines{"select codigo from DUA00014"};
@@ -54,7 +54,7 @@ void deposito::cargo_combo_codigos(common::ComboItems &combo, int aduana, int co
     combo.selectSingle();
 }
 
-int deposito::doy_aduana(int cod)
+int deposito::doy_aduana(int cod) const
 {
     openStatement(cons, {"select * from DUA00014 where codigo=:codigo"}, {{"codigo", cod}});
     const int result = firstInteger(cons, "aduana");
@@ -62,7 +62,7 @@ int deposito::doy_aduana(int cod)
     return result;
 }
 
-bool deposito::flag(const QString &column, int cod)
+bool deposito::flag(const QString &column, int cod) const
 {
     // The column comes from this class's own constants.
     openStatement(cons, {"select " + column + " from DUA00014 where codigo=:codigo"}, {{"codigo", cod}});
@@ -71,22 +71,22 @@ bool deposito::flag(const QString &column, int cod)
     return result;
 }
 
-bool deposito::tiene_facturacion(int cod)
+bool deposito::tiene_facturacion(int cod) const
 {
     return flag(QStringLiteral("facturacion"), cod);
 }
 
-bool deposito::tiene_desglose(int cod)
+bool deposito::tiene_desglose(int cod) const
 {
     return flag(QStringLiteral("desglose"), cod);
 }
 
-bool deposito::es_zona_franca(int cod)
+bool deposito::es_zona_franca(int cod) const
 {
     try {
         return flag(QStringLiteral("depo_zf"), cod);
     } catch (const common::DbError &e) {
-        if (e.sqlClass() == QLatin1String("08"))
+        if (e.isLostConnection())
             throw;
         cons.Close();
         return false;

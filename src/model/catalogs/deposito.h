@@ -20,20 +20,20 @@ public:
     QString doy_nombre(int cod) const;
     int doy_codigo(const QString &nom) const;
     // Warehouses with a name, by name, each with its code; 0 means any office or any code.
-    void cargo_combo(common::ComboItems &combo, int aduana, int cod);
+    void cargo_combo(common::ComboItems &combo, int aduana, int cod) const;
     // Codes only; a code given filters by the code alone.
-    void cargo_combo_codigos(common::ComboItems &combo, int aduana, int cod);
-    void cargo_combo_codigo(common::ComboItems &combo, int aduana, int cod) { cargo_combo_codigos(combo, aduana, cod); }
-    int doy_aduana(int cod);
-    bool tiene_facturacion(int cod);
-    bool tiene_desglose(int cod);
+    void cargo_combo_codigos(common::ComboItems &combo, int aduana, int cod) const;
+    void cargo_combo_codigo(common::ComboItems &combo, int aduana, int cod) const { cargo_combo_codigos(combo, aduana, cod); }
+    int doy_aduana(int cod) const;
+    bool tiene_facturacion(int cod) const;
+    bool tiene_desglose(int cod) const;
     // False also when the statement fails.
-    bool es_zona_franca(int cod);
+    bool es_zona_franca(int cod) const;
 
 private:
-    bool flag(const QString &column, int cod);
+    bool flag(const QString &column, int cod) const;
 
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
     std::unique_ptr<common::TKorClientDataset> Data;
 };
 

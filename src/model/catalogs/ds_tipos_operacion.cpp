@@ -94,7 +94,7 @@ void ds_tipos_operacion::Crear_Tablas()
                       {{"codigo", row.codigo}, {"nombre", row.nombre}, {"tipo", row.tipo}});
 }
 
-QString ds_tipos_operacion::doy_codigo(const QString &nom)
+QString ds_tipos_operacion::doy_codigo(const QString &nom) const
 {
     openStatement(cons, {"select codigo from ds000003 where nombre=:nombre"}, {{"nombre", nom}});
     const QString result = firstText(cons, "codigo");
@@ -102,7 +102,7 @@ QString ds_tipos_operacion::doy_codigo(const QString &nom)
     return result;
 }
 
-QString ds_tipos_operacion::doy_nombre(const QString &cod)
+QString ds_tipos_operacion::doy_nombre(const QString &cod) const
 {
     openStatement(cons, {"select nombre from ds000003 where codigo=:codigo"}, {{"codigo", cod}});
     const QString result = firstText(cons, "nombre");
@@ -110,7 +110,7 @@ QString ds_tipos_operacion::doy_nombre(const QString &cod)
     return result;
 }
 
-bool ds_tipos_operacion::lleva_asociacion(const QString &cod)
+bool ds_tipos_operacion::lleva_asociacion(const QString &cod) const
 {
     openStatement(cons, {"select asocia from ds000003 where codigo=:codigo"}, {{"codigo", cod}});
     const bool result = cons.Eof() || cons.FieldByName("asocia").AsInteger() == 1;
@@ -118,7 +118,7 @@ bool ds_tipos_operacion::lleva_asociacion(const QString &cod)
     return result;
 }
 
-void ds_tipos_operacion::cargo_combo(common::ComboItems &combo, const QString &tip)
+void ds_tipos_operacion::cargo_combo(common::ComboItems &combo, const QString &tip) const
 {
     combo.clear();
     QStringList lines{"select nombre from ds000003"};
@@ -132,7 +132,7 @@ void ds_tipos_operacion::cargo_combo(common::ComboItems &combo, const QString &t
     combo.selectSingle();
 }
 
-void ds_tipos_operacion::cargo_combo_por_codigo(common::ComboItems &combo, const QString &codigo)
+void ds_tipos_operacion::cargo_combo_por_codigo(common::ComboItems &combo, const QString &codigo) const
 {
     combo.clear();
     QStringList lines{"select nombre from ds000003"};

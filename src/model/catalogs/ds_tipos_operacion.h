@@ -17,14 +17,14 @@ public:
 
     // Creates and seeds ds000003; does nothing when the table exists.
     void Crear_Tablas();
-    QString doy_codigo(const QString &nom);
-    QString doy_nombre(const QString &cod);
+    QString doy_codigo(const QString &nom) const;
+    QString doy_nombre(const QString &cod) const;
     // True when the operation's lines need associations, also for a letter no row holds.
-    bool lleva_asociacion(const QString &cod);
+    bool lleva_asociacion(const QString &cod) const;
     // Names by name, of one tipo when tip is given; the only item is selected.
-    void cargo_combo(common::ComboItems &combo, const QString &tip = QString());
+    void cargo_combo(common::ComboItems &combo, const QString &tip = QString()) const;
     // Names of one letter (all when empty); the only item is selected.
-    void cargo_combo_por_codigo(common::ComboItems &combo, const QString &codigo = QString());
+    void cargo_combo_por_codigo(common::ComboItems &combo, const QString &codigo = QString()) const;
     static int convierto_scod(const QString &cod);
     static QString convierto_icod(const QString &cod);
 
@@ -33,7 +33,7 @@ public:
     static void agrego_traslado_vacios(common::TKorQuery &q);
 
 private:
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
 };
 
 } // namespace norva::model

@@ -17,7 +17,7 @@ void empresa_transportista::Crear_Tablas()
                          "mail varchar(200),", "tipo_doc integer)"});
 }
 
-QString empresa_transportista::doy_ruc(const QString &nom)
+QString empresa_transportista::doy_ruc(const QString &nom) const
 {
     openStatement(cons, {"select ruc from DUA00062 where nombre=:nombre"}, {{"nombre", nom}});
     const QString result = firstText(cons, "ruc");
@@ -25,7 +25,7 @@ QString empresa_transportista::doy_ruc(const QString &nom)
     return result;
 }
 
-QString empresa_transportista::doy_nombre(const QString &nro_ruc)
+QString empresa_transportista::doy_nombre(const QString &nro_ruc) const
 {
     openStatement(cons, {"select * from DUA00062 where ruc=:ruc"}, {{"ruc", nro_ruc}});
     const QString result = firstText(cons, "nombre");
@@ -65,7 +65,7 @@ void empresa_transportista::borro_empresa(const QString &nom)
     execStatement(cons, {"delete from DUA00062 where nombre=:nombre"}, {{"nombre", nom}});
 }
 
-void empresa_transportista::cargo_combo(common::ComboItems &combo)
+void empresa_transportista::cargo_combo(common::ComboItems &combo) const
 {
     combo.clear();
     openStatement(cons, {"select nombre from DUA00062", "order by nombre"});

@@ -15,16 +15,16 @@ public:
     explicit empresa_transportista(common::DBConn &db);
 
     void Crear_Tablas();
-    QString doy_ruc(const QString &nom);
-    QString doy_codigo(const QString &nom) { return doy_ruc(nom); }
-    QString doy_nombre(const QString &nro_ruc);
+    QString doy_ruc(const QString &nom) const;
+    QString doy_codigo(const QString &nom) const { return doy_ruc(nom); }
+    QString doy_nombre(const QString &nro_ruc) const;
     // Loads the carrier into the fields; False leaves the fields as they were.
     bool cargo(const QString &nom);
     // Inserts the name when absent, then writes the other fields over the row.
     void salvo();
     void borro_empresa(const QString &nom);
     // Names by name; nothing selected.
-    void cargo_combo(common::ComboItems &combo);
+    void cargo_combo(common::ComboItems &combo) const;
 
     QString nombre;
     QString direccion;
@@ -33,7 +33,7 @@ public:
     QString mail;
 
 private:
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
 };
 
 } // namespace norva::model

@@ -125,7 +125,7 @@ QString lugares::doy_nombre(const QString &pais, const QString &lugar)
     return nombre;
 }
 
-QString lugares::paisPorNombre(const QString &pais)
+QString lugares::paisPorNombre(const QString &pais) const
 {
     openStatement(cons, {"select * from DUA00132 where nombre=:nombre", "and lugar=:lugar"},
                   {{"nombre", pais}, {"lugar", country}});
@@ -135,7 +135,7 @@ QString lugares::paisPorNombre(const QString &pais)
     return found ? code : QString();
 }
 
-QString lugares::doy_cod_por_nombre(const QString &pais, const QString &lugar)
+QString lugares::doy_cod_por_nombre(const QString &pais, const QString &lugar) const
 {
     openStatement(cons, {"select * from DUA00132 where nombre=:nombre", "and lugar=:lugar"},
                   {{"nombre", pais}, {"lugar", country}});
@@ -155,7 +155,7 @@ QString lugares::doy_cod_por_nombre(const QString &pais, const QString &lugar)
     return answer;
 }
 
-QString lugares::doy_cod_externo(const QString &pais, const QString &lugar)
+QString lugares::doy_cod_externo(const QString &pais, const QString &lugar) const
 {
     const QString c = doy_cod_por_nombre(pais, lugar);
     openStatement(cons_ref, {"select * from DS000008 where lugar=:lugar", "and codigo<>:lugar"}, {{"lugar", c}});
@@ -164,7 +164,7 @@ QString lugares::doy_cod_externo(const QString &pais, const QString &lugar)
     return answer;
 }
 
-void lugares::cargo_paises(common::ComboItems &l)
+void lugares::cargo_paises(common::ComboItems &l) const
 {
     l.clear();
     openStatement(cons, {"select * from DUA00132 where lugar=:lugar"}, {{"lugar", country}});
@@ -173,7 +173,7 @@ void lugares::cargo_paises(common::ComboItems &l)
     cons.Close();
 }
 
-void lugares::cargo_lugar_por_pais(const QString &pais, common::ComboItems &l)
+void lugares::cargo_lugar_por_pais(const QString &pais, common::ComboItems &l) const
 {
     l.clear();
     openStatement(cons, {"select * from DUA00132 where nombre=:nombre", "and lugar=:lugar"},
@@ -193,7 +193,7 @@ void lugares::cargo_lugar_por_pais(const QString &pais, common::ComboItems &l)
     cons.Close();
 }
 
-void lugares::cargo_combo(common::ComboItems &combo)
+void lugares::cargo_combo(common::ComboItems &combo) const
 {
     combo.clear();
     openStatement(cons_ref, {"select distinct(codigo) from DS000008", "order by codigo"});
@@ -203,7 +203,7 @@ void lugares::cargo_combo(common::ComboItems &combo)
     combo.selectSingle();
 }
 
-void lugares::cargo_lugar(common::ComboItems &l)
+void lugares::cargo_lugar(common::ComboItems &l) const
 {
     l.clear();
     openStatement(cons, {"select * from DUA00132 where lugar<>:lugar order by pais"}, {{"lugar", country}});
@@ -212,7 +212,7 @@ void lugares::cargo_lugar(common::ComboItems &l)
     cons.Close();
 }
 
-int lugares::doy_cod_pais(const QString &iso)
+int lugares::doy_cod_pais(const QString &iso) const
 {
     const QString pais = iso.left(2).trimmed().toUpper();
     openStatement(cons, {"Select CodPais From DUA00132 Where Pais=:pais", "and lugar=:lugar"},
@@ -222,7 +222,7 @@ int lugares::doy_cod_pais(const QString &iso)
     return result;
 }
 
-QString lugares::doy_ISO_por_Codigo_pais(int pais)
+QString lugares::doy_ISO_por_Codigo_pais(int pais) const
 {
     openStatement(cons, {"select * from DUA00132 where codigo=:codigo", "and lugar=:lugar"},
                   {{"codigo", pais}, {"lugar", country}});
@@ -231,7 +231,7 @@ QString lugares::doy_ISO_por_Codigo_pais(int pais)
     return result;
 }
 
-QString lugares::doyPaisPorNombre(const QString &nombre)
+QString lugares::doyPaisPorNombre(const QString &nombre) const
 {
     openStatement(cons, {"select pais from DUA00132 where nombre = :nombre"}, {{"nombre", nombre}});
     const QString result = firstText(cons, "pais");
@@ -239,7 +239,7 @@ QString lugares::doyPaisPorNombre(const QString &nombre)
     return result;
 }
 
-QString lugares::doy_nombre_por_codigo_ref(const QString &codigo)
+QString lugares::doy_nombre_por_codigo_ref(const QString &codigo) const
 {
     openStatement(cons_ref, {"select * from DS000008 where codigo=:codigo"}, {{"codigo", codigo}});
     if (cons_ref.Eof()) {
@@ -263,7 +263,7 @@ QString lugares::doy_nombre_por_codigo_ref(const QString &codigo)
     return answer;
 }
 
-void lugares::cargoLugarPorPais(const QString &pais, ListRows &lista)
+void lugares::cargoLugarPorPais(const QString &pais, ListRows &lista) const
 {
     lista.clear();
     openStatement(cons, {"select lugar, nombre from DUA00132 where pais = :pais", "and lugar <> :lugar"},
@@ -279,7 +279,7 @@ void lugares::eliminarReferencia(const QString &lugar, const QString &nombre, co
                   {{"codigo", ref}, {"lugar", lugar}, {"nombre", nombre}});
 }
 
-bool lugares::esta_lugar(const QString &lugar)
+bool lugares::esta_lugar(const QString &lugar) const
 {
     openStatement(cons_ref, {"select * from DS000008", "where codigo=:codigo"}, {{"codigo", lugar}});
     const bool result = !cons_ref.Eof();
@@ -287,7 +287,7 @@ bool lugares::esta_lugar(const QString &lugar)
     return result;
 }
 
-bool lugares::existe_iso(const QString &cod_iso)
+bool lugares::existe_iso(const QString &cod_iso) const
 {
     openStatement(cons, {"select * from DUA00132", "where pais=:pais", "and lugar=:lugar"},
                   {{"pais", cod_iso.left(2)}, {"lugar", cod_iso.mid(3, 3)}});
@@ -296,7 +296,7 @@ bool lugares::existe_iso(const QString &cod_iso)
     return result;
 }
 
-QString lugares::nombre_extendido(const QString &lugar)
+QString lugares::nombre_extendido(const QString &lugar) const
 {
     openStatement(cons_ref, {"select nombre from DS000008", "where codigo=:codigo"}, {{"codigo", lugar}});
     const QString result = firstText(cons_ref, "nombre");
@@ -304,7 +304,7 @@ QString lugares::nombre_extendido(const QString &lugar)
     return result;
 }
 
-QString lugares::doy_iso_por_lugar(const QString &lugar, int &ocurrencias)
+QString lugares::doy_iso_por_lugar(const QString &lugar, int &ocurrencias) const
 {
     openStatement(cons, {"select * from DUA00132", "where lugar=:lugar"}, {{"lugar", lugar}});
     ocurrencias = cons.RecordCount();
@@ -313,7 +313,7 @@ QString lugares::doy_iso_por_lugar(const QString &lugar, int &ocurrencias)
     return result;
 }
 
-QString lugares::doy_iso_por_ciudad(const QString &nombre)
+QString lugares::doy_iso_por_ciudad(const QString &nombre) const
 {
     openStatement(cons, {"select pais, lugar from DUA00132", "where nombre = :nombre"}, {{"nombre", nombre}});
     const QString result = cons.Eof() ? QString()
@@ -323,7 +323,7 @@ QString lugares::doy_iso_por_ciudad(const QString &nombre)
     return result;
 }
 
-void lugares::cargo_lista_por_texto(const QString &texto, ListRows &lista)
+void lugares::cargo_lista_por_texto(const QString &texto, ListRows &lista) const
 {
     const QString text = texto.trimmed();
     if (text.size() <= 2)
@@ -344,7 +344,7 @@ void lugares::cargo_lista_por_texto(const QString &texto, ListRows &lista)
     }
 }
 
-QString lugares::nombre_del_pais(const QString &cod_pais)
+QString lugares::nombre_del_pais(const QString &cod_pais) const
 {
     openStatement(cons_pais, {"select * from DUA00132", "where pais=:pais", "and lugar=:lugar"},
                   {{"pais", cod_pais}, {"lugar", country}});
@@ -353,7 +353,7 @@ QString lugares::nombre_del_pais(const QString &cod_pais)
     return result;
 }
 
-void lugares::listoCodigoDescripcion(ListRows &lista)
+void lugares::listoCodigoDescripcion(ListRows &lista) const
 {
     openStatement(cons, {"select pais, lugar, nombre from DUA00132", "order by pais, lugar"});
     for (; !cons.Eof(); cons.Next())
@@ -362,7 +362,7 @@ void lugares::listoCodigoDescripcion(ListRows &lista)
     cons.Close();
 }
 
-void lugares::listoReferencias(ListRows &lista)
+void lugares::listoReferencias(ListRows &lista) const
 {
     lista.clear();
     openStatement(cons_ref, {"select * from DS000008", "where codigo <> lugar ", "order by nombre"});
@@ -372,7 +372,7 @@ void lugares::listoReferencias(ListRows &lista)
     cons_ref.Close();
 }
 
-QString lugares::verificar_cod_externo(const QString &codPais, const QString &codLugar)
+QString lugares::verificar_cod_externo(const QString &codPais, const QString &codLugar) const
 {
     openStatement(cons, {"select nombre from DUA00132", "where pais = :pais", "and lugar = :lugar"},
                   {{"pais", codPais}, {"lugar", codLugar}});

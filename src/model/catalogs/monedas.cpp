@@ -68,7 +68,7 @@ QString Tmonedas::doy_nombre(int codigo) const
     return KorDataSet().doy_nombre(codigo, *Data);
 }
 
-void Tmonedas::cargo_combo(common::ComboItems &combo)
+void Tmonedas::cargo_combo(common::ComboItems &combo) const
 {
     KorDataSet().cargo_combo_nombre(combo, *Data);
 }
@@ -173,7 +173,7 @@ void Tmonedas::set_codigo_externo(int codigo, const QString &cod_externo)
                   {{"externo", cod_externo}, {"codigo", codigo}});
 }
 
-void Tmonedas::listoCodigoDescripcion(ListRows &lista)
+void Tmonedas::listoCodigoDescripcion(ListRows &lista) const
 {
     openStatement(cons, {"select codigo, moneda from D0000010", "order by moneda"});
     for (; !cons.Eof(); cons.Next())

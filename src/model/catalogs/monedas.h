@@ -23,7 +23,7 @@ public:
     int doy_codigo(const QString &nombre) const;
     QString doy_nombre(int codigo) const;
     // Every currency, by name, each with its code; the only one is selected.
-    void cargo_combo(common::ComboItems &combo);
+    void cargo_combo(common::ComboItems &combo) const;
 
     bool existe(int codigo) const;
     QString doy_nombre_latu(int codigo) const;
@@ -46,13 +46,13 @@ public:
     void limpioFacturacion();
     void set_codigo_externo(int codigo, const QString &cod_externo);
     // Appends code and name of every currency, by name.
-    void listoCodigoDescripcion(ListRows &lista);
+    void listoCodigoDescripcion(ListRows &lista) const;
 
 private:
     void crearTabla();
     void fillWhere(common::ComboItems &combo, const QString &field, bool (*keep)(qint64)) const;
 
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
     std::unique_ptr<common::TKorClientDataset> Data;
 };
 

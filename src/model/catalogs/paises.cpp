@@ -45,12 +45,12 @@ int TPaises::doy_codigo(const QString &n) const
     return KorDataSet().doy_codigo(n, *Data);
 }
 
-void TPaises::cargo_combo(common::ComboItems &combo)
+void TPaises::cargo_combo(common::ComboItems &combo) const
 {
     KorDataSet().cargo_combo_nombre(combo, *Data);
 }
 
-int TPaises::doy_codigo_por_Codigo_Pais(const QString &pais)
+int TPaises::doy_codigo_por_Codigo_Pais(const QString &pais) const
 {
     if (m_sinCodigoPais)
         return 0;
@@ -60,7 +60,7 @@ int TPaises::doy_codigo_por_Codigo_Pais(const QString &pais)
     return result;
 }
 
-QString TPaises::textBy(const QStringList &lines, const QString &param, const QVariant &value, const QString &field)
+QString TPaises::textBy(const QStringList &lines, const QString &param, const QVariant &value, const QString &field) const
 {
     openStatement(cons, lines, {{param, value}});
     const QString result = firstText(cons, field);
@@ -68,51 +68,52 @@ QString TPaises::textBy(const QStringList &lines, const QString &param, const QV
     return result;
 }
 
-QString TPaises::doy_nombre_latu(int codigo)
+QString TPaises::doy_nombre_latu(int codigo) const
 {
     return textBy({"select nombre from DUA00007 where codigo_latu=:v"}, "v", codigo, "nombre");
 }
 
-QString TPaises::doy_codigo_pais_DGI(int codigo)
+QString TPaises::doy_codigo_pais_DGI(int codigo) const
 {
     if (m_sinCodigoPais)
         return QString();
     return textBy({"select codigo_pais from DUA00007 where codigo=:v"}, "v", codigo, "codigo_pais");
 }
 
-int TPaises::doy_codigo_latu(const QString &n)
+int TPaises::doy_codigo_latu(const QString &n) const
 {
     return textBy({"select codigo_latu from DUA00007 where nombre=:v"}, "v", n, "codigo_latu").toInt();
 }
 
-int TPaises::doy_cod_latu_por_cod(int cod)
+int TPaises::doy_cod_latu_por_cod(int cod) const
 {
     return textBy({"select codigo_latu from DUA00007 where codigo=:v"}, "v", cod, "codigo_latu").toInt();
 }
 
-int TPaises::region(int cod)
+int TPaises::region(int cod) const
 {
     return textBy({"select region from DUA00007 where codigo=:v"}, "v", cod, "region").toInt();
 }
 
-bool TPaises::es_mercosur(int cod)
+bool TPaises::es_mercosur(int cod) const
 {
     return region(cod) == 1;
 }
 
-bool TPaises::es_oriente(int cod)
+bool TPaises::es_oriente(int cod) const
 {
     return region(cod) == 2;
 }
 
-QString TPaises::doy_codigo_pais(int pais)
+QString TPaises::doy_codigo_pais(int pais) const
 {
     for (const char *column : {"pais", "codigo_pais"}) {
         try {
             return textBy({QStringLiteral("select %1 from DUA00007 where codigo=:v").arg(QLatin1String(column))}, "v",
                           pais, QString::fromLatin1(column));
         } catch (const common::DbError &e) {
-            if (e.sqlClass() == QLatin1String("08"))
+            // A lost connection is no missing column.
+            if (e.isLostConnection())
                 throw;
             cons.Close();
         }
@@ -120,32 +121,32 @@ QString TPaises::doy_codigo_pais(int pais)
     return QString();
 }
 
-int TPaises::doy_codigo_por_pais(const QString &pais)
+int TPaises::doy_codigo_por_pais(const QString &pais) const
 {
     return textBy({"select codigo from DUA00007 where nombre=:v"}, "v", pais, "codigo").toInt();
 }
 
-int TPaises::doy_codigo_por_Codigo_Pais_ISO(const QString &pais)
+int TPaises::doy_codigo_por_Codigo_Pais_ISO(const QString &pais) const
 {
     return textBy({"select codpais from pais_iso_cod where pais=:v"}, "v", pais, "codpais").toInt();
 }
 
-int TPaises::doy_codigo_por_prefijo(const QString &prefijo)
+int TPaises::doy_codigo_por_prefijo(const QString &prefijo) const
 {
     return textBy({"select codigo from DUA00007 where prefijo=:v"}, "v", prefijo, "codigo").toInt();
 }
 
-QString TPaises::doy_prefijo(int codigo)
+QString TPaises::doy_prefijo(int codigo) const
 {
     return textBy({"select prefijo from DUA00007 where codigo=:v"}, "v", codigo, "prefijo");
 }
 
-QString TPaises::doy_referencia(int cod)
+QString TPaises::doy_referencia(int cod) const
 {
     return textBy({"select referencia from DUA00007R", "where codigo=:v"}, "v", cod, "referencia");
 }
 
-int TPaises::doy_referencia(const QString &referencia)
+int TPaises::doy_referencia(const QString &referencia) const
 {
     return textBy({"select codigo from DUA00007R", "where referencia=:v"}, "v", referencia, "codigo").toInt();
 }
@@ -158,7 +159,7 @@ void TPaises::salvo_referencia(int cod, const QString &referencia)
                       {{"codigo", cod}, {"referencia", referencia}});
 }
 
-void TPaises::cargo_combo_latu(common::ComboItems &combo)
+void TPaises::cargo_combo_latu(common::ComboItems &combo) const
 {
     openStatement(cons, {"select nombre from DUA00007", "where codigo_latu>0"});
     for (; !cons.Eof(); cons.Next())
@@ -177,7 +178,7 @@ void TPaises::cargo_combo_tipo_1(common::ComboItems &combo) const
         combo.add(Data->text(row, *nameCol).toUpper());
 }
 
-void TPaises::cargo_combo_region(common::ComboItems &combo, int region)
+void TPaises::cargo_combo_region(common::ComboItems &combo, int region) const
 {
     combo.clear();
     QStringList lines{"select nombre from DUA00007"};

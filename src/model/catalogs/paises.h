@@ -24,38 +24,38 @@ public:
     QString doy_nombre(int codigo) const;
     int doy_codigo(const QString &n) const;
     // Every country, by name, each with its numeric code; the only one is selected.
-    void cargo_combo(common::ComboItems &combo);
+    void cargo_combo(common::ComboItems &combo) const;
     // The numeric code of a two-letter country code; 0 when none.
-    int doy_codigo_por_Codigo_Pais(const QString &pais);
+    int doy_codigo_por_Codigo_Pais(const QString &pais) const;
 
-    QString doy_nombre_latu(int codigo);
-    QString doy_codigo_pais_DGI(int codigo);
-    int doy_codigo_latu(const QString &n);
-    int doy_cod_latu_por_cod(int cod);
-    bool es_mercosur(int cod);
-    bool es_oriente(int cod);
-    QString doy_codigo_pais(int pais);
-    int doy_codigo_por_pais(const QString &pais);
-    int doy_codigo_por_Codigo_Pais_ISO(const QString &pais);
-    int doy_codigo_por_prefijo(const QString &prefijo);
-    QString doy_prefijo(int codigo);
-    QString doy_referencia(int cod);
-    int doy_referencia(const QString &referencia);
+    QString doy_nombre_latu(int codigo) const;
+    QString doy_codigo_pais_DGI(int codigo) const;
+    int doy_codigo_latu(const QString &n) const;
+    int doy_cod_latu_por_cod(int cod) const;
+    bool es_mercosur(int cod) const;
+    bool es_oriente(int cod) const;
+    QString doy_codigo_pais(int pais) const;
+    int doy_codigo_por_pais(const QString &pais) const;
+    int doy_codigo_por_Codigo_Pais_ISO(const QString &pais) const;
+    int doy_codigo_por_prefijo(const QString &prefijo) const;
+    QString doy_prefijo(int codigo) const;
+    QString doy_referencia(int cod) const;
+    int doy_referencia(const QString &referencia) const;
     // Replaces the country's reference; an empty text removes it.
     void salvo_referencia(int cod, const QString &referencia);
     // Appends the names of the countries with a LATU code.
-    void cargo_combo_latu(common::ComboItems &combo);
+    void cargo_combo_latu(common::ComboItems &combo) const;
     void cargo_combo_tipo_1(common::ComboItems &combo) const;
-    void cargo_combo_region(common::ComboItems &combo, int region);
+    void cargo_combo_region(common::ComboItems &combo, int region) const;
     void listoCodigoDescripcion(ListRows &lista) const;
 
     QString nombre;
 
 private:
-    QString textBy(const QStringList &lines, const QString &param, const QVariant &value, const QString &field);
-    int region(int cod);
+    QString textBy(const QStringList &lines, const QString &param, const QVariant &value, const QString &field) const;
+    int region(int cod) const;
 
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
     std::unique_ptr<common::TKorClientDataset> Data;
     bool m_sinCodigoPais = false; // the column is missing and could not be added
 };

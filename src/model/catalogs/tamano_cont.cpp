@@ -9,7 +9,7 @@ tamano_cont::tamano_cont(common::DBConn &db)
 {
 }
 
-QString tamano_cont::byCode(const QString &cod, const QString &field)
+QString tamano_cont::byCode(const QString &cod, const QString &field) const
 {
     openStatement(cons, {"select * from carga022 where codigo=:codigo"}, {{"codigo", cod}});
     const QString result = firstText(cons, field);
@@ -17,12 +17,12 @@ QString tamano_cont::byCode(const QString &cod, const QString &field)
     return result;
 }
 
-QString tamano_cont::doy_nombre(const QString &cod)
+QString tamano_cont::doy_nombre(const QString &cod) const
 {
     return byCode(cod, QStringLiteral("nombre"));
 }
 
-QString tamano_cont::doy_codigo(const QString &nom)
+QString tamano_cont::doy_codigo(const QString &nom) const
 {
     openStatement(cons, {"select * from carga022 where nombre=:nombre"}, {{"nombre", nom}});
     const QString result = firstText(cons, "codigo");
@@ -30,7 +30,7 @@ QString tamano_cont::doy_codigo(const QString &nom)
     return result;
 }
 
-bool tamano_cont::es_frio(const QString &nom)
+bool tamano_cont::es_frio(const QString &nom) const
 {
     openStatement(cons, {"select * from carga022 where nombre=:nombre"}, {{"nombre", nom}});
     const bool result = firstText(cons, "frio") == QLatin1String("T");
@@ -38,7 +38,7 @@ bool tamano_cont::es_frio(const QString &nom)
     return result;
 }
 
-bool tamano_cont::existe(const QString &nom)
+bool tamano_cont::existe(const QString &nom) const
 {
     openStatement(cons, {"select codigo from carga022", "where codigo = :codigo"}, {{"codigo", nom}});
     const bool result = !cons.Eof();
@@ -46,7 +46,7 @@ bool tamano_cont::existe(const QString &nom)
     return result;
 }
 
-void tamano_cont::cargoLista(ListRows &lista)
+void tamano_cont::cargoLista(ListRows &lista) const
 {
     lista.clear();
     openStatement(cons, {"select codigo, nombre from carga022"});
@@ -55,7 +55,7 @@ void tamano_cont::cargoLista(ListRows &lista)
     cons.Close();
 }
 
-void tamano_cont::cargo_combo(common::ComboItems &combo)
+void tamano_cont::cargo_combo(common::ComboItems &combo) const
 {
     combo.clear();
     openStatement(cons, {"select * from carga022"});
@@ -64,7 +64,7 @@ void tamano_cont::cargo_combo(common::ComboItems &combo)
     cons.Close();
 }
 
-void tamano_cont::cargo_combo_codigos(common::ComboItems &combo)
+void tamano_cont::cargo_combo_codigos(common::ComboItems &combo) const
 {
     combo.clear();
     openStatement(cons, {"select * from carga022"});
@@ -73,7 +73,7 @@ void tamano_cont::cargo_combo_codigos(common::ComboItems &combo)
     cons.Close();
 }
 
-int tamano_cont::doy_teus(const QString &cod)
+int tamano_cont::doy_teus(const QString &cod) const
 {
     return byCode(cod, QStringLiteral("teus")).trimmed().toInt();
 }

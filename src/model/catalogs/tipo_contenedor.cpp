@@ -11,7 +11,7 @@ TTipo_contenedor::TTipo_contenedor(common::DBConn &db)
 {
 }
 
-QString TTipo_contenedor::doy_nombre(const QString &cod)
+QString TTipo_contenedor::doy_nombre(const QString &cod) const
 {
     return KorDataSet().doy_nombre(cod, *Data);
 }
@@ -21,7 +21,7 @@ QString TTipo_contenedor::doy_codigo(const QString &nom) const
     return KorDataSet().doy_codigo_String(nom, *Data);
 }
 
-void TTipo_contenedor::cargo_combo(common::ComboItems &combo)
+void TTipo_contenedor::cargo_combo(common::ComboItems &combo) const
 {
     KorDataSet().cargo_combo_nombre(combo, *Data);
 }

@@ -16,9 +16,9 @@ class TTipo_contenedor
 public:
     explicit TTipo_contenedor(common::DBConn &db);
 
-    QString doy_nombre(const QString &cod);
+    QString doy_nombre(const QString &cod) const;
     QString doy_codigo(const QString &nom) const;
-    void cargo_combo(common::ComboItems &combo);
+    void cargo_combo(common::ComboItems &combo) const;
     void cargo_combo_codigos(common::ComboItems &combo) const;
     // The last row with that name or code decides.
     bool es_reefer(const QString &nom) const;

@@ -9,7 +9,7 @@ tipo_doc::tipo_doc(common::DBConn &db)
 {
 }
 
-QString tipo_doc::doy_nombre(int cod)
+QString tipo_doc::doy_nombre(int cod) const
 {
     openStatement(cons, {"select nombre from DUA00006 where codigo=:codigo"}, {{"codigo", cod}});
     const QString result = firstText(cons, "nombre");
@@ -17,13 +17,13 @@ QString tipo_doc::doy_nombre(int cod)
     return result;
 }
 
-QString tipo_doc::doy_nombre(const QString &cod)
+QString tipo_doc::doy_nombre(const QString &cod) const
 {
     const std::optional<int> key = integerKey(cod);
     return key ? doy_nombre(*key) : QString();
 }
 
-int tipo_doc::doy_codigo(const QString &nom)
+int tipo_doc::doy_codigo(const QString &nom) const
 {
     openStatement(cons, {"select codigo from DUA00006 where nombre=:nombre"}, {{"nombre", nom}});
     const int result = firstInteger(cons, "codigo");
@@ -31,7 +31,7 @@ int tipo_doc::doy_codigo(const QString &nom)
     return result;
 }
 
-void tipo_doc::fill(common::ComboItems &combo, const QStringList &lines)
+void tipo_doc::fill(common::ComboItems &combo, const QStringList &lines) const
 {
     combo.clear();
     openStatement(cons, lines);
@@ -40,17 +40,17 @@ void tipo_doc::fill(common::ComboItems &combo, const QStringList &lines)
     cons.Close();
 }
 
-void tipo_doc::cargo_combo(common::ComboItems &combo)
+void tipo_doc::cargo_combo(common::ComboItems &combo) const
 {
     fill(combo, {"select nombre,codigo from DUA00006"});
 }
 
-void tipo_doc::cargo_combo_sin_interno(common::ComboItems &combo)
+void tipo_doc::cargo_combo_sin_interno(common::ComboItems &combo) const
 {
     fill(combo, {"select nombre,codigo from DUA00006", "where codigo<>0"});
 }
 
-QString tipo_doc::doy_codigo_DGI(int cod)
+QString tipo_doc::doy_codigo_DGI(int cod) const
 {
     openStatement(cons, {"select codigo_dgi from DUA00006 where codigo=:codigo"}, {{"codigo", cod}});
     const QString result = firstText(cons, "codigo_dgi");
@@ -58,7 +58,7 @@ QString tipo_doc::doy_codigo_DGI(int cod)
     return result;
 }
 
-void tipo_doc::listoCodigoDescripcion(ListRows &lista)
+void tipo_doc::listoCodigoDescripcion(ListRows &lista) const
 {
     openStatement(cons, {"select codigo, nombre from DUA00006", "order by nombre"});
     for (; !cons.Eof(); cons.Next())

@@ -15,21 +15,21 @@ class tipo_doc
 public:
     explicit tipo_doc(common::DBConn &db);
 
-    QString doy_nombre(int cod);
-    QString doy_nombre(const QString &cod);
-    int doy_codigo(const QString &nom);
+    QString doy_nombre(int cod) const;
+    QString doy_nombre(const QString &cod) const;
+    int doy_codigo(const QString &nom) const;
     // Names in table order, each with its code; nothing selected.
-    void cargo_combo(common::ComboItems &combo);
+    void cargo_combo(common::ComboItems &combo) const;
     // The same without code 0.
-    void cargo_combo_sin_interno(common::ComboItems &combo);
-    QString doy_codigo_DGI(int cod);
+    void cargo_combo_sin_interno(common::ComboItems &combo) const;
+    QString doy_codigo_DGI(int cod) const;
     // Appends code and name of every type, by name.
-    void listoCodigoDescripcion(ListRows &lista);
+    void listoCodigoDescripcion(ListRows &lista) const;
 
 private:
-    void fill(common::ComboItems &combo, const QStringList &lines);
+    void fill(common::ComboItems &combo, const QStringList &lines) const;
 
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
 };
 
 } // namespace norva::model

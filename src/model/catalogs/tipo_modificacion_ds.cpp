@@ -11,7 +11,7 @@ TTipo_Modificacion_DS::TTipo_Modificacion_DS(common::DBConn &db)
 {
 }
 
-QString TTipo_Modificacion_DS::doy_nombre(const QString &codigo)
+QString TTipo_Modificacion_DS::doy_nombre(const QString &codigo) const
 {
     return KorDataSet().doy_nombre(codigo, *Data);
 }

@@ -16,7 +16,7 @@ class TTipo_Modificacion_DS
 public:
     explicit TTipo_Modificacion_DS(common::DBConn &db);
 
-    QString doy_nombre(const QString &codigo);
+    QString doy_nombre(const QString &codigo) const;
     QString doy_Codigo(const QString &nombre) const;
     // An empty choice, then the names of the types of that operation letter, in table order.
     void cargo_combo(common::ComboItems &combo, const QString &tipo) const;

@@ -11,7 +11,7 @@ tipo_transp::tipo_transp(common::DBConn &db)
 {
 }
 
-QString tipo_transp::doy_nombre(int cod)
+QString tipo_transp::doy_nombre(int cod) const
 {
     openStatement(cons, {"select nombre from DUA00003 where codigo=:codigo"}, {{"codigo", cod}});
     const QString result = firstText(cons, "nombre");
@@ -19,7 +19,7 @@ QString tipo_transp::doy_nombre(int cod)
     return result;
 }
 
-int tipo_transp::doy_codigo(const QString &nom)
+int tipo_transp::doy_codigo(const QString &nom) const
 {
     openStatement(cons, {"select codigo from DUA00003 where nombre=:nombre"}, {{"nombre", nom}});
     const int result = firstInteger(cons, "codigo");
@@ -27,7 +27,7 @@ int tipo_transp::doy_codigo(const QString &nom)
     return result;
 }
 
-void tipo_transp::fill(common::ComboItems &combo, const QStringList &lines)
+void tipo_transp::fill(common::ComboItems &combo, const QStringList &lines) const
 {
     combo.clear();
     openStatement(cons, lines);
@@ -37,7 +37,7 @@ void tipo_transp::fill(common::ComboItems &combo, const QStringList &lines)
     combo.selectSingle();
 }
 
-void tipo_transp::cargo_combo(common::ComboItems &combo, bool costo)
+void tipo_transp::cargo_combo(common::ComboItems &combo, bool costo) const
 {
     QStringList lines{"select nombre from DUA00003"};
     if (costo)
@@ -45,7 +45,7 @@ void tipo_transp::cargo_combo(common::ComboItems &combo, bool costo)
     fill(combo, lines);
 }
 
-void tipo_transp::cargo_combo_terrestre(common::ComboItems &combo)
+void tipo_transp::cargo_combo_terrestre(common::ComboItems &combo) const
 {
     fill(combo, {"select nombre from DUA00003", "where terr=1"});
 }

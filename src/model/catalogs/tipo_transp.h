@@ -13,16 +13,16 @@ class tipo_transp
 public:
     explicit tipo_transp(common::DBConn &db);
 
-    QString doy_nombre(int cod);
-    int doy_codigo(const QString &nom);
+    QString doy_nombre(int cod) const;
+    int doy_codigo(const QString &nom) const;
     // Names in table order; costo keeps the types with costo 1. The only item is selected.
-    void cargo_combo(common::ComboItems &combo, bool costo = false);
-    void cargo_combo_terrestre(common::ComboItems &combo);
+    void cargo_combo(common::ComboItems &combo, bool costo = false) const;
+    void cargo_combo_terrestre(common::ComboItems &combo) const;
 
 private:
-    void fill(common::ComboItems &combo, const QStringList &lines);
+    void fill(common::ComboItems &combo, const QStringList &lines) const;
 
-    common::TKorQuery cons;
+    mutable common::TKorQuery cons;
 };
 
 } // namespace norva::model
