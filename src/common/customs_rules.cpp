@@ -3,6 +3,7 @@
 #include "clock.h"
 #include "number_format.h"
 #include "settings.h"
+#include "text_routines.h"
 
 #include <QDateTime>
 #include <QUrl>
@@ -40,7 +41,7 @@ QString serviceBase()
 
 QString NormalizeSealId(const QString &seal, const QString &date)
 {
-    const QString trimmed = seal.trimmed();
+    const QString trimmed = TrimControls(seal);
     const QString day = date.isEmpty() ? now().toString(QStringLiteral("yyyyMMdd")) : date;
 
     QString result;
@@ -114,7 +115,7 @@ QString ConocServiceUrl(const QString &Num_Manif, const QString &Recinto, const 
         + QStringLiteral("&Arribo=") + encoded(Arribo) + QStringLiteral("&Conoc=")
         + encoded(Conoc) + QStringLiteral("&Lin=") + encoded(Lin)
         + QStringLiteral("&Tipo_Manif=") + encoded(Tipo_Manif);
-    return url.trimmed();
+    return TrimControls(url);
 }
 
 QString MovStockServiceUrl(const QString &Depo, const QString &Num_Mov, const QString &Ano_Mov)
@@ -136,7 +137,7 @@ QString MovStockServiceUrl(const QString &Depo, const QString &Num_Mov, const QS
     const QString url = serviceBase() + QStringLiteral("/ws/wsMovStock.exe?Depo=")
         + encoded(Depo) + QStringLiteral("&Num_Mov=") + encoded(Num_Mov)
         + QStringLiteral("&Ano_Mov=") + encoded(digits);
-    return url.trimmed();
+    return TrimControls(url);
 }
 
 } // namespace norva::common

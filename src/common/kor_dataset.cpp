@@ -1,6 +1,7 @@
 #include "kor_dataset.h"
 
 #include "db/db_error.h"
+#include "text_routines.h"
 
 namespace norva::common {
 
@@ -16,7 +17,7 @@ const QList<int> &noRows()
 QString cutName(const QString &name)
 {
     const qsizetype dash = name.indexOf(QLatin1Char('-'));
-    return (dash < 0 ? name : name.mid(dash + 1)).trimmed();
+    return TrimControls(dash < 0 ? name : name.mid(dash + 1));
 }
 
 qint64 toInteger(const std::optional<QString> &value)
@@ -205,7 +206,7 @@ std::unique_ptr<TKorClientDataset> TKorDataSet::CreateDataSet(const QString &tab
         cons.SQL << QStringLiteral("where ") + where;
     if (!orden.isEmpty())
         cons.SQL << QStringLiteral("order by ") + orden;
-    data->m_query = cons.SQL.join(QLatin1Char('\n')).trimmed();
+    data->m_query = TrimControls(cons.SQL.join(QLatin1Char('\n')));
     try {
         cons.Open();
     } catch (const DbError &e) {
@@ -257,7 +258,7 @@ std::optional<int> TKorDataSet::rowOfName(const QString &nombre, const TKorClien
         return rows.isEmpty() ? std::nullopt : std::optional<int>(rows.first());
     }
     // A name that itself holds a "-" is tried whole before its cut form.
-    for (const QString &key : {nombre.trimmed(), cutName(nombre)}) {
+    for (const QString &key : {TrimControls(nombre), cutName(nombre)}) {
         const QList<int> &rows = data.rowsWithCutName(*col, key);
         if (!rows.isEmpty())
             return rows.first();

@@ -2,6 +2,7 @@
 
 #include "presenter.h"
 #include "settings.h"
+#include "text_routines.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,8 +62,8 @@ void TRecipients::AddMail(const QString &Email, const QString &Name)
 {
     if (Email.isEmpty())
         return;
-    const QString email = Email.trimmed();
-    const QString name = Name.trimmed();
+    const QString email = TrimControls(Email);
+    const QString name = TrimControls(Name);
     append({email, Name.isEmpty() ? email : name});
 }
 

@@ -1,5 +1,6 @@
 #include "nth_field.h"
 
+#include "text_routines.h"
 #include <QStringList>
 
 namespace norva::common {
@@ -25,7 +26,7 @@ QString NthField(const QString &text, int n, QChar separator, bool trim)
         return QString();
     QString field = pieces.at(n - 1);
     field.remove(QLatin1Char('"'));
-    return trim ? field.trimmed() : field;
+    return trim ? TrimControls(field) : field;
 }
 
 } // namespace norva::common

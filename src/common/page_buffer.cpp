@@ -1,8 +1,10 @@
 #include "page_buffer.h"
 
+#include "cp1252.h"
 #include "desktop_services.h"
 #include "folders.h"
 #include "settings.h"
+#include "text_routines.h"
 #include "http/https_client.h"
 
 #include <QFile>
@@ -17,48 +19,12 @@ namespace norva::common {
 
 namespace {
 
-// Windows-1252 at 0x80..0x9F; the five unassigned octets map to themselves,
-// as Windows converts them.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 QString decodeAnsi(const QByteArray &bytes)
 {
     // A file with a UTF-8 byte-order mark is read as UTF-8.
     if (bytes.startsWith("\xEF\xBB\xBF"))
         return QString::fromUtf8(bytes.mid(3));
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar *out = text.data();
-    for (const char c : bytes) {
-        const auto octet = static_cast<unsigned char>(c);
-        *out++ = (octet >= 0x80 && octet <= 0x9F) ? QChar(kCp1252High[octet - 0x80]) : QChar(octet);
-    }
-    return text;
-}
-
-QByteArray encodeAnsi(const QString &text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        char octet = '?';
-        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
-            octet = static_cast<char>(u);
-        } else {
-            for (int i = 0; i < 32; ++i) {
-                if (kCp1252High[i] == u) {
-                    octet = static_cast<char>(0x80 + i);
-                    break;
-                }
-            }
-        }
-        bytes.append(octet);
-    }
-    return bytes;
+    return fromCp1252(bytes);
 }
 
 // Lines broken at CR LF, LF or CR; a final line break adds no empty line.
@@ -84,18 +50,6 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-// Blanks and control characters off both ends.
-QString trimBlanks(const QString &value)
-{
-    qsizetype first = 0;
-    qsizetype last = value.size();
-    while (first < last && value.at(first).unicode() <= u' ')
-        ++first;
-    while (last > first && value.at(last - 1).unicode() <= u' ')
-        --last;
-    return value.mid(first, last - first);
-}
-
 void writeBytes(const QString &fileName, const QByteArray &bytes)
 {
     QFile file(fileName);
@@ -110,7 +64,7 @@ void writeLines(const QString &fileName, const QString &text)
 {
     QByteArray bytes;
     for (const QString &line : splitLines(text))
-        bytes += encodeAnsi(line) + "\r\n";
+        bytes += toCp1252(line) + "\r\n";
     writeBytes(fileName, bytes);
 }
 
@@ -189,7 +143,7 @@ void TPageBuffer::SourceFromStream(const QByteArray &Stream)
 
 void TPageBuffer::SourceFromString(const QString &Str)
 {
-    SourceFromStream(encodeAnsi(Str));
+    SourceFromStream(toCp1252(Str));
 }
 
 void TPageBuffer::AddEndSource(const QString &Source)
@@ -241,9 +195,9 @@ QString TPageBuffer::Content() const
         const qsizetype eq = pair.indexOf(u'=');
         if (eq < 0)
             continue;
-        QString value = trimBlanks(pair.mid(eq + 1));
+        QString value = TrimControls(pair.mid(eq + 1));
         if (value.isEmpty() && !m_valNull.isEmpty())
-            value = trimBlanks(m_valNull);
+            value = TrimControls(m_valNull);
         // Values go in as they are: the prints pass HTML in them.
         text.replace(m_varDelimStart + pair.left(eq) + m_varDelimEnd, value, Qt::CaseInsensitive);
     }

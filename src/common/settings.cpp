@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "cp1252.h"
 #include "folders.h"
 #include "nth_field.h"
 #include "registry_store.h"
@@ -70,13 +71,15 @@ QString locateIniFile(const QString &file)
     return path;
 }
 
+// INI files are text of the Windows code page. A file that reads as UTF-8
+// throughout was written by an editor of this system and is read so.
 QString decodeIni(const QByteArray &bytes)
 {
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    return QString::fromLatin1(bytes);
+    return fromCp1252(bytes);
 }
 
 std::optional<QString> findInIniFile(const QString &file, const QString &section,

@@ -1,6 +1,7 @@
 #include "spreadsheet_writer.h"
 
 #include "folders.h"
+#include "text_routines.h"
 
 #include <QDate>
 #include <QDir>
@@ -98,7 +99,7 @@ public:
 
         QString numFormat = c.formato;
         std::optional<QDate> date;
-        const QString text = QString(c.Contenido).remove(QLatin1Char('=')).trimmed();
+        const QString text = TrimControls(QString(c.Contenido).remove(QLatin1Char('=')));
         if (c.Formula.isEmpty() && c.formato == QLatin1String("dd/mm/aaaa")) {
             // The month is the 4th and 5th characters; over 12 the content is written as it is.
             const int m = c.Contenido.mid(3, 2).toInt();

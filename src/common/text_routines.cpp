@@ -125,7 +125,7 @@ QString XmlEscape(const QString &text)
     result = ReplaceText(result, QStringLiteral("'"), QStringLiteral("&apos;"), flags);
     result.remove(QLatin1Char('\r'));
     result.remove(QLatin1Char('\n'));
-    return result.trimmed();
+    return TrimControls(result);
 }
 
 namespace detail {

@@ -11,7 +11,9 @@ enum ReplaceFlag {
     ReplaceIgnoreCase = 2,
 };
 
-// Blanks and control characters (up to U+0020) off both ends.
+// The program's trim: every character up to U+0020 (blanks and control
+// characters) off both ends, nothing else. QString::trimmed() differs: it also
+// takes a no-break space and the other Unicode spaces, and keeps U+0001.
 QString TrimControls(const QString &text);
 
 // "0" added on the left (left true) or on the right up to length characters.

@@ -2,6 +2,7 @@
 
 #include <common/text_routines.h>
 #include <common/clock.h>
+#include <common/cp1252.h>
 #include <common/folders.h>
 #include <common/presenter.h>
 #include <common/registry_store.h>
@@ -87,12 +88,37 @@ private:
     std::shared_ptr<PostingCursor> m_cursor;
 };
 
-// Every line followed by CR LF, one octet per character.
+// The relay reads ISO-8859-1: every line followed by CR LF, one octet per
+// character, a character beyond as a character reference (the same character
+// to a parser, so a signature over the text still holds).
 QByteArray linesAsLatin1(const QStringList &lines)
 {
     QByteArray text;
+    for (const QString &line : lines) {
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const char16_t c = line.at(i).unicode();
+            if (c <= 0xFF) {
+                text += char(c);
+                continue;
+            }
+            char32_t code = c;
+            if (QChar::isHighSurrogate(c) && i + 1 < line.size() && line.at(i + 1).isLowSurrogate())
+                code = QChar::surrogateToUcs4(c, line.at(++i).unicode());
+            else if (QChar::isSurrogate(c))
+                code = 0xFFFD;
+            text += "&#" + QByteArray::number(uint(code)) + ';';
+        }
+        text += "\r\n";
+    }
+    return text;
+}
+
+// The archive files are text files of the code page, lines ended by CR LF.
+QByteArray linesAsCp1252(const QStringList &lines)
+{
+    QByteArray text;
     for (const QString &line : lines)
-        text += line.toLatin1() + "\r\n";
+        text += common::toCp1252(line) + "\r\n";
     return text;
 }
 
@@ -216,7 +242,7 @@ void TSoapDNA::salvo_intercambio(const QString &kind, const QString &tipo, const
         return;
     }
     QFile file(folder + u'/' + tipo + u'_' + kind + QStringLiteral(".xml"));
-    const QByteArray text = linesAsLatin1(lines);
+    const QByteArray text = linesAsCp1252(lines);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
         throw std::runtime_error(("writing " + file.fileName() + ": " + file.errorString()).toStdString());
 }

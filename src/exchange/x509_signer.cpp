@@ -5,6 +5,7 @@
 #include "xmlsec_errors.h"
 #include "xmlsec_handles.h"
 
+#include <common/cp1252.h>
 #include <common/text_routines.h>
 #include <common/http/https_client.h>
 #include <common/xml/xml_nodes.h>
@@ -228,7 +229,7 @@ QByteArray formUrlEncoded(const QString &text)
 QString signThroughFormService(const QString &addr, const QString &text)
 {
     // Reduced to the 8-bit code page first: what it cannot hold becomes "?".
-    const QString reduced = QString::fromLatin1(text.toLatin1());
+    const QString reduced = common::fromCp1252(common::toCp1252(text));
     const QByteArray body = formUrlEncoded(reduced).toBase64();
     common::THttpsClient client;
     const QString answer = client.Post(addr, QStringList{QString::fromLatin1(body)});

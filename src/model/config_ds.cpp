@@ -4,6 +4,7 @@
 #include "ds_sql.h"
 
 #include <common/db/db_error.h>
+#include <common/text_routines.h>
 
 namespace norva::model {
 
@@ -98,7 +99,7 @@ QString config_ds::caption_transportista()
         sentencia(Cons, {"select * from configds"});
         Cons.Open();
         if (!Cons.Eof() && Cons.fieldIndex(QStringLiteral("cap_trans")))
-            caption = Cons.FieldByName(QStringLiteral("cap_trans")).AsString().trimmed();
+            caption = common::TrimControls(Cons.FieldByName(QStringLiteral("cap_trans")).AsString());
         Cons.Close();
     } catch (const DbError &) {
         Cons.Close();

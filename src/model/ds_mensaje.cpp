@@ -25,14 +25,28 @@ void appendReference(QString &out, char32_t code)
     out += QLatin1Char(';');
 }
 
+// Characters XML 1.0 cannot hold in any form, not even as a reference: the
+// controls other than tab, CR and LF, and U+FFFE and U+FFFF.
+bool notInXml(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0xFFFE || c == 0xFFFF;
+}
+
 // Appends the text with the markup characters as entities and every
 // character above U+00FF as a character reference (a surrogate pair as one).
+// What XML cannot hold is dropped: a pasted text must not make the message
+// unreadable or unsignable.
 void appendEscaped(QString &out, QStringView text)
 {
     const qsizetype n = text.size();
     qsizetype plain = 0; // start of the run not yet copied
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = text[i].unicode();
+        if (notInXml(c)) {
+            out += text.mid(plain, i - plain);
+            plain = i + 1;
+            continue;
+        }
         if (c > 0xFF) {
             out += text.mid(plain, i - plain);
             if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
@@ -70,7 +84,7 @@ QString limpio(QStringView text)
     QString t = text.toString();
     t.remove(QLatin1Char('\r'));
     t.remove(QLatin1Char('\n'));
-    return t.trimmed();
+    return common::TrimControls(t);
 }
 
 QString D(qint64 valor)
@@ -104,7 +118,7 @@ QString ds_mensaje::Z(qint64 valor, int ancho)
 
 QString ds_mensaje::F(double valor, int ancho, int decimales)
 {
-    return common::formatFixed(valor, decimales).rightJustified(ancho, QLatin1Char(' '));
+    return common::formatAmount(valor, decimales).rightJustified(ancho, QLatin1Char(' '));
 }
 
 void ds_mensaje::linea(const char *texto)
@@ -217,13 +231,13 @@ QString ds_mensaje::escribir(int tipo_decla, const QString &Nro_Decla, const QSt
     m_ds.DepDest = common::PadZeros(m_ds.DepDest, 4, true);
     elemento("DEPOSITO_DESTINO", m_ds.DepDest);
     elemento("MANIFIESTO_DESTINO", m_ds.ManDes);
-    m_ds.FechaManDes = m_ds.FechaManDes.trimmed();
+    m_ds.FechaManDes = common::TrimControls(m_ds.FechaManDes);
     const QString &f = m_ds.FechaManDes;
     elemento("FECHA_MANIFIESTO_SALIDA",
              f.isEmpty() ? QString() : f.mid(6, 2) + QLatin1Char('/') + f.mid(4, 2) + QLatin1Char('/') + f.left(4));
-    elemento("MATRICULA_TRACTOR", m_ds.MatTractor.trimmed());
-    elemento("MATRICULA_REMOLQUE", m_ds.MatSemi.trimmed());
-    elemento("MATRICULA_ZORRA", m_ds.MatZorra.trimmed());
+    elemento("MATRICULA_TRACTOR", common::TrimControls(m_ds.MatTractor));
+    elemento("MATRICULA_REMOLQUE", common::TrimControls(m_ds.MatSemi));
+    elemento("MATRICULA_ZORRA", common::TrimControls(m_ds.MatZorra));
     destino();
     if (m_ds.TpoTmt == QLatin1String("S"))
         elementoCrudo("VIA_TRANSPORTE", D(m_ds.viaTransporte));

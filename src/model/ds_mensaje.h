@@ -32,8 +32,9 @@ struct ds_mensaje_fuentes
 
 // Writes the DAE message ("WS_MENSIMP") of a loaded DS: one element per line,
 // every line ended by CR LF, numbers with "." whatever the locale. Every text
-// value is escaped and every character outside ISO-8859-1 written as a
-// character reference, so the text is well-formed and fits ISO-8859-1.
+// value is escaped, every character outside ISO-8859-1 written as a character
+// reference and every character XML cannot hold dropped, so the text is
+// well-formed and fits ISO-8859-1.
 class ds_mensaje
 {
 public:
@@ -55,7 +56,8 @@ public:
     static QString R(qint64 valor, int ancho);
     // Z(w): R(w) with every blank a zero.
     static QString Z(qint64 valor, int ancho);
-    // F(w, d): fixed point with d decimals and ".", right-aligned in w characters.
+    // F(w, d): fixed point with d decimals and ".", rounded half away from
+    // zero (common::formatAmount), right-aligned in w characters.
     static QString F(double valor, int ancho, int decimales);
 
 private:

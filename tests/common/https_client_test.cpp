@@ -2,6 +2,8 @@
 #include <common/http/https_client.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
+#include <common/text_routines.h>
+#include <common/xml/xml_nodes.h>
 
 #include "fakes/fake_http_server.h"
 #include "fakes/local_proxy.h"
@@ -312,6 +314,46 @@ private Q_SLOTS:
         QCOMPARE(requests.at(0).header("Content-Type"), QStringLiteral("text/plain"));
         QCOMPARE(requests.at(1).method, QStringLiteral("PUT"));
         QCOMPARE(requests.at(1).body, QByteArray("tres"));
+    }
+
+    void textBodiesAreWrittenInWindows1252()
+    {
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(ok());
+        THttpsClient client;
+        client.Post(server.baseUrl() + "/l", QStringList{QStringLiteral("\u20AC 1 \u2013 \u00F1 \u03A9")});
+        client.Put(server.baseUrl() + "/l", QStringLiteral("\u201Cs\u00ED\u201D"));
+        const QList<test::RecordedRequest> requests = server.requests();
+        QCOMPARE(requests.at(0).body, QByteArray("\x80 1 \x96 \xf1 ?\r\n"));
+        QCOMPARE(requests.at(1).body, QByteArray("\x93s\xed\x94"));
+    }
+
+    void answersAreReadInWindows1252_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("cleaned");
+        QTest::addColumn<QString>("xmlCleaned");
+        QTest::newRow("UTF-8 N tilde") << QByteArray("\xc3\x91") << QStringLiteral("\u00C3\u2018") << "N" << "N";
+        QTest::newRow("UTF-8 accents") << QByteArray("Se\xc3\xb1" "alizaci\xc3\xb3n") << QStringLiteral("Se\u00C3\u00B1alizaci\u00C3\u00B3n")
+                                       << "Senalizacion" << "Senalizacion";
+        QTest::newRow("Windows-1252 text") << QByteArray("\x80 \xd1u\xf1oa") << QStringLiteral("\u20AC \u00D1u\u00F1oa")
+                                           << QStringLiteral("\u20AC Nunoa") << QStringLiteral("\u20AC Nunoa");
+    }
+
+    // What a server answers reaches the text cleaners as the code page reads it.
+    void answersAreReadInWindows1252()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(QString, text);
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(ok(answer));
+        THttpsClient client;
+        QCOMPARE(client.Get(server.baseUrl() + "/a"), text);
+        QCOMPARE(client.OutputString(), text);
+        QCOMPARE(client.OutputStream(), answer);
+        QTEST(CleanText(client.OutputString(), 0), "cleaned");
+        QTEST(XmlCleanText(client.OutputString(), 0), "xmlCleaned");
     }
 
     void getIntoBytesAndServerCredentials()

@@ -43,6 +43,8 @@ void NthFieldTest::fields_data()
     QTest::newRow("tab separated") << "001\tSHOES\t12" << 2 << tab << false << "SHOES";
     QTest::newRow("untrimmed") << " KEY = value " << 2 << eq << false << " value ";
     QTest::newRow("trimmed") << " KEY = value " << 2 << eq << true << "value";
+    QTest::newRow("trim takes controls, not a no-break space")
+        << QStringLiteral("K=\u0001\u00A0v\u00A0\u0002") << 2 << eq << true << QStringLiteral("\u00A0v\u00A0");
     QTest::newRow("trim after quotes dropped")
         << "K=\" a b \"" << 2 << eq << true << "a b";
     QTest::newRow("empty text field 1") << "" << 1 << eq << false << "";

@@ -190,7 +190,9 @@ private Q_SLOTS:
         QTest::newRow("CR LF line ends") << QByteArray("[DS]\r\nK=v\r\nL=w\r\n") << "K" << "v";
         QTest::newRow("UTF-8") << QByteArray("[DS]\nK=Año Ñandú\n") << "K" << "Año Ñandú";
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF[DS]\nK=v\n") << "K" << "v";
-        QTest::newRow("Latin-1") << QByteArray("[DS]\nK=A\xF1o\n") << "K" << "Año";
+        QTest::newRow("Windows-1252") << QByteArray("[DS]\nK=A\xF1o\n") << "K" << "Año";
+        QTest::newRow("Windows-1252 above Latin-1")
+            << QByteArray("[DS]\nK=\x93\x80 5\x94 \x96 \x81\n") << "K" << QStringLiteral("\u201C\u20AC 5\u201D \u2013 \u0081");
         QTest::newRow("no line end at the end") << QByteArray("[DS]\nK=v") << "K" << "v";
     }
 

@@ -170,6 +170,8 @@ void TextRoutinesTest::xmlEscape_data()
         << "line1\r\nline2" << "line1line2";
     QTest::newRow("trimmed after line breaks go") << "\n  x  \r\n" << "x";
     QTest::newRow("inner blanks kept") << " a  b " << "a  b";
+    QTest::newRow("trim takes controls off the ends") << QStringLiteral("\u0001\ta\u001F") << "a";
+    QTest::newRow("trim keeps a no-break space") << QStringLiteral("\u00A0a\u2003") << QStringLiteral("\u00A0a\u2003");
     QTest::newRow("accents untouched") << "Año" << "Año";
     QTest::newRow("empty") << "" << "";
 }

@@ -174,6 +174,8 @@ void XmlNodesTest::childText_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("exact, trimmed") << QByteArray("<r><Codigo> 12 </Codigo></r>") << "Codigo" << "12";
+    QTest::newRow("trim keeps a no-break space")
+        << QByteArray("<r><a>&#160;12&#9;</a></r>") << "a" << QStringLiteral("\u00A012");
     QTest::newRow("first of two with the exact name")
         << QByteArray("<r><a>1</a><a>2</a></r>") << "a" << "1";
     QTest::newRow("case ignored through the fallback")
@@ -370,6 +372,8 @@ void XmlNodesTest::cleanText_data()
                                                 << QString::fromUtf8("?º°ü");
     QTest::newRow("cut, then trimmed") << "abc def" << 4 << "abc";
     QTest::newRow("trimmed") << "  x  " << 0 << "x";
+    QTest::newRow("trim takes controls, not a no-break space")
+        << QStringLiteral("\u0001\u00A0x\u00A0\u001F") << 0 << QStringLiteral("\u00A0x\u00A0");
 }
 
 void XmlNodesTest::cleanText()

@@ -117,15 +117,27 @@ private Q_SLOTS:
         QCOMPARE(server.requests().first().path, path);
     }
 
+    void formServicePostsBase64OfTheUrlEncodedText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("blanks, markup, accents")
+            << QStringLiteral("<A x=\"1\">a\u00F1o & m\u00E1s</A>\r\n")
+            << QByteArray("%3CA+x%3D%221%22%3Ea%C3%B1o+%26+m%C3%A1s%3C%2FA%3E");
+        // Reduced to the code page first: the euro is in it, omega is not.
+        QTest::newRow("euro kept") << QStringLiteral("5\u20AC") << QByteArray("5%E2%82%AC");
+        QTest::newRow("outside the code page") << QStringLiteral("\u03A9\U0001F600") << QByteArray("%3F%3F");
+    }
+
     void formServicePostsBase64OfTheUrlEncodedText()
     {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, encoded);
         test::FakeHttpServer server;
         server.enqueue(test::ScriptedAnswer{200, kSigned, "text/xml", 0});
         TX509Signer signer;
-        const QString result = signer.Firmador_extermo(3, server.baseUrl() + "/firmar",
-                                                       QStringLiteral("<A x=\"1\">año & más 5€</A>\r\n"));
+        const QString result = signer.Firmador_extermo(3, server.baseUrl() + "/firmar", text);
         QCOMPARE(result, QString::fromUtf8(kSigned));
-        const QByteArray encoded = "%3CA+x%3D%221%22%3Ea%C3%B1o+%26+m%C3%A1s+5%3F%3C%2FA%3E";
         QCOMPARE(server.requests().first().body, encoded.toBase64() + "\r\n");
     }
 

@@ -251,6 +251,22 @@ private Q_SLOTS:
         QCOMPARE(readFile(folder + "/MS_IN.xml"), QByteArray());
     }
 
+    // The post stays ISO-8859-1 for the relay; the archive files are text
+    // files of the code page and keep the answer's octets as they came.
+    void encodingsOfThePostAndTheArchive()
+    {
+        common::WriteUserSettingInt("SAVEREQUESTWS", 1);
+        const QString folder = TSoapDNA::intercambioFolder();
+        m_relay->enqueue(test::ScriptedAnswer{200, "\x80 \xc3\x91 \x81", "text/plain", 0});
+        TSoapDNA soap;
+        const QString answer = soap.RequestSoapDna(
+            "MS", {QStringLiteral("<a>\u00F1 \u20AC \u03A9 \U0001F600</a>")}, QString(), QString(), false);
+        QCOMPARE(m_relay->requests().first().message, QByteArray("<a>\xf1 &#8364; &#937; &#128512;</a>\r\n"));
+        QCOMPARE(answer, QStringLiteral("\u20AC \u00C3\u2018 \u0081"));
+        QCOMPARE(readFile(folder + "/MS_OU.xml"), QByteArray("<a>\xf1 \x80 ? ?</a>\r\n"));
+        QCOMPARE(readFile(folder + "/MS_IN.xml"), QByteArray("\x80 \xc3\x91 \x81\r\n"));
+    }
+
     void unknownTypePostsNowhere()
     {
         common::WriteUserSettingInt("SAVEREQUESTWS", 1);

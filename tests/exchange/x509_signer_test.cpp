@@ -341,6 +341,20 @@ private Q_SLOTS:
         QVERIFY2(check.valid, qPrintable(check.detail));
     }
 
+    // A DS whose description, plates and names carried control characters:
+    // the message the writer made of it signs and verifies.
+    void messageOfPastedTextSignsAndVerifies()
+    {
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        XmlDocPtr doc = parse(readFile(QStringLiteral(NORVA_TEST_DATA_DIR "/ds_message/controles/expected.xml")));
+        const QString text = signer.SignXml(doc);
+        QVERIFY(text.contains(QStringLiteral("<MERCADERIA>Repuestos para motores\t(12)</MERCADERIA>")));
+        const test::SignatureCheck check =
+            test::verifyTextWithXmlsec1("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + text.toLatin1(), m_caFile);
+        QVERIFY2(check.valid, qPrintable(check.detail));
+    }
+
     void removeXmlDeclaration_data()
     {
         QTest::addColumn<QString>("text");

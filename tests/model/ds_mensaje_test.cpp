@@ -10,6 +10,7 @@
 #include <model/ds_mensaje.h>
 
 #include <common/settings.h>
+#include <common/text_routines.h>
 #include <common/xml/xml_doc.h>
 
 #include <QDir>
@@ -335,6 +336,21 @@ void dsModificacion(ds_cabezal &c)
     d->TipoReg = QStringLiteral("A");
 }
 
+// A pasted description, plate and name carrying control characters, which
+// XML cannot hold.
+void dsControles(ds_cabezal &c)
+{
+    dsMinimo(c);
+    c.numero = QStringLiteral("CTL-1");
+    c.MatTractor = QStringLiteral("\u0001STP\u001B 1234\u0002");
+    c.MatSemi = QStringLiteral("SRE\u000B 99");
+    ds_linea *l = c.lineas.GetItem(0);
+    l->Marcas = QStringLiteral("S/M\u0008");
+    l->Descripcion = QStringLiteral("Repuestos\u0007 para\u000C motores\t(12)\u0001");
+    l->NbCons = QStringLiteral("Frigor\u00edfico\u0010 Este");
+    l->NDCons = QStringLiteral("2100\u001F11");
+}
+
 QByteArray leer(const QString &path)
 {
     QFile f(path);
@@ -454,6 +470,7 @@ private Q_SLOTS:
         QTest::newRow("traslado") << "traslado" << true << 0;
         QTest::newRow("dse") << "dse" << false << 3;
         QTest::newRow("modificacion_m") << "modificacion_m" << true << 0;
+        QTest::newRow("controles") << "controles" << false << 0;
     }
     void goldenFiles()
     {
@@ -461,9 +478,10 @@ private Q_SLOTS:
         QFETCH(bool, conCorreo);
         QFETCH(int, via);
         setCorreo(conCorreo ? kCorreo : QString());
-        void (*llenar)(ds_cabezal &) = caso == QLatin1String("traslado") ? dsTraslado
-                                       : caso == QLatin1String("dse")    ? dsDse
-                                                                         : dsModificacion;
+        void (*llenar)(ds_cabezal &) = caso == QLatin1String("traslado")    ? dsTraslado
+                                       : caso == QLatin1String("dse")       ? dsDse
+                                       : caso == QLatin1String("controles") ? dsControles
+                                                                            : dsModificacion;
         auto c = guardadoYCargado(llenar);
         QVERIFY(c);
         c->viaTransporte = via; // held in memory only
@@ -578,6 +596,12 @@ private Q_SLOTS:
         QTest::newRow("value 0") << 0.25 << 0.0 << QString(10, u' ') + "0.250" << QStringList() << QStringList();
         QTest::newRow("rounded value") << 1e6 << 0.005 << "    1000000.000" << QStringList{"022"}
                                        << QStringList{"         0.01"};
+        // Half away from zero, on the decimal typed: 10.125 is exact in
+        // binary (half to even gives 10.12), 2.0005 lies just below its tie.
+        QTest::newRow("ties round up") << 2.0005 << 10.125 << QString(10, u' ') + "2.001" << QStringList{"022"}
+                                       << QStringList{QString(8, u' ') + "10.13"};
+        QTest::newRow("typed tie below in binary") << 1.0005 << 1.005 << QString(10, u' ') + "1.001"
+                                                   << QStringList{"022"} << QStringList{QString(9, u' ') + "1.01"};
     }
     void lineNumbers()
     {
@@ -597,6 +621,28 @@ private Q_SLOTS:
         QTEST(valores(m, QStringLiteral("CANTIDAD_BULTOS")).value(0), "bultos");
         QTEST(valores(m, QStringLiteral("MONEDA_FACTURA")), "moneda");
         QTEST(valores(m, QStringLiteral("VALOR_FACTURA")), "valorFactura");
+    }
+
+    // The formatter of the message and of the lists.
+    void amountsRoundHalfAwayFromZero_data()
+    {
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<int>("decimales");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("tie") << 10.125 << 13 << 2 << "        10.13";
+        QTest::newRow("negative tie") << -10.125 << 13 << 2 << "       -10.13";
+        QTest::newRow("typed tie") << 1.005 << 0 << 2 << "1.01";
+        QTest::newRow("no decimals") << 2.5 << 15 << 0 << QString(14, u' ') + "3";
+        QTest::newRow("sum of lines") << 0.1 + 0.2 << 15 << 3 << QString(10, u' ') + "0.300";
+        QTest::newRow("wider than the width") << 1234567.125 << 5 << 2 << "1234567.13";
+    }
+    void amountsRoundHalfAwayFromZero()
+    {
+        QFETCH(double, valor);
+        QFETCH(int, ancho);
+        QFETCH(int, decimales);
+        QTEST(ds_mensaje::F(valor, ancho, decimales), "texto");
     }
 
     void totalsSkipLinesNotInStateZero()
@@ -735,6 +781,12 @@ private Q_SLOTS:
         QTest::newRow("surrogate pair") << "a\U0001F600b" << "a&#128512;b" << "a&#128512;b";
         QTest::newRow("half a pair") << QString(QChar(0xD83D)) + "x" << "&#65533;x" << "&#65533;x";
         QTest::newRow("entity-like text") << "&amp;" << "&amp;amp;" << "&amp;amp;";
+        // XML cannot hold them, not even as references.
+        QTest::newRow("controls dropped")
+            << QStringLiteral("a\u0001b\u000Bc\u001Fd\uFFFEe\uFFFF") + QChar(0) + u'f' << "abcdef" << "abcdef";
+        QTest::newRow("controls at the ends") << QStringLiteral("\u0002 x\u0008 ") << "x" << " x ";
+        QTest::newRow("no-break space is no blank") << QStringLiteral("\u00A0x\u00A0") << QStringLiteral("\u00A0x\u00A0")
+                                                    << QStringLiteral("\u00A0x\u00A0");
     }
     void escaping()
     {
@@ -760,7 +812,7 @@ private Q_SLOTS:
             QTEST(valores(m, QStringLiteral("MANIFIESTO_DESTINO")).value(0), "escapado");
             // Plates are trimmed, and escaped like the rest.
             QFETCH(QString, escapado);
-            QCOMPARE(valores(m, QStringLiteral("MATRICULA_REMOLQUE")).value(0), escapado.trimmed());
+            QCOMPARE(valores(m, QStringLiteral("MATRICULA_REMOLQUE")).value(0), norva::common::TrimControls(escapado));
         }
         QVERIFY(norva::common::parseXml(m.toUtf8()));
     }

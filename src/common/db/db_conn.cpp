@@ -3,6 +3,7 @@
 #include "odbc_ini.h"
 
 #include <common/settings.h>
+#include <common/text_routines.h>
 
 #include <atomic>
 
@@ -177,7 +178,7 @@ QString QuoteSqlText(const QString &s, bool replaceQuotes, bool trim)
     if (replaceQuotes)
         text.replace(QLatin1Char('"'), QLatin1Char(' '));
     if (trim) {
-        const QString trimmed = text.trimmed();
+        const QString trimmed = TrimControls(text);
         if (!trimmed.isEmpty())
             text = trimmed;
     }

@@ -2,9 +2,11 @@
 
 #include "curl_easy.h"
 
+#include <common/cp1252.h>
 #include <common/nth_field.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
+#include <common/text_routines.h>
 
 namespace norva::common {
 
@@ -42,7 +44,7 @@ QByteArray textWithLineEnds(const QStringList &lines)
 {
     QByteArray text;
     for (const QString &line : lines)
-        text += line.toLatin1() + "\r\n";
+        text += toCp1252(line) + "\r\n";
     return text;
 }
 
@@ -88,7 +90,7 @@ void THttpsClient::readTimeouts()
 
 void THttpsClient::seteo_proxy()
 {
-    if (!m_proxy.host.trimmed().isEmpty())
+    if (!TrimControls(m_proxy.host).isEmpty())
         return;
     try {
         RegistryStore store;
@@ -281,13 +283,13 @@ QString THttpsClient::Put(const QString &AUrl, const QByteArray &ASource)
 
 QString THttpsClient::Put(const QString &AUrl, const QString &ASource)
 {
-    const QByteArray body = ASource.toLatin1();
+    const QByteArray body = toCp1252(ASource);
     return request(Method::Put, AUrl, &body, QString());
 }
 
 QString THttpsClient::OutputString() const
 {
-    return QString::fromLatin1(m_output);
+    return fromCp1252(m_output);
 }
 
 void THttpsClient::SetDnaPass()

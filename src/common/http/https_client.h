@@ -62,7 +62,8 @@ public:
     QString Put(const QString &AUrl, const QByteArray &ASource);
     QString Put(const QString &AUrl, const QString &ASource);
 
-    // The last answer's octets, one character each.
+    // The last answer's octets, one character each, read in Windows-1252 (as
+    // text bodies are sent).
     QString OutputString() const;
     QByteArray OutputStream() const { return m_output; }
 

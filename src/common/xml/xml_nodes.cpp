@@ -126,7 +126,7 @@ int leadingInteger(const QString &text)
 
 QString XmlChildText(const xmlNode *node, const QString &name)
 {
-    return textOfTextElement(childWithFallback(node, name)).trimmed();
+    return TrimControls(textOfTextElement(childWithFallback(node, name)));
 }
 
 int XmlChildInt(const xmlNode *node, const QString &name)
@@ -195,7 +195,7 @@ QString XmlCleanText(const QString &text, int max)
 
     if (max > 0)
         result.truncate(max);
-    return result.trimmed();
+    return TrimControls(result);
 }
 
 QDate XmlYyyymmddToDate(const QString &text)

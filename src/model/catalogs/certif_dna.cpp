@@ -2,6 +2,8 @@
 
 #include "catalog_support.h"
 
+#include <common/text_routines.h>
+
 namespace norva::model {
 
 using namespace detail;
@@ -139,7 +141,7 @@ bool certif_dna::puede_ir_imagen(const QString &cod) const
 
 QString certif_dna::valor(const QString &cod) const
 {
-    return byCode(QStringLiteral("valor"), cod).value_or(QString()).trimmed();
+    return common::TrimControls(byCode(QStringLiteral("valor"), cod).value_or(QString()));
 }
 
 bool certif_dna::es_doc_valor(const QString &codigo) const

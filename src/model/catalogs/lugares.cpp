@@ -1,5 +1,7 @@
 #include "lugares.h"
 
+#include <common/text_routines.h>
+
 namespace norva::model {
 
 using namespace detail;
@@ -214,7 +216,7 @@ void lugares::cargo_lugar(common::ComboItems &l) const
 
 int lugares::doy_cod_pais(const QString &iso) const
 {
-    const QString pais = iso.left(2).trimmed().toUpper();
+    const QString pais = common::TrimControls(iso.left(2)).toUpper();
     openStatement(cons, {"Select CodPais From DUA00132 Where Pais=:pais", "and lugar=:lugar"},
                   {{"pais", pais}, {"lugar", country}});
     const int result = firstInteger(cons, "CodPais");
@@ -325,7 +327,7 @@ QString lugares::doy_iso_por_ciudad(const QString &nombre) const
 
 void lugares::cargo_lista_por_texto(const QString &texto, ListRows &lista) const
 {
-    const QString text = texto.trimmed();
+    const QString text = common::TrimControls(texto);
     if (text.size() <= 2)
         return;
     lista.clear();
