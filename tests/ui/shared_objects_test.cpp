@@ -90,7 +90,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // The objects before the connections they use.
-        libero_objetos();
+        m_objetos.reset();
         m_conexiones.reset();
         QFile::remove(QStringLiteral("casilla.dna"));
     }
@@ -179,9 +179,9 @@ private Q_SLOTS:
     {
         m_conexiones = openDatabases({QStringLiteral("/ALIAS=") + nuevaBase()});
         QVERIFY(m_conexiones);
-        prepareSharedObjects(*m_conexiones);
+        m_objetos = prepareSharedObjects(*m_conexiones);
         norva::common::ComboItems combo;
-        objetos().TTipo_Modificacion_DS->cargo_combo(combo, QStringLiteral("R"));
+        m_objetos->TTipo_Modificacion_DS->cargo_combo(combo, QStringLiteral("R"));
         QCOMPARE(combo.texts(), (QStringList{QString(), QStringLiteral("MODIFICACION DE MANIFIESTO DE SALIDA"),
                                              QStringLiteral("BAJA DE CONTENEDORES DE LA MS")}));
     }
@@ -210,10 +210,10 @@ private Q_SLOTS:
         QFETCH(QStringList, mensajes);
         m_conexiones = openDatabases({QStringLiteral("/ALIAS=") + nuevaBase()});
         QVERIFY(m_conexiones);
-        prepareSharedObjects(*m_conexiones);
+        m_objetos = prepareSharedObjects(*m_conexiones);
         if (!guardado.isEmpty()) {
-            objetos().config_ds->idlugar = guardado;
-            objetos().config_ds->salvo();
+            m_objetos->config_ds->idlugar = guardado;
+            m_objetos->config_ds->salvo();
         }
         if (hayArchivo) {
             QFile f(QStringLiteral("casilla.dna"));
@@ -221,9 +221,9 @@ private Q_SLOTS:
             f.write(archivo);
         }
         norva::test::ScopedRecordingPresenter recorder;
-        TPrincipal principal;
+        TPrincipal principal(*m_objetos);
         principal.cargo_config();
-        QCOMPARE(objetos().config_ds->idlugar, esperado);
+        QCOMPARE(m_objetos->config_ds->idlugar, esperado);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), mensajes);
         norva::model::config_ds leida(*m_conexiones->ds);
         leida.cargo();
@@ -232,6 +232,7 @@ private Q_SLOTS:
 
 private:
     std::optional<StartupConnections> m_conexiones;
+    std::unique_ptr<ObjetosCompartidos> m_objetos;
 };
 
 NORVA_DB_WIDGET_TEST_MAIN(SharedObjectsTest)
