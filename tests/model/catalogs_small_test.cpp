@@ -6,12 +6,12 @@
 #include <model/catalogs/tipo_modificacion_ds.h>
 #include <model/catalogs/tipo_transp.h>
 
-#include "catalog_fixture.h"
+#include "support/sql_helpers.h"
 #include "support/test_main.h"
 
 using namespace norva::common;
 using namespace norva::model;
-using namespace catalog_fixture;
+using namespace norva::test;
 using norva::test::TestEnvironment;
 
 class CatalogsSmallTest : public QObject

@@ -1,5 +1,6 @@
 #include "model/esquema_fixture.h"
 #include "support/fixed_clock.h"
+#include "support/main_window_closer.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 using namespace norva::ui;
 using norva::test::esquemaDe;
@@ -45,18 +45,9 @@ Arranque arranco(const QString &alias)
 {
     norva::test::ScopedRecordingPresenter recorder;
     Arranque a;
-    QTimer cierre;
-    cierre.setSingleShot(true);
-    QObject::connect(&cierre, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *principal = qobject_cast<TPrincipal *>(w); principal && principal->isVisible()) {
-                a.titulo = principal->windowTitle();
-                principal->close();
-            }
-        }
-    });
-    cierre.start(0);
+    const norva::test::MainWindowCloser cierre;
     a.rc = runProgram({QStringLiteral("/ALIAS=") + alias});
+    a.titulo = cierre.title();
     for (const PresenterCall &call : recorder->calls())
         a.mensajes << call.text;
     return a;
