@@ -7,24 +7,10 @@
 #include <common/widgets/qt_presenter.h>
 #include <exchange/library_guard.h>
 #include <exchange/soap_dna.h>
+#include <ui/posting_cursor.h>
 #include <ui/startup.h>
 
-#include <QApplication>
-#include <QCursor>
-
 #include <memory>
-
-namespace {
-
-// The relay client shows the size-all cursor while it posts.
-class SizeAllCursor : public norva::exchange::PostingCursor
-{
-public:
-    void begin() override { QApplication::setOverrideCursor(QCursor(Qt::SizeAllCursor)); }
-    void end() override { QApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -34,7 +20,7 @@ int main(int argc, char **argv)
     norva::common::setPresenter(std::make_shared<norva::common::QtPresenter>());
     norva::common::setClipboard(std::make_shared<norva::common::QtClipboard>());
     norva::common::setPassPhrasePrompt(std::make_shared<norva::common::QtPassPhrasePrompt>());
-    norva::exchange::setPostingCursor(std::make_shared<SizeAllCursor>());
+    norva::exchange::setPostingCursor(std::make_shared<norva::ui::SizeAllCursor>());
     // The program's own arguments, without its path.
     return norva::ui::runProgram(app.arguments().mid(1));
 }

@@ -1,28 +1,33 @@
 #include "clock.h"
 
+#include "slot.h"
+
 namespace norva::common {
 
 namespace {
 
-std::shared_ptr<Clock> &installedClock()
+class SystemClock : public Clock
 {
-    static std::shared_ptr<Clock> clock;
-    return clock;
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+};
+
+Slot<Clock, SystemClock> &clockSlot()
+{
+    static Slot<Clock, SystemClock> slot;
+    return slot;
 }
 
 } // namespace
 
 QDateTime now()
 {
-    if (const auto &clock = installedClock())
-        return clock->now();
-    return QDateTime::currentDateTime();
+    return clockSlot().get().now();
 }
 
 std::shared_ptr<Clock> setClock(std::shared_ptr<Clock> clock)
 {
-    std::swap(installedClock(), clock);
-    return clock;
+    return clockSlot().set(std::move(clock));
 }
 
 } // namespace norva::common

@@ -1,5 +1,7 @@
 #include "desktop_services.h"
 
+#include "slot.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -12,28 +14,6 @@ class CancellingPrompt : public PassPhrasePrompt
 {
 public:
     std::optional<QString> askPassPhrase(const QString &) override { return std::nullopt; }
-};
-
-// One installed service with its default.
-template<typename Service, typename Default>
-class Slot
-{
-public:
-    std::shared_ptr<Service> set(std::shared_ptr<Service> service)
-    {
-        std::swap(m_installed, service);
-        return service;
-    }
-    Service &get()
-    {
-        if (m_installed)
-            return *m_installed;
-        static Default fallback;
-        return fallback;
-    }
-
-private:
-    std::shared_ptr<Service> m_installed;
 };
 
 Slot<DesktopOpener, XdgOpener> &openerSlot()

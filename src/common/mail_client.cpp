@@ -2,6 +2,7 @@
 
 #include "presenter.h"
 #include "settings.h"
+#include "slot.h"
 #include "text_routines.h"
 
 #include <QDir>
@@ -17,10 +18,10 @@ namespace {
 
 const QString mailtoHandler = QStringLiteral("x-scheme-handler/mailto");
 
-std::shared_ptr<MailLauncher> &installedLauncher()
+Slot<MailLauncher, XdgMailLauncher> &launcherSlot()
 {
-    static std::shared_ptr<MailLauncher> launcher;
-    return launcher;
+    static Slot<MailLauncher, XdgMailLauncher> slot;
+    return slot;
 }
 
 bool handlesMailto(const QString &desktopFile)
@@ -110,16 +111,12 @@ bool XdgMailLauncher::startEmail(const QStringList &arguments)
 
 std::shared_ptr<MailLauncher> setMailLauncher(std::shared_ptr<MailLauncher> launcher)
 {
-    std::swap(installedLauncher(), launcher);
-    return launcher;
+    return launcherSlot().set(std::move(launcher));
 }
 
 MailLauncher &mailLauncher()
 {
-    if (installedLauncher())
-        return *installedLauncher();
-    static XdgMailLauncher fallback;
-    return fallback;
+    return launcherSlot().get();
 }
 
 QString ReadDefaultMailClient(const QString &)

@@ -1,5 +1,7 @@
 #include "presenter.h"
 
+#include "slot.h"
+
 #include <QStringList>
 
 #include <cstdio>
@@ -36,26 +38,22 @@ private:
     }
 };
 
-std::shared_ptr<MessagePresenter> &installedPresenter()
+Slot<MessagePresenter, StderrPresenter> &presenterSlot()
 {
-    static std::shared_ptr<MessagePresenter> installed;
-    return installed;
+    static Slot<MessagePresenter, StderrPresenter> slot;
+    return slot;
 }
 
 } // namespace
 
 std::shared_ptr<MessagePresenter> setPresenter(std::shared_ptr<MessagePresenter> presenter)
 {
-    std::swap(installedPresenter(), presenter);
-    return presenter;
+    return presenterSlot().set(std::move(presenter));
 }
 
 MessagePresenter &presenter()
 {
-    if (const auto &installed = installedPresenter())
-        return *installed;
-    static StderrPresenter fallback;
-    return fallback;
+    return presenterSlot().get();
 }
 
 void ShowError(const QString &msg)

@@ -7,6 +7,7 @@
 #include <common/presenter.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
+#include <common/slot.h>
 #include <common/zip/zip_buffer.h>
 
 #include <QDir>
@@ -62,10 +63,18 @@ const RelayType *findType(const QString &tipo)
     return nullptr;
 }
 
-std::shared_ptr<PostingCursor> &installedCursor()
+// A run without windows has no cursor to change.
+class NoCursor : public PostingCursor
 {
-    static std::shared_ptr<PostingCursor> cursor;
-    return cursor;
+public:
+    void begin() override {}
+    void end() override {}
+};
+
+common::Slot<PostingCursor, NoCursor> &cursorSlot()
+{
+    static common::Slot<PostingCursor, NoCursor> slot;
+    return slot;
 }
 
 // The cursor is put back however the call ends.
@@ -73,19 +82,14 @@ class CursorScope
 {
 public:
     CursorScope()
-        : m_cursor(installedCursor())
+        : m_cursor(cursorSlot().get())
     {
-        if (m_cursor)
-            m_cursor->begin();
+        m_cursor.begin();
     }
-    ~CursorScope()
-    {
-        if (m_cursor)
-            m_cursor->end();
-    }
+    ~CursorScope() { m_cursor.end(); }
 
 private:
-    std::shared_ptr<PostingCursor> m_cursor;
+    PostingCursor &m_cursor;
 };
 
 // The relay reads ISO-8859-1: every line followed by CR LF, one octet per
@@ -142,8 +146,7 @@ QString userKey()
 
 std::shared_ptr<PostingCursor> setPostingCursor(std::shared_ptr<PostingCursor> cursor)
 {
-    std::swap(installedCursor(), cursor);
-    return cursor;
+    return cursorSlot().set(std::move(cursor));
 }
 
 TSoapDNA::TSoapDNA()

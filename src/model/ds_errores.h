@@ -3,6 +3,7 @@
 #include "ds_coleccion.h"
 
 #include <common/db/kor_query.h>
+#include <common/list_row.h>
 
 #include <QList>
 #include <QString>
@@ -20,15 +21,7 @@ public:
     QString tipo_error;
 };
 
-// One row for a list view: its caption, the texts of the further columns, its
-// image and its state index (lists keep record ids in the two indexes).
-struct ListRow
-{
-    QString caption;
-    QStringList subItems;
-    int imageIndex = 0;
-    int stateIndex = -1; // none, as a new list item
-};
+using common::ListRow;
 
 // The answer errors of one DS (table ds000012).
 class ds_errores : public detail::ds_coleccion<ds_error>

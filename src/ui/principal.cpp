@@ -17,8 +17,9 @@
 
 namespace norva::ui {
 
-TPrincipal::TPrincipal(QWidget *parent)
+TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     : QMainWindow(parent)
+    , m_objetos(objetos)
     , m_toolBar(new QToolBar(this))
 {
     setWindowTitle(QStringLiteral("Declaracion Simplificada de Movimientos "));
@@ -46,7 +47,7 @@ TPrincipal::TPrincipal(QWidget *parent)
 
 void TPrincipal::cargo_config()
 {
-    model::config_ds &config = *objetos().config_ds;
+    model::config_ds &config = *m_objetos.config_ds;
     config.cargo();
     if (!config.idlugar.isEmpty())
         return;

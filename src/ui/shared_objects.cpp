@@ -29,12 +29,6 @@ namespace norva::ui {
 
 namespace {
 
-ObjetosCompartidos *&actuales()
-{
-    static ObjetosCompartidos *objetos = nullptr;
-    return objetos;
-}
-
 template<typename T, typename... Args>
 void hago(std::unique_ptr<T> &destino, Args &&...args)
 {
@@ -48,9 +42,8 @@ ObjetosCompartidos::ObjetosCompartidos() = default;
 // Members go newest first, while the connections they use are still open.
 ObjetosCompartidos::~ObjetosCompartidos() = default;
 
-void crear_objetos(common::DBConn &dsConn, common::DBConn &aduanaConn)
+std::unique_ptr<ObjetosCompartidos> crear_objetos(common::DBConn &dsConn, common::DBConn &aduanaConn)
 {
-    libero_objetos();
     auto o = std::make_unique<ObjetosCompartidos>();
     hago(o->ds_cabezal, dsConn);
     hago(o->config_ds, dsConn);
@@ -75,12 +68,11 @@ void crear_objetos(common::DBConn &dsConn, common::DBConn &aduanaConn)
     hago(o->TX509Certificate);
     hago(o->configuracion);
     hago(o->TSoapDNA);
-    actuales() = o.release();
+    return o;
 }
 
-void creo_esquema_ds(common::DBConn &ds)
+void creo_esquema_ds(ObjetosCompartidos &o, common::DBConn &ds)
 {
-    ObjetosCompartidos &o = objetos();
     if (o.ds_cabezal->tablas_creadas())
         return;
     {
@@ -97,18 +89,6 @@ void creo_esquema_ds(common::DBConn &ds)
     }
     // Its copy of ds000013 was taken before the table existed.
     hago(o.TTipo_Modificacion_DS, ds);
-}
-
-ObjetosCompartidos &objetos()
-{
-    Q_ASSERT(actuales());
-    return *actuales();
-}
-
-void libero_objetos()
-{
-    delete actuales();
-    actuales() = nullptr;
 }
 
 } // namespace norva::ui

@@ -36,7 +36,8 @@ class TSoapDNA;
 namespace norva::ui {
 
 // The objects that the windows and dialogs share, one of each, named after
-// their classes. crear_objetos makes them in this order.
+// their classes. crear_objetos makes them in this order; the program body owns
+// them and hands them to the main window, which hands each dialog what it uses.
 struct ObjetosCompartidos
 {
     ObjetosCompartidos();
@@ -72,21 +73,14 @@ struct ObjetosCompartidos
 };
 
 // Makes every shared object on its connection: dsConn the DS database,
-// aduanaConn the customs database. Objects made by an earlier call are freed
-// first (a test starts the program more than once in one process).
-void crear_objetos(common::DBConn &dsConn, common::DBConn &aduanaConn);
+// aduanaConn the customs database. The objects use the connections, so the
+// caller frees them first.
+std::unique_ptr<ObjetosCompartidos> crear_objetos(common::DBConn &dsConn, common::DBConn &aduanaConn);
 
 // Creates the DS schema when the database ds has none, through the shared DS
 // header and the catalogs that own part of it, in one transaction; on a
-// database that has one, the call applies one more upgrade step. Needs the
-// shared objects, made on ds.
-void creo_esquema_ds(common::DBConn &ds);
-
-// The shared objects; crear_objetos must have run.
-ObjetosCompartidos &objetos();
-
-// Frees the shared objects, newest first, while their connections are still
-// open; the end of a run.
-void libero_objetos();
+// database that has one, the call applies one more upgrade step. objetos are
+// the shared objects made on ds.
+void creo_esquema_ds(ObjetosCompartidos &objetos, common::DBConn &ds);
 
 } // namespace norva::ui

@@ -60,7 +60,7 @@ std::optional<StartupConnections> openDatabases(const QStringList &arguments)
     return connections;
 }
 
-void prepareSharedObjects(const StartupConnections &connections)
+std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections)
 {
     // The sample data stand in for the customs authority's tables only where
     // the DS database doubles as the customs one; a customs database named
@@ -74,31 +74,32 @@ void prepareSharedObjects(const StartupConnections &connections)
                                     QString());
         }
     }
-    crear_objetos(*connections.ds, *connections.aduana);
-    creo_esquema_ds(*connections.ds);
+    auto objetos = crear_objetos(*connections.ds, *connections.aduana);
+    creo_esquema_ds(*objetos, *connections.ds);
+    return objetos;
 }
 
 int runProgram(const QStringList &arguments)
 {
     readCustomsAccountSettings();
-    TPrincipal principal;
     auto connections = openDatabases(arguments);
     if (!connections)
         return 1; // a failed start is never reported as success
+    // Declared after the connections, so they go first: the objects use the
+    // connections and the window uses the objects.
+    std::unique_ptr<ObjetosCompartidos> objetos;
+    std::unique_ptr<TPrincipal> principal;
     try {
-        prepareSharedObjects(*connections);
-        principal.cargo_config();
+        objetos = prepareSharedObjects(*connections);
+        principal = std::make_unique<TPrincipal>(*objetos);
+        principal->cargo_config();
     } catch (const std::exception &e) {
         // A database the start cannot prepare ends the run, with the reason.
         common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Inicio del programa"), &e, QString());
-        libero_objetos();
         return 1;
     }
-    principal.show();
-    const int rc = QApplication::exec();
-    // The shared objects go before the connections they use.
-    libero_objetos();
-    return rc;
+    principal->show();
+    return QApplication::exec();
 }
 
 } // namespace norva::ui

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "shared_objects.h"
+
 #include <common/db/db_conn.h>
 
 #include <QStringList>
 
-#include <optional>
-
 #include <memory>
+#include <optional>
 
 namespace norva::ui {
 
@@ -37,10 +38,12 @@ void readCustomsAccountSettings();
 // After the databases are open: a DS database that doubles as the customs one
 // gets the sample customs tables it lacks, then the shared objects are made and
 // the DS schema is created when missing (else it takes one more upgrade step).
-void prepareSharedObjects(const StartupConnections &connections);
+// The objects use the connections and go before them.
+std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections);
 
-// The program body after the application object exists: main window first,
-// then the databases, then the message loop. Answers the exit code.
+// The program body after the application object exists: the databases, the
+// shared objects, the main window over them, then the message loop. Answers
+// the exit code.
 int runProgram(const QStringList &arguments);
 
 } // namespace norva::ui

@@ -2,6 +2,8 @@
 #include <common/customs_rules.h>
 #include <common/settings.h>
 
+#include "support/fixed_clock.h"
+
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -12,16 +14,6 @@
 using namespace norva::common;
 
 namespace {
-
-class StoppedClock : public Clock
-{
-public:
-    explicit StoppedClock(const QDateTime &at) : m_at(at) {}
-    QDateTime now() const override { return m_at; }
-
-private:
-    QDateTime m_at;
-};
 
 const QString base = QStringLiteral("https://example.test");
 
@@ -116,7 +108,7 @@ void CustomsRulesTest::normalizeSealIdEmptyDateIsToday()
 {
     QFETCH(QDateTime, today);
     QFETCH(QString, expected);
-    setClock(std::make_shared<StoppedClock>(today));
+    setClock(std::make_shared<norva::test::FixedClock>(today));
     QCOMPARE(NormalizeSealId(QStringLiteral("AB-123"), QString()), expected);
 }
 

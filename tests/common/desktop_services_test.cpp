@@ -3,27 +3,14 @@
 #include <common/folders.h>
 
 #include "support/fixed_clock.h"
+#include "support/recording_opener.h"
 #include "support/test_main.h"
 
 #include <QDir>
 #include <QTest>
 
 using namespace norva::common;
-
-namespace {
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    bool open(const QString &fileOrUrl) override
-    {
-        opened << fileOrUrl;
-        return true;
-    }
-    QStringList opened;
-};
-
-} // namespace
+using norva::test::RecordingOpener;
 
 class DesktopServicesTest : public QObject
 {

@@ -2,19 +2,14 @@
 #include <common/db/kor_query.h>
 #include <common/kor_dataset.h>
 
+#include "support/sql_helpers.h"
 #include "support/test_main.h"
 
 using namespace norva::common;
+using norva::test::exec;
 using norva::test::TestEnvironment;
 
 namespace {
-
-void exec(DBConn &db, const QString &sql)
-{
-    TKorQuery q(db);
-    q.SQL << sql;
-    q.ExecSQL();
-}
 
 // A table "codigo, nombre" (integer or text codes) with the given rows.
 void makeTable(DBConn &db, const QString &codeType, const QList<std::pair<QString, QString>> &rows,

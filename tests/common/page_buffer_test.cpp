@@ -4,6 +4,7 @@
 #include <common/settings.h>
 
 #include "fakes/fake_http_server.h"
+#include "support/recording_opener.h"
 #include "support/test_main.h"
 
 #include <QBuffer>
@@ -17,19 +18,9 @@
 
 using namespace norva;
 using namespace norva::common;
+using norva::test::RecordingOpener;
 
 namespace {
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    bool open(const QString &fileOrUrl) override
-    {
-        opened.append(fileOrUrl);
-        return true;
-    }
-    QStringList opened;
-};
 
 QByteArray readBytes(const QString &fileName)
 {

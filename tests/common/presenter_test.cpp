@@ -2,6 +2,7 @@
 #include <common/widgets/qt_presenter.h>
 #include <common/widgets/system_error_window.h>
 
+#include "support/modal_driver.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
@@ -14,36 +15,15 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
-#include <QTimer>
 
-#include <functional>
 #include <stdexcept>
 
 using namespace norva::common;
 using norva::test::PresenterCall;
 using norva::test::ScopedRecordingPresenter;
+using norva::test::whenModal;
 
 namespace {
-
-// Runs act on the modal widget as soon as it shows; the caller's exec() then returns.
-void whenModal(std::function<void(QWidget *)> act)
-{
-    auto timer = new QTimer;
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    timer->setInterval(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, act] {
-        if (QWidget *modal = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            act(modal);
-        } else if (clock->elapsed() > 10000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start();
-}
 
 QAbstractButton *buttonOf(QWidget *modal, QMessageBox::StandardButton which)
 {

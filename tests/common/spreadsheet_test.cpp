@@ -3,6 +3,7 @@
 #include <common/folders.h>
 #include <common/spreadsheet_writer.h>
 #include <common/zip/zip_buffer.h>
+#include <support/recording_opener.h>
 #include <support/test_main.h>
 
 #include <QDate>
@@ -15,20 +16,9 @@
 #include <QXmlStreamReader>
 
 using namespace norva::common;
+using norva::test::RecordingOpener;
 
 namespace {
-
-class RecordingOpener : public DesktopOpener
-{
-public:
-    bool open(const QString &fileOrUrl) override
-    {
-        opened << fileOrUrl;
-        return answer;
-    }
-    QStringList opened;
-    bool answer = true;
-};
 
 struct ReadCell
 {

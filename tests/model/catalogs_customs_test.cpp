@@ -3,13 +3,13 @@
 #include <model/catalogs/monedas.h>
 #include <model/catalogs/paises.h>
 
-#include "catalog_fixture.h"
+#include "support/sql_helpers.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
 using namespace norva::common;
 using namespace norva::model;
-using namespace catalog_fixture;
+using namespace norva::test;
 using norva::test::ScopedRecordingPresenter;
 using norva::test::TestEnvironment;
 

@@ -1,11 +1,11 @@
 #include <model/catalogs/lugares.h>
 
-#include "catalog_fixture.h"
+#include "support/sql_helpers.h"
 #include "support/test_main.h"
 
 using namespace norva::common;
 using namespace norva::model;
-using namespace catalog_fixture;
+using namespace norva::test;
 using norva::test::TestEnvironment;
 
 namespace {

@@ -3,7 +3,7 @@
 #include <model/catalogs/monedas.h>
 #include <model/catalogs/paises.h>
 
-#include "catalog_fixture.h"
+#include "support/sql_helpers.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
@@ -12,7 +12,7 @@
 
 using namespace norva::common;
 using namespace norva::model;
-using namespace catalog_fixture;
+using namespace norva::test;
 using norva::test::Engine;
 using norva::test::PresenterCall;
 using norva::test::ScopedRecordingPresenter;

@@ -15,12 +15,12 @@
 #include <model/catalogs/tipo_transp.h>
 #include <common/kor_dataset.h>
 
-#include "catalog_fixture.h"
+#include "support/sql_helpers.h"
 #include "support/test_main.h"
 
 using namespace norva::common;
 using namespace norva::model;
-using namespace catalog_fixture;
+using namespace norva::test;
 using norva::test::TestEnvironment;
 
 namespace {

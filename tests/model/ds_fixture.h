@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/sql_helpers.h"
 #include "support/test_database.h"
 
 #include <model/ds_cabezal.h>
@@ -29,29 +30,10 @@ inline void crearEsquemaDs(common::DBConn &db)
     model::dss_errores errores(db); // makes ds000012
 }
 
-inline void ejecutar(common::DBConn &db, const QString &sql)
-{
-    common::TKorQuery q(db);
-    q.SQL << sql;
-    q.ExecSQL();
-}
-
-// The first column of the first row of a select, as an integer.
-inline int entero(common::DBConn &db, const QString &sql)
-{
-    common::TKorQuery q(db);
-    q.SQL << sql;
-    q.Open();
-    return q.Eof() ? 0 : q.FieldByName(q.GetFieldNames().value(0)).AsInteger();
-}
-
-inline QString texto(common::DBConn &db, const QString &sql)
-{
-    common::TKorQuery q(db);
-    q.SQL << sql;
-    q.Open();
-    return q.Eof() ? QString() : q.FieldByName(q.GetFieldNames().value(0)).AsString();
-}
+// The DS tests' names for the shared SQL helpers.
+inline constexpr auto &ejecutar = exec;
+inline constexpr auto &entero = integerOf;
+inline constexpr auto &texto = textOf;
 
 // Rows of every DS table under one DS id.
 inline int filasDelDs(common::DBConn &db, int id)

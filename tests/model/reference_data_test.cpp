@@ -5,7 +5,7 @@
 #include <model/catalogs/reference_data.h>
 #include <model/catalogs/tipo_contenedor.h>
 
-#include "catalog_fixture.h"
+#include "support/sql_helpers.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
@@ -15,7 +15,7 @@
 
 using namespace norva::common;
 using namespace norva::model;
-using namespace catalog_fixture;
+using namespace norva::test;
 using norva::test::ScopedRecordingPresenter;
 using norva::test::TestEnvironment;
 

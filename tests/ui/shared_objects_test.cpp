@@ -1,5 +1,6 @@
 #include "model/esquema_fixture.h"
 #include "support/fixed_clock.h"
+#include "support/main_window_closer.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTimer>
 
 using namespace norva::ui;
 using norva::test::esquemaDe;
@@ -45,18 +45,9 @@ Arranque arranco(const QString &alias)
 {
     norva::test::ScopedRecordingPresenter recorder;
     Arranque a;
-    QTimer cierre;
-    cierre.setSingleShot(true);
-    QObject::connect(&cierre, &QTimer::timeout, [&] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *principal = qobject_cast<TPrincipal *>(w); principal && principal->isVisible()) {
-                a.titulo = principal->windowTitle();
-                principal->close();
-            }
-        }
-    });
-    cierre.start(0);
+    const norva::test::MainWindowCloser cierre;
     a.rc = runProgram({QStringLiteral("/ALIAS=") + alias});
+    a.titulo = cierre.title();
     for (const PresenterCall &call : recorder->calls())
         a.mensajes << call.text;
     return a;
@@ -90,7 +81,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // The objects before the connections they use.
-        libero_objetos();
+        m_objetos.reset();
         m_conexiones.reset();
         QFile::remove(QStringLiteral("casilla.dna"));
     }
@@ -179,9 +170,9 @@ private Q_SLOTS:
     {
         m_conexiones = openDatabases({QStringLiteral("/ALIAS=") + nuevaBase()});
         QVERIFY(m_conexiones);
-        prepareSharedObjects(*m_conexiones);
+        m_objetos = prepareSharedObjects(*m_conexiones);
         norva::common::ComboItems combo;
-        objetos().TTipo_Modificacion_DS->cargo_combo(combo, QStringLiteral("R"));
+        m_objetos->TTipo_Modificacion_DS->cargo_combo(combo, QStringLiteral("R"));
         QCOMPARE(combo.texts(), (QStringList{QString(), QStringLiteral("MODIFICACION DE MANIFIESTO DE SALIDA"),
                                              QStringLiteral("BAJA DE CONTENEDORES DE LA MS")}));
     }
@@ -210,10 +201,10 @@ private Q_SLOTS:
         QFETCH(QStringList, mensajes);
         m_conexiones = openDatabases({QStringLiteral("/ALIAS=") + nuevaBase()});
         QVERIFY(m_conexiones);
-        prepareSharedObjects(*m_conexiones);
+        m_objetos = prepareSharedObjects(*m_conexiones);
         if (!guardado.isEmpty()) {
-            objetos().config_ds->idlugar = guardado;
-            objetos().config_ds->salvo();
+            m_objetos->config_ds->idlugar = guardado;
+            m_objetos->config_ds->salvo();
         }
         if (hayArchivo) {
             QFile f(QStringLiteral("casilla.dna"));
@@ -221,9 +212,9 @@ private Q_SLOTS:
             f.write(archivo);
         }
         norva::test::ScopedRecordingPresenter recorder;
-        TPrincipal principal;
+        TPrincipal principal(*m_objetos);
         principal.cargo_config();
-        QCOMPARE(objetos().config_ds->idlugar, esperado);
+        QCOMPARE(m_objetos->config_ds->idlugar, esperado);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), mensajes);
         norva::model::config_ds leida(*m_conexiones->ds);
         leida.cargo();
@@ -232,6 +223,7 @@ private Q_SLOTS:
 
 private:
     std::optional<StartupConnections> m_conexiones;
+    std::unique_ptr<ObjetosCompartidos> m_objetos;
 };
 
 NORVA_DB_WIDGET_TEST_MAIN(SharedObjectsTest)

@@ -1,10 +1,8 @@
+#include "support/main_window_closer.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
-#include <ui/principal.h>
 #include <ui/startup.h>
-
-#include <QTimer>
 
 using namespace norva::ui;
 using norva::test::PresenterCall;
@@ -87,21 +85,14 @@ private Q_SLOTS:
     void mainWindowRunsUntilClosed()
     {
         norva::test::ScopedRecordingPresenter recorder;
-        QString title;
-        QTimer::singleShot(0, [&] {
-            for (QWidget *w : QApplication::topLevelWidgets()) {
-                if (auto *principal = qobject_cast<TPrincipal *>(w)) {
-                    title = principal->windowTitle();
-                    principal->close();
-                }
-            }
-        });
+        const norva::test::MainWindowCloser closer;
         const int rc = runProgram({QStringLiteral("/ALIAS=prueba")});
         QStringList shown;
         for (const PresenterCall &call : recorder->calls())
             shown << call.text;
         QVERIFY2(rc == 0, qPrintable(shown.join(QLatin1Char('\n'))));
-        QCOMPARE(title, QStringLiteral("Declaracion Simplificada de Movimientos "));
+        QVERIFY(closer.closed());
+        QCOMPARE(closer.title(), QStringLiteral("Declaracion Simplificada de Movimientos "));
         // A new database has no place id, and the working folder no "casilla.dna".
         QStringList texts;
         for (const PresenterCall &call : recorder->calls())

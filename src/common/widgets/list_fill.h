@@ -1,17 +1,15 @@
 #pragma once
 
-#include <model/ds_errores.h>
+#include <common/list_row.h>
 
 #include <QList>
 
 namespace norva::common {
-class TListViewEx;
-}
 
-namespace norva::ui {
+class TListViewEx;
 
 // Replaces the items of the list by the rows a model filler produced: caption,
 // sub-items, ImageIndex and StateIndex, in row order, with redraw off meanwhile.
-void fillListView(common::TListViewEx *lista, const QList<model::ListRow> &filas);
+void fillListView(TListViewEx *lista, const QList<ListRow> &filas);
 
-} // namespace norva::ui
+} // namespace norva::common

@@ -1,7 +1,6 @@
 #include "support/test_main.h"
 
-#include <ui/list_rows_fill.h>
-
+#include <common/widgets/list_fill.h>
 #include <common/widgets/list_view_ex.h>
 
 #include <QHeaderView>
@@ -9,8 +8,8 @@
 
 using norva::common::TListItemEx;
 using norva::common::TListViewEx;
-using norva::model::ListRow;
-using norva::ui::fillListView;
+using norva::common::fillListView;
+using norva::common::ListRow;
 
 namespace {
 
@@ -26,7 +25,7 @@ ListRow fila(const QString &caption, const QStringList &subItems, int imageIndex
 
 } // namespace
 
-class ListRowsFillTest : public QObject
+class ListFillTest : public QObject
 {
     Q_OBJECT
 
@@ -90,5 +89,5 @@ private Q_SLOTS:
     }
 };
 
-NORVA_WIDGET_TEST_MAIN(ListRowsFillTest)
-#include "list_rows_fill_test.moc"
+NORVA_WIDGET_TEST_MAIN(ListFillTest)
+#include "list_fill_test.moc"
