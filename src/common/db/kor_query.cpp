@@ -1,6 +1,6 @@
 #include "kor_query.h"
 
-#include "db_error.h"
+#include "odbc_handle.h"
 #include "sql_log.h"
 
 #include <common/clock.h>
@@ -51,10 +51,18 @@ double TField::AsFloat() const
 
 // ---- TKorQuery
 
+struct TKorQuery::Statement
+{
+    OdbcHandle handle;
+    std::vector<std::vector<char>> bindBuffers;
+    std::vector<SQLLEN> bindLengths;
+};
+
 TKorQuery::TKorQuery(DBConn &db, bool uniDirectional)
     : Driver(db.TipoMotor)
     , m_db(db)
     , m_uniDirectional(uniDirectional)
+    , m_stmt(std::make_unique<Statement>())
 {
 }
 
@@ -66,8 +74,8 @@ TKorQuery::~TKorQuery() noexcept
 // A statement made before the connection closed was freed with it.
 void TKorQuery::dropStaleStatement()
 {
-    if (m_stmt && (m_stmtSession != m_db.session() || !m_db.IsConnected())) {
-        m_stmt.forget();
+    if (m_stmt->handle && (m_stmtSession != m_db.session() || !m_db.IsConnected())) {
+        m_stmt->handle.forget();
         m_preparedText.clear();
     }
 }
@@ -226,25 +234,26 @@ static bool isSchemaStatement(const QString &sql)
 void TKorQuery::prepareStatement(const QString &text, const QString &context)
 {
     m_preparedText.clear();
-    m_stmt = OdbcHandle(SQL_HANDLE_STMT, m_db.handle());
+    m_stmt->handle = OdbcHandle(SQL_HANDLE_STMT, m_db.odbc().dbc.get());
     m_stmtSession = m_db.session();
     m_stmtSchema = m_db.schemaGeneration();
-    check(SQLPrepareW(m_stmt.get(), wide(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, m_stmt.get(), context);
+    SQLHSTMT stmt = m_stmt->handle.get();
+    check(SQLPrepareW(stmt, wide(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, stmt, context);
     m_preparedText = text;
 }
 
 void TKorQuery::bindParameters(const Prepared &prepared, const QString &context)
 {
-    SQLHSTMT stmt = m_stmt.get();
-    m_bindBuffers.assign(prepared.names.size(), {});
-    m_bindLengths.assign(prepared.names.size(), 0);
+    SQLHSTMT stmt = m_stmt->handle.get();
+    m_stmt->bindBuffers.assign(prepared.names.size(), {});
+    m_stmt->bindLengths.assign(prepared.names.size(), 0);
     for (int i = 0; i < prepared.names.size(); ++i) {
         const auto param = std::find_if(m_params.begin(), m_params.end(), [&](const Param &p) {
             return p.name.compare(prepared.names[i], Qt::CaseInsensitive) == 0;
         });
         const QVariant &value = param->value;
-        std::vector<char> &buf = m_bindBuffers[i];
-        SQLLEN &len = m_bindLengths[i];
+        std::vector<char> &buf = m_stmt->bindBuffers[i];
+        SQLLEN &len = m_stmt->bindLengths[i];
         SQLSMALLINT cType = SQL_C_WCHAR;
         SQLSMALLINT sqlType = SQL_WVARCHAR;
         SQLULEN columnSize = 0;
@@ -318,28 +327,29 @@ void TKorQuery::execute(const QString &sql, bool readRows)
 
     // The statement stays prepared while its text and the schema are unchanged,
     // so a collection saved row by row is prepared once.
-    const bool reused = m_stmt && prepared.text == m_preparedText && m_stmtSchema == m_db.schemaGeneration();
+    const bool reused = m_stmt->handle && prepared.text == m_preparedText
+                        && m_stmtSchema == m_db.schemaGeneration();
     if (reused) {
-        SQLFreeStmt(m_stmt.get(), SQL_CLOSE);
-        SQLFreeStmt(m_stmt.get(), SQL_RESET_PARAMS);
+        SQLFreeStmt(m_stmt->handle.get(), SQL_CLOSE);
+        SQLFreeStmt(m_stmt->handle.get(), SQL_RESET_PARAMS);
     } else {
         prepareStatement(prepared.text, context);
     }
     bindParameters(prepared, context);
 
-    SQLRETURN rc = SQLExecute(m_stmt.get());
+    SQLRETURN rc = SQLExecute(m_stmt->handle.get());
     if (!succeeded(rc) && rc != SQL_NO_DATA && reused && !m_db.inTransaction()) {
         // Another connection may have changed the table under a kept statement
         // (PostgreSQL: "cached plan must not change result type"): prepare again once.
         prepareStatement(prepared.text, context);
         bindParameters(prepared, context);
-        rc = SQLExecute(m_stmt.get());
+        rc = SQLExecute(m_stmt->handle.get());
     }
-    SQLHSTMT stmt = m_stmt.get();
+    SQLHSTMT stmt = m_stmt->handle.get();
     if (!succeeded(rc) && rc != SQL_NO_DATA) {
         const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_STMT, stmt);
         // A failed statement may leave the driver's prepared state unusable.
-        m_stmt.reset();
+        m_stmt->handle.reset();
         m_preparedText.clear();
         throw detail::errorOf(context, d);
     }
@@ -355,7 +365,7 @@ void TKorQuery::execute(const QString &sql, bool readRows)
 
 void TKorQuery::readResult()
 {
-    SQLHSTMT stmt = m_stmt.get();
+    SQLHSTMT stmt = m_stmt->handle.get();
     SQLSMALLINT columns = 0;
     check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
     for (SQLSMALLINT c = 1; c <= columns; ++c) {
