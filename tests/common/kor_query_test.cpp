@@ -346,6 +346,41 @@ private Q_SLOTS:
         QCOMPARE(q.GetFieldNames().size(), 3);
     }
 
+    // A statement that fails for any reason but a stale plan is not run again:
+    // each run leaves a trace even when it fails (PostgreSQL keeps what a
+    // sequence gave out; SQLite's "or fail" keeps the rows before the failing one).
+    void failingKeptStatementRunsOnce()
+    {
+        const bool postgresql = TestEnvironment::instance().engine() == norva::test::Engine::Postgresql;
+        exec(QStringLiteral("create unique index tpx on t (id)"));
+        TKorQuery q(*m_db);
+        if (postgresql) {
+            exec(QStringLiteral("drop sequence if exists runs"));
+            exec(QStringLiteral("create sequence runs"));
+            q.SQL << QStringLiteral("insert into t (id, importe) values (:id, nextval('runs'))");
+        } else {
+            q.SQL << QStringLiteral("insert or fail into t (id) select coalesce(max(id), 0) + 100 from t "
+                                    "union all select :id");
+        }
+        q.ParamByName(QStringLiteral("id"), 10);
+        q.ExecSQL();
+        q.ParamByName(QStringLiteral("id"), 1); // the statement is kept; 1 is taken
+        try {
+            q.ExecSQL();
+            QFAIL("a duplicate key was stored");
+        } catch (const DbError &e) {
+            QVERIFY(e.isConstraint());
+        }
+        if (postgresql) {
+            TKorQuery s(*m_db);
+            s.SQL << QStringLiteral("select nextval('runs') as n");
+            s.Open();
+            QCOMPARE(s.FieldByName(QStringLiteral("n")).AsInteger(), 3);
+        } else {
+            QCOMPARE(count(QStringLiteral("t")), 5); // 1, 2, 10, 102 and 202
+        }
+    }
+
     void transactionRollsBackUnlessCommitted()
     {
         {

@@ -338,21 +338,26 @@ void TKorQuery::execute(const QString &sql, bool readRows)
     bindParameters(prepared, context);
 
     SQLRETURN rc = SQLExecute(m_stmt->handle.get());
-    if (!succeeded(rc) && rc != SQL_NO_DATA && reused && !m_db.inTransaction()) {
-        // Another connection may have changed the table under a kept statement
-        // (PostgreSQL: "cached plan must not change result type"): prepare again once.
-        prepareStatement(prepared.text, context);
-        bindParameters(prepared, context);
-        rc = SQLExecute(m_stmt->handle.get());
+    if (!succeeded(rc) && rc != SQL_NO_DATA) {
+        DbError error = detail::errorOf(context, detail::diagnostics(SQL_HANDLE_STMT, m_stmt->handle.get()));
+        // Another connection changed the table under the kept statement, so it
+        // ran nothing: prepare it again once. Inside a transaction the failure
+        // has already ended a PostgreSQL one, so it stands.
+        if (reused && error.isStalePlan() && !m_db.inTransaction()) {
+            prepareStatement(prepared.text, context);
+            bindParameters(prepared, context);
+            rc = SQLExecute(m_stmt->handle.get());
+            if (!succeeded(rc) && rc != SQL_NO_DATA)
+                error = detail::errorOf(context, detail::diagnostics(SQL_HANDLE_STMT, m_stmt->handle.get()));
+        }
+        if (!succeeded(rc) && rc != SQL_NO_DATA) {
+            // A failed statement may leave the driver's prepared state unusable.
+            m_stmt->handle.reset();
+            m_preparedText.clear();
+            throw error;
+        }
     }
     SQLHSTMT stmt = m_stmt->handle.get();
-    if (!succeeded(rc) && rc != SQL_NO_DATA) {
-        const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_STMT, stmt);
-        // A failed statement may leave the driver's prepared state unusable.
-        m_stmt->handle.reset();
-        m_preparedText.clear();
-        throw detail::errorOf(context, d);
-    }
     if (isSchemaStatement(sql))
         m_db.noteSchemaChange();
     SQLLEN count = 0;
