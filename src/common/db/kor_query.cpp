@@ -1,5 +1,6 @@
 #include "kor_query.h"
 
+#include "db_probe.h"
 #include "odbc_handle.h"
 #include "sql_log.h"
 
@@ -496,19 +497,34 @@ static QString columnType(const TKorQuery &q, TFieldType tipoDato, int largo)
     return QString();
 }
 
+// True when the table has the column; false when the table or the column is missing.
+static bool columnPresent(DBConn &db, const QString &campo, const QString &tabla)
+{
+    TKorQuery q(db);
+    q.SQL << QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla;
+    q.SQL << QStringLiteral("where 1=0");
+    return probe(q);
+}
+
 bool TKorQuery::verificar_campo(const QString &campo, const QString &tabla, TFieldType tipoDato, int largo,
                                 const QString &)
 {
     const QString type = columnType(*this, tipoDato, largo);
     if (type.isEmpty())
         return false;
+    Close();
+    SQL.clear();
+    SQL << QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + type;
     try {
-        Close();
-        SQL.clear();
-        SQL << QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + type;
         ExecSQL();
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Not added because the table is missing or the column is already
+        // there; any other failure (a lost connection, a refused type) raises.
+        if (e.isMissingObject())
+            return false;
+        if (e.isLostConnection() || !columnPresent(m_db, campo, tabla))
+            throw;
         return false;
     }
 }
@@ -516,17 +532,13 @@ bool TKorQuery::verificar_campo(const QString &campo, const QString &tabla, TFie
 bool TKorQuery::verificar_campo_existencia(const QString &campo, const QString &tabla, TFieldType tipoDato,
                                            int largo, const QString &condicionWhere)
 {
-    try {
-        Close();
-        SQL.clear();
-        SQL << QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla;
-        SQL << QStringLiteral("where 1=0");
-        Open();
-        Close();
+    Close();
+    SQL.clear();
+    SQL << QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla;
+    SQL << QStringLiteral("where 1=0");
+    if (probe(*this))
         return true;
-    } catch (const DbError &) {
-        return verificar_campo(campo, tabla, tipoDato, largo, condicionWhere);
-    }
+    return verificar_campo(campo, tabla, tipoDato, largo, condicionWhere);
 }
 
 bool TKorQuery::set_value_for_all(const QString &campo, const QString &tabla, const QString &value,
@@ -546,16 +558,19 @@ bool TKorQuery::set_value_for_all(const QString &campo, const QString &tabla, co
     default:
         return false;
     }
+    Close();
+    SQL.clear();
+    SQL << QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = :value");
+    SQL << QStringLiteral("where 1=1");
+    ParamByName(QStringLiteral("value"), bound);
     try {
-        Close();
-        SQL.clear();
-        SQL << QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = :value");
-        SQL << QStringLiteral("where 1=1");
-        ParamByName(QStringLiteral("value"), bound);
         ExecSQL();
         return true;
-    } catch (const DbError &) {
-        return false;
+    } catch (const DbError &e) {
+        // The table or the column is missing, or a constraint refuses the value.
+        if (e.isMissingObject() || e.isConstraint())
+            return false;
+        throw;
     }
 }
 
@@ -580,16 +595,32 @@ void TKorQuery::insertKey(const QString &tabla, const QString &clave, int value)
     ExecSQL();
 }
 
+// Inserts the key unless a constraint refuses it (another writer took it).
+bool TKorQuery::tryInsertKey(const QString &tabla, const QString &clave, int value, int attempt)
+{
+    try {
+        insertKey(tabla, clave, value);
+        return true;
+    } catch (const DbError &e) {
+        if (!e.isConstraint())
+            throw;
+        if (attempt >= maxCodeRetries)
+            throw e.withContext(QStringLiteral("no free key in %1 after %2 tries").arg(tabla).arg(attempt));
+        return false;
+    }
+}
+
 int TKorQuery::ProximoCodigo(const QString &tabla, int valorID, const QString &nombreClave)
 {
     int max = 0;
     try {
         max = maxOf(tabla, nombreClave);
     } catch (const DbError &e) {
+        // A number made up here could collide with a stored one: the failure stands.
         if (VerMensajeError)
             ShowSystemError(QStringLiteral("KorQuery"), QStringLiteral("Error al obtener el MAX"), &e,
                             SQL.join(QLatin1Char('\n')));
-        return 0;
+        throw;
     }
     if (valorID != 0) {
         Close();
@@ -601,15 +632,9 @@ int TKorQuery::ProximoCodigo(const QString &tabla, int valorID, const QString &n
         insertKey(tabla, nombreClave, valorID);
         return valorID;
     }
-    int n = max + 1;
-    for (int attempt = 1;; ++attempt, ++n) {
-        try {
-            insertKey(tabla, nombreClave, n);
+    for (int attempt = 1, n = max + 1;; ++attempt, ++n) {
+        if (tryInsertKey(tabla, nombreClave, n, attempt))
             return n;
-        } catch (const DbError &e) {
-            if (attempt >= maxCodeRetries)
-                throw e.withContext(QStringLiteral("no free key in %1 after %2 tries").arg(tabla).arg(attempt));
-        }
     }
 }
 
@@ -628,13 +653,8 @@ int TKorQuery::ProximoCodigoNombre(const QString &tabla, const QString &campo, i
     }
     for (int attempt = 1;; ++attempt) {
         const int n = maxOf(tabla, campo) + 1;
-        try {
-            insertKey(tabla, campo, n);
+        if (tryInsertKey(tabla, campo, n, attempt))
             return n;
-        } catch (const DbError &e) {
-            if (attempt >= maxCodeRetries)
-                throw e.withContext(QStringLiteral("no free key in %1 after %2 tries").arg(tabla).arg(attempt));
-        }
     }
 }
 
@@ -651,22 +671,49 @@ void TKorQuery::Seteo_Vigencia(const QString &tabla, const QString &vigencia)
         return;
     const QString value = vigencia.isEmpty() ? stamp() : vigencia;
     TKorQuery q(m_db);
+    q.SQL << QStringLiteral("insert into TABLESUPDATE (tabla) values (:tabla)");
+    q.ParamByName(QStringLiteral("tabla"), tabla);
     try {
-        q.SQL << QStringLiteral("insert into TABLESUPDATE (tabla) values (:tabla)");
-        q.ParamByName(QStringLiteral("tabla"), tabla);
         q.ExecSQL();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // No stamps table yet: the first Datos_Vigentes makes it.
+        if (e.isMissingObject())
+            return;
+        // The table's row is already there.
+        if (!e.isConstraint())
+            throw;
     }
+    q.Close();
+    q.SQL.clear();
+    q.SQL << QStringLiteral("update TABLESUPDATE set vigencia=:vigencia");
+    q.SQL << QStringLiteral("where tabla=:tabla");
+    q.ParamByName(QStringLiteral("vigencia"), value);
+    q.ParamByName(QStringLiteral("tabla"), tabla);
+    q.ExecSQL();
+}
+
+// Makes the stamps table with its index. When another workstation made the
+// table first, that one makes the index.
+static void createStampsTable(DBConn &db)
+{
+    TKorQuery q(db);
+    q.SQL << QStringLiteral("create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))");
     try {
-        q.Close();
-        q.SQL.clear();
-        q.SQL << QStringLiteral("update TABLESUPDATE set vigencia=:vigencia");
-        q.SQL << QStringLiteral("where tabla=:tabla");
-        q.ParamByName(QStringLiteral("vigencia"), value);
-        q.ParamByName(QStringLiteral("tabla"), tabla);
         q.ExecSQL();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Fine when another workstation made it meanwhile.
+        if (e.isLostConnection())
+            throw;
+        TKorQuery present(db);
+        present.SQL << QStringLiteral("select tabla from TABLESUPDATE") << QStringLiteral("where 1=0");
+        if (!probe(present))
+            throw;
+        return;
     }
+    q.Close();
+    q.SQL.clear();
+    q.SQL << QStringLiteral("create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)");
+    q.ExecSQL();
 }
 
 bool TKorQuery::Datos_Vigentes(const QString &tabla)
@@ -677,29 +724,25 @@ bool TKorQuery::Datos_Vigentes(const QString &tabla)
         return false;
     QString current;
     TKorQuery q(m_db);
+    q.SQL << QStringLiteral("select vigencia from TABLESUPDATE");
+    q.SQL << QStringLiteral("where tabla=:tabla");
+    q.ParamByName(QStringLiteral("tabla"), tabla);
+    bool hasTable = true;
     try {
-        q.SQL << QStringLiteral("select vigencia from TABLESUPDATE");
-        q.SQL << QStringLiteral("where tabla=:tabla");
-        q.ParamByName(QStringLiteral("tabla"), tabla);
         q.Open();
-        if (q.Eof()) {
-            current = stamp();
-            Seteo_Vigencia(tabla, current);
-        } else {
-            current = q.FieldByName(QStringLiteral("vigencia")).AsString();
-        }
-    } catch (const DbError &) {
-        for (const char *ddl : {"create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))",
-                                "create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)"}) {
-            try {
-                q.Close();
-                q.SQL.clear();
-                q.SQL << QString::fromLatin1(ddl);
-                q.ExecSQL();
-            } catch (const DbError &) {
-            }
-        }
+    } catch (const DbError &e) {
+        if (!e.isMissingObject())
+            throw;
+        hasTable = false;
+    }
+    if (!hasTable) {
+        createStampsTable(m_db);
         current = stamp();
+    } else if (q.Eof()) {
+        current = stamp();
+        Seteo_Vigencia(tabla, current);
+    } else {
+        current = q.FieldByName(QStringLiteral("vigencia")).AsString();
     }
     if (current <= m_lastUpdate)
         return true;

@@ -131,6 +131,7 @@ private:
     void readResult();
     int maxOf(const QString &tabla, const QString &clave);
     void insertKey(const QString &tabla, const QString &clave, int value);
+    bool tryInsertKey(const QString &tabla, const QString &clave, int value, int attempt);
     QString stamp() const;
     static QString tableOfStatement(const QString &sql);
 
