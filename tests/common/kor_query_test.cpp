@@ -346,6 +346,41 @@ private Q_SLOTS:
         QCOMPARE(q.GetFieldNames().size(), 3);
     }
 
+    // A statement that fails for any reason but a stale plan is not run again:
+    // each run leaves a trace even when it fails (PostgreSQL keeps what a
+    // sequence gave out; SQLite's "or fail" keeps the rows before the failing one).
+    void failingKeptStatementRunsOnce()
+    {
+        const bool postgresql = TestEnvironment::instance().engine() == norva::test::Engine::Postgresql;
+        exec(QStringLiteral("create unique index tpx on t (id)"));
+        TKorQuery q(*m_db);
+        if (postgresql) {
+            exec(QStringLiteral("drop sequence if exists runs"));
+            exec(QStringLiteral("create sequence runs"));
+            q.SQL << QStringLiteral("insert into t (id, importe) values (:id, nextval('runs'))");
+        } else {
+            q.SQL << QStringLiteral("insert or fail into t (id) select coalesce(max(id), 0) + 100 from t "
+                                    "union all select :id");
+        }
+        q.ParamByName(QStringLiteral("id"), 10);
+        q.ExecSQL();
+        q.ParamByName(QStringLiteral("id"), 1); // the statement is kept; 1 is taken
+        try {
+            q.ExecSQL();
+            QFAIL("a duplicate key was stored");
+        } catch (const DbError &e) {
+            QVERIFY(e.isConstraint());
+        }
+        if (postgresql) {
+            TKorQuery s(*m_db);
+            s.SQL << QStringLiteral("select nextval('runs') as n");
+            s.Open();
+            QCOMPARE(s.FieldByName(QStringLiteral("n")).AsInteger(), 3);
+        } else {
+            QCOMPARE(count(QStringLiteral("t")), 5); // 1, 2, 10, 102 and 202
+        }
+    }
+
     void transactionRollsBackUnlessCommitted()
     {
         {
@@ -378,7 +413,50 @@ private Q_SLOTS:
         QCOMPARE(q.ProximoCodigo(QStringLiteral("codes"), 0, QStringLiteral("codigo")), 6);
         QCOMPARE(q.ProximoCodigo(QStringLiteral("codes"), 40, QStringLiteral("codigo")), 40);
         QCOMPARE(count(QStringLiteral("codes"), QStringLiteral("codigo = 40")), 1);
-        QCOMPARE(q.ProximoCodigo(QStringLiteral("no_such_table"), 0, QStringLiteral("codigo")), 0);
+        // A number made up without the maximum could collide with a stored one.
+        try {
+            q.ProximoCodigo(QStringLiteral("no_such_table"), 0, QStringLiteral("codigo"));
+            QFAIL("a key was given without reading the maximum");
+        } catch (const DbError &e) {
+            QVERIFY(e.isMissingObject());
+        }
+    }
+
+    // Only a constraint means that another writer took the number; any other
+    // failure of the insert stands, though the next number would go in.
+    void keyInsertRetriesOnlyAfterAConstraint_data()
+    {
+        QTest::addColumn<bool>("byName");
+        QTest::newRow("ProximoCodigo") << false;
+        QTest::newRow("ProximoCodigoNombre") << true;
+    }
+    void keyInsertRetriesOnlyAfterAConstraint()
+    {
+        QFETCH(bool, byName);
+        exec(QStringLiteral("create table codes (codigo integer)"));
+        exec(QStringLiteral("insert into codes (codigo) values (3)"));
+        // 4 fails with an error that is no constraint.
+        if (TestEnvironment::instance().engine() == norva::test::Engine::Postgresql) {
+            exec(QStringLiteral("create or replace function refuse4() returns trigger as $$ begin "
+                                "if new.codigo = 4 then raise exception 'refused'; end if; return new; "
+                                "end $$ language plpgsql"));
+            exec(QStringLiteral("create trigger refuse4 before insert on codes "
+                                "for each row execute function refuse4()"));
+        } else {
+            exec(QStringLiteral("create trigger refuse4 before insert on codes when new.codigo = 4 "
+                                "begin select abs(new.codigo - 4 - 9223372036854775807 - 1); end"));
+        }
+        TKorQuery q(*m_db);
+        try {
+            if (byName)
+                q.ProximoCodigoNombre(QStringLiteral("codes"), QStringLiteral("codigo"), 0);
+            else
+                q.ProximoCodigo(QStringLiteral("codes"), 0, QStringLiteral("codigo"));
+            QFAIL("a key was taken after a failure that is no constraint");
+        } catch (const DbError &e) {
+            QCOMPARE(int(e.kind()), int(DbErrorKind::Other));
+        }
+        QCOMPARE(count(QStringLiteral("codes")), 1);
     }
 
     void proximoCodigoGivesUp()
@@ -397,9 +475,54 @@ private Q_SLOTS:
         QVERIFY(q.verificar_campo_existencia(QStringLiteral("extra"), QStringLiteral("t"), TFieldType::ftString, 10));
         QVERIFY(!q.verificar_campo(QStringLiteral("extra"), QStringLiteral("t"), TFieldType::ftString, 10));
         QVERIFY(!q.verificar_campo(QStringLiteral("other"), QStringLiteral("t"), TFieldType::ftUnknown, 10));
+        QVERIFY(!q.verificar_campo(QStringLiteral("extra"), QStringLiteral("no_such_table"), TFieldType::ftString, 10));
+        QVERIFY(!q.verificar_campo_existencia(QStringLiteral("extra"), QStringLiteral("no_such_table"),
+                                              TFieldType::ftInteger, 0));
         QVERIFY(q.set_value_for_all(QStringLiteral("extra"), QStringLiteral("t"), QStringLiteral("a'b"),
                                     TFieldType::ftString));
         QCOMPARE(count(QStringLiteral("t"), QStringLiteral("extra = 'a''b'")), 2);
+        QVERIFY(!q.set_value_for_all(QStringLiteral("no_such_column"), QStringLiteral("t"), QStringLiteral("1"),
+                                     TFieldType::ftInteger));
+    }
+
+    // What the helpers answer is about the schema; a lost connection is never
+    // read as a missing column, a taken key or a missing stamps table.
+    void helpersRaiseOnALostConnection_data()
+    {
+        QTest::addColumn<QString>("helper");
+        for (const char *helper : {"verificar_campo", "verificar_campo_existencia", "set_value_for_all",
+                                   "ProximoCodigo", "ProximoCodigoNombre", "Datos_Vigentes", "Seteo_Vigencia"})
+            QTest::newRow(helper) << QString::fromLatin1(helper);
+    }
+    void helpersRaiseOnALostConnection()
+    {
+        QFETCH(QString, helper);
+        auto lost = TestEnvironment::instance().connect();
+        TKorQuery q(*lost);
+        lost->DeConnect();
+        const QString t = QStringLiteral("t");
+        const QString c = QStringLiteral("extra");
+        try {
+            if (helper == QLatin1String("verificar_campo"))
+                q.verificar_campo(c, t, TFieldType::ftString, 10);
+            else if (helper == QLatin1String("verificar_campo_existencia"))
+                q.verificar_campo_existencia(c, t, TFieldType::ftString, 10);
+            else if (helper == QLatin1String("set_value_for_all"))
+                q.set_value_for_all(c, t, QStringLiteral("x"), TFieldType::ftString);
+            else if (helper == QLatin1String("ProximoCodigo"))
+                q.ProximoCodigo(t, 0, QStringLiteral("id"));
+            else if (helper == QLatin1String("ProximoCodigoNombre"))
+                q.ProximoCodigoNombre(t, QStringLiteral("id"), 0);
+            else if (helper == QLatin1String("Seteo_Vigencia"))
+                q.Seteo_Vigencia(t);
+            else {
+                q.ValidarUpdate = true;
+                q.Datos_Vigentes(t);
+            }
+            QFAIL("the helper answered on a closed connection");
+        } catch (const DbError &e) {
+            QVERIFY2(e.isLostConnection(), e.what());
+        }
     }
 
     void changeStamps()
@@ -418,6 +541,22 @@ private Q_SLOTS:
         QVERIFY(!reader.Datos_Vigentes(QStringLiteral("T")));
         QVERIFY(reader.Datos_Vigentes(QStringLiteral("T")));
         QVERIFY(!reader.Datos_Vigentes(QString()));
+
+        // Another reader finds the table made and its stamp stored.
+        TKorQuery other(*m_db);
+        other.ValidarUpdate = true;
+        QVERIFY(!other.Datos_Vigentes(QStringLiteral("T")));
+        QVERIFY(other.Datos_Vigentes(QStringLiteral("T")));
+        QCOMPARE(count(QStringLiteral("TABLESUPDATE"), QStringLiteral("tabla = 'T'")), 1);
+    }
+
+    void statementsRunBeforeTheStampsTableExists()
+    {
+        TKorQuery writer(*m_db);
+        writer.ValidarUpdate = true;
+        writer.SQL << QStringLiteral("update t set importe = 3") << QStringLiteral("where id = 1");
+        writer.ExecSQL();
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("importe = 3")), 1);
     }
 
     void dialectHelpers_data()

@@ -1,5 +1,6 @@
 #include "db_conn.h"
 
+#include "odbc_handle.h"
 #include "odbc_ini.h"
 
 #include <common/settings.h>
@@ -18,6 +19,7 @@ using detail::wide;
 DBConn::DBConn()
     : Host(ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"))
            + QStringLiteral("/ws/wsdata.exe"))
+    , m_odbc(std::make_unique<detail::OdbcConnection>())
 {
 }
 
@@ -59,7 +61,7 @@ bool DBConn::Connect(const TDBParameters &parameters, const QString &dbName)
                                    wide(parameters.Username), SQL_NTS,
                                    wide(parameters.Password), SQL_NTS);
         check(rc, SQL_HANDLE_DBC, dbc.get(), QStringLiteral("connecting to ") + parameters.Alias);
-        m_dbc = std::move(dbc);
+        m_odbc->dbc = std::move(dbc);
         m_connected = true;
         ++m_session;
     } catch (const DbError &e) {
@@ -71,17 +73,17 @@ bool DBConn::Connect(const TDBParameters &parameters, const QString &dbName)
 
 void DBConn::DeConnect()
 {
-    if (!m_dbc)
+    if (!m_odbc->dbc)
         return;
     if (m_inTransaction) {
-        SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_ROLLBACK);
+        SQLEndTran(SQL_HANDLE_DBC, m_odbc->dbc.get(), SQL_ROLLBACK);
         m_inTransaction = false;
     }
     if (m_connected)
-        SQLDisconnect(m_dbc.get());
+        SQLDisconnect(m_odbc->dbc.get());
     m_connected = false;
     ++m_session;
-    m_dbc.reset();
+    m_odbc->dbc.reset();
 }
 
 bool DBConn::IsConnected() const
@@ -94,7 +96,7 @@ void DBConn::GetTableNames(QStringList &list)
     list.clear();
     if (!m_connected)
         return;
-    OdbcHandle stmt(SQL_HANDLE_STMT, m_dbc.get());
+    OdbcHandle stmt(SQL_HANDLE_STMT, m_odbc->dbc.get());
     static const QString tableType = QStringLiteral("TABLE");
     check(SQLTablesW(stmt.get(), nullptr, 0, nullptr, 0, nullptr, 0, wide(tableType), SQL_NTS),
           SQL_HANDLE_STMT, stmt.get(), QStringLiteral("listing tables"));
@@ -108,10 +110,10 @@ void DBConn::GetTableNames(QStringList &list)
 
 void DBConn::setAutocommit(bool on)
 {
-    check(SQLSetConnectAttr(m_dbc.get(), SQL_ATTR_AUTOCOMMIT,
+    check(SQLSetConnectAttr(m_odbc->dbc.get(), SQL_ATTR_AUTOCOMMIT,
                             reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF),
                             SQL_IS_UINTEGER),
-          SQL_HANDLE_DBC, m_dbc.get(), QStringLiteral("setting autocommit"));
+          SQL_HANDLE_DBC, m_odbc->dbc.get(), QStringLiteral("setting autocommit"));
 }
 
 void DBConn::BeginTransaction()
@@ -128,9 +130,9 @@ void DBConn::EndTransaction()
 {
     if (!m_inTransaction)
         return;
-    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_COMMIT);
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_odbc->dbc.get(), SQL_COMMIT);
     if (!succeeded(rc)) {
-        const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_DBC, m_dbc.get());
+        const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_DBC, m_odbc->dbc.get());
         Rollback();
         throw detail::errorOf(QStringLiteral("committing"), d);
     }
@@ -143,8 +145,8 @@ void DBConn::Rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    SQLEndTran(SQL_HANDLE_DBC, m_dbc.get(), SQL_ROLLBACK);
-    SQLSetConnectAttr(m_dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
+    SQLEndTran(SQL_HANDLE_DBC, m_odbc->dbc.get(), SQL_ROLLBACK);
+    SQLSetConnectAttr(m_odbc->dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                       SQL_IS_UINTEGER);
 }
 
@@ -154,7 +156,7 @@ QString DBConn::dbmsName() const
         return QString();
     SQLWCHAR name[128] = {};
     SQLSMALLINT len = 0;
-    if (!succeeded(SQLGetInfoW(m_dbc.get(), SQL_DBMS_NAME, name, sizeof name, &len)))
+    if (!succeeded(SQLGetInfoW(m_odbc->dbc.get(), SQL_DBMS_NAME, name, sizeof name, &len)))
         return QString();
     return fromWide(name, qMin<qsizetype>(len / qsizetype(sizeof(SQLWCHAR)), 127));
 }

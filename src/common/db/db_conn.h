@@ -1,11 +1,17 @@
 #pragma once
 
-#include "odbc_handle.h"
+#include "db_error.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace norva::common {
+
+namespace detail {
+struct OdbcConnection;
+}
 
 // Back-end kinds a connection request may name. Only BDAdo (ODBC) opens here.
 enum class TDBAccess { BDAdo, BDSqlConn, BDFireDac, BDParadox, BDBDE, BDUnDefined, BdWebData };
@@ -43,7 +49,8 @@ public:
     bool inTransaction() const { return m_inTransaction; }
 
     const QString &lastError() const { return m_lastError; }
-    SQLHDBC handle() const { return m_dbc.get(); }
+    // The driver side, known only to the statements of this folder.
+    detail::OdbcConnection &odbc() const { return *m_odbc; }
     // Changes at every connect and disconnect; statements of an older session are gone.
     quint64 session() const { return m_session; }
     // Changes whenever a statement of this process changes a schema, on any
@@ -67,7 +74,7 @@ public:
 private:
     void setAutocommit(bool on);
 
-    detail::OdbcHandle m_dbc;
+    std::unique_ptr<detail::OdbcConnection> m_odbc;
     bool m_connected = false;
     quint64 m_session = 0;
     bool m_inTransaction = false;

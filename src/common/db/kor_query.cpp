@@ -1,6 +1,7 @@
 #include "kor_query.h"
 
-#include "db_error.h"
+#include "db_probe.h"
+#include "odbc_handle.h"
 #include "sql_log.h"
 
 #include <common/clock.h>
@@ -51,10 +52,18 @@ double TField::AsFloat() const
 
 // ---- TKorQuery
 
+struct TKorQuery::Statement
+{
+    OdbcHandle handle;
+    std::vector<std::vector<char>> bindBuffers;
+    std::vector<SQLLEN> bindLengths;
+};
+
 TKorQuery::TKorQuery(DBConn &db, bool uniDirectional)
     : Driver(db.TipoMotor)
     , m_db(db)
     , m_uniDirectional(uniDirectional)
+    , m_stmt(std::make_unique<Statement>())
 {
 }
 
@@ -66,8 +75,8 @@ TKorQuery::~TKorQuery() noexcept
 // A statement made before the connection closed was freed with it.
 void TKorQuery::dropStaleStatement()
 {
-    if (m_stmt && (m_stmtSession != m_db.session() || !m_db.IsConnected())) {
-        m_stmt.forget();
+    if (m_stmt->handle && (m_stmtSession != m_db.session() || !m_db.IsConnected())) {
+        m_stmt->handle.forget();
         m_preparedText.clear();
     }
 }
@@ -226,25 +235,26 @@ static bool isSchemaStatement(const QString &sql)
 void TKorQuery::prepareStatement(const QString &text, const QString &context)
 {
     m_preparedText.clear();
-    m_stmt = OdbcHandle(SQL_HANDLE_STMT, m_db.handle());
+    m_stmt->handle = OdbcHandle(SQL_HANDLE_STMT, m_db.odbc().dbc.get());
     m_stmtSession = m_db.session();
     m_stmtSchema = m_db.schemaGeneration();
-    check(SQLPrepareW(m_stmt.get(), wide(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, m_stmt.get(), context);
+    SQLHSTMT stmt = m_stmt->handle.get();
+    check(SQLPrepareW(stmt, wide(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, stmt, context);
     m_preparedText = text;
 }
 
 void TKorQuery::bindParameters(const Prepared &prepared, const QString &context)
 {
-    SQLHSTMT stmt = m_stmt.get();
-    m_bindBuffers.assign(prepared.names.size(), {});
-    m_bindLengths.assign(prepared.names.size(), 0);
+    SQLHSTMT stmt = m_stmt->handle.get();
+    m_stmt->bindBuffers.assign(prepared.names.size(), {});
+    m_stmt->bindLengths.assign(prepared.names.size(), 0);
     for (int i = 0; i < prepared.names.size(); ++i) {
         const auto param = std::find_if(m_params.begin(), m_params.end(), [&](const Param &p) {
             return p.name.compare(prepared.names[i], Qt::CaseInsensitive) == 0;
         });
         const QVariant &value = param->value;
-        std::vector<char> &buf = m_bindBuffers[i];
-        SQLLEN &len = m_bindLengths[i];
+        std::vector<char> &buf = m_stmt->bindBuffers[i];
+        SQLLEN &len = m_stmt->bindLengths[i];
         SQLSMALLINT cType = SQL_C_WCHAR;
         SQLSMALLINT sqlType = SQL_WVARCHAR;
         SQLULEN columnSize = 0;
@@ -318,31 +328,37 @@ void TKorQuery::execute(const QString &sql, bool readRows)
 
     // The statement stays prepared while its text and the schema are unchanged,
     // so a collection saved row by row is prepared once.
-    const bool reused = m_stmt && prepared.text == m_preparedText && m_stmtSchema == m_db.schemaGeneration();
+    const bool reused = m_stmt->handle && prepared.text == m_preparedText
+                        && m_stmtSchema == m_db.schemaGeneration();
     if (reused) {
-        SQLFreeStmt(m_stmt.get(), SQL_CLOSE);
-        SQLFreeStmt(m_stmt.get(), SQL_RESET_PARAMS);
+        SQLFreeStmt(m_stmt->handle.get(), SQL_CLOSE);
+        SQLFreeStmt(m_stmt->handle.get(), SQL_RESET_PARAMS);
     } else {
         prepareStatement(prepared.text, context);
     }
     bindParameters(prepared, context);
 
-    SQLRETURN rc = SQLExecute(m_stmt.get());
-    if (!succeeded(rc) && rc != SQL_NO_DATA && reused && !m_db.inTransaction()) {
-        // Another connection may have changed the table under a kept statement
-        // (PostgreSQL: "cached plan must not change result type"): prepare again once.
-        prepareStatement(prepared.text, context);
-        bindParameters(prepared, context);
-        rc = SQLExecute(m_stmt.get());
-    }
-    SQLHSTMT stmt = m_stmt.get();
+    SQLRETURN rc = SQLExecute(m_stmt->handle.get());
     if (!succeeded(rc) && rc != SQL_NO_DATA) {
-        const detail::OdbcDiagnostic d = detail::diagnostics(SQL_HANDLE_STMT, stmt);
-        // A failed statement may leave the driver's prepared state unusable.
-        m_stmt.reset();
-        m_preparedText.clear();
-        throw detail::errorOf(context, d);
+        DbError error = detail::errorOf(context, detail::diagnostics(SQL_HANDLE_STMT, m_stmt->handle.get()));
+        // Another connection changed the table under the kept statement, so it
+        // ran nothing: prepare it again once. Inside a transaction the failure
+        // has already ended a PostgreSQL one, so it stands.
+        if (reused && error.isStalePlan() && !m_db.inTransaction()) {
+            prepareStatement(prepared.text, context);
+            bindParameters(prepared, context);
+            rc = SQLExecute(m_stmt->handle.get());
+            if (!succeeded(rc) && rc != SQL_NO_DATA)
+                error = detail::errorOf(context, detail::diagnostics(SQL_HANDLE_STMT, m_stmt->handle.get()));
+        }
+        if (!succeeded(rc) && rc != SQL_NO_DATA) {
+            // A failed statement may leave the driver's prepared state unusable.
+            m_stmt->handle.reset();
+            m_preparedText.clear();
+            throw error;
+        }
     }
+    SQLHSTMT stmt = m_stmt->handle.get();
     if (isSchemaStatement(sql))
         m_db.noteSchemaChange();
     SQLLEN count = 0;
@@ -355,7 +371,7 @@ void TKorQuery::execute(const QString &sql, bool readRows)
 
 void TKorQuery::readResult()
 {
-    SQLHSTMT stmt = m_stmt.get();
+    SQLHSTMT stmt = m_stmt->handle.get();
     SQLSMALLINT columns = 0;
     check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
     for (SQLSMALLINT c = 1; c <= columns; ++c) {
@@ -481,19 +497,34 @@ static QString columnType(const TKorQuery &q, TFieldType tipoDato, int largo)
     return QString();
 }
 
+// True when the table has the column; false when the table or the column is missing.
+static bool columnPresent(DBConn &db, const QString &campo, const QString &tabla)
+{
+    TKorQuery q(db);
+    q.SQL << QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla;
+    q.SQL << QStringLiteral("where 1=0");
+    return probe(q);
+}
+
 bool TKorQuery::verificar_campo(const QString &campo, const QString &tabla, TFieldType tipoDato, int largo,
                                 const QString &)
 {
     const QString type = columnType(*this, tipoDato, largo);
     if (type.isEmpty())
         return false;
+    Close();
+    SQL.clear();
+    SQL << QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + type;
     try {
-        Close();
-        SQL.clear();
-        SQL << QStringLiteral("alter table ") + tabla + QStringLiteral(" add ") + campo + QLatin1Char(' ') + type;
         ExecSQL();
         return true;
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Not added because the table is missing or the column is already
+        // there; any other failure (a lost connection, a refused type) raises.
+        if (e.isMissingObject())
+            return false;
+        if (e.isLostConnection() || !columnPresent(m_db, campo, tabla))
+            throw;
         return false;
     }
 }
@@ -501,17 +532,13 @@ bool TKorQuery::verificar_campo(const QString &campo, const QString &tabla, TFie
 bool TKorQuery::verificar_campo_existencia(const QString &campo, const QString &tabla, TFieldType tipoDato,
                                            int largo, const QString &condicionWhere)
 {
-    try {
-        Close();
-        SQL.clear();
-        SQL << QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla;
-        SQL << QStringLiteral("where 1=0");
-        Open();
-        Close();
+    Close();
+    SQL.clear();
+    SQL << QStringLiteral("select ") + campo + QStringLiteral(" from ") + tabla;
+    SQL << QStringLiteral("where 1=0");
+    if (probe(*this))
         return true;
-    } catch (const DbError &) {
-        return verificar_campo(campo, tabla, tipoDato, largo, condicionWhere);
-    }
+    return verificar_campo(campo, tabla, tipoDato, largo, condicionWhere);
 }
 
 bool TKorQuery::set_value_for_all(const QString &campo, const QString &tabla, const QString &value,
@@ -531,16 +558,19 @@ bool TKorQuery::set_value_for_all(const QString &campo, const QString &tabla, co
     default:
         return false;
     }
+    Close();
+    SQL.clear();
+    SQL << QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = :value");
+    SQL << QStringLiteral("where 1=1");
+    ParamByName(QStringLiteral("value"), bound);
     try {
-        Close();
-        SQL.clear();
-        SQL << QStringLiteral("update ") + tabla + QStringLiteral(" set ") + campo + QStringLiteral(" = :value");
-        SQL << QStringLiteral("where 1=1");
-        ParamByName(QStringLiteral("value"), bound);
         ExecSQL();
         return true;
-    } catch (const DbError &) {
-        return false;
+    } catch (const DbError &e) {
+        // The table or the column is missing, or a constraint refuses the value.
+        if (e.isMissingObject() || e.isConstraint())
+            return false;
+        throw;
     }
 }
 
@@ -565,16 +595,32 @@ void TKorQuery::insertKey(const QString &tabla, const QString &clave, int value)
     ExecSQL();
 }
 
+// Inserts the key unless a constraint refuses it (another writer took it).
+bool TKorQuery::tryInsertKey(const QString &tabla, const QString &clave, int value, int attempt)
+{
+    try {
+        insertKey(tabla, clave, value);
+        return true;
+    } catch (const DbError &e) {
+        if (!e.isConstraint())
+            throw;
+        if (attempt >= maxCodeRetries)
+            throw e.withContext(QStringLiteral("no free key in %1 after %2 tries").arg(tabla).arg(attempt));
+        return false;
+    }
+}
+
 int TKorQuery::ProximoCodigo(const QString &tabla, int valorID, const QString &nombreClave)
 {
     int max = 0;
     try {
         max = maxOf(tabla, nombreClave);
     } catch (const DbError &e) {
+        // A number made up here could collide with a stored one: the failure stands.
         if (VerMensajeError)
             ShowSystemError(QStringLiteral("KorQuery"), QStringLiteral("Error al obtener el MAX"), &e,
                             SQL.join(QLatin1Char('\n')));
-        return 0;
+        throw;
     }
     if (valorID != 0) {
         Close();
@@ -586,15 +632,9 @@ int TKorQuery::ProximoCodigo(const QString &tabla, int valorID, const QString &n
         insertKey(tabla, nombreClave, valorID);
         return valorID;
     }
-    int n = max + 1;
-    for (int attempt = 1;; ++attempt, ++n) {
-        try {
-            insertKey(tabla, nombreClave, n);
+    for (int attempt = 1, n = max + 1;; ++attempt, ++n) {
+        if (tryInsertKey(tabla, nombreClave, n, attempt))
             return n;
-        } catch (const DbError &e) {
-            if (attempt >= maxCodeRetries)
-                throw e.withContext(QStringLiteral("no free key in %1 after %2 tries").arg(tabla).arg(attempt));
-        }
     }
 }
 
@@ -613,13 +653,8 @@ int TKorQuery::ProximoCodigoNombre(const QString &tabla, const QString &campo, i
     }
     for (int attempt = 1;; ++attempt) {
         const int n = maxOf(tabla, campo) + 1;
-        try {
-            insertKey(tabla, campo, n);
+        if (tryInsertKey(tabla, campo, n, attempt))
             return n;
-        } catch (const DbError &e) {
-            if (attempt >= maxCodeRetries)
-                throw e.withContext(QStringLiteral("no free key in %1 after %2 tries").arg(tabla).arg(attempt));
-        }
     }
 }
 
@@ -636,22 +671,49 @@ void TKorQuery::Seteo_Vigencia(const QString &tabla, const QString &vigencia)
         return;
     const QString value = vigencia.isEmpty() ? stamp() : vigencia;
     TKorQuery q(m_db);
+    q.SQL << QStringLiteral("insert into TABLESUPDATE (tabla) values (:tabla)");
+    q.ParamByName(QStringLiteral("tabla"), tabla);
     try {
-        q.SQL << QStringLiteral("insert into TABLESUPDATE (tabla) values (:tabla)");
-        q.ParamByName(QStringLiteral("tabla"), tabla);
         q.ExecSQL();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // No stamps table yet: the first Datos_Vigentes makes it.
+        if (e.isMissingObject())
+            return;
+        // The table's row is already there.
+        if (!e.isConstraint())
+            throw;
     }
+    q.Close();
+    q.SQL.clear();
+    q.SQL << QStringLiteral("update TABLESUPDATE set vigencia=:vigencia");
+    q.SQL << QStringLiteral("where tabla=:tabla");
+    q.ParamByName(QStringLiteral("vigencia"), value);
+    q.ParamByName(QStringLiteral("tabla"), tabla);
+    q.ExecSQL();
+}
+
+// Makes the stamps table with its index. When another workstation made the
+// table first, that one makes the index.
+static void createStampsTable(DBConn &db)
+{
+    TKorQuery q(db);
+    q.SQL << QStringLiteral("create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))");
     try {
-        q.Close();
-        q.SQL.clear();
-        q.SQL << QStringLiteral("update TABLESUPDATE set vigencia=:vigencia");
-        q.SQL << QStringLiteral("where tabla=:tabla");
-        q.ParamByName(QStringLiteral("vigencia"), value);
-        q.ParamByName(QStringLiteral("tabla"), tabla);
         q.ExecSQL();
-    } catch (const DbError &) {
+    } catch (const DbError &e) {
+        // Fine when another workstation made it meanwhile.
+        if (e.isLostConnection())
+            throw;
+        TKorQuery present(db);
+        present.SQL << QStringLiteral("select tabla from TABLESUPDATE") << QStringLiteral("where 1=0");
+        if (!probe(present))
+            throw;
+        return;
     }
+    q.Close();
+    q.SQL.clear();
+    q.SQL << QStringLiteral("create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)");
+    q.ExecSQL();
 }
 
 bool TKorQuery::Datos_Vigentes(const QString &tabla)
@@ -662,29 +724,25 @@ bool TKorQuery::Datos_Vigentes(const QString &tabla)
         return false;
     QString current;
     TKorQuery q(m_db);
+    q.SQL << QStringLiteral("select vigencia from TABLESUPDATE");
+    q.SQL << QStringLiteral("where tabla=:tabla");
+    q.ParamByName(QStringLiteral("tabla"), tabla);
+    bool hasTable = true;
     try {
-        q.SQL << QStringLiteral("select vigencia from TABLESUPDATE");
-        q.SQL << QStringLiteral("where tabla=:tabla");
-        q.ParamByName(QStringLiteral("tabla"), tabla);
         q.Open();
-        if (q.Eof()) {
-            current = stamp();
-            Seteo_Vigencia(tabla, current);
-        } else {
-            current = q.FieldByName(QStringLiteral("vigencia")).AsString();
-        }
-    } catch (const DbError &) {
-        for (const char *ddl : {"create table TABLESUPDATE (tabla varchar(100), vigencia varchar(20))",
-                                "create unique index TABLESUPDATEpx on TABLESUPDATE (tabla)"}) {
-            try {
-                q.Close();
-                q.SQL.clear();
-                q.SQL << QString::fromLatin1(ddl);
-                q.ExecSQL();
-            } catch (const DbError &) {
-            }
-        }
+    } catch (const DbError &e) {
+        if (!e.isMissingObject())
+            throw;
+        hasTable = false;
+    }
+    if (!hasTable) {
+        createStampsTable(m_db);
         current = stamp();
+    } else if (q.Eof()) {
+        current = stamp();
+        Seteo_Vigencia(tabla, current);
+    } else {
+        current = q.FieldByName(QStringLiteral("vigencia")).AsString();
     }
     if (current <= m_lastUpdate)
         return true;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db_conn.h"
-#include "odbc_handle.h"
+#include "db_error.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -130,6 +131,7 @@ private:
     void readResult();
     int maxOf(const QString &tabla, const QString &clave);
     void insertKey(const QString &tabla, const QString &clave, int value);
+    bool tryInsertKey(const QString &tabla, const QString &clave, int value, int attempt);
     QString stamp() const;
     static QString tableOfStatement(const QString &sql);
 
@@ -141,12 +143,12 @@ private:
 
     void dropStaleStatement();
 
-    detail::OdbcHandle m_stmt;
+    // The kept ODBC statement and the buffers bound to it.
+    struct Statement;
+    std::unique_ptr<Statement> m_stmt;
     quint64 m_stmtSession = 0;
     quint64 m_stmtSchema = 0;
     QString m_preparedText;
-    std::vector<std::vector<char>> m_bindBuffers;
-    std::vector<SQLLEN> m_bindLengths;
 
     QStringList m_columns;
     std::vector<std::vector<std::optional<QString>>> m_rows;

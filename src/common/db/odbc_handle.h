@@ -1,5 +1,7 @@
 #pragma once
 
+// Only common/db includes this: its public headers keep the ODBC types out.
+
 #include "db_error.h"
 
 #include <sql.h>
@@ -45,6 +47,12 @@ public:
 private:
     SQLSMALLINT m_type = 0;
     SQLHANDLE m_handle = SQL_NULL_HANDLE;
+};
+
+// The ODBC side of a DBConn.
+struct OdbcConnection
+{
+    OdbcHandle dbc;
 };
 
 // The diagnostic records of a handle: first SQLSTATE and all messages.
