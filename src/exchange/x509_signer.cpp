@@ -8,6 +8,7 @@
 #include <common/cp1252.h>
 #include <common/text_routines.h>
 #include <common/http/https_client.h>
+#include <common/xml/xml_handles.h>
 #include <common/xml/xml_nodes.h>
 
 #include <libxml/c14n.h>

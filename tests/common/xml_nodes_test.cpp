@@ -1,5 +1,6 @@
 #include <common/text_routines.h>
 #include <common/xml/xml_doc.h>
+#include <common/xml/xml_handles.h>
 #include <common/xml/xml_nodes.h>
 #include <support/test_main.h>
 

@@ -1,4 +1,5 @@
 #include <common/settings.h>
+#include <common/xml/xml_handles.h>
 #include <common/xml/xml_nodes.h>
 #include <exchange/library_guard.h>
 #include <exchange/signing_services.h>

@@ -1,3 +1,4 @@
+#include <common/xml/xml_handles.h>
 #include <common/xml/xml_nodes.h>
 #include <exchange/certificate_store.h>
 #include <exchange/library_guard.h>

@@ -11,7 +11,7 @@
 
 #include <common/settings.h>
 #include <common/text_routines.h>
-#include <common/xml/xml_doc.h>
+#include <common/xml/xml_handles.h>
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,14 @@
 #include "xml_doc.h"
+#include "xml_handles.h"
 
 #include <libxml/parserInternals.h>
 
 namespace norva::common {
+
+void XmlDocDeleter::operator()(xmlDoc *doc) const noexcept
+{
+    xmlFreeDoc(doc);
+}
 
 XmlDocPtr parseXml(const QByteArray &data, const QString &what)
 {

@@ -1,6 +1,6 @@
 #include "xml_nodes.h"
 
-#include "xml_doc.h"
+#include "xml_handles.h"
 
 #include <common/leading_number.h>
 #include <common/nth_field.h>
