@@ -4,7 +4,7 @@
 
 namespace norva::model {
 
-using detail::sentencia;
+using detail::setStatement;
 
 ds_errores::ds_errores(common::DBConn &dbname)
     : cons(dbname)
@@ -20,7 +20,7 @@ void ds_errores::cargo(int ds)
 {
     Clear();
     // Ordered by position: without it PostgreSQL may return the rows in any order.
-    sentencia(cons, {" Select * from ds000012 where id_ds=:id", " order by orden"});
+    setStatement(cons, {" Select * from ds000012 where id_ds=:id", " order by orden"});
     cons.ParamByName(QStringLiteral("id"), ds);
     cons.Open();
     id_ds = ds;

@@ -86,7 +86,7 @@ bool deposito::es_zona_franca(int cod)
     try {
         return flag(QStringLiteral("depo_zf"), cod);
     } catch (const common::DbError &e) {
-        if (e.sqlClass() == QLatin1String("08"))
+        if (e.isLostConnection())
             throw;
         cons.Close();
         return false;
