@@ -165,6 +165,7 @@ private Q_SLOTS:
         QVERIFY(columnasNuevas.contains(QStringLiteral("ds000001.numero varchar(30)")));
         QVERIFY(columnasNuevas.contains(QStringLiteral("ds000002.cntbul double precision")));
         QVERIFY(columnasNuevas.contains(QStringLiteral("configds.fchmanif integer")));
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select asocia from ds000003 where codigo='V'")), QStringLiteral("1"));
 
         creoBaseAntigua(*m_db, 1);
         if (QTest::currentTestFailed())
@@ -177,6 +178,8 @@ private Q_SLOTS:
         QCOMPARE(pasoDe(*m_db), esquema::pasoCompleto);
         QCOMPARE(columnasDe(*m_db), columnasNuevas);
         QCOMPARE(esquemaDe(*m_db), esquemaNuevo);
+        // The empty-container transfer takes associations on both.
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select asocia from ds000003 where codigo='V'")), QStringLiteral("1"));
     }
 
     // A lost connection is never taken for a missing table or column: no

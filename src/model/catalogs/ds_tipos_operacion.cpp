@@ -24,7 +24,8 @@ struct Row
     int asocia;
 };
 
-const Row vacios = {"V", "TRASLADO CONTEN VACIOS", "S", 0};
+// The empty-container transfer takes associations, as every upgraded database has it.
+const Row vacios = {"V", "TRASLADO CONTEN VACIOS", "S", 1};
 
 // The rows that later versions added, each inserted when its letter is missing.
 const Row laterRows[] = {{"Z", "D.S.T.", "S", 0},
