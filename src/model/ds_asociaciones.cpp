@@ -59,21 +59,21 @@ void ds_asociaciones::cargo(int cod, int linea, TKorQuery &cons, TKorQuery &link
     cons.Open();
     while (!cons.Eof()) {
         ds_asociacion *a = add();
-        a->tipo_transporte = cons.FieldByName(QStringLiteral("tipo_transporte")).AsInteger();
-        a->tipo_manifiesto = cons.FieldByName(QStringLiteral("tipo_manif")).AsInteger();
-        a->numero_manif = cons.FieldByName(QStringLiteral("numero_manif")).AsString();
-        a->cod_recinto = cons.FieldByName(QStringLiteral("cod_Recinto")).AsString();
-        a->arribo = cons.FieldByName(QStringLiteral("arribo")).AsString();
-        a->numero_conoc = cons.FieldByName(QStringLiteral("numero_conoc")).AsString();
-        a->numero_linea = cons.FieldByName(QStringLiteral("numero_linea")).AsInteger();
-        a->cod_depo = cons.FieldByName(QStringLiteral("cod_depo")).AsString();
-        a->ano_mov = cons.FieldByName(QStringLiteral("ano_mov")).AsInteger();
-        a->nro_stock = cons.FieldByName(QStringLiteral("nro_stock")).AsFloat();
-        a->cant_bultos = cons.FieldByName(QStringLiteral("cant_bultos")).AsFloat();
-        a->bruto = cons.FieldByName(QStringLiteral("bruto")).AsFloat();
-        a->tipo_reg = cons.FieldByName(QStringLiteral("tipo_reg")).AsString();
-        a->tipo = cons.FieldByName(QStringLiteral("tipo")).AsInteger();
-        a->estado = cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        a->tipo_transporte = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_transporte"))).AsInteger();
+        a->tipo_manifiesto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_manif"))).AsInteger();
+        a->numero_manif = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_manif"))).AsString();
+        a->cod_recinto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cod_Recinto"))).AsString();
+        a->arribo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "arribo"))).AsString();
+        a->numero_conoc = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_conoc"))).AsString();
+        a->numero_linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_linea"))).AsInteger();
+        a->cod_depo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cod_depo"))).AsString();
+        a->ano_mov = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "ano_mov"))).AsInteger();
+        a->nro_stock = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "nro_stock"))).AsFloat();
+        a->cant_bultos = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cant_bultos"))).AsFloat();
+        a->bruto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "bruto"))).AsFloat();
+        a->tipo_reg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_reg"))).AsString();
+        a->tipo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo"))).AsInteger();
+        a->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "estado"))).AsInteger();
         a->contenedores.cargo(cod, linea, Count() - 1, links);
         cons.Next();
     }

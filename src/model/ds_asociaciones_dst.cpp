@@ -27,14 +27,14 @@ void ds_asociaciones_dst::cargo(int cod)
     cons.Open();
     while (!cons.Eof()) {
         ds_asociacion_dst *a = add();
-        a->linea_ds = cons.FieldByName(QStringLiteral("linea_ds")).AsInteger();
-        a->orden = cons.FieldByName(QStringLiteral("orden")).AsInteger();
-        a->conocimiento = cons.FieldByName(QStringLiteral("conoc")).AsInteger();
-        a->linea = cons.FieldByName(QStringLiteral("linea")).AsInteger();
-        a->tipo_reg = cons.FieldByName(QStringLiteral("operacion")).AsString();
-        a->estado = cons.FieldByName(QStringLiteral("estado")).AsInteger();
-        a->bultos = cons.FieldByName(QStringLiteral("bultos")).AsFloat();
-        a->numerado = cons.FieldByName(QStringLiteral("numerado")).AsInteger() == 1;
+        a->linea_ds = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "linea_ds"))).AsInteger();
+        a->orden = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "orden"))).AsInteger();
+        a->conocimiento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "conoc"))).AsInteger();
+        a->linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "linea"))).AsInteger();
+        a->tipo_reg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "operacion"))).AsString();
+        a->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "estado"))).AsInteger();
+        a->bultos = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "bultos"))).AsFloat();
+        a->numerado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "numerado"))).AsInteger() == 1;
         cons.Next();
     }
     cons.Close();

@@ -33,10 +33,10 @@ void ds_contenedores::Cargo(int Cod, TKorQuery &Cons)
     Cons.Open();
     while (!Cons.Eof()) {
         ds_contenedor *c = Add();
-        c->Numero = Cons.FieldByName(QStringLiteral("Numero")).AsString();
-        c->Tamano = Cons.FieldByName(QStringLiteral("tamano")).AsString();
-        c->tipo_reg = Cons.FieldByName(QStringLiteral("tipo_reg")).AsString();
-        c->estado = Cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        c->Numero = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "Numero"))).AsString();
+        c->Tamano = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "tamano"))).AsString();
+        c->tipo_reg = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "tipo_reg"))).AsString();
+        c->estado = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "estado"))).AsInteger();
         Cons.Next();
     }
     Cons.Close();

@@ -33,11 +33,11 @@ void ds_contenedores_asoc::cargo(int cod, int linea, int asoc, TKorQuery &q)
     q.Open();
     while (!q.Eof()) {
         ds_contenedor_asoc *c = add();
-        c->numero = q.FieldByName(QStringLiteral("contenedor")).AsString();
-        c->cant_bultos = q.FieldByName(QStringLiteral("cant_bultos")).AsFloat();
-        c->peso_bruto = q.FieldByName(QStringLiteral("peso_bruto")).AsFloat();
-        c->tipo_reg = q.FieldByName(QStringLiteral("tipo_reg")).AsString();
-        c->estado = q.FieldByName(QStringLiteral("estado")).AsInteger();
+        c->numero = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "contenedor"))).AsString();
+        c->cant_bultos = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "cant_bultos"))).AsFloat();
+        c->peso_bruto = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "peso_bruto"))).AsFloat();
+        c->tipo_reg = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "tipo_reg"))).AsString();
+        c->estado = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "estado"))).AsInteger();
         q.Next();
     }
     q.Close();

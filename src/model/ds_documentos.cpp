@@ -25,11 +25,11 @@ void ds_documentos::cargo(int cod)
     cons.Open();
     while (!cons.Eof()) {
         ds_documento *d = add();
-        d->linea = cons.FieldByName(QStringLiteral("linea_ds")).AsInteger();
-        d->CodigoDocumento = cons.FieldByName(QStringLiteral("coddocumento")).AsString();
-        d->NumeroDocumento = cons.FieldByName(QStringLiteral("numdocumnento")).AsString();
-        d->NumeroImagen = cons.FieldByName(QStringLiteral("imagen")).AsInteger();
-        d->TipoReg = cons.FieldByName(QStringLiteral("tiporeg")).AsString();
+        d->linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "linea_ds"))).AsInteger();
+        d->CodigoDocumento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "coddocumento"))).AsString();
+        d->NumeroDocumento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "numdocumnento"))).AsString();
+        d->NumeroImagen = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "imagen"))).AsInteger();
+        d->TipoReg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "tiporeg"))).AsString();
         cons.Next();
     }
     cons.Close();

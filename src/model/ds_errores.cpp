@@ -1,6 +1,7 @@
 #include "ds_errores.h"
 
 #include "ds_sql.h"
+#include "tablas.h"
 
 namespace norva::model {
 
@@ -26,10 +27,10 @@ void ds_errores::cargo(int ds)
     id_ds = ds;
     while (!cons.Eof()) {
         ds_error *e = add();
-        e->cod_error = cons.FieldByName(QStringLiteral("codigoerror")).AsString();
-        e->ayuda = cons.FieldByName(QStringLiteral("ayuda")).AsString();
-        e->descripcion = cons.FieldByName(QStringLiteral("descripcion")).AsString();
-        e->tipo_error = cons.FieldByName(QStringLiteral("tipo_error")).AsString();
+        e->cod_error = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "codigoerror"))).AsString();
+        e->ayuda = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "ayuda"))).AsString();
+        e->descripcion = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "descripcion"))).AsString();
+        e->tipo_error = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "tipo_error"))).AsString();
         cons.Next();
     }
     cons.Close();

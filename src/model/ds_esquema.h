@@ -77,6 +77,19 @@ inline constexpr int anchoTipoError = ancho(tablas::ds000012, "TIPO_ERROR");
 
 // Every record-type letter (TipoReg, tipo_reg, operacion) is one character.
 inline constexpr int anchoTipoReg = ancho(tablas::ds000002, "tiporeg");
+static_assert(anchoTipoReg == ancho(tablas::ds000004, "TIPO_REG") && anchoTipoReg == ancho(tablas::ds000005, "TIPO_REG")
+              && anchoTipoReg == ancho(tablas::ds000006, "TIPO_REG") && anchoTipoReg == ancho(tablas::ds000007, "tipo_reg")
+              && anchoTipoReg == ancho(tablas::ds000010, "operacion") && anchoTipoReg == ancho(tablas::ds000011, "tiporeg"));
+
+// ds000003, the operation types; ds000013, the modification types
+inline constexpr int anchoCodigoOperacion = ancho(tablas::ds000003, "codigo");
+inline constexpr int anchoNombreOperacion = ancho(tablas::ds000003, "nombre");
+inline constexpr int anchoTipoOperacion = ancho(tablas::ds000003, "TIPO");
+inline constexpr int anchoCodigoModificacion = ancho(tablas::ds000013, "codigo");
+inline constexpr int anchoNombreModificacion = ancho(tablas::ds000013, "nombre");
+inline constexpr int anchoTipoModificacionDs = ancho(tablas::ds000013, "tipo");
+// configds.cap_consig holds what cap_trans does.
+static_assert(anchoCaption == ancho(tablas::configds, "cap_consig"));
 
 // The catalogs the program writes: carriers, consignees, place references
 inline constexpr int anchoNombreTransportista = ancho(tablas::dua00062, "nombre");
@@ -89,6 +102,34 @@ inline constexpr int anchoCodigoLugar = ancho(tablas::ds000008, "codigo");
 inline constexpr int anchoLugar = ancho(tablas::ds000008, "lugar");
 inline constexpr int anchoNombreLugar = ancho(tablas::ds000008, "nombre");
 inline constexpr int anchoReferenciaPais = ancho(tablas::dua00007R, "referencia");
+
+// The customs tables: what the catalogs write (the external package code) and
+// what a form may search by.
+inline constexpr int anchoCodigoBulto = ancho(tablas::dua00016, "codigo");
+inline constexpr int anchoNombreBulto = ancho(tablas::dua00016, "nombre");
+inline constexpr int anchoCodExternoBulto = ancho(tablas::dua00016, "Cod_Externo");
+inline constexpr int anchoCodigoPais = ancho(tablas::dua00007, "codigo_pais");
+inline constexpr int anchoNombrePais = ancho(tablas::dua00007, "nombre");
+inline constexpr int anchoPrefijoPais = ancho(tablas::dua00007, "prefijo");
+inline constexpr int anchoNombreAduana = ancho(tablas::dua00002, "nombre");
+inline constexpr int anchoFechaAduana = ancho(tablas::dua00002, "desde"); // desde, hasta
+inline constexpr int anchoNombreTransporte = ancho(tablas::dua00003, "nombre");
+inline constexpr int anchoNombreTipoDoc = ancho(tablas::dua00006, "nombre");
+inline constexpr int anchoCodigoDgiTipoDoc = ancho(tablas::dua00006, "codigo_dgi");
+inline constexpr int anchoNombreDeposito = ancho(tablas::dua00014, "nombre");
+inline constexpr int anchoCodigoTamano = ancho(tablas::carga022, "codigo");
+inline constexpr int anchoNombreTamano = ancho(tablas::carga022, "nombre");
+inline constexpr int anchoFrio = ancho(tablas::carga022, "frio");
+inline constexpr int anchoPaisLugar = ancho(tablas::dua00132, "pais");
+inline constexpr int anchoLugarAduana = ancho(tablas::dua00132, "lugar");
+inline constexpr int anchoNombreLugarAduana = ancho(tablas::dua00132, "nombre");
+inline constexpr int anchoNombreMoneda = ancho(tablas::d0000010, "moneda");
+inline constexpr int anchoSignoMoneda = ancho(tablas::d0000010, "signo");
+inline constexpr int anchoCodigoDgiMoneda = ancho(tablas::d0000010, "codigo_dgi");
+inline constexpr int anchoCodigoDocAduana = ancho(tablas::dua00038, "CODIGO");
+inline constexpr int anchoNombreDocAduana = ancho(tablas::dua00038, "NOMBRE");
+inline constexpr int anchoValorDocAduana = ancho(tablas::dua00038, "VALOR");
+static_assert(anchoFechaAduana == ancho(tablas::dua00002, "hasta"));
 
 inline QString varchar(int ancho)
 {

@@ -22,9 +22,9 @@ void ds_precintos::cargo(int id, int contenedor, TKorQuery &cons)
     cons.Open();
     while (!cons.Eof()) {
         ds_precinto *p = add();
-        p->precinto = cons.FieldByName(QStringLiteral("precintoA")).AsString();
-        p->tipo_reg = cons.FieldByName(QStringLiteral("tipo_reg")).AsString();
-        p->estado = cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        p->precinto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000007, "precintoA"))).AsString();
+        p->tipo_reg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000007, "tipo_reg"))).AsString();
+        p->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000007, "estado"))).AsInteger();
         cons.Next();
     }
     cons.Close();

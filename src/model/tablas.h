@@ -126,6 +126,16 @@ consteval int ancho(const Tabla &tabla, const char *nombre)
     return c->ancho;
 }
 
+// The name of a column as declared, for reading it from a loaded row; a name
+// that is not a column of the table does not compile.
+consteval const char *col(const Tabla &tabla, const char *nombre)
+{
+    const Columna *c = buscoColumna(tabla, nombre);
+    if (!c)
+        throw "not a column of the table";
+    return c->nombre;
+}
+
 using enum Tipo;
 using R = Reparacion;
 

@@ -101,7 +101,7 @@ QString bultos::doy_codigo_ext(const QString &nom)
 void bultos::grabo_cod_ext(const QString &cod, const QString &cod_ext)
 {
     execStatement(cons, {"update DUA00016 set cod_externo=:externo", " where codigo=:codigo"},
-                  {{"externo", cod_ext}, {"codigo", cod}});
+                  {{"externo", tablas::cortado(tablas::dua00016, "Cod_Externo", cod_ext)}, {"codigo", cod}});
 }
 
 QString bultos::doy_nombre_ext(const QString &cod)
