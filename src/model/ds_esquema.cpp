@@ -117,7 +117,7 @@ void agrego_contenedor_asoc(TKorQuery &q)
 bool existen_indices(TKorQuery &q)
 {
     try {
-        execStatement(q, {QStringLiteral("CREATE UNIQUE INDEX ds000001PX ON ds000001 (ID)")});
+        execStatement(q, {creoIndice(ds000001, ds000001.indices.front())});
         return false;
     } catch (const DbError &e) {
         q.Close();

@@ -2,8 +2,6 @@
 
 #include "tablas.h"
 
-#include <QString>
-
 // Widths of the text columns, taken from the table descriptions (tablas.h).
 // The model cuts what it stores to them and the dialogs take their input
 // limits from them: only PostgreSQL enforces a width, and a value it would
@@ -130,10 +128,5 @@ inline constexpr int anchoCodigoDocAduana = ancho(tablas::dua00038, "CODIGO");
 inline constexpr int anchoNombreDocAduana = ancho(tablas::dua00038, "NOMBRE");
 inline constexpr int anchoValorDocAduana = ancho(tablas::dua00038, "VALOR");
 static_assert(anchoFechaAduana == ancho(tablas::dua00002, "hasta"));
-
-inline QString varchar(int ancho)
-{
-    return QStringLiteral("varchar(%1)").arg(ancho);
-}
 
 } // namespace norva::model::esquema
