@@ -11,6 +11,7 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_esquema.h>
 #include <model/dss_errores.h>
+#include <model/tablas.h>
 
 using namespace norva::model;
 using norva::common::DBConn;
@@ -237,6 +238,32 @@ private Q_SLOTS:
         } catch (const norva::common::DbError &e) {
             QVERIFY2(e.isLostConnection(), qPrintable(e.message()));
         }
+    }
+
+    // The database holds each column with the type and width its description
+    // gives, so the width constants that the dialogs use are the real limits.
+    void newSchemaFollowsTheDescriptions()
+    {
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList columnas = columnasDe(*m_db);
+        TKorQuery q(*m_db);
+        int vistas = 0;
+        for (const tablas::Tabla *t : tablas::tablasDs) {
+            for (const tablas::Columna &c : t->columnas) {
+                if (!c.enEsquemaNuevo())
+                    continue;
+                const QString esperada = QStringLiteral("%1.%2 %3")
+                                             .arg(QLatin1String(t->nombre).toString().toLower(),
+                                                  QLatin1String(c.nombre).toString().toLower(),
+                                                  tablas::tipoSql(c, q).toLower());
+                QVERIFY2(columnas.contains(esperada), qPrintable(esperada));
+                ++vistas;
+            }
+        }
+        // Nothing more than described.
+        QCOMPARE(columnas.size(), vistas);
     }
 
     // Each call of tablas_creadas applies the one step for the stored value.
