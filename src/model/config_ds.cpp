@@ -1,7 +1,7 @@
 #include "config_ds.h"
 
-#include "ds_esquema.h"
 #include "ds_sql.h"
+#include "tablas.h"
 
 #include <common/db/db_error.h>
 #include <common/text_routines.h>
@@ -9,7 +9,7 @@
 namespace norva::model {
 
 using common::DbError;
-using detail::sentencia;
+using detail::setStatement;
 
 config_ds::config_ds(common::DBConn &db)
     : Cons(db)
@@ -19,16 +19,12 @@ config_ds::config_ds(common::DBConn &db)
 
 void config_ds::agrego_columna_fchmanif()
 {
-    // Fails when the column is already there.
-    try {
-        detail::ejecuto(Cons, {"alter table  configds add fchmanif integer"});
-    } catch (const DbError &) {
-    }
+    tablas::agregoColumnas(Cons, tablas::configds, tablas::Reparacion::Fchmanif);
 }
 
 void config_ds::cargo()
 {
-    sentencia(Cons, {"select * from configds"});
+    setStatement(Cons, {"select * from configds"});
     Cons.Open();
     if (Cons.Eof()) {
         Cons.Close();
@@ -41,26 +37,23 @@ void config_ds::cargo()
         idlugar = Cons.FieldByName(QStringLiteral("idlugar")).AsString();
     no_sugiere_fecha_manif = Cons.FieldByName(QStringLiteral("fchmanif")).AsInteger() == 0;
     Cons.Close();
-    if (faltaIdlugar) {
-        sentencia(Cons, {});
-        Cons.SQL << QStringLiteral("alter table configds add idlugar ") + esquema::varchar(esquema::anchoIdlugar);
-        Cons.ExecSQL();
-    }
+    if (faltaIdlugar)
+        detail::execStatement(Cons, {tablas::agregoColumna(tablas::configds,
+                                                            tablas::columna(tablas::configds, QStringLiteral("idlugar")),
+                                                            Cons)});
 }
 
 void config_ds::salvo()
 {
     // Cut to what the columns hold; the sender name to the declarant column of
     // the DSs, which it fills.
-    ruc = detail::ancho(ruc, esquema::anchoRuc);
-    nombre = detail::ancho(nombre, esquema::anchoNombreRemitente);
-    idlugar = detail::ancho(idlugar, esquema::anchoIdlugar);
-    sentencia(Cons, {"update configds set ", "ruc=:ruc,", "idlugar=:idlugar,"});
-    Cons.SQL << (no_sugiere_fecha_manif ? QStringLiteral("fchmanif=0,") : QStringLiteral("fchmanif=1,"))
-             << QStringLiteral("nombre=:nombre") << QStringLiteral("where 1 = 1 ");
-    Cons.ParamByName(QStringLiteral("ruc"), ruc);
-    Cons.ParamByName(QStringLiteral("idlugar"), idlugar);
-    Cons.ParamByName(QStringLiteral("nombre"), nombre);
+    ruc = tablas::cortado(tablas::configds, "ruc", ruc);
+    nombre = tablas::cortado(tablas::ds000001, "NombreDcl", nombre);
+    idlugar = tablas::cortado(tablas::configds, "idlugar", idlugar);
+    tablas::Fila fila(tablas::configds);
+    fila.pongo("ruc", ruc).pongo("idlugar", idlugar).pongo("fchmanif", no_sugiere_fecha_manif ? 0 : 1).pongo("nombre", nombre);
+    setStatement(Cons, fila.update({}));
+    fila.asigno(Cons);
     Cons.ExecSQL();
 }
 
@@ -79,11 +72,11 @@ int config_ds::proximo(const QString &columna)
     // The update comes first: it locks the row until the commit, so a second
     // connection waits and then reads the number after ours.
     common::JoinableTransaction tx(Cons.database());
-    sentencia(Cons, {});
+    setStatement(Cons, {});
     Cons.SQL << QStringLiteral(" update configds set ") + columna + QStringLiteral("=coalesce(") + columna
                     + QStringLiteral(",0)+1 where 1 = 1");
     Cons.ExecSQL();
-    sentencia(Cons, {});
+    setStatement(Cons, {});
     Cons.SQL << QStringLiteral("select ") + columna + QStringLiteral(" from configds");
     Cons.Open();
     const int v = Cons.Eof() ? 0 : Cons.FieldByName(columna).AsInteger() - 1;
@@ -96,14 +89,17 @@ QString config_ds::caption_transportista()
 {
     QString caption;
     try {
-        sentencia(Cons, {"select * from configds"});
-        Cons.Open();
-        if (!Cons.Eof() && Cons.fieldIndex(QStringLiteral("cap_trans")))
-            caption = common::TrimControls(Cons.FieldByName(QStringLiteral("cap_trans")).AsString());
+        detail::openStatement(Cons, {"select * from configds"});
+    } catch (const DbError &e) {
+        // No configuration table yet: the default caption.
         Cons.Close();
-    } catch (const DbError &) {
-        Cons.Close();
+        if (!e.isMissingObject())
+            throw;
+        return QStringLiteral("Transportista");
     }
+    if (!Cons.Eof() && Cons.fieldIndex(QStringLiteral("cap_trans")))
+        caption = common::TrimControls(Cons.FieldByName(QStringLiteral("cap_trans")).AsString());
+    Cons.Close();
     return caption.isEmpty() ? QStringLiteral("Transportista") : caption;
 }
 

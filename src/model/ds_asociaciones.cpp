@@ -1,11 +1,12 @@
 #include "ds_asociaciones.h"
 
 #include "ds_sql.h"
+#include "tablas.h"
 
 namespace norva::model {
 
 using common::TKorQuery;
-using detail::sentencia;
+using detail::setStatement;
 
 void ds_asociacion::SetTipoReg(const QString &Tipo)
 {
@@ -52,27 +53,27 @@ void ds_asociaciones::cargo(int cod, int linea, TKorQuery &cons)
 void ds_asociaciones::cargo(int cod, int linea, TKorQuery &cons, TKorQuery &links)
 {
     Clear();
-    sentencia(cons, {"select * from ds000004 where id=:id", " and linea=:linea", " order by orden"});
+    setStatement(cons, {"select * from ds000004 where id=:id", " and linea=:linea", " order by orden"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.Open();
     while (!cons.Eof()) {
         ds_asociacion *a = add();
-        a->tipo_transporte = cons.FieldByName(QStringLiteral("tipo_transporte")).AsInteger();
-        a->tipo_manifiesto = cons.FieldByName(QStringLiteral("tipo_manif")).AsInteger();
-        a->numero_manif = cons.FieldByName(QStringLiteral("numero_manif")).AsString();
-        a->cod_recinto = cons.FieldByName(QStringLiteral("cod_Recinto")).AsString();
-        a->arribo = cons.FieldByName(QStringLiteral("arribo")).AsString();
-        a->numero_conoc = cons.FieldByName(QStringLiteral("numero_conoc")).AsString();
-        a->numero_linea = cons.FieldByName(QStringLiteral("numero_linea")).AsInteger();
-        a->cod_depo = cons.FieldByName(QStringLiteral("cod_depo")).AsString();
-        a->ano_mov = cons.FieldByName(QStringLiteral("ano_mov")).AsInteger();
-        a->nro_stock = cons.FieldByName(QStringLiteral("nro_stock")).AsFloat();
-        a->cant_bultos = cons.FieldByName(QStringLiteral("cant_bultos")).AsFloat();
-        a->bruto = cons.FieldByName(QStringLiteral("bruto")).AsFloat();
-        a->tipo_reg = cons.FieldByName(QStringLiteral("tipo_reg")).AsString();
-        a->tipo = cons.FieldByName(QStringLiteral("tipo")).AsInteger();
-        a->estado = cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        a->tipo_transporte = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_transporte"))).AsInteger();
+        a->tipo_manifiesto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_manif"))).AsInteger();
+        a->numero_manif = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_manif"))).AsString();
+        a->cod_recinto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cod_Recinto"))).AsString();
+        a->arribo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "arribo"))).AsString();
+        a->numero_conoc = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_conoc"))).AsString();
+        a->numero_linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_linea"))).AsInteger();
+        a->cod_depo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cod_depo"))).AsString();
+        a->ano_mov = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "ano_mov"))).AsInteger();
+        a->nro_stock = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "nro_stock"))).AsFloat();
+        a->cant_bultos = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cant_bultos"))).AsFloat();
+        a->bruto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "bruto"))).AsFloat();
+        a->tipo_reg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_reg"))).AsString();
+        a->tipo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo"))).AsInteger();
+        a->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "estado"))).AsInteger();
         a->contenedores.cargo(cod, linea, Count() - 1, links);
         cons.Next();
     }
@@ -81,12 +82,12 @@ void ds_asociaciones::cargo(int cod, int linea, TKorQuery &cons, TKorQuery &link
 
 void ds_asociaciones::salvo(int cod, int linea, TKorQuery &cons)
 {
-    sentencia(cons, {"delete from ds000004 where id=:id", " and linea=:linea"});
+    setStatement(cons, {"delete from ds000004 where id=:id", " and linea=:linea"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.ExecSQL();
     // Links of association positions that no longer exist go as well.
-    sentencia(cons, {"delete from ds000006 where Id=:id", " and linea=:linea"});
+    setStatement(cons, {"delete from ds000006 where Id=:id", " and linea=:linea"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.ExecSQL();
@@ -98,30 +99,27 @@ void ds_asociaciones::inserto(int cod, int linea, TKorQuery &cons, TKorQuery &li
 {
     for (int j = 0; j < Count(); ++j) {
         const ds_asociacion *a = getitem(j);
-        sentencia(cons, {"insert into ds000004",
-                         " (ID,LINEA,ORDEN,TIPO_TRANSPORTE,TIPO_MANIF,NUMERO_MANIF,COD_RECINTO,ARRIBO,NUMERO_CONOC,"
-                         "NUMERO_LINEA,COD_DEPO,ANO_MOV,NRO_STOCK,CANT_BULTOS,BRUTO,TIPO_REG,TIPO,ESTADO)",
-                         " values(:id", ",:linea", ",:orden", ",:tipo_transporte", ",:tipo_manifiesto", ",:numero_manif",
-                         ",:cod_recinto", ",:arribo", ",:numero_conoc", ",:numero_linea", ",:cod_depo", ",:ano_mov",
-                         ",:nro_stock", ",:cant_bultos", ",:bruto", ",:tipo_reg", ",:tipo", ",:estado)"});
-        cons.ParamByName(QStringLiteral("id"), cod);
-        cons.ParamByName(QStringLiteral("linea"), linea);
-        cons.ParamByName(QStringLiteral("orden"), j);
-        cons.ParamByName(QStringLiteral("tipo_transporte"), a->tipo_transporte);
-        cons.ParamByName(QStringLiteral("tipo_manifiesto"), a->tipo_manifiesto);
-        cons.ParamByName(QStringLiteral("numero_manif"), a->numero_manif);
-        cons.ParamByName(QStringLiteral("cod_recinto"), a->cod_recinto);
-        cons.ParamByName(QStringLiteral("arribo"), a->arribo);
-        cons.ParamByName(QStringLiteral("numero_conoc"), a->numero_conoc);
-        cons.ParamByName(QStringLiteral("numero_linea"), a->numero_linea);
-        cons.ParamByName(QStringLiteral("cod_depo"), a->cod_depo);
-        cons.ParamByName(QStringLiteral("ano_mov"), a->ano_mov);
-        cons.ParamByName(QStringLiteral("nro_stock"), a->nro_stock);
-        cons.ParamByName(QStringLiteral("cant_bultos"), a->cant_bultos);
-        cons.ParamByName(QStringLiteral("bruto"), a->bruto);
-        cons.ParamByName(QStringLiteral("tipo_reg"), a->tipo_reg);
-        cons.ParamByName(QStringLiteral("tipo"), a->tipo);
-        cons.ParamByName(QStringLiteral("estado"), a->estado);
+        tablas::Fila fila(tablas::ds000004);
+        fila.pongo("ID", cod)
+            .pongo("LINEA", linea)
+            .pongo("ORDEN", j)
+            .pongo("TIPO_TRANSPORTE", a->tipo_transporte)
+            .pongo("TIPO_MANIF", a->tipo_manifiesto)
+            .pongo("NUMERO_MANIF", a->numero_manif)
+            .pongo("COD_RECINTO", a->cod_recinto)
+            .pongo("ARRIBO", a->arribo)
+            .pongo("NUMERO_CONOC", a->numero_conoc)
+            .pongo("NUMERO_LINEA", a->numero_linea)
+            .pongo("COD_DEPO", a->cod_depo)
+            .pongo("ANO_MOV", a->ano_mov)
+            .pongo("NRO_STOCK", a->nro_stock)
+            .pongo("CANT_BULTOS", a->cant_bultos)
+            .pongo("BRUTO", a->bruto)
+            .pongo("TIPO_REG", a->tipo_reg)
+            .pongo("TIPO", a->tipo)
+            .pongo("ESTADO", a->estado);
+        setStatement(cons, fila.insert());
+        fila.asigno(cons);
         cons.ExecSQL();
         a->contenedores.inserto(cod, linea, j, links);
     }
@@ -129,11 +127,11 @@ void ds_asociaciones::inserto(int cod, int linea, TKorQuery &cons, TKorQuery &li
 
 void ds_asociaciones::eliminar(int cod, int linea, TKorQuery &cons)
 {
-    sentencia(cons, {"delete from ds000006 where Id=:id", " and linea=:linea"});
+    setStatement(cons, {"delete from ds000006 where Id=:id", " and linea=:linea"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.ExecSQL();
-    sentencia(cons, {"Delete from ds000004 where id=:id", " and linea=:linea"});
+    setStatement(cons, {"Delete from ds000004 where id=:id", " and linea=:linea"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.ExecSQL();

@@ -1,12 +1,13 @@
 #include "ds_asociaciones_dst.h"
 
 #include "ds_sql.h"
+#include "tablas.h"
 
 #include <algorithm>
 
 namespace norva::model {
 
-using detail::sentencia;
+using detail::setStatement;
 
 ds_asociaciones_dst::ds_asociaciones_dst(common::DBConn &dbname)
     : cons(dbname)
@@ -21,19 +22,19 @@ ds_asociacion_dst *ds_asociaciones_dst::add()
 void ds_asociaciones_dst::cargo(int cod)
 {
     Clear();
-    sentencia(cons, {"select * from ds000010 where id_ds=:id", "order by linea_ds,orden"});
+    setStatement(cons, {"select * from ds000010 where id_ds=:id", "order by linea_ds,orden"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.Open();
     while (!cons.Eof()) {
         ds_asociacion_dst *a = add();
-        a->linea_ds = cons.FieldByName(QStringLiteral("linea_ds")).AsInteger();
-        a->orden = cons.FieldByName(QStringLiteral("orden")).AsInteger();
-        a->conocimiento = cons.FieldByName(QStringLiteral("conoc")).AsInteger();
-        a->linea = cons.FieldByName(QStringLiteral("linea")).AsInteger();
-        a->tipo_reg = cons.FieldByName(QStringLiteral("operacion")).AsString();
-        a->estado = cons.FieldByName(QStringLiteral("estado")).AsInteger();
-        a->bultos = cons.FieldByName(QStringLiteral("bultos")).AsFloat();
-        a->numerado = cons.FieldByName(QStringLiteral("numerado")).AsInteger() == 1;
+        a->linea_ds = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "linea_ds"))).AsInteger();
+        a->orden = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "orden"))).AsInteger();
+        a->conocimiento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "conoc"))).AsInteger();
+        a->linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "linea"))).AsInteger();
+        a->tipo_reg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "operacion"))).AsString();
+        a->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "estado"))).AsInteger();
+        a->bultos = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "bultos"))).AsFloat();
+        a->numerado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "numerado"))).AsInteger() == 1;
         cons.Next();
     }
     cons.Close();
@@ -41,25 +42,25 @@ void ds_asociaciones_dst::cargo(int cod)
 
 void ds_asociaciones_dst::salvo(int cod)
 {
-    sentencia(cons, {"delete from ds000010 where id_ds=:id"});
+    setStatement(cons, {"delete from ds000010 where id_ds=:id"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ExecSQL();
     // One insert with every value: two items with the same line and order
     // keep their own values.
     for (int i = 0; i < Count(); ++i) {
         const ds_asociacion_dst *a = getitem(i);
-        sentencia(cons, {"insert into ds000010", " (id_ds,linea_ds,orden,conoc,linea,bultos,numerado,estado,operacion)",
-                         " values(", ":id,", ":linea_ds,", ":orden,", ":conoc,", ":linea,", ":bultos,", ":numerado,",
-                         ":estado,", ":operacion)"});
-        cons.ParamByName(QStringLiteral("id"), cod);
-        cons.ParamByName(QStringLiteral("linea_ds"), a->linea_ds);
-        cons.ParamByName(QStringLiteral("orden"), a->orden);
-        cons.ParamByName(QStringLiteral("conoc"), a->conocimiento);
-        cons.ParamByName(QStringLiteral("linea"), a->linea);
-        cons.ParamByName(QStringLiteral("bultos"), a->bultos);
-        cons.ParamByName(QStringLiteral("numerado"), a->numerado ? 1 : 0);
-        cons.ParamByName(QStringLiteral("estado"), a->estado);
-        cons.ParamByName(QStringLiteral("operacion"), a->tipo_reg);
+        tablas::Fila fila(tablas::ds000010);
+        fila.pongo("id_ds", cod)
+            .pongo("linea_ds", a->linea_ds)
+            .pongo("orden", a->orden)
+            .pongo("conoc", a->conocimiento)
+            .pongo("linea", a->linea)
+            .pongo("bultos", a->bultos)
+            .pongo("numerado", a->numerado ? 1 : 0)
+            .pongo("estado", a->estado)
+            .pongo("operacion", a->tipo_reg);
+        setStatement(cons, fila.insert());
+        fila.asigno(cons);
         cons.ExecSQL();
     }
 }

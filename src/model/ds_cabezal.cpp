@@ -1,18 +1,20 @@
 #include "ds_cabezal.h"
 
-#include "ds_esquema.h"
 #include "ds_sql.h"
+#include "tablas.h"
 
 #include <common/clock.h>
 #include <common/db/db_error.h>
 #include <common/settings.h>
 
+#include <QScopeGuard>
+
 namespace norva::model {
 
 using common::DbError;
 using common::TKorQuery;
-using detail::ejecuto;
-using detail::sentencia;
+using detail::execStatement;
+using detail::setStatement;
 
 namespace {
 
@@ -70,7 +72,7 @@ void ds_cabezal::Inicializar()
 
 bool ds_cabezal::Cargo(int Cod)
 {
-    sentencia(Cons, {"Select * from ds000001", "where id=:id"});
+    setStatement(Cons, {"Select * from ds000001", "where id=:id"});
     Cons.ParamByName(QStringLiteral("id"), Cod);
     Cons.Open();
     if (Cons.Eof()) {
@@ -80,31 +82,31 @@ bool ds_cabezal::Cargo(int Cod)
     auto texto = [this](const char *columna) { return Cons.FieldByName(QString::fromLatin1(columna)).AsString(); };
     auto entero = [this](const char *columna) { return Cons.FieldByName(QString::fromLatin1(columna)).AsInteger(); };
     Id = Cod;
-    numero = texto("Numero");
-    ds = entero("DS");
-    numerado = fechaDeTexto(texto("numerado"));
-    NombreDcl = texto("NombreDcl");
-    AnoEnv = entero("AnoEnv");
-    NroEnv = entero("NroEnv");
-    CodAdu = entero("CodAdu");
-    TpoTmt = texto("TpoTmt");
-    Transportista = texto("Transportista");
-    TpoRgC = texto("TpoRgC");
-    DepDest = texto("DepDes");
-    ManDes = texto("ManDes");
-    FechaManDes = texto("FechaManDes");
-    estado = entero("estado");
-    Cliente = texto("cliente");
-    tipo_manif = entero("tipo_manif");
-    tipo_transp = entero("tipo_transp");
-    depo_manif = entero("depo_manif");
-    MatTractor = texto("MatTractor");
-    MatSemi = texto("MatSemi");
-    MatZorra = texto("MatZorra");
-    empresa_destinataria = texto("empresa_destinataria");
-    fechaIngresado = fechaDeTexto(texto("fechaIngresado"));
-    idtransaccion = texto("idtransaccion");
-    tipomodificacion = texto("tipomodificacion");
+    numero = texto(tablas::col(tablas::ds000001, "Numero"));
+    ds = entero(tablas::col(tablas::ds000001, "DS"));
+    numerado = fechaDeTexto(texto(tablas::col(tablas::ds000001, "numerado")));
+    NombreDcl = texto(tablas::col(tablas::ds000001, "NombreDcl"));
+    AnoEnv = entero(tablas::col(tablas::ds000001, "AnoEnv"));
+    NroEnv = entero(tablas::col(tablas::ds000001, "NroEnv"));
+    CodAdu = entero(tablas::col(tablas::ds000001, "CodAdu"));
+    TpoTmt = texto(tablas::col(tablas::ds000001, "TpoTmt"));
+    Transportista = texto(tablas::col(tablas::ds000001, "Transportista"));
+    TpoRgC = texto(tablas::col(tablas::ds000001, "TpoRgC"));
+    DepDest = texto(tablas::col(tablas::ds000001, "DepDes"));
+    ManDes = texto(tablas::col(tablas::ds000001, "ManDes"));
+    FechaManDes = texto(tablas::col(tablas::ds000001, "FechaManDes"));
+    estado = entero(tablas::col(tablas::ds000001, "estado"));
+    Cliente = texto(tablas::col(tablas::ds000001, "cliente"));
+    tipo_manif = entero(tablas::col(tablas::ds000001, "tipo_manif"));
+    tipo_transp = entero(tablas::col(tablas::ds000001, "tipo_transp"));
+    depo_manif = entero(tablas::col(tablas::ds000001, "depo_manif"));
+    MatTractor = texto(tablas::col(tablas::ds000001, "MatTractor"));
+    MatSemi = texto(tablas::col(tablas::ds000001, "MatSemi"));
+    MatZorra = texto(tablas::col(tablas::ds000001, "MatZorra"));
+    empresa_destinataria = texto(tablas::col(tablas::ds000001, "empresa_destinataria"));
+    fechaIngresado = fechaDeTexto(texto(tablas::col(tablas::ds000001, "fechaIngresado")));
+    idtransaccion = texto(tablas::col(tablas::ds000001, "idtransaccion"));
+    tipomodificacion = texto(tablas::col(tablas::ds000001, "tipomodificacion"));
     Cons.Close();
 
     contenedores.Cargo(Cod, Cons);
@@ -118,107 +120,81 @@ bool ds_cabezal::Cargo(int Cod)
 
 void ds_cabezal::Salvo()
 {
-    const int idAntes = Id;
+    // A failed save leaves the id as it was, whatever fails.
+    auto idAntes = qScopeGuard([this, id = Id] { Id = id; });
     try {
         common::JoinableTransaction tx(m_db);
         salvo_en_transaccion();
         tx.commit();
     } catch (const DbError &e) {
-        Id = idAntes;
         throw e.withContext(QStringLiteral("saving DS ") + numero);
-    } catch (...) {
-        Id = idAntes;
-        throw;
     }
+    idAntes.dismiss();
 }
 
 void ds_cabezal::bloqueo_numeracion()
 {
     // A write first: PostgreSQL keeps the row locked and SQLite the database
     // until the commit, so a second writer waits and then sees our new row.
-    ejecuto(Cons, {"update configds set ult_act=ult_act", "where 1=1"});
+    execStatement(Cons, {"update configds set ult_act=ult_act", "where 1=1"});
 }
 
 void ds_cabezal::salvo_en_transaccion()
 {
-    // Texts are cut to their columns here, so that every engine stores the
-    // same DS (PostgreSQL would refuse a longer text that SQLite keeps).
-    using namespace esquema;
-    for (auto [campo, columna] : {std::pair{&numero, anchoNumero}, std::pair{&NombreDcl, anchoNombreDcl},
-                                  std::pair{&TpoTmt, anchoTpoTmt}, std::pair{&Transportista, anchoTransportista},
-                                  std::pair{&TpoRgC, anchoTpoRgC}, std::pair{&DepDest, anchoDepDes},
-                                  std::pair{&ManDes, anchoManDes}, std::pair{&FechaManDes, anchoFechaManDes},
-                                  std::pair{&Cliente, anchoCliente}, std::pair{&MatTractor, anchoMatricula},
-                                  std::pair{&MatSemi, anchoMatricula}, std::pair{&MatZorra, anchoMatricula},
-                                  std::pair{&empresa_destinataria, anchoEmpresaDestinataria},
-                                  std::pair{&tipomodificacion, anchoTipomodificacion},
-                                  std::pair{&idtransaccion, anchoIdtransaccion}})
-        *campo = detail::ancho(*campo, columna);
+    // Texts are cut to their columns in memory too, so that the object holds
+    // what every engine stores (PostgreSQL would refuse a longer text that SQLite keeps).
+    for (auto [campo, columna] : {std::pair{&numero, "Numero"}, std::pair{&NombreDcl, "NombreDcl"},
+                                  std::pair{&TpoTmt, "TpoTmt"}, std::pair{&Transportista, "Transportista"},
+                                  std::pair{&TpoRgC, "TpoRgC"}, std::pair{&DepDest, "DepDes"},
+                                  std::pair{&ManDes, "ManDes"}, std::pair{&FechaManDes, "FechaManDes"},
+                                  std::pair{&Cliente, "CLIENTE"}, std::pair{&MatTractor, "MatTractor"},
+                                  std::pair{&MatSemi, "MatSemi"}, std::pair{&MatZorra, "MatZorra"},
+                                  std::pair{&empresa_destinataria, "empresa_destinataria"},
+                                  std::pair{&tipomodificacion, "tipomodificacion"},
+                                  std::pair{&idtransaccion, "idtransaccion"}})
+        *campo = tablas::cortado(tablas::ds000001, columna, *campo);
 
     if (Id == 0) {
         bloqueo_numeracion();
-        sentencia(Cons, {"Select max(id) from ds000001"});
+        setStatement(Cons, {"Select max(id) from ds000001"});
         Cons.Open();
         const int max = Cons.Eof() ? 0 : Cons.FieldByName(Cons.GetFieldNames().value(0)).AsInteger();
         Cons.Close();
         Id = max + 1;
-        sentencia(Cons, {"Insert into ds000001 (id) values (:id)"});
+        setStatement(Cons, {"Insert into ds000001 (id) values (:id)"});
         Cons.ParamByName(QStringLiteral("id"), Id);
         Cons.ExecSQL();
     }
 
-    sentencia(Cons, {"Update ds000001 set ",
-                     "Numero=:Numero,",
-                     "DS=:DS,",
-                     "Numerado=:Numerado,",
-                     "NombreDcl=:NombreDcl,",
-                     "AnoEnv=:AnoEnv,",
-                     "NroEnv=:NroEnv,",
-                     "CodAdu=:CodAdu,",
-                     "estado=:estado,",
-                     "cliente=:cliente,",
-                     "TpoTmt=:TpoTmt,",
-                     "Transportista=:Transportista,",
-                     "TpoRgC=:TpoRgC,",
-                     "DepDes=:DepDes,",
-                     "ManDes=:ManDes,",
-                     "tipo_manif=1,",
-                     "tipo_transp=:tipo_transp,",
-                     "depo_manif=:depo_manif,",
-                     "FechaManDes=:FechaManDes,",
-                     "MatTractor=:MatTractor,",
-                     "MatSemi=:MatSemi,",
-                     "empresa_destinataria=:empresa_destinataria,",
-                     "MatZorra=:MatZorra,",
-                     "tipomodificacion=:tipomodificacion,",
-                     "idtransaccion=:idtransaccion,",
-                     "fechaIngresado = :fechaIngresado",
-                     "where Id=:Id"});
-    Cons.ParamByName(QStringLiteral("Numero"), numero);
-    Cons.ParamByName(QStringLiteral("DS"), ds);
-    Cons.ParamByName(QStringLiteral("Numerado"), textoFecha(numerado));
-    Cons.ParamByName(QStringLiteral("NombreDcl"), NombreDcl);
-    Cons.ParamByName(QStringLiteral("AnoEnv"), AnoEnv);
-    Cons.ParamByName(QStringLiteral("NroEnv"), NroEnv);
-    Cons.ParamByName(QStringLiteral("CodAdu"), CodAdu);
-    Cons.ParamByName(QStringLiteral("estado"), estado);
-    Cons.ParamByName(QStringLiteral("cliente"), Cliente);
-    Cons.ParamByName(QStringLiteral("TpoTmt"), TpoTmt);
-    Cons.ParamByName(QStringLiteral("Transportista"), Transportista);
-    Cons.ParamByName(QStringLiteral("TpoRgC"), TpoRgC);
-    Cons.ParamByName(QStringLiteral("DepDes"), DepDest);
-    Cons.ParamByName(QStringLiteral("ManDes"), ManDes);
-    Cons.ParamByName(QStringLiteral("tipo_transp"), tipo_transp);
-    Cons.ParamByName(QStringLiteral("depo_manif"), depo_manif);
-    Cons.ParamByName(QStringLiteral("FechaManDes"), FechaManDes);
-    Cons.ParamByName(QStringLiteral("MatTractor"), MatTractor);
-    Cons.ParamByName(QStringLiteral("MatSemi"), MatSemi);
-    Cons.ParamByName(QStringLiteral("empresa_destinataria"), empresa_destinataria);
-    Cons.ParamByName(QStringLiteral("MatZorra"), MatZorra);
-    Cons.ParamByName(QStringLiteral("tipomodificacion"), tipomodificacion);
-    Cons.ParamByName(QStringLiteral("idtransaccion"), idtransaccion);
-    Cons.ParamByName(QStringLiteral("fechaIngresado"), textoFecha(fechaIngresado));
-    Cons.ParamByName(QStringLiteral("Id"), Id);
+    tablas::Fila fila(tablas::ds000001);
+    fila.pongo("Numero", numero)
+        .pongo("DS", ds)
+        .pongo("numerado", textoFecha(numerado))
+        .pongo("NombreDcl", NombreDcl)
+        .pongo("AnoEnv", AnoEnv)
+        .pongo("NroEnv", NroEnv)
+        .pongo("CodAdu", CodAdu)
+        .pongo("estado", estado)
+        .pongo("CLIENTE", Cliente)
+        .pongo("TpoTmt", TpoTmt)
+        .pongo("Transportista", Transportista)
+        .pongo("TpoRgC", TpoRgC)
+        .pongo("DepDes", DepDest)
+        .pongo("ManDes", ManDes)
+        .pongo("tipo_manif", 1) // always stored as 1
+        .pongo("tipo_transp", tipo_transp)
+        .pongo("depo_manif", depo_manif)
+        .pongo("FechaManDes", FechaManDes)
+        .pongo("MatTractor", MatTractor)
+        .pongo("MatSemi", MatSemi)
+        .pongo("empresa_destinataria", empresa_destinataria)
+        .pongo("MatZorra", MatZorra)
+        .pongo("tipomodificacion", tipomodificacion)
+        .pongo("idtransaccion", idtransaccion)
+        .pongo("fechaingresado", textoFecha(fechaIngresado))
+        .pongo("id", Id);
+    setStatement(Cons, fila.update({"id"}));
+    fila.asigno(Cons);
     Cons.ExecSQL();
 
     lineas.Salvo(Id, Cons);
@@ -235,11 +211,11 @@ void ds_cabezal::eliminar()
     // Every other row under the id too, so a later DS given the same id starts with none.
     for (const char *tabla : {"delete from ds000010 where id_ds=:id", "delete from ds000011 where id_ds=:id",
                               "Delete from ds000012 where id_ds=:id"}) {
-        sentencia(Cons, {tabla});
+        setStatement(Cons, {tabla});
         Cons.ParamByName(QStringLiteral("id"), Id);
         Cons.ExecSQL();
     }
-    sentencia(Cons, {"Delete From ds000001 where id=:id"});
+    setStatement(Cons, {"Delete From ds000001 where id=:id"});
     Cons.ParamByName(QStringLiteral("id"), Id);
     Cons.ExecSQL();
     tx.commit();
@@ -257,7 +233,7 @@ void ds_cabezal::SetTipoReg(const QString &Tipo)
 void ds_cabezal::numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado)
 {
     common::JoinableTransaction tx(m_db);
-    sentencia(Cons, {" Update ds000001 set DS=:ds,", "Numerado=:numerado,", "AnoEnv=:anoenv,", "NroEnv=:nroenv,",
+    setStatement(Cons, {" Update ds000001 set DS=:ds,", "Numerado=:numerado,", "AnoEnv=:anoenv,", "NroEnv=:nroenv,",
                      "Estado=3,"});
     Cons.SQL << QStringLiteral("idtransaccion=") + Cons.StrQuoted(QString()) << QStringLiteral("Where id=:id");
     Cons.ParamByName(QStringLiteral("ds"), Numero_DS);
@@ -272,7 +248,7 @@ void ds_cabezal::numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado)
 
 void ds_cabezal::seteo_estado(int id, int estado)
 {
-    sentencia(Cons, {" Update ds000001 set ", " Estado=:estado", " Where id=:id"});
+    setStatement(Cons, {" Update ds000001 set ", " Estado=:estado", " Where id=:id"});
     Cons.ParamByName(QStringLiteral("estado"), estado);
     Cons.ParamByName(QStringLiteral("id"), id);
     Cons.ExecSQL();
@@ -280,7 +256,7 @@ void ds_cabezal::seteo_estado(int id, int estado)
 
 bool ds_cabezal::existe_numero(const QString &nro, int cod)
 {
-    sentencia(Cons, {"select numero from ds000001 where numero=:nro"});
+    setStatement(Cons, {"select numero from ds000001 where numero=:nro"});
     if (cod > 0)
         Cons.SQL << QStringLiteral("and id<>:cod");
     Cons.ParamByName(QStringLiteral("nro"), nro);
@@ -294,7 +270,7 @@ bool ds_cabezal::existe_numero(const QString &nro, int cod)
 
 int ds_cabezal::doy_id_por_numero(const QString &num)
 {
-    sentencia(Cons, {"select id from ds000001 where numero=:num"});
+    setStatement(Cons, {"select id from ds000001 where numero=:num"});
     Cons.ParamByName(QStringLiteral("num"), num);
     Cons.Open();
     const int id = Cons.Eof() ? 0 : Cons.FieldByName(QStringLiteral("id")).AsInteger();
@@ -304,7 +280,7 @@ int ds_cabezal::doy_id_por_numero(const QString &num)
 
 int ds_cabezal::doy_codigo_ds_por_nro_ano(int nro, int ano)
 {
-    sentencia(Cons, {"Select * from ds000001 where ", "AnoEnv=:ano and ", "ds=:nro"});
+    setStatement(Cons, {"Select * from ds000001 where ", "AnoEnv=:ano and ", "ds=:nro"});
     Cons.ParamByName(QStringLiteral("ano"), ano);
     Cons.ParamByName(QStringLiteral("nro"), nro);
     Cons.Open();

@@ -1,11 +1,12 @@
 #include "ds_contenedores.h"
 
 #include "ds_sql.h"
+#include "tablas.h"
 
 namespace norva::model {
 
 using common::TKorQuery;
-using detail::sentencia;
+using detail::setStatement;
 
 void ds_contenedor::SetTipoReg(const QString &Tipo)
 {
@@ -27,15 +28,15 @@ ds_contenedor *ds_contenedores::Add()
 void ds_contenedores::Cargo(int Cod, TKorQuery &Cons)
 {
     Clear();
-    sentencia(Cons, {"Select * from ds000005", " where id=:id", " Order by Orden"});
+    setStatement(Cons, {"Select * from ds000005", " where id=:id", " Order by Orden"});
     Cons.ParamByName(QStringLiteral("id"), Cod);
     Cons.Open();
     while (!Cons.Eof()) {
         ds_contenedor *c = Add();
-        c->Numero = Cons.FieldByName(QStringLiteral("Numero")).AsString();
-        c->Tamano = Cons.FieldByName(QStringLiteral("tamano")).AsString();
-        c->tipo_reg = Cons.FieldByName(QStringLiteral("tipo_reg")).AsString();
-        c->estado = Cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        c->Numero = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "Numero"))).AsString();
+        c->Tamano = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "tamano"))).AsString();
+        c->tipo_reg = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "tipo_reg"))).AsString();
+        c->estado = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "estado"))).AsInteger();
         Cons.Next();
     }
     Cons.Close();
@@ -45,24 +46,25 @@ void ds_contenedores::Cargo(int Cod, TKorQuery &Cons)
 
 void ds_contenedores::Salvo(int Cod, TKorQuery &Cons)
 {
-    sentencia(Cons, {"Delete from ds000005", " where Id=:id"});
+    setStatement(Cons, {"Delete from ds000005", " where Id=:id"});
     Cons.ParamByName(QStringLiteral("id"), Cod);
     Cons.ExecSQL();
     // Every seal row of the DS goes too, so none of a removed container position stays.
-    sentencia(Cons, {" delete from ds000007 where Id=:id"});
+    setStatement(Cons, {" delete from ds000007 where Id=:id"});
     Cons.ParamByName(QStringLiteral("id"), Cod);
     Cons.ExecSQL();
 
     for (int i = 0; i < Count(); ++i) {
         const ds_contenedor *c = GetItem(i);
-        sentencia(Cons, {"Insert into ds000005", "values (", ":id,", ":orden,", ":numero,", ":tamano,", ":tipo_reg,",
-                         ":estado)"});
-        Cons.ParamByName(QStringLiteral("id"), Cod);
-        Cons.ParamByName(QStringLiteral("orden"), i);
-        Cons.ParamByName(QStringLiteral("numero"), c->Numero);
-        Cons.ParamByName(QStringLiteral("tamano"), c->Tamano);
-        Cons.ParamByName(QStringLiteral("tipo_reg"), c->tipo_reg);
-        Cons.ParamByName(QStringLiteral("estado"), c->estado);
+        tablas::Fila fila(tablas::ds000005);
+        fila.pongo("ID", Cod)
+            .pongo("Orden", i)
+            .pongo("Numero", c->Numero)
+            .pongo("Tamano", c->Tamano)
+            .pongo("TIPO_REG", c->tipo_reg)
+            .pongo("ESTADO", c->estado);
+        setStatement(Cons, fila.insert());
+        fila.asigno(Cons);
         Cons.ExecSQL();
     }
     for (int i = 0; i < Count(); ++i)
@@ -72,10 +74,10 @@ void ds_contenedores::Salvo(int Cod, TKorQuery &Cons)
 void ds_contenedores::Eliminar(int Cod, TKorQuery &cons)
 {
     // Every row under the DS id, not only those of the positions in memory.
-    sentencia(cons, {" delete from ds000007 where Id=:id"});
+    setStatement(cons, {" delete from ds000007 where Id=:id"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.ExecSQL();
-    sentencia(cons, {"Delete from ds000005", " where Id=:id"});
+    setStatement(cons, {"Delete from ds000005", " where Id=:id"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.ExecSQL();
 }
@@ -108,12 +110,8 @@ void ds_contenedores::cargar_combo(const QStringList &contenedores, common::Comb
 
 void ds_contenedores::Crear_Tablas()
 {
-    sentencia(consA, {" CREATE TABLE ds000005 (ID Integer, Orden integer, ",
-                      " Numero VARCHAR(17), Tamano VARCHAR(10), TIPO_REG VARCHAR(1), ESTADO INTEGER)"});
-    consA.ExecSQL();
-    sentencia(consA, {" CREATE TABLE ds000007 (ID Integer, ID_Contenedor integer, ",
-                      " orden integer, precinto varchar(10), tipo_reg varchar(1), estado integer)"});
-    consA.ExecSQL();
+    for (const tablas::Tabla *t : {&tablas::ds000005, &tablas::ds000007})
+        detail::execStatement(consA, {tablas::creoTabla(*t, consA)});
 }
 
 } // namespace norva::model

@@ -1,11 +1,12 @@
 #include "ds_contenedores_asoc.h"
 
 #include "ds_sql.h"
+#include "tablas.h"
 
 namespace norva::model {
 
 using common::TKorQuery;
-using detail::sentencia;
+using detail::setStatement;
 
 ds_contenedores_asoc::ds_contenedores_asoc(common::DBConn &db)
     : cons(db)
@@ -25,18 +26,18 @@ void ds_contenedores_asoc::cargo(int cod, int linea, int asoc)
 void ds_contenedores_asoc::cargo(int cod, int linea, int asoc, TKorQuery &q)
 {
     Clear();
-    sentencia(q, {" Select * from ds000006 where Id=:id", " and linea=:linea and linea_asoc=:asoc", " order by orden"});
+    setStatement(q, {" Select * from ds000006 where Id=:id", " and linea=:linea and linea_asoc=:asoc", " order by orden"});
     q.ParamByName(QStringLiteral("id"), cod);
     q.ParamByName(QStringLiteral("linea"), linea);
     q.ParamByName(QStringLiteral("asoc"), asoc);
     q.Open();
     while (!q.Eof()) {
         ds_contenedor_asoc *c = add();
-        c->numero = q.FieldByName(QStringLiteral("contenedor")).AsString();
-        c->cant_bultos = q.FieldByName(QStringLiteral("cant_bultos")).AsFloat();
-        c->peso_bruto = q.FieldByName(QStringLiteral("peso_bruto")).AsFloat();
-        c->tipo_reg = q.FieldByName(QStringLiteral("tipo_reg")).AsString();
-        c->estado = q.FieldByName(QStringLiteral("estado")).AsInteger();
+        c->numero = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "contenedor"))).AsString();
+        c->cant_bultos = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "cant_bultos"))).AsFloat();
+        c->peso_bruto = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "peso_bruto"))).AsFloat();
+        c->tipo_reg = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "tipo_reg"))).AsString();
+        c->estado = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "estado"))).AsInteger();
         q.Next();
     }
     q.Close();
@@ -44,7 +45,7 @@ void ds_contenedores_asoc::cargo(int cod, int linea, int asoc, TKorQuery &q)
 
 void ds_contenedores_asoc::salvo(int cod, int linea, int asoc)
 {
-    sentencia(cons, {"delete from ds000006 where Id=:id", " and linea=:linea and linea_asoc=:asoc"});
+    setStatement(cons, {"delete from ds000006 where Id=:id", " and linea=:linea and linea_asoc=:asoc"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.ParamByName(QStringLiteral("asoc"), asoc);
@@ -56,25 +57,25 @@ void ds_contenedores_asoc::inserto(int cod, int linea, int asoc, TKorQuery &q) c
 {
     for (int k = 0; k < Count(); ++k) {
         const ds_contenedor_asoc *c = getitem(k);
-        sentencia(q, {" insert into ds000006", " (ID,LINEA,LINEA_ASOC,ORDEN,contenedor,CANT_BULTOS,PESO_BRUTO,TIPO_REG,ESTADO)",
-                      " values (", ":id,", ":linea,", ":asoc,", ":orden,", ":numero,", ":cant_bultos,", ":peso_bruto,",
-                      ":tipo_reg,", ":estado)"});
-        q.ParamByName(QStringLiteral("id"), cod);
-        q.ParamByName(QStringLiteral("linea"), linea);
-        q.ParamByName(QStringLiteral("asoc"), asoc);
-        q.ParamByName(QStringLiteral("orden"), k);
-        q.ParamByName(QStringLiteral("numero"), c->numero);
-        q.ParamByName(QStringLiteral("cant_bultos"), c->cant_bultos);
-        q.ParamByName(QStringLiteral("peso_bruto"), c->peso_bruto);
-        q.ParamByName(QStringLiteral("tipo_reg"), c->tipo_reg);
-        q.ParamByName(QStringLiteral("estado"), c->estado);
+        tablas::Fila fila(tablas::ds000006);
+        fila.pongo("ID", cod)
+            .pongo("LINEA", linea)
+            .pongo("LINEA_ASOC", asoc)
+            .pongo("ORDEN", k)
+            .pongo("contenedor", c->numero)
+            .pongo("CANT_BULTOS", c->cant_bultos)
+            .pongo("PESO_BRUTO", c->peso_bruto)
+            .pongo("TIPO_REG", c->tipo_reg)
+            .pongo("ESTADO", c->estado);
+        setStatement(q, fila.insert());
+        fila.asigno(q);
         q.ExecSQL();
     }
 }
 
 void ds_contenedores_asoc::eliminar(int cod, int linea, int asoc)
 {
-    sentencia(cons, {"delete from ds000006 where Id=:id", " and linea=:linea and linea_asoc=:asoc"});
+    setStatement(cons, {"delete from ds000006 where Id=:id", " and linea=:linea and linea_asoc=:asoc"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.ParamByName(QStringLiteral("asoc"), asoc);

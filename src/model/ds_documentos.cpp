@@ -1,10 +1,11 @@
 #include "ds_documentos.h"
 
 #include "ds_sql.h"
+#include "tablas.h"
 
 namespace norva::model {
 
-using detail::sentencia;
+using detail::setStatement;
 
 ds_documentos::ds_documentos(common::DBConn &dbname)
     : cons(dbname)
@@ -19,16 +20,16 @@ ds_documento *ds_documentos::add()
 void ds_documentos::cargo(int cod)
 {
     Clear();
-    sentencia(cons, {"select * from ds000011 where id_ds=:id", "order by linea_ds,orden"});
+    setStatement(cons, {"select * from ds000011 where id_ds=:id", "order by linea_ds,orden"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.Open();
     while (!cons.Eof()) {
         ds_documento *d = add();
-        d->linea = cons.FieldByName(QStringLiteral("linea_ds")).AsInteger();
-        d->CodigoDocumento = cons.FieldByName(QStringLiteral("coddocumento")).AsString();
-        d->NumeroDocumento = cons.FieldByName(QStringLiteral("numdocumnento")).AsString();
-        d->NumeroImagen = cons.FieldByName(QStringLiteral("imagen")).AsInteger();
-        d->TipoReg = cons.FieldByName(QStringLiteral("tiporeg")).AsString();
+        d->linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "linea_ds"))).AsInteger();
+        d->CodigoDocumento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "coddocumento"))).AsString();
+        d->NumeroDocumento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "numdocumnento"))).AsString();
+        d->NumeroImagen = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "imagen"))).AsInteger();
+        d->TipoReg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "tiporeg"))).AsString();
         cons.Next();
     }
     cons.Close();
@@ -36,21 +37,21 @@ void ds_documentos::cargo(int cod)
 
 void ds_documentos::salvo(int cod)
 {
-    sentencia(cons, {"delete from ds000011 where id_ds=:id"});
+    setStatement(cons, {"delete from ds000011 where id_ds=:id"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ExecSQL();
     for (int i = 0; i < Count(); ++i) {
         const ds_documento *d = getitem(i);
-        sentencia(cons, {"insert into ds000011", "(id_ds, linea_ds, orden, coddocumento, numdocumnento, imagen, tiporeg)",
-                         " values(", ":id", ",:linea", ",:orden", ",:coddocumento", ",:numdocumnento", ",:imagen",
-                         ",:tiporeg", ")"});
-        cons.ParamByName(QStringLiteral("id"), cod);
-        cons.ParamByName(QStringLiteral("linea"), d->linea);
-        cons.ParamByName(QStringLiteral("orden"), i);
-        cons.ParamByName(QStringLiteral("coddocumento"), d->CodigoDocumento);
-        cons.ParamByName(QStringLiteral("numdocumnento"), d->NumeroDocumento);
-        cons.ParamByName(QStringLiteral("imagen"), d->NumeroImagen);
-        cons.ParamByName(QStringLiteral("tiporeg"), d->TipoReg);
+        tablas::Fila fila(tablas::ds000011);
+        fila.pongo("id_ds", cod)
+            .pongo("linea_ds", d->linea)
+            .pongo("orden", i)
+            .pongo("coddocumento", d->CodigoDocumento)
+            .pongo("numdocumnento", d->NumeroDocumento)
+            .pongo("imagen", d->NumeroImagen)
+            .pongo("tiporeg", d->TipoReg);
+        setStatement(cons, fila.insert());
+        fila.asigno(cons);
         cons.ExecSQL();
     }
 }

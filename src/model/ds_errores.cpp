@@ -1,10 +1,11 @@
 #include "ds_errores.h"
 
 #include "ds_sql.h"
+#include "tablas.h"
 
 namespace norva::model {
 
-using detail::sentencia;
+using detail::setStatement;
 
 ds_errores::ds_errores(common::DBConn &dbname)
     : cons(dbname)
@@ -20,16 +21,16 @@ void ds_errores::cargo(int ds)
 {
     Clear();
     // Ordered by position: without it PostgreSQL may return the rows in any order.
-    sentencia(cons, {" Select * from ds000012 where id_ds=:id", " order by orden"});
+    setStatement(cons, {" Select * from ds000012 where id_ds=:id", " order by orden"});
     cons.ParamByName(QStringLiteral("id"), ds);
     cons.Open();
     id_ds = ds;
     while (!cons.Eof()) {
         ds_error *e = add();
-        e->cod_error = cons.FieldByName(QStringLiteral("codigoerror")).AsString();
-        e->ayuda = cons.FieldByName(QStringLiteral("ayuda")).AsString();
-        e->descripcion = cons.FieldByName(QStringLiteral("descripcion")).AsString();
-        e->tipo_error = cons.FieldByName(QStringLiteral("tipo_error")).AsString();
+        e->cod_error = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "codigoerror"))).AsString();
+        e->ayuda = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "ayuda"))).AsString();
+        e->descripcion = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "descripcion"))).AsString();
+        e->tipo_error = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "tipo_error"))).AsString();
         cons.Next();
     }
     cons.Close();

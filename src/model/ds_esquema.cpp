@@ -4,8 +4,8 @@
 #include "ds_cabezal.h"
 #include "ds_esquema.h"
 #include "ds_sql.h"
+#include "tablas.h"
 
-#include "catalogs/catalog_support.h"
 #include "catalogs/ds_tipos_operacion.h"
 
 #include <common/clock.h>
@@ -17,155 +17,119 @@ namespace norva::model {
 using common::DbError;
 using common::TKorQuery;
 using detail::execStatement;
-using namespace esquema;
+using detail::ignorado;
+using namespace tablas;
 
 namespace {
 
-// A lost connection is never taken for a missing table or a refused statement.
-bool conexionPerdida(const DbError &e)
+bool existeColumna(TKorQuery &q, const Tabla &t, const char *nombre)
 {
-    return e.sqlClass() == QLatin1String("08");
+    return tablas::existe(q, t, columna(t, QString::fromLatin1(nombre)));
 }
 
-// A statement whose failure means that its column, table or index is already
-// there (or that the database does not take it): the failure is dropped.
-// Never inside a transaction: a failed statement ends a PostgreSQL one.
-void ignorado(TKorQuery &q, const QStringList &lineas)
+bool existeTabla(TKorQuery &q, const Tabla &t)
 {
-    try {
-        execStatement(q, lineas);
-    } catch (const DbError &e) {
-        q.Close();
-        if (conexionPerdida(e))
-            throw;
+    return detail::tableExists(q.database(), QLatin1String(t.nombre));
+}
+
+// The indexes that the repair brings, table by table.
+void creoIndices(TKorQuery &q, Reparacion r)
+{
+    for (const Tabla *t : tablasDs) {
+        for (const Indice &i : t->indices) {
+            if (i.reparacion == r)
+                ignorado(q, {creoIndice(*t, i)});
+        }
     }
 }
 
-// True when the select opens.
-bool existe(TKorQuery &q, const QStringList &lineas)
+// The modification types of a numbered DS: "M" and "E", both of operation "R".
+void agregoFilasDs000013(TKorQuery &q, bool soloFaltantes)
 {
-    return detail::probe(q, lineas);
-}
-
-QString creoDs000010(const TKorQuery &q)
-{
-    return QStringLiteral("CREATE TABLE ds000010 (id_ds integer, linea_ds integer, orden integer, conoc integer, "
-                          "linea integer, bultos ")
-           + q.DoubleDef() + QStringLiteral(", estado integer, numerado integer, operacion varchar(1))");
-}
-
-const QString creoDs000011 = QStringLiteral("create table ds000011(id_ds integer, linea_ds integer, orden integer, "
-                                            "coddocumento varchar(4), numdocumnento varchar(25), imagen integer, "
-                                            "tiporeg varchar(1))");
-
-// The unique index of ds000001 serves as the mark that the indexes exist.
-const QString indiceMarca = QStringLiteral("CREATE UNIQUE INDEX ds000001PX ON ds000001 (ID)");
-
-// The indexes of the header and the collections. The repair that adds the
-// container numbers to the links runs first and takes the name DS000006PX, so
-// the unique index of that name only exists on a database that had the
-// numbers before it got its indexes.
-const char *const indices[] = {"CREATE UNIQUE INDEX DS000001PX ON DS000001 (ID)",
-                               "CREATE INDEX DS000001X01 ON DS000001 (numero)",
-                               "CREATE INDEX DS000001X02 ON DS000001 (nombredcl,estado)",
-                               "CREATE INDEX DS000001X03 ON DS000001 (anoenv,nroenv)",
-                               "CREATE UNIQUE INDEX DS000002PX ON DS000002 (id,nrolin)",
-                               "CREATE INDEX DS000003X01 ON DS000003 (codigo)",
-                               "CREATE UNIQUE INDEX DS000004PX ON DS000004 (id,linea,orden)",
-                               "CREATE UNIQUE INDEX DS000005PX ON DS000005 (id,orden)",
-                               "CREATE UNIQUE INDEX DS000006PX ON DS000006 (id,linea,linea_asoc,orden)",
-                               "CREATE UNIQUE INDEX DS000007PX ON DS000007 (id,id_contenedor,orden)"};
-const QString indiceContenedorAsoc = QStringLiteral("create index ds000006PX on ds000006 (id,linea_contenedor)");
-// The links are read per association; with the name above taken, no index
-// would serve that read and a large DS would load in quadratic time.
-const QString indiceVinculos = QStringLiteral("CREATE INDEX DS000006X01 ON DS000006 (id,linea,linea_asoc,orden)");
-
-QStringList tiposModificacion(const TKorQuery &q)
-{
-    QStringList inserts;
     for (const auto &[codigo, nombre] : {std::pair{"M", "MODIFICACION DE MANIFIESTO DE SALIDA"},
-                                         std::pair{"E", "BAJA DE CONTENEDORES DE LA MS"}})
-        inserts << QStringLiteral("insert into ds000013 values (") + q.StrQuoted(QString::fromLatin1(codigo))
-                       + QLatin1Char(',') + q.StrQuoted(QString::fromLatin1(nombre)) + QLatin1Char(',')
-                       + q.StrQuoted(QStringLiteral("R")) + QLatin1Char(')');
-    return inserts;
-}
-
-// The statements of the modification types, in order: the two columns of
-// ds000001, the table ds000013 with its unique index, then its two rows.
-QStringList sentenciasTiposModificacion(const TKorQuery &q)
-{
-    return QStringList{
-               QStringLiteral("alter table ds000001 add idtransaccion ") + varchar(anchoIdtransaccion),
-               QStringLiteral("alter table ds000001 add tipomodificacion ") + varchar(anchoTipomodificacion),
-               QStringLiteral("create table ds000013 (codigo varchar(3), nombre varchar(200), tipo varchar(1))"),
-               QStringLiteral("create unique index ds000013PX ON ds000013 (codigo)")}
-           + tiposModificacion(q);
+                                         std::pair{"E", "BAJA DE CONTENEDORES DE LA MS"}}) {
+        // The unique index refuses a code already there; a table without it must not get the row twice.
+        if (soloFaltantes) {
+            detail::openStatement(q, {"select codigo from ds000013 where codigo=:codigo"}, {{"codigo", codigo}});
+            const bool esta = !q.Eof();
+            q.Close();
+            if (esta)
+                continue;
+        }
+        Fila fila(ds000013);
+        fila.pongo("codigo", QString::fromLatin1(codigo))
+            .pongo("nombre", QString::fromLatin1(nombre))
+            .pongo("tipo", QStringLiteral("R"));
+        detail::setStatement(q, fila.insert());
+        fila.asigno(q);
+        q.ExecSQL();
+    }
 }
 
 // The repairs of an older database, each run when its probe finds the thing missing.
 
 void agrego_precintoA(TKorQuery &q)
 {
-    ignorado(q, {QStringLiteral("alter table ds000007 add precintoA varchar(20)")});
+    agregoColumnas(q, ds000007, Reparacion::PrecintoA);
     execStatement(q, {QStringLiteral("update ds000007 set precintoA=precinto"), QStringLiteral("where 1=1")});
 }
 
 void agrego_empresa_destinataria(TKorQuery &q)
 {
-    const QString columna = QStringLiteral("empresa_destinataria ") + varchar(anchoEmpresaDestinataria);
-    execStatement(q, {QStringLiteral("alter table ds000001 add ") + columna});
+    agregoColumnas(q, ds000001, Reparacion::EmpresaDestinataria, true);
     // With the column came the empty-container transfer, inserted by the
     // catalog with every column of ds000003 and only once. A table older than
     // its column asocia gets the row from the catalog itself, later in the
     // same start, after the catalog has added the column.
-    if (existe(q, {QStringLiteral("select asocia from ds000003"), QStringLiteral("where 1=0")}))
+    if (existeTabla(q, ds000003) && existeColumna(q, ds000003, "asocia"))
         ds_tipos_operacion::agrego_traslado_vacios(q);
+}
+
+void creoTablaFaltante(TKorQuery &q, const Tabla &t)
+{
+    if (!existeTabla(q, t))
+        ignorado(q, {creoTabla(t, q)});
 }
 
 void agrego_contenedor_asoc(TKorQuery &q)
 {
-    ignorado(q, {QStringLiteral("alter table  ds000006 add contenedor varchar(20)")});
-    ignorado(q, {indiceContenedorAsoc});
+    agregoColumnas(q, ds000006, Reparacion::ContenedorAsoc);
+    creoIndices(q, Reparacion::ContenedorAsoc);
     // Links kept by the container's position get its number; one transaction,
     // so that a failure leaves no half of them rewritten.
     TKorQuery Cons1(q.database());
     common::JoinableTransaction tx(q.database());
     detail::openStatement(q, {QStringLiteral("select id, orden,numero from ds000005")});
     for (; !q.Eof(); q.Next()) {
-        detail::execStatement(Cons1,
-                              {QStringLiteral("update ds000006 set"), QStringLiteral("contenedor=:numero"),
-                               QStringLiteral("where id=:id"), QStringLiteral("and linea_contenedor=:orden")},
-                              {{QStringLiteral("numero"), q.FieldByName(QStringLiteral("numero")).AsString()},
-                               {QStringLiteral("id"), q.FieldByName(QStringLiteral("id")).AsInteger()},
-                               {QStringLiteral("orden"), q.FieldByName(QStringLiteral("orden")).AsInteger()}});
+        execStatement(Cons1,
+                      {QStringLiteral("update ds000006 set"), QStringLiteral("contenedor=:numero"),
+                       QStringLiteral("where id=:id"), QStringLiteral("and linea_contenedor=:orden")},
+                      {{QStringLiteral("numero"), cortado(ds000006, "contenedor", q.FieldByName("numero").AsString())},
+                       {QStringLiteral("id"), q.FieldByName(QStringLiteral("id")).AsInteger()},
+                       {QStringLiteral("orden"), q.FieldByName(QStringLiteral("orden")).AsInteger()}});
     }
     q.Close();
     tx.commit();
 }
 
+// The unique index of ds000001 serves as the mark that the indexes exist:
+// creating it fails when it is there.
 bool existen_indices(TKorQuery &q)
 {
     try {
-        execStatement(q, {indiceMarca});
+        execStatement(q, {creoIndice(ds000001, ds000001.indices.front())});
         return false;
     } catch (const DbError &e) {
         q.Close();
-        if (conexionPerdida(e))
+        if (e.isLostConnection())
             throw;
         return true;
     }
 }
 
-void creo_indices(TKorQuery &q)
-{
-    for (const char *indice : indices)
-        ignorado(q, {QString::fromLatin1(indice)});
-}
-
 void agrego_fechaingresado(TKorQuery &q)
 {
-    ignorado(q, {QStringLiteral("alter table ds000001 add fechaingresado ") + varchar(anchoFechaIngresado)});
+    agregoColumnas(q, ds000001, Reparacion::FechaIngresado);
     ignorado(q, {QStringLiteral("update ds000001 set fechaingresado=numerado"),
                  QStringLiteral("where numerado>") + q.StrQuoted(QStringLiteral("2"))});
     ignorado(q, {QStringLiteral("update ds000001 set fechaingresado=")
@@ -175,14 +139,18 @@ void agrego_fechaingresado(TKorQuery &q)
 
 void agrego_tipos_modificacion(TKorQuery &q)
 {
-    for (const QString &sql : sentenciasTiposModificacion(q))
-        ignorado(q, {sql});
+    agregoColumnas(q, ds000001, Reparacion::TiposModificacion);
+    creoTablaFaltante(q, ds000013);
+    if (!existeTabla(q, ds000013))
+        return;
+    for (const Indice &i : ds000013.indices)
+        ignorado(q, {creoIndice(ds000013, i)});
+    agregoFilasDs000013(q, true);
 }
 
 void agrego_paisdestino(TKorQuery &q)
 {
-    ignorado(q, {QStringLiteral("alter table ds000002 add paisdestino integer")});
-    ignorado(q, {QStringLiteral("alter table ds000002 add puertodescarga varchar(20)")});
+    agregoColumnas(q, ds000002, Reparacion::PaisDestino);
 }
 
 } // namespace
@@ -195,26 +163,24 @@ void ds_cabezal::actualizo_esquema()
         return;
 
     TKorQuery &q = Cons;
-    if (!existe(q, {QStringLiteral("Select precintoA from ds000007"), QStringLiteral("where id=0")}))
+    if (!existeColumna(q, ds000007, "precintoA"))
         agrego_precintoA(q);
-    if (!existe(q, {QStringLiteral("select empresa_destinataria from ds000001"), QStringLiteral("where id=0")}))
+    if (!existeColumna(q, ds000001, "empresa_destinataria"))
         agrego_empresa_destinataria(q);
-    if (!existe(q, {QStringLiteral("select * from ds000010"), QStringLiteral("where id_ds=0")}))
-        ignorado(q, {creoDs000010(q)});
-    if (!existe(q, {QStringLiteral("select * from ds000011"), QStringLiteral("where id_ds=0")}))
-        ignorado(q, {creoDs000011});
-    if (!existe(q, {QStringLiteral("select contenedor from ds000006"), QStringLiteral("where id=0")}))
+    creoTablaFaltante(q, ds000010);
+    creoTablaFaltante(q, ds000011);
+    if (!existeColumna(q, ds000006, "contenedor"))
         agrego_contenedor_asoc(q);
     if (!existen_indices(q))
-        creo_indices(q);
-    if (!existe(q, {QStringLiteral("select fechaingresado from ds000001"), QStringLiteral("where id=0")}))
+        creoIndices(q, Reparacion::Indices);
+    if (!existeColumna(q, ds000001, "fechaingresado"))
         agrego_fechaingresado(q);
-    if (!existe(q, {QStringLiteral("select idtransaccion from ds000001"), QStringLiteral("where id=0")}))
+    if (!existeColumna(q, ds000001, "idtransaccion"))
         agrego_tipos_modificacion(q);
-    if (!existe(q, {QStringLiteral("select paisdestino from ds000002"), QStringLiteral("where id=0")}))
+    if (!existeColumna(q, ds000002, "paisdestino"))
         agrego_paisdestino(q);
-    ignorado(q, {indiceVinculos});
-    // Once more: the unique index of ds000013 refuses rows it already holds.
+    creoIndices(q, Reparacion::Vinculos);
+    // Once more: the rows of ds000013 that a start left out.
     agrego_tipos_modificacion(q);
 }
 
@@ -223,90 +189,53 @@ bool ds_cabezal::tablas_creadas()
     int paso = 0;
     try {
         detail::openStatement(Cons, {QStringLiteral("select * from configds")});
-        paso = Cons.Eof() ? 0 : Cons.FieldByName(QStringLiteral("ult_act")).AsInteger();
-        Cons.Close();
     } catch (const DbError &e) {
+        // No configuration table: no schema yet. Any other failure is the caller's.
         Cons.Close();
-        if (conexionPerdida(e))
+        if (!e.isMissingObject())
             throw;
         return false;
     }
+    paso = Cons.Eof() ? 0 : Cons.FieldByName(QStringLiteral("ult_act")).AsInteger();
+    Cons.Close();
 
-    QStringList sentencias;
-    int nuevo = paso;
-    switch (paso) {
-    case 0:
-        nuevo = 1;
-        break;
-    case 1:
-        sentencias << QStringLiteral(" ALTER TABLE ds000001 ADD CLIENTE VARCHAR(%1)").arg(anchoCliente);
-        nuevo = 2;
-        break;
-    case 2:
-        sentencias << QStringLiteral("ALTER TABLE ds000002 ADD YMDDPARARA VARCHAR(10)");
-        nuevo = 3;
-        break;
-    case 3:
-        sentencias << QStringLiteral("ALTER TABLE ds000001 ADD tipo_manif integer")
-                   << QStringLiteral("ALTER TABLE ds000001 ADD tipo_transp integer")
-                   << QStringLiteral("ALTER TABLE ds000001 ADD depo_manif integer") << creoDs000010(Cons);
-        nuevo = 4;
-        break;
-    case 4:
-        sentencias << creoDs000011 << QStringLiteral("ALTER TABLE ds000001 ADD MatTractor ") + varchar(anchoMatricula)
-                   << QStringLiteral("ALTER TABLE ds000001 ADD MatSemi ") + varchar(anchoMatricula)
-                   << QStringLiteral("ALTER TABLE ds000001 ADD MatZorra ") + varchar(anchoMatricula)
-                   << QStringLiteral("ALTER TABLE ds000012 ADD viaje integer");
-        nuevo = 5;
-        break;
-    case 6:
-        // PostgreSQL has no type datetime; its timestamp is the same thing.
-        sentencias << QStringLiteral("ALTER TABLE ds000001 ADD fechaIngreso ")
-                          + (m_db.dbmsName() == QLatin1String("PostgreSQL") ? QStringLiteral("timestamp")
-                                                                             : QStringLiteral("datetime"));
-        nuevo = 7;
-        break;
-    default:
-        // Step 5 has no step after it, and later steps are not this program's.
+    // Step 5 has no step after it, and steps from 7 on are not this program's.
+    if (paso < 0 || paso == pasoCompleto || paso > 6)
         return true;
+    // Each step adds the tables and columns that came with it, where missing.
+    for (const Tabla *t : tablasDs) {
+        if (t->paso == paso && paso > 0) {
+            creoTablaFaltante(Cons, *t);
+            continue;
+        }
+        if (!existeTabla(Cons, *t))
+            continue;
+        for (const Columna &c : t->columnas) {
+            if (c.paso == paso && paso > 0 && !tablas::existe(Cons, *t, c))
+                ignorado(Cons, {agregoColumna(*t, c, Cons)});
+        }
     }
-    for (const QString &sql : sentencias)
-        ignorado(Cons, {sql});
     execStatement(Cons, {QStringLiteral("update configds set ult_act=:paso"), QStringLiteral("where 1=1")},
-                  {{QStringLiteral("paso"), nuevo}});
+                  {{QStringLiteral("paso"), paso + 1}});
     return true;
 }
 
 void ds_cabezal::Crear_Tablas(const std::function<void()> &tiposOperacion,
                               const std::function<void()> &tablasDelPrograma)
 {
-    execStatement(Cons, {QStringLiteral("create table configds (ult_act integer,ruc %1, nombre %2, nro_envio integer, "
-                                        "nro_mensaje integer,cap_trans %3,cap_consig %3)")
-                             .arg(varchar(anchoRuc), varchar(anchoNombre), varchar(anchoCaption))});
-    const QString vacio = Cons.StrQuoted(QString());
-    execStatement(Cons, {QStringLiteral("insert into configds values (1,") + vacio + QLatin1Char(',') + vacio
-                         + QStringLiteral(",1,1,") + vacio + QLatin1Char(',') + vacio + QLatin1Char(')')});
-    auto columna = [](const char *nombre, int ancho, const char *fin = ",") {
-        return QString::fromLatin1(nombre) + QLatin1Char(' ') + varchar(ancho) + QString::fromLatin1(fin);
-    };
-    execStatement(Cons, {QStringLiteral("create table ds000001 (id integer,"),
-                         columna("Numero", anchoNumero),
-                         columna("NombreDcl", anchoNombreDcl),
-                         QStringLiteral("AnoEnv integer,"),
-                         QStringLiteral("NroEnv integer,"),
-                         QStringLiteral("CodAdu integer,"),
-                         columna("TpoTmt", anchoTpoTmt),
-                         columna("Transportista", anchoTransportista),
-                         columna("TpoRgC", anchoTpoRgC),
-                         columna("DepDes", anchoDepDes),
-                         columna("ManDes", anchoManDes),
-                         columna("FechaManDes", anchoFechaManDes),
-                         QStringLiteral("DS integer,"),
-                         QStringLiteral("estado integer,"),
-                         columna("numerado", anchoNumerado),
-                         columna("MatTractor", anchoMatricula),
-                         columna("MatSemi", anchoMatricula),
-                         columna("MatZorra", anchoMatricula, ")")});
+    execStatement(Cons, {creoTabla(configds, Cons)});
+    Fila fila(configds);
+    fila.pongo("ult_act", 1)
+        .pongo("ruc", QString(""))
+        .pongo("nombre", QString(""))
+        .pongo("nro_envio", 1)
+        .pongo("nro_mensaje", 1)
+        .pongo("cap_trans", QString(""))
+        .pongo("cap_consig", QString(""));
+    detail::setStatement(Cons, fila.insert());
+    fila.asigno(Cons);
+    Cons.ExecSQL();
+    execStatement(Cons, {creoTabla(ds000001, Cons)});
     if (tiposOperacion)
         tiposOperacion();
     lineas.Crear_Tablas();
@@ -318,36 +247,23 @@ void ds_cabezal::Crear_Tablas(const std::function<void()> &tiposOperacion,
 
 void ds_cabezal::completo_esquema_nuevo()
 {
-    // What the ladder and the repairs would add to the schema just made, in
-    // their order, so that a new database is complete after its first start.
-    // Nothing here may fail: the caller may hold a transaction.
+    // The tables that older databases get from the ladder and the repairs, the
+    // indexes and the seed rows, so that a new database is complete after its
+    // first start. Nothing here may fail: the caller may hold a transaction.
     TKorQuery &q = Cons;
-    QStringList sentencias;
-    sentencias << QStringLiteral(" ALTER TABLE ds000001 ADD CLIENTE VARCHAR(%1)").arg(anchoCliente)
-               << QStringLiteral("ALTER TABLE ds000002 ADD YMDDPARARA VARCHAR(10)")
-               << QStringLiteral("ALTER TABLE ds000001 ADD tipo_manif integer")
-               << QStringLiteral("ALTER TABLE ds000001 ADD tipo_transp integer")
-               << QStringLiteral("ALTER TABLE ds000001 ADD depo_manif integer") << creoDs000010(q) << creoDs000011
-               << QStringLiteral("alter table ds000007 add precintoA varchar(20)")
-               << QStringLiteral("alter table ds000001 add empresa_destinataria ") + varchar(anchoEmpresaDestinataria)
-               << QStringLiteral("alter table  ds000006 add contenedor varchar(20)") << indiceContenedorAsoc
-               << indiceVinculos;
-    // ds000003 is the operation-types catalog's; a caller that made no catalog has none.
-    const bool hayTiposOperacion = detail::tableExists(q.database(), QStringLiteral("ds000003"));
-    for (const char *indice : indices) {
-        const QString sql = QString::fromLatin1(indice);
-        if (!sql.contains(QLatin1String("DS000006PX"))
-            && (hayTiposOperacion || !sql.contains(QLatin1String("DS000003"))))
-            sentencias << sql;
+    for (const Tabla *t : {&ds000010, &ds000011, &ds000013})
+        tablas::creo(q, *t);
+    agregoFilasDs000013(q, false);
+    // The tables made above without their indexes; ds000003 is the operation-types
+    // catalog's, and a caller that made no catalog has none.
+    for (const Tabla *t : tablasDs) {
+        if (t->reparacion != Reparacion::Ninguna || !existeTabla(q, *t))
+            continue;
+        for (const Indice &i : t->indices) {
+            if (i.enEsquemaNuevo)
+                execStatement(q, {creoIndice(*t, i)});
+        }
     }
-    sentencias << QStringLiteral("alter table ds000001 add fechaingresado ") + varchar(anchoFechaIngresado);
-    sentencias << sentenciasTiposModificacion(q);
-    sentencias << QStringLiteral("alter table ds000002 add paisdestino integer")
-               << QStringLiteral("alter table ds000002 add puertodescarga varchar(20)")
-               << QStringLiteral("alter table configds add idlugar ") + varchar(anchoIdlugar)
-               << QStringLiteral("alter table  configds add fchmanif integer");
-    for (const QString &sql : sentencias)
-        execStatement(q, {sql});
     ds_tipos_operacion::agrego_traslado_vacios(q);
     execStatement(q, {QStringLiteral("update configds set ult_act=:paso"), QStringLiteral("where 1=1")},
                   {{QStringLiteral("paso"), pasoCompleto}});

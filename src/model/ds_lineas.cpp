@@ -1,15 +1,13 @@
 #include "ds_lineas.h"
 
 #include "ds_sql.h"
-
-#include <common/db/db_error.h>
+#include "tablas.h"
 
 namespace norva::model {
 
-using common::DbError;
 using common::TKorQuery;
-using detail::ejecuto;
-using detail::sentencia;
+using detail::execStatement;
+using detail::setStatement;
 
 void ds_linea::SetTipoReg(const QString &Tipo)
 {
@@ -37,8 +35,9 @@ ds_lineas::ds_lineas(common::DBConn &dbName)
     : Cons(dbName)
     , base_sql(dbName)
 {
-    if (!existe_campo_valor())
-        agrego_campos_valor_moneda();
+    // Older tables lack valor and moneda; a database without the table gets
+    // it whole when the schema is made.
+    tablas::agregoColumnas(Cons, tablas::ds000002, tablas::Reparacion::ValorMoneda);
 }
 
 ds_linea *ds_lineas::Add()
@@ -46,59 +45,31 @@ ds_linea *ds_lineas::Add()
     return append(std::make_unique<ds_linea>(base_sql));
 }
 
-bool ds_lineas::existe_campo_valor()
-{
-    try {
-        sentencia(Cons, {"select valor from ds000002", "where id=0"});
-        Cons.Open();
-        Cons.Close();
-        return true;
-    } catch (const DbError &) {
-        Cons.Close();
-        return false;
-    }
-}
-
-void ds_lineas::agrego_campos_valor_moneda()
-{
-    // Either column may already be there, or the table not yet made.
-    try {
-        sentencia(Cons, {});
-        Cons.SQL << QStringLiteral("alter table ds000002 add valor ") + Cons.DoubleDef();
-        Cons.ExecSQL();
-    } catch (const DbError &) {
-    }
-    try {
-        ejecuto(Cons, {"alter table ds000002 add moneda integer"});
-    } catch (const DbError &) {
-    }
-}
-
 void ds_lineas::Cargo(int Cod, TKorQuery &cons)
 {
     Clear();
-    sentencia(cons, {"Select * from ds000002", "where id=:id", "order by nrolin"});
+    setStatement(cons, {"Select * from ds000002", "where id=:id", "order by nrolin"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.Open();
     while (!cons.Eof()) {
         ds_linea *l = Add();
-        l->PuerEmb = cons.FieldByName(QStringLiteral("PuerEmb")).AsString();
-        l->PuerDestino = cons.FieldByName(QStringLiteral("PuerDes")).AsString();
-        l->Marcas = cons.FieldByName(QStringLiteral("marcas")).AsString();
-        l->Descripcion = cons.FieldByName(QStringLiteral("Descripcion")).AsString();
-        l->TpoBul = cons.FieldByName(QStringLiteral("TpoBul")).AsString();
-        l->CntBul = cons.FieldByName(QStringLiteral("CntBul")).AsFloat();
-        l->PesBru = cons.FieldByName(QStringLiteral("PesBru")).AsFloat();
-        l->DTDCons = cons.FieldByName(QStringLiteral("DTDCons")).AsInteger();
-        l->NDCons = cons.FieldByName(QStringLiteral("NdCons")).AsString();
-        l->NbCons = cons.FieldByName(QStringLiteral("NbCons")).AsString();
-        l->TipoReg = cons.FieldByName(QStringLiteral("tiporeg")).AsString();
-        l->estado = cons.FieldByName(QStringLiteral("estado")).AsInteger();
-        l->ncm = cons.FieldByName(QStringLiteral("YMDDPARARA")).AsString();
-        l->valor = cons.FieldByName(QStringLiteral("valor")).AsFloat();
-        l->moneda = cons.FieldByName(QStringLiteral("moneda")).AsInteger();
-        l->PaisDestino = cons.FieldByName(QStringLiteral("paisdestino")).AsInteger();
-        l->PuerDescarga = cons.FieldByName(QStringLiteral("puertodescarga")).AsString();
+        l->PuerEmb = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "PuerEmb"))).AsString();
+        l->PuerDestino = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "PuerDes"))).AsString();
+        l->Marcas = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "marcas"))).AsString();
+        l->Descripcion = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "Descripcion"))).AsString();
+        l->TpoBul = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "TpoBul"))).AsString();
+        l->CntBul = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "CntBul"))).AsFloat();
+        l->PesBru = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "PesBru"))).AsFloat();
+        l->DTDCons = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "DTDCons"))).AsInteger();
+        l->NDCons = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "NdCons"))).AsString();
+        l->NbCons = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "NbCons"))).AsString();
+        l->TipoReg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "tiporeg"))).AsString();
+        l->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "estado"))).AsInteger();
+        l->ncm = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "YMDDPARARA"))).AsString();
+        l->valor = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "valor"))).AsFloat();
+        l->moneda = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "moneda"))).AsInteger();
+        l->PaisDestino = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "paisdestino"))).AsInteger();
+        l->PuerDescarga = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "puertodescarga"))).AsString();
         cons.Next();
     }
     cons.Close();
@@ -109,50 +80,48 @@ void ds_lineas::Cargo(int Cod, TKorQuery &cons)
 
 void ds_lineas::Salvo(int Cod, TKorQuery &cons)
 {
-    sentencia(cons, {"Delete from ds000002", " where id=:id"});
+    setStatement(cons, {"Delete from ds000002", " where id=:id"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.ExecSQL();
     // Every association and link row of the DS goes before the lines write
     // theirs, so no row of a removed line or association position stays.
-    sentencia(cons, {"delete from ds000004 where id=:id"});
+    setStatement(cons, {"delete from ds000004 where id=:id"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.ExecSQL();
-    sentencia(cons, {"delete from ds000006 where Id=:id"});
+    setStatement(cons, {"delete from ds000006 where Id=:id"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.ExecSQL();
 
     TKorQuery update(base_sql);
     for (int i = 0; i < Count(); ++i) {
         const ds_linea *l = GetItem(i);
-        sentencia(cons, {"Insert into ds000002 (id,nrolin) values (:id,:nrolin)"});
+        setStatement(cons, {"Insert into ds000002 (id,nrolin) values (:id,:nrolin)"});
         cons.ParamByName(QStringLiteral("id"), Cod);
         cons.ParamByName(QStringLiteral("nrolin"), i);
         cons.ExecSQL();
 
-        sentencia(update, {"update ds000002 set", "PuerEmb=:PuerEmb,", "PuerDes=:PuerDes,", "MARCAS=:MARCAS,",
-                           "Descripcion=:Descripcion,", "TpoBul=:TpoBul,", "CntBul=:CntBul,", "PesBru=:PesBru,",
-                           "DTDCons=:DTDCons,", "NdCons=:NdCons,", "NbCons=:NbCons,", "tiporeg=:tiporeg,",
-                           "ESTADO=:ESTADO,", "YMDDPARARA=:YMDDPARARA,", "valor=:valor,", "paisdestino=:paisdestino,",
-                           "puertodescarga=:puertodescarga,", "moneda=:moneda", "where id=:id", "and nrolin=:nrolin"});
-        update.ParamByName(QStringLiteral("PuerEmb"), l->PuerEmb);
-        update.ParamByName(QStringLiteral("PuerDes"), l->PuerDestino);
-        update.ParamByName(QStringLiteral("MARCAS"), l->Marcas);
-        update.ParamByName(QStringLiteral("Descripcion"), l->Descripcion);
-        update.ParamByName(QStringLiteral("TpoBul"), l->TpoBul);
-        update.ParamByName(QStringLiteral("CntBul"), l->CntBul);
-        update.ParamByName(QStringLiteral("PesBru"), l->PesBru);
-        update.ParamByName(QStringLiteral("DTDCons"), l->DTDCons);
-        update.ParamByName(QStringLiteral("NdCons"), l->NDCons);
-        update.ParamByName(QStringLiteral("NbCons"), l->NbCons);
-        update.ParamByName(QStringLiteral("tiporeg"), l->TipoReg);
-        update.ParamByName(QStringLiteral("ESTADO"), l->estado);
-        update.ParamByName(QStringLiteral("YMDDPARARA"), l->ncm);
-        update.ParamByName(QStringLiteral("valor"), l->valor);
-        update.ParamByName(QStringLiteral("paisdestino"), l->PaisDestino);
-        update.ParamByName(QStringLiteral("puertodescarga"), l->PuerDescarga);
-        update.ParamByName(QStringLiteral("moneda"), l->moneda);
-        update.ParamByName(QStringLiteral("id"), Cod);
-        update.ParamByName(QStringLiteral("nrolin"), i);
+        tablas::Fila fila(tablas::ds000002);
+        fila.pongo("PuerEmb", l->PuerEmb)
+            .pongo("PuerDes", l->PuerDestino)
+            .pongo("MARCAS", l->Marcas)
+            .pongo("Descripcion", l->Descripcion)
+            .pongo("TpoBul", l->TpoBul)
+            .pongo("CntBul", l->CntBul)
+            .pongo("PesBru", l->PesBru)
+            .pongo("DTDCons", l->DTDCons)
+            .pongo("NdCons", l->NDCons)
+            .pongo("NbCons", l->NbCons)
+            .pongo("tiporeg", l->TipoReg)
+            .pongo("ESTADO", l->estado)
+            .pongo("YMDDPARARA", l->ncm)
+            .pongo("valor", l->valor)
+            .pongo("paisdestino", l->PaisDestino)
+            .pongo("puertodescarga", l->PuerDescarga)
+            .pongo("moneda", l->moneda)
+            .pongo("id", Cod)
+            .pongo("NroLin", i);
+        setStatement(update, fila.update({"id", "NroLin"}));
+        fila.asigno(update);
         update.ExecSQL();
     }
 
@@ -165,48 +134,22 @@ void ds_lineas::Salvo(int Cod, TKorQuery &cons)
 void ds_lineas::Eliminar(int Cod, TKorQuery &cons)
 {
     // Every row under the DS id, not only those of the positions in memory.
-    sentencia(cons, {"delete from ds000006 where Id=:id"});
+    setStatement(cons, {"delete from ds000006 where Id=:id"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.ExecSQL();
-    sentencia(cons, {"Delete from ds000004 where id=:id"});
+    setStatement(cons, {"Delete from ds000004 where id=:id"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.ExecSQL();
-    sentencia(cons, {"Delete from ds000002", " where id=:id"});
+    setStatement(cons, {"Delete from ds000002", " where id=:id"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.ExecSQL();
 }
 
 void ds_lineas::Crear_Tablas()
 {
-    const QString dbl = Cons.DoubleDef();
-    sentencia(Cons, {"create table ds000002 (", "id integer,", "NroLin integer,", "PuerEmb VARCHAR(6),",
-                     "PuerDes VARCHAR(6),", "MARCAS VARCHAR(60),", "Descripcion VARCHAR(85),", "TpoBul VARCHAR(3),"});
-    Cons.SQL << QStringLiteral("CntBul ") + dbl + QLatin1Char(',') << QStringLiteral("PesBru ") + dbl + QLatin1Char(',')
-             << QStringLiteral("DTDCons integer,") << QStringLiteral("NdCons VARCHAR(12),")
-             << QStringLiteral("NbCons VARCHAR(60),") << QStringLiteral("tiporeg VARCHAR(1),")
-             << QStringLiteral("ESTADO INTEGER)");
-    Cons.ExecSQL();
-
-    sentencia(Cons, {" CREATE TABLE ds000004 (ID INTEGER, LINEA INTEGER, ORDEN INTEGER,",
-                     " TIPO_TRANSPORTE INTEGER, TIPO_MANIF INTEGER, NUMERO_MANIF VARCHAR(8), ",
-                     " COD_RECINTO VARCHAR(4), ARRIBO VARCHAR(8), NUMERO_CONOC VARCHAR(25), NUMERO_LINEA INTEGER,"});
-    Cons.SQL << QStringLiteral(" COD_DEPO VARCHAR(4), ANO_MOV INTEGER, NRO_STOCK ") + dbl + QStringLiteral(", CANT_BULTOS ")
-                    + dbl + QStringLiteral(", BRUTO ") + dbl + QStringLiteral(", ")
-             << QStringLiteral(" TIPO_REG VARCHAR(1), TIPO INTEGER, ESTADO INTEGER)");
-    Cons.ExecSQL();
-
-    sentencia(Cons, {" CREATE TABLE ds000006 (ID INTEGER, LINEA INTEGER, ",
-                     " LINEA_ASOC INTEGER, ORDEN INTEGER, LINEA_CONTENEDOR INTEGER, "});
-    Cons.SQL << QStringLiteral(" CANT_BULTOS ") + dbl + QStringLiteral(", PESO_BRUTO ") + dbl
-                    + QStringLiteral(" , TIPO_REG VARCHAR(1), ESTADO INTEGER)");
-    Cons.ExecSQL();
-
-    // The table just made lacks valor and moneda, which the constructor adds
-    // to older databases; no probe, so that this can run inside a transaction.
-    sentencia(Cons, {});
-    Cons.SQL << QStringLiteral("alter table ds000002 add valor ") + dbl;
-    Cons.ExecSQL();
-    ejecuto(Cons, {"alter table ds000002 add moneda integer"});
+    for (const tablas::Tabla *t : {&tablas::ds000002, &tablas::ds000004, &tablas::ds000006}) {
+        detail::execStatement(Cons, {tablas::creoTabla(*t, Cons)});
+    }
 }
 
 void ds_lineas::contenedor_a_todas(const QString &numero)
@@ -226,7 +169,7 @@ void ds_lineas::contenedor_a_todas(const QString &numero)
 
 void ds_lineas::marcoTodasSinTipoReg(int id)
 {
-    sentencia(Cons, {"update ds000002"});
+    setStatement(Cons, {"update ds000002"});
     Cons.SQL << QStringLiteral("set tiporeg =") + Cons.StrQuoted(QString()) << QStringLiteral("where id =:id");
     Cons.ParamByName(QStringLiteral("id"), id);
     Cons.ExecSQL();

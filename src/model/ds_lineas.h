@@ -63,9 +63,6 @@ public:
     void marcoTodasSinTipoReg(int id);
 
 private:
-    bool existe_campo_valor();
-    void agrego_campos_valor_moneda();
-
     common::TKorQuery Cons;
     common::DBConn &base_sql;
 };

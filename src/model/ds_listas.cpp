@@ -13,7 +13,7 @@
 
 namespace norva::model {
 
-using detail::sentencia;
+using detail::setStatement;
 
 namespace {
 
@@ -41,7 +41,7 @@ void ds_cabezal::cargo_lista_envios(QList<ListRow> &lista, const QString &declar
 {
     lista.clear();
     NombresOperacion nombreOperacion(tipos);
-    sentencia(Cons, {"select * from ds000001", "where NOMBREDCL=:declarante", "and (estado=0 or estado=4 or estado=1)",
+    setStatement(Cons, {"select * from ds000001", "where NOMBREDCL=:declarante", "and (estado=0 or estado=4 or estado=1)",
                      "order by id"});
     Cons.ParamByName(QStringLiteral("declarante"), declarante);
     Cons.Open();
@@ -71,7 +71,7 @@ void ds_cabezal::cargo_lista_envios(QList<ListRow> &lista, const QString &declar
 void ds_cabezal::cargo_lista_envios_asos(QList<ListRow> &lista, const QString &declarante)
 {
     lista.clear();
-    sentencia(Cons, {"select a.*,d.numero,d.ds,d.id from ds000001 d, ds000010 a", "where d.NOMBREDCL=:declarante",
+    setStatement(Cons, {"select a.*,d.numero,d.ds,d.id from ds000001 d, ds000010 a", "where d.NOMBREDCL=:declarante",
                      "and d.id=a.id_ds"});
     Cons.SQL << QStringLiteral("and a.operacion>") + Cons.StrQuoted(QString())
              << QStringLiteral("and a.estado<>1") << QStringLiteral("order by d.id,a.linea_ds,a.orden");
@@ -107,7 +107,7 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     if (!numero.isEmpty() && !nroDs)
         return;
 
-    sentencia(Cons, {"select * from ds000001", "where 1=1"});
+    setStatement(Cons, {"select * from ds000001", "where 1=1"});
     if (numero.isEmpty())
         Cons.SQL << QStringLiteral("and fechaIngresado <:hasta") << QStringLiteral("and fechaIngresado >=:desde");
     if (!tipo_oper.isEmpty())
@@ -152,7 +152,7 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
 void ds_cabezal::cargo_lista_dst_numeradas(QStringList &l)
 {
     l.clear();
-    sentencia(Cons, {"Select id from ds000001", "where estado=3", "and ds>0", "and tpotmt=:tipo", "order by id"});
+    setStatement(Cons, {"Select id from ds000001", "where estado=3", "and ds>0", "and tpotmt=:tipo", "order by id"});
     Cons.ParamByName(QStringLiteral("tipo"), QStringLiteral("Z"));
     Cons.Open();
     for (; !Cons.Eof(); Cons.Next())
@@ -164,7 +164,7 @@ void ds_cabezal::cargo_lista_norva_numeradas_segun_manif(QStringList &l, const Q
                                                          const QString &fechaManif)
 {
     l.clear();
-    sentencia(Cons, {"Select id from ds000001", "where estado=3", "and ds>0", "and mandes=:mandes",
+    setStatement(Cons, {"Select id from ds000001", "where estado=3", "and ds>0", "and mandes=:mandes",
                      "and fechaManDes=:fecha", "order by id"});
     Cons.ParamByName(QStringLiteral("mandes"), numManif);
     Cons.ParamByName(QStringLiteral("fecha"), fechaManif);

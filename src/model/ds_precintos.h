@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ds_coleccion.h"
+#include "ds_esquema.h"
 
 #include <common/db/kor_query.h>
 
@@ -22,7 +23,7 @@ class ds_precintos : public detail::ds_coleccion<ds_precinto>
 {
 public:
     // Width of the seal column, precintoA.
-    static constexpr int anchoPrecinto = 20;
+    static constexpr int anchoPrecinto = esquema::anchoPrecinto;
 
     ds_precinto *add();
     ds_precinto *getitem(int i) const { return at(i); }

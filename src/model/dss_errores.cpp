@@ -1,15 +1,12 @@
 #include "dss_errores.h"
 
 #include "ds_sql.h"
-
-#include <common/db/db_error.h>
+#include "tablas.h"
 
 namespace norva::model {
 
-using common::DbError;
 using common::TKorQuery;
-using detail::ancho;
-using detail::sentencia;
+using detail::setStatement;
 
 dss_errores::dss_errores(common::DBConn &db)
     : cons(db)
@@ -21,22 +18,12 @@ dss_errores::dss_errores(common::DBConn &db)
 
 bool dss_errores::existe_tabla()
 {
-    try {
-        sentencia(cons, {"select id_ds, orden from ds000012", "where id_ds=0"});
-        cons.Open();
-        cons.Close();
-        return true;
-    } catch (const DbError &) {
-        cons.Close();
-        return false;
-    }
+    return detail::probe(cons, {"select id_ds, orden from ds000012", "where id_ds=0"});
 }
 
 void dss_errores::crear_tabla_errores()
 {
-    detail::ejecuto(cons, {"CREATE TABLE ds000012 (iD_dS INTEGER, orden integer, CODIGOERROR VARCHAR(4), "
-                           "DESCRIPCION VARCHAR(200), AYUDA VARCHAR(200), TIPO_ERROR VARCHAR(1), VIAJE INTEGER)"});
-    detail::ejecuto(cons, {"CREATE UNIQUE INDEX ds000012PX ON ds000012 (iD_dS,orden)"});
+    tablas::creo(cons, tablas::ds000012);
 }
 
 dss_error *dss_errores::add()
@@ -75,26 +62,27 @@ void dss_errores::salvo()
     TKorQuery update(base);
     for (int i = 0; i < Count(); ++i) {
         const ds_errores &lista = getitem(i)->item;
-        sentencia(cons, {"Delete from ds000012 where id_ds=:id"});
+        setStatement(cons, {"Delete from ds000012 where id_ds=:id"});
         cons.ParamByName(QStringLiteral("id"), lista.id_ds);
         cons.ExecSQL();
         for (int j = 0; j < lista.Count(); ++j) {
             const ds_error *e = lista.getitem(j);
             if (e->cod_error == QLatin1String("2599"))
                 continue;
-            sentencia(cons, {"Insert into ds000012 (id_ds, orden) values (", ":id,", ":orden)"});
+            setStatement(cons, {"Insert into ds000012 (id_ds, orden) values (", ":id,", ":orden)"});
             cons.ParamByName(QStringLiteral("id"), lista.id_ds);
             cons.ParamByName(QStringLiteral("orden"), j);
             cons.ExecSQL();
             // A text longer than its column is cut rather than failing the save.
-            sentencia(update, {"update ds000012 set", "codigoerror=:codigoerror,", "descripcion=:descripcion,",
-                               "ayuda=:ayuda,", "tipo_error=:tipo_error", "where id_ds=:id and ", "orden=:orden"});
-            update.ParamByName(QStringLiteral("codigoerror"), ancho(e->cod_error, anchoCodigo));
-            update.ParamByName(QStringLiteral("descripcion"), ancho(e->descripcion, anchoDescripcion));
-            update.ParamByName(QStringLiteral("ayuda"), ancho(e->ayuda, anchoAyuda));
-            update.ParamByName(QStringLiteral("tipo_error"), ancho(e->tipo_error, anchoTipo));
-            update.ParamByName(QStringLiteral("id"), lista.id_ds);
-            update.ParamByName(QStringLiteral("orden"), j);
+            tablas::Fila fila(tablas::ds000012);
+            fila.pongo("CODIGOERROR", e->cod_error)
+                .pongo("DESCRIPCION", e->descripcion)
+                .pongo("AYUDA", e->ayuda)
+                .pongo("TIPO_ERROR", e->tipo_error)
+                .pongo("iD_dS", lista.id_ds)
+                .pongo("orden", j);
+            setStatement(update, fila.update({"iD_dS", "orden"}));
+            fila.asigno(update);
             update.ExecSQL();
         }
     }

@@ -2,6 +2,7 @@
 
 #include "ds_coleccion.h"
 #include "ds_errores.h"
+#include "ds_esquema.h"
 
 #include <common/db/kor_query.h>
 
@@ -24,10 +25,10 @@ class dss_errores : public detail::ds_coleccion<dss_error>
 {
 public:
     // Column widths of ds000012.
-    static constexpr int anchoCodigo = 4;
-    static constexpr int anchoDescripcion = 200;
-    static constexpr int anchoAyuda = 200;
-    static constexpr int anchoTipo = 1;
+    static constexpr int anchoCodigo = esquema::anchoCodigoError;
+    static constexpr int anchoDescripcion = esquema::anchoDescripcionError;
+    static constexpr int anchoAyuda = esquema::anchoAyudaError;
+    static constexpr int anchoTipo = esquema::anchoTipoError;
 
     explicit dss_errores(common::DBConn &db);
 

@@ -54,7 +54,7 @@ void CatalogsOperacionTest::newDatabaseGetsEveryType()
     ds_tipos_operacion cat(*m_db);
     QCOMPARE(rows(*m_db, table), (QStringList{"A|D.S.T. ANEXO|S|1", "D|TRASLADO|S|1", "G|DS GRANEL|S|0",
                                               "R|REEMBARCO|S|1", "S|D.S.E.|E|0", "T|TRASBORDO|M|1",
-                                              "V|TRASLADO CONTEN VACIOS|S|0", "Z|D.S.T.|S|0"}));
+                                              "V|TRASLADO CONTEN VACIOS|S|1", "Z|D.S.T.|S|0"}));
     // The DS table creation calls it again later: nothing happens.
     cat.Crear_Tablas();
     QCOMPARE(count(*m_db, "ds000003"), 8);
@@ -69,7 +69,7 @@ void CatalogsOperacionTest::olderTableGetsTheColumn()
                     "insert into ds000003 values ('X', 'OTRA', 'S')"});
     ds_tipos_operacion cat(*m_db);
     QCOMPARE(rows(*m_db, table), (QStringList{"A|D.S.T. ANEXO|S|1", "D|TRASLADO|S|1", "G|DS GRANEL|S|0",
-                                              "S|D.S.E.|E|0", "V|TRASLADO CONTEN VACIOS|S|0", "X|OTRA|S|1",
+                                              "S|D.S.E.|E|0", "V|TRASLADO CONTEN VACIOS|S|1", "X|OTRA|S|1",
                                               "Z|D.S.T.|S|0"}));
 }
 
@@ -91,7 +91,7 @@ void CatalogsOperacionTest::emptyContainerTransferForTheUpgrade()
                     "insert into ds000003 values ('D', 'TRASLADO', 'S', 1)"});
     ds_tipos_operacion::agrego_traslado_vacios(q);
     ds_tipos_operacion::agrego_traslado_vacios(q);
-    QCOMPARE(rows(*m_db, table), (QStringList{"D|TRASLADO|S|1", "V|TRASLADO CONTEN VACIOS|S|0"}));
+    QCOMPARE(rows(*m_db, table), (QStringList{"D|TRASLADO|S|1", "V|TRASLADO CONTEN VACIOS|S|1"}));
 }
 
 void CatalogsOperacionTest::lookups()
@@ -109,7 +109,7 @@ void CatalogsOperacionTest::lleva_asociacion_data()
     QTest::addColumn<bool>("expected");
     QTest::newRow("transfer") << "D" << true;
     QTest::newRow("DST") << "Z" << false;
-    QTest::newRow("empty containers") << "V" << false;
+    QTest::newRow("empty containers") << "V" << true;
     QTest::newRow("letter not in the table") << "Q" << true;
 }
 

@@ -11,10 +11,12 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_esquema.h>
 #include <model/dss_errores.h>
+#include <model/tablas.h>
 
 using namespace norva::model;
 using norva::common::DBConn;
 using norva::common::TKorQuery;
+using norva::test::columnasDe;
 using norva::test::creoBaseAntigua;
 using norva::test::enteroDe;
 using norva::test::esquemaDe;
@@ -69,6 +71,17 @@ void creoEsquemaNuevo(DBConn &db)
                              lugaresRef.CrearTablas();
                          });
     tx.commit();
+}
+
+// One start of the program on the DS database, as far as the schema goes.
+void arranco(DBConn &db)
+{
+    ds_cabezal cabezal(db);
+    config_ds config(db);
+    config.cargo();
+    ds_tipos_operacion tipos(db);
+    dss_errores errores(db);
+    QVERIFY(cabezal.tablas_creadas());
 }
 
 // The columns that each ladder step adds, keyed by the step it starts from.
@@ -139,6 +152,118 @@ private Q_SLOTS:
         QCOMPARE(pasoDe(*m_db), esquema::pasoCompleto);
         QCOMPARE(esquemaDe(*m_db), esquema);
         QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000013")), 2);
+    }
+
+    // An older database that the starts have brought to the last step has
+    // the tables, columns, types, widths and indexes of a new one.
+    void newAndUpgradedSchemasAgree()
+    {
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList esquemaNuevo = esquemaDe(*m_db);
+        const QStringList columnasNuevas = columnasDe(*m_db);
+        QVERIFY(columnasNuevas.contains(QStringLiteral("ds000001.numero varchar(30)")));
+        QVERIFY(columnasNuevas.contains(QStringLiteral("ds000002.cntbul double precision")));
+        QVERIFY(columnasNuevas.contains(QStringLiteral("configds.fchmanif integer")));
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select asocia from ds000003 where codigo='V'")), QStringLiteral("1"));
+
+        creoBaseAntigua(*m_db, 1);
+        if (QTest::currentTestFailed())
+            return;
+        for (int inicio = 0; inicio < 3; ++inicio) {
+            arranco(*m_db);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(pasoDe(*m_db), esquema::pasoCompleto);
+        QCOMPARE(columnasDe(*m_db), columnasNuevas);
+        QCOMPARE(esquemaDe(*m_db), esquemaNuevo);
+        // The empty-container transfer takes associations on both.
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select asocia from ds000003 where codigo='V'")), QStringLiteral("1"));
+    }
+
+    // A lost connection is never taken for a missing table or column: no
+    // repair runs and no default answer comes back, the failure rises.
+    void lostConnectionIsNoMissingColumn_data()
+    {
+        QTest::addColumn<int>("caso");
+        QTest::newRow("line columns") << 0;
+        QTest::newRow("configuration column") << 1;
+        QTest::newRow("carrier caption") << 2;
+        QTest::newRow("operation types") << 3;
+        QTest::newRow("answer errors") << 4;
+        QTest::newRow("schema step") << 5;
+    }
+    void lostConnectionIsNoMissingColumn()
+    {
+        QFETCH(int, caso);
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        auto perdida = TestEnvironment::instance().connect();
+        std::unique_ptr<config_ds> config;
+        std::unique_ptr<ds_cabezal> cabezal;
+        if (caso == 2)
+            config = std::make_unique<config_ds>(*perdida);
+        if (caso == 5)
+            cabezal = std::make_unique<ds_cabezal>(*perdida);
+        perdida->DeConnect();
+        try {
+            switch (caso) {
+            case 0: {
+                ds_lineas lineas(*perdida);
+                break;
+            }
+            case 1: {
+                config_ds otra(*perdida);
+                break;
+            }
+            case 2:
+                config->caption_transportista();
+                break;
+            case 3: {
+                ds_tipos_operacion tipos(*perdida);
+                break;
+            }
+            case 4: {
+                dss_errores errores(*perdida);
+                break;
+            }
+            case 5:
+                cabezal->tablas_creadas();
+                break;
+            }
+            QFAIL("a closed connection was read as a missing object");
+        } catch (const norva::common::DbError &e) {
+            QVERIFY2(e.isLostConnection(), qPrintable(e.message()));
+        }
+    }
+
+    // The database holds each column with the type and width its description
+    // gives, so the width constants that the dialogs use are the real limits.
+    void newSchemaFollowsTheDescriptions()
+    {
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList columnas = columnasDe(*m_db);
+        TKorQuery q(*m_db);
+        int vistas = 0;
+        for (const tablas::Tabla *t : tablas::tablasDs) {
+            for (const tablas::Columna &c : t->columnas) {
+                if (!c.enEsquemaNuevo())
+                    continue;
+                const QString esperada = QStringLiteral("%1.%2 %3")
+                                             .arg(QLatin1String(t->nombre).toString().toLower(),
+                                                  QLatin1String(c.nombre).toString().toLower(),
+                                                  tablas::tipoSql(c, q).toLower());
+                QVERIFY2(columnas.contains(esperada), qPrintable(esperada));
+                ++vistas;
+            }
+        }
+        // Nothing more than described.
+        QCOMPARE(columnas.size(), vistas);
     }
 
     // Each call of tablas_creadas applies the one step for the stored value.
@@ -322,6 +447,41 @@ private Q_SLOTS:
         QCOMPARE(b.idtransaccion.size(), anchoIdtransaccion);
         // What was saved is what the object holds.
         QCOMPARE(c.NombreDcl, b.NombreDcl);
+    }
+
+    // The collections cut by the same rule: every text column of a row.
+    void collectionTextsAreCutToTheirColumns()
+    {
+        creoEsquemaNuevo(*m_db);
+        const QString largo = QString(300, QLatin1Char('y'));
+        ds_cabezal c(*m_db);
+        c.Inicializar();
+        ds_linea *l = c.lineas.Add();
+        l->Descripcion = largo;
+        l->Marcas = largo;
+        l->PuerDescarga = largo;
+        ds_asociacion *a = l->asociaciones.add();
+        a->numero_conoc = largo;
+        ds_contenedor *k = c.contenedores.Add();
+        k->Numero = largo;
+        k->precintos.add()->precinto = largo;
+        a->contenedores.add()->numero = largo;
+        ds_documento *d = c.documentos.add();
+        d->NumeroDocumento = largo;
+        d->CodigoDocumento = largo;
+        c.Salvo();
+
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        using namespace esquema;
+        QCOMPARE(b.lineas.GetItem(0)->Descripcion, largo.left(anchoDescripcion));
+        QCOMPARE(b.lineas.GetItem(0)->Marcas.size(), anchoMarcas);
+        QCOMPARE(b.lineas.GetItem(0)->PuerDescarga.size(), anchoPuertoDescarga);
+        QCOMPARE(b.lineas.GetItem(0)->asociaciones.getitem(0)->numero_conoc.size(), anchoNumeroConoc);
+        QCOMPARE(b.contenedores.GetItem(0)->Numero.size(), anchoContenedor);
+        QCOMPARE(b.contenedores.GetItem(0)->precintos.getitem(0)->precinto.size(), anchoPrecinto);
+        QCOMPARE(b.documentos.getitem(0)->NumeroDocumento, largo.left(anchoNumDocumento));
+        QCOMPARE(b.documentos.getitem(0)->CodigoDocumento.size(), anchoCodDocumento);
     }
 
     void configurationTextsAreCutToTheirColumns()

@@ -82,6 +82,49 @@ inline QStringList esquemaDe(common::DBConn &db)
     return esquema;
 }
 
+// Every column of every table, as "table.column type" in lower case and
+// sorted, the type with its width ("varchar(30)", "integer", "double
+// precision"), as the database itself describes it.
+inline QStringList columnasDe(common::DBConn &db)
+{
+    QStringList tablas;
+    db.GetTableNames(tablas);
+    QStringList columnas;
+    common::TKorQuery q(db);
+    const bool postgres = db.dbmsName() == QLatin1String("PostgreSQL");
+    for (const QString &tabla : tablas) {
+        q.Close();
+        if (postgres) {
+            q.SQL = QStringList{QStringLiteral("select column_name, data_type, character_maximum_length "
+                                               "from information_schema.columns "
+                                               "where table_schema = current_schema() and table_name = :tabla")};
+            q.ParamByName(QStringLiteral("tabla"), tabla.toLower());
+        } else {
+            // The table name comes from the driver's own list.
+            q.SQL = QStringList{QStringLiteral("pragma table_info(%1)").arg(tabla)};
+        }
+        q.Open();
+        for (; !q.Eof(); q.Next()) {
+            QString nombre;
+            QString tipo;
+            if (postgres) {
+                nombre = q.FieldByName(QStringLiteral("column_name")).AsString();
+                tipo = q.FieldByName(QStringLiteral("data_type")).AsString();
+                if (tipo == QLatin1String("character varying"))
+                    tipo = QStringLiteral("varchar(%1)").arg(q.FieldByName(QStringLiteral("character_maximum_length")).AsInteger());
+            } else {
+                nombre = q.FieldByName(QStringLiteral("name")).AsString();
+                tipo = q.FieldByName(QStringLiteral("type")).AsString().simplified().remove(QLatin1Char(' '));
+                tipo.replace(QLatin1String("doubleprecision"), QLatin1String("double precision"), Qt::CaseInsensitive);
+            }
+            columnas << QStringLiteral("%1.%2 %3").arg(tabla.toLower(), nombre.toLower(), tipo.toLower());
+        }
+    }
+    q.Close();
+    columnas.sort();
+    return columnas;
+}
+
 inline int enteroDe(common::DBConn &db, const QString &sql)
 {
     common::TKorQuery q(db);

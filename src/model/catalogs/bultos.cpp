@@ -1,5 +1,7 @@
 #include "bultos.h"
 
+#include "../tablas.h"
+
 namespace norva::model {
 
 using namespace detail;
@@ -15,13 +17,14 @@ bultos::bultos(common::DBConn &db)
 {
     if (!probe(cons, {"select granel from  DUA00016", "where codigo=:codigo"}, {{"codigo", "BLK"}})) {
         try {
-            execStatement(cons, {"alter table DUA00016 add granel integer"});
+            execStatement(cons, {tablas::agregoColumna(tablas::dua00016,
+                                                       tablas::columna(tablas::dua00016, QStringLiteral("granel")), cons)});
             for (const char *code : {"BLK", "DBK", "LBK"})
                 execStatement(cons, {"update DUA00016 set granel=1", "where codigo=:codigo"}, {{"codigo", code}});
         } catch (const common::DbError &e) {
-            if (e.sqlClass() == QLatin1String("08"))
-                throw;
             cons.Close();
+            if (e.isLostConnection())
+                throw;
             reportRepairFailure(QStringLiteral("DUA00016"), e);
         }
     }
@@ -98,7 +101,7 @@ QString bultos::doy_codigo_ext(const QString &nom) const
 void bultos::grabo_cod_ext(const QString &cod, const QString &cod_ext)
 {
     execStatement(cons, {"update DUA00016 set cod_externo=:externo", " where codigo=:codigo"},
-                  {{"externo", cod_ext}, {"codigo", cod}});
+                  {{"externo", tablas::cortado(tablas::dua00016, "Cod_Externo", cod_ext)}, {"codigo", cod}});
 }
 
 QString bultos::doy_nombre_ext(const QString &cod) const

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "../ds_sql.h"
+
 #include <common/db/db_error.h>
-#include <common/db/kor_query.h>
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
-
-#include <initializer_list>
-#include <optional>
-#include <utility>
 
 namespace norva::model {
 
@@ -18,29 +14,6 @@ namespace norva::model {
 using ListRows = QList<QStringList>;
 
 namespace detail {
-
-using Params = std::initializer_list<std::pair<QString, QVariant>>;
-
-// Closes the query, gives it the lines and binds the values.
-void setStatement(common::TKorQuery &q, const QStringList &lines, Params params = {});
-// The same, then opens it.
-void openStatement(common::TKorQuery &q, const QStringList &lines, Params params = {});
-// The same, then runs it.
-void execStatement(common::TKorQuery &q, const QStringList &lines, Params params = {});
-// True when the select opens, false when it names a missing table, column or
-// index; any other failure raises. The query is closed afterwards.
-bool probe(common::TKorQuery &q, const QStringList &lines, Params params = {});
-// The field of the first row as text, or the miss value when no row resulted.
-QString firstText(const common::TKorQuery &q, const QString &field);
-int firstInteger(const common::TKorQuery &q, const QString &field);
-
-// Whether the database has the table, asked of the driver's table list (no
-// failing statement, so it is safe inside a transaction).
-bool tableExists(common::DBConn &db, const QString &table);
-
-// A text that stands for an integer code; none when it is no number, so a
-// lookup of an integer column by such a text finds nothing on every engine.
-std::optional<int> integerKey(const QString &text);
 
 // Start-up repairs of the customs database: the first failure (an account
 // that may only read) is shown once and the catalog goes on with what is there.

@@ -1,5 +1,7 @@
 #include "certif_dna.h"
 
+#include "../tablas.h"
+
 #include "catalog_support.h"
 
 #include <common/text_routines.h>
@@ -14,12 +16,9 @@ certif_dna::certif_dna(common::DBConn &db)
     if (probe(cons, {"select codigo from DUA00038", "where codigo = :codigo"}, {{"codigo", "0"}}))
         return;
     try {
-        execStatement(cons, {"CREATE TABLE DUA00038 (", "\tCODIGO varchar(4), ", "\tCER_ORG smallint, ",
-                             "\tCER_REPAR float, ", "\tNOMBRE varchar(70), ", "\tCER_TIPO float, ",
-                             "\tCER_FORMA float, ", "\tTIPO int, ", "\tCORRECCION int, ", "\tIMAGEN int, ",
-                             "\tVALOR varchar(1), ", "\tORIGEN int ", ")"});
+        tablas::creo(cons, tablas::dua00038);
     } catch (const common::DbError &e) {
-        if (e.sqlClass() == QLatin1String("08"))
+        if (e.isLostConnection())
             throw;
         cons.Close();
         reportRepairFailure(QStringLiteral("DUA00038"), e);

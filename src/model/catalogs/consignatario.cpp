@@ -1,5 +1,7 @@
 #include "consignatario.h"
 
+#include "../tablas.h"
+
 #include "catalog_support.h"
 
 #include <common/presenter.h>
@@ -15,7 +17,7 @@ consignatario::consignatario(common::DBConn &db)
 
 void consignatario::crear_tabla()
 {
-    execStatement(cons, {" CREATE TABLE DUA00004 (TIPO INTEGER, CODIGO VARCHAR(12), NOMBRE VARCHAR(30))"});
+    execStatement(cons, {tablas::creoTabla(tablas::dua00004, cons)});
     cons.Close();
 }
 
@@ -51,8 +53,11 @@ bool consignatario::cargo_numero(int tipo_docum, const QString &nro_docum)
 
 void consignatario::salvo()
 {
-    execStatement(cons, {" Insert into DUA00004 (tipo, codigo, nombre)  VALUES(:tipo,:codigo,:nombre)"},
-                  {{"tipo", tipo_doc}, {"codigo", nro_doc}, {"nombre", nombre}});
+    tablas::Fila fila(tablas::dua00004);
+    fila.pongo("TIPO", tipo_doc).pongo("CODIGO", nro_doc).pongo("NOMBRE", nombre);
+    setStatement(cons, fila.insert());
+    fila.asigno(cons);
+    cons.ExecSQL();
 }
 
 bool consignatario::eliminar(const QString &nro_doc, int tipoDoc)

@@ -1,6 +1,7 @@
 #include "ds_tipos_operacion.h"
 
 #include "catalog_support.h"
+#include "../tablas.h"
 
 namespace norva::model {
 
@@ -17,50 +18,43 @@ void insertRow(TKorQuery &q, const QString &codigo, const QString &nombre, const
                   {{"codigo", codigo}, {"nombre", nombre}, {"tipo", tipo}, {"asocia", asocia}});
 }
 
+struct Row
+{
+    const char *codigo, *nombre, *tipo;
+    int asocia;
+};
+
+// The empty-container transfer takes associations, as every upgraded database has it.
+const Row vacios = {"V", "TRASLADO CONTEN VACIOS", "S", 1};
+
+// The rows that later versions added, each inserted when its letter is missing.
+const Row laterRows[] = {{"Z", "D.S.T.", "S", 0},
+                         {"A", "D.S.T. ANEXO", "S", 1},
+                         {"S", "D.S.E.", "E", 0},
+                         {"G", "DS GRANEL", "S", 0},
+                         vacios};
+
 } // namespace
 
 ds_tipos_operacion::ds_tipos_operacion(common::DBConn &db)
     : cons(db, true)
 {
-    // Column step: older tables lack asocia.
-    if (!probe(cons, {"select asocia from ds000003", "where 1=0"})) {
-        bool altered = true;
-        try {
-            execStatement(cons, {"alter table ds000003 add asocia integer"});
-        } catch (const common::DbError &e) {
-            if (e.sqlClass() == QLatin1String("08"))
-                throw;
-            altered = false; // no table yet: the row steps create it
-        }
-        if (altered) {
-            execStatement(cons, {"update ds000003 set asocia=1", "where 1=1"});
-            for (const char *letter : {"S", "Z", "G"})
-                execStatement(cons, {"update ds000003 set asocia=0 where codigo=:codigo"}, {{"codigo", letter}});
-        }
+    // Column step: older tables lack asocia; a missing table is made by the row steps.
+    const tablas::Columna &asocia = tablas::columna(tablas::ds000003, QStringLiteral("asocia"));
+    if (tableExists(db, QLatin1String(tablas::ds000003.nombre)) && !tablas::existe(cons, tablas::ds000003, asocia)) {
+        execStatement(cons, {tablas::agregoColumna(tablas::ds000003, asocia, cons)});
+        execStatement(cons, {"update ds000003 set asocia=1", "where 1=1"});
+        for (const char *letter : {"S", "Z", "G"})
+            execStatement(cons, {"update ds000003 set asocia=0 where codigo=:codigo"}, {{"codigo", letter}});
     }
-    // Row steps: the letters present are read once; a failing read means the table is missing.
+    // Row steps: the letters present are read once.
+    Crear_Tablas();
     QStringList present;
-    try {
-        openStatement(cons, {"select codigo from ds000003"});
-        for (; !cons.Eof(); cons.Next())
-            present.append(cons.FieldByName("codigo").AsString());
-        cons.Close();
-    } catch (const common::DbError &e) {
-        if (e.sqlClass() == QLatin1String("08"))
-            throw;
-        cons.Close();
-        Crear_Tablas();
-    }
-    const struct
-    {
-        const char *codigo, *nombre, *tipo;
-        int asocia;
-    } rows[] = {{"Z", "D.S.T.", "S", 0},
-                {"A", "D.S.T. ANEXO", "S", 1},
-                {"S", "D.S.E.", "E", 0},
-                {"G", "DS GRANEL", "S", 0},
-                {"V", "TRASLADO CONTEN VACIOS", "S", 0}};
-    for (const auto &row : rows) {
+    openStatement(cons, {"select codigo from ds000003"});
+    for (; !cons.Eof(); cons.Next())
+        present.append(cons.FieldByName("codigo").AsString());
+    cons.Close();
+    for (const auto &row : laterRows) {
         if (!present.contains(QLatin1String(row.codigo)))
             insertRow(cons, row.codigo, row.nombre, row.tipo, row.asocia);
     }
@@ -75,7 +69,7 @@ void ds_tipos_operacion::agrego_traslado_vacios(TKorQuery &q)
     const bool present = !q.Eof();
     q.Close();
     if (!present)
-        insertRow(q, "V", "TRASLADO CONTEN VACIOS", "S", 0);
+        insertRow(q, vacios.codigo, vacios.nombre, vacios.tipo, vacios.asocia);
 }
 
 void ds_tipos_operacion::Crear_Tablas()
@@ -83,8 +77,7 @@ void ds_tipos_operacion::Crear_Tablas()
     // Asked of the driver's table list, so that no failing statement aborts a transaction.
     if (tableExists(cons.database(), QStringLiteral("ds000003")))
         return;
-    execStatement(cons, {"create table ds000003 (codigo varchar(1), nombre varchar(30), TIPO VARCHAR(1), "
-                         "ASOCIA INTEGER)"});
+    execStatement(cons, {tablas::creoTabla(tablas::ds000003, cons)});
     const struct
     {
         const char *codigo, *nombre, *tipo;

@@ -1,5 +1,7 @@
 #include "empresa_transportista.h"
 
+#include "../tablas.h"
+
 #include "catalog_support.h"
 
 namespace norva::model {
@@ -13,8 +15,7 @@ empresa_transportista::empresa_transportista(common::DBConn &db)
 
 void empresa_transportista::Crear_Tablas()
 {
-    execStatement(cons, {"create table DUA00062 (", "nombre varchar(30),", "direccion varchar(30),", "ruc varchar(12),",
-                         "mail varchar(200),", "tipo_doc integer)"});
+    execStatement(cons, {tablas::creoTabla(tablas::dua00062, cons)});
 }
 
 QString empresa_transportista::doy_ruc(const QString &nom) const
@@ -50,14 +51,18 @@ bool empresa_transportista::cargo(const QString &nom)
 
 void empresa_transportista::salvo()
 {
-    openStatement(cons, {"select nombre from DUA00062 where nombre=:nombre"}, {{"nombre", nombre}});
+    // The name is the key: the row is found and written under the name as its column holds it.
+    tablas::Fila fila(tablas::dua00062);
+    fila.pongo("direccion", direccion).pongo("tipo_doc", tipo_doc).pongo("mail", mail).pongo("ruc", ruc);
+    fila.pongo("nombre", nombre);
+    const QString clave = tablas::cortado(tablas::dua00062, "nombre", nombre);
+    openStatement(cons, {"select nombre from DUA00062 where nombre=:nombre"}, {{"nombre", clave}});
     const bool present = !cons.Eof();
     if (!present)
-        execStatement(cons, {"insert into DUA00062 (nombre) values (:nombre)"}, {{"nombre", nombre}});
-    execStatement(cons,
-                  {"update DUA00062 set direccion=:direccion,", "tipo_doc=:tipo_doc,", "mail=:mail,", "ruc=:ruc",
-                   "where nombre=:nombre"},
-                  {{"direccion", direccion}, {"tipo_doc", tipo_doc}, {"mail", mail}, {"ruc", ruc}, {"nombre", nombre}});
+        execStatement(cons, {"insert into DUA00062 (nombre) values (:nombre)"}, {{"nombre", clave}});
+    setStatement(cons, fila.update({"nombre"}));
+    fila.asigno(cons);
+    cons.ExecSQL();
 }
 
 void empresa_transportista::borro_empresa(const QString &nom)

@@ -1,5 +1,7 @@
 #include "lugares.h"
 
+#include "../tablas.h"
+
 #include <common/text_routines.h>
 
 namespace norva::model {
@@ -10,10 +12,10 @@ namespace {
 
 const QString country = QStringLiteral("000");
 
-// DS000008.nombre holds 40 characters; longer customs names are cut to fit.
+// Longer customs names are cut to fit DS000008.nombre.
 QString refName(const QString &nombre)
 {
-    return nombre.left(40);
+    return tablas::cortado(tablas::ds000008, "nombre", nombre);
 }
 
 } // namespace
@@ -28,7 +30,7 @@ lugares::lugares(common::DBConn &db, common::DBConn &dbCarga)
 
 void lugares::CrearTablas()
 {
-    execStatement(cons_ref, {"create table DS000008 (codigo varchar(6),lugar varchar(6),nombre varchar(40))"});
+    execStatement(cons_ref, {tablas::creoTabla(tablas::ds000008, cons_ref)});
 }
 
 QString lugares::doy_cod_lugar(const QString &s)
@@ -87,7 +89,7 @@ void lugares::alta_referencia(const QString &ref, const QString &iso, const QStr
     if (!ref.isEmpty()) {
         if (ref != iso)
             execStatement(cons_ref, {"delete from DS000008 where", "codigo<>:iso and ", "lugar=:iso"}, {{"iso", iso}});
-        const QString cut = ref.left(6);
+        const QString cut = tablas::cortado(tablas::ds000008, "codigo", ref);
         openStatement(cons_ref, {"select * from DS000008 where", "codigo=:codigo and ", "lugar=:iso"},
                       {{"codigo", cut}, {"iso", iso}});
         const bool present = !cons_ref.Eof();

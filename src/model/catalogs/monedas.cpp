@@ -1,5 +1,7 @@
 #include "monedas.h"
 
+#include "../tablas.h"
+
 #include <common/db/transaction.h>
 
 namespace norva::model {
@@ -42,16 +44,13 @@ void Tmonedas::crearTabla()
 {
     try {
         common::Transaction tx(cons.database());
-        execStatement(cons, {"CREATE TABLE D0000010 (", "codigo integer,", "moneda varchar(240),", "signo varchar(3),",
-                             "cod_brou integer,", "mone_fact integer,", "cod_latu integer,",
-                             "codigo_dgi varchar(10))"});
-        execStatement(cons, {"CREATE UNIQUE INDEX D0000010PX on D0000010 (codigo)"});
+        tablas::creo(cons, tablas::d0000010);
         for (const auto &row : seedRows)
             execStatement(cons, {"INSERT INTO D0000010 VALUES(:codigo,:moneda,'',0,0,0,'')"},
                           {{"codigo", row.codigo}, {"moneda", QString::fromLatin1(row.moneda)}});
         tx.commit();
     } catch (const common::DbError &e) {
-        if (e.sqlClass() == QLatin1String("08"))
+        if (e.isLostConnection())
             throw;
         cons.Close();
         reportRepairFailure(QStringLiteral("D0000010"), e);

@@ -1,5 +1,7 @@
 #include "paises.h"
 
+#include "../tablas.h"
+
 namespace norva::model {
 
 using namespace detail;
@@ -10,23 +12,17 @@ TPaises::TPaises(common::DBConn &db, const QString &where)
     , Data(KorDataSet().CreateDataSet(QStringLiteral("DUA00007"), cons, QStringLiteral("nombre"), false, 0, where))
 {
     if (!probe(cons, {"select codigo from DUA00007R where codigo=0"})) {
-        for (const char *ddl : {"create table DUA00007R (codigo integer, referencia varchar(100))",
-                                "create unique index DUA00007RPX on DUA00007R (codigo)"}) {
-            try {
-                execStatement(cons, {QString::fromLatin1(ddl)});
-            } catch (const common::DbError &e) {
-                if (e.sqlClass() == QLatin1String("08"))
-                    throw;
-                cons.Close();
-            }
-        }
+        ignorado(cons, {tablas::creoTabla(tablas::dua00007R, cons)});
+        for (const tablas::Indice &i : tablas::dua00007R.indices)
+            ignorado(cons, {tablas::creoIndice(tablas::dua00007R, i)});
     }
     // The probe asks for the column only, not the rows.
     if (!probe(cons, {"select codigo_pais from DUA00007", "where 1=0"})) {
         try {
-            execStatement(cons, {"alter table DUA00007 add codigo_pais varchar(2)"});
+            execStatement(cons, {tablas::agregoColumna(
+                                    tablas::dua00007, tablas::columna(tablas::dua00007, QStringLiteral("codigo_pais")), cons)});
         } catch (const common::DbError &e) {
-            if (e.sqlClass() == QLatin1String("08"))
+            if (e.isLostConnection())
                 throw;
             cons.Close();
             reportRepairFailure(QStringLiteral("DUA00007"), e);
@@ -156,7 +152,7 @@ void TPaises::salvo_referencia(int cod, const QString &referencia)
     execStatement(cons, {"delete from DUA00007R", "where codigo=:codigo"}, {{"codigo", cod}});
     if (!referencia.isEmpty())
         execStatement(cons, {"insert into DUA00007R (codigo,referencia) values (", ":codigo,", ":referencia)"},
-                      {{"codigo", cod}, {"referencia", referencia}});
+                      {{"codigo", cod}, {"referencia", tablas::cortado(tablas::dua00007R, "referencia", referencia)}});
 }
 
 void TPaises::cargo_combo_latu(common::ComboItems &combo) const

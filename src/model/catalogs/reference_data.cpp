@@ -1,6 +1,7 @@
 #include "reference_data.h"
 
 #include "catalog_support.h"
+#include "../tablas.h"
 
 #include <common/db/transaction.h>
 
@@ -22,79 +23,40 @@ ReferenceDataError::ReferenceDataError(const QString &message)
 
 namespace {
 
-enum class Kind { Text, Integer, Real };
-
-struct Column
-{
-    const char *name;
-    Kind kind;
-    const char *type; // SQL type in the create statement
-};
-
-// A customs table the data set fills, with its columns as the catalogs read them.
+// A customs table the data set fills: the catalogs' own description of it and its file.
 struct Table
 {
-    const char *name;
+    const tablas::Tabla *tabla;
     const char *file;
-    std::vector<Column> columns;
-    std::vector<const char *> after; // statements after the create
+    const char *name() const { return tabla->nombre; }
 };
 
 const std::vector<Table> &tables()
 {
     static const std::vector<Table> list = {
-        {"DUA00002", "sample_customs_offices.csv",
-         {{"codigo", Kind::Integer, "integer"}, {"nombre", Kind::Text, "varchar(60)"},
-          {"desde", Kind::Text, "varchar(8)"}, {"hasta", Kind::Text, "varchar(8)"}, {"amparo", Kind::Integer, "integer"}},
-         {}},
-        {"DUA00003", "sample_transport_types.csv",
-         {{"codigo", Kind::Integer, "integer"}, {"nombre", Kind::Text, "varchar(40)"},
-          {"costo", Kind::Integer, "integer"}, {"terr", Kind::Integer, "integer"}},
-         {}},
-        {"DUA00006", "sample_identity_document_types.csv",
-         {{"codigo", Kind::Integer, "integer"}, {"nombre", Kind::Text, "varchar(40)"},
-          {"codigo_dgi", Kind::Text, "varchar(10)"}},
-         {}},
-        {"DUA00007", "countries.csv",
-         {{"codigo", Kind::Integer, "integer"}, {"nombre", Kind::Text, "varchar(60)"},
-          {"codigo_pais", Kind::Text, "varchar(2)"}, {"codigo_latu", Kind::Integer, "integer"},
-          {"tipo", Kind::Integer, "integer"}, {"region", Kind::Integer, "integer"},
-          {"prefijo", Kind::Text, "varchar(10)"}},
-         {}},
-        {"DUA00014", "sample_warehouses.csv",
-         {{"codigo", Kind::Integer, "integer"}, {"nombre", Kind::Text, "varchar(60)"},
-          {"aduana", Kind::Integer, "integer"}, {"facturacion", Kind::Integer, "integer"},
-          {"desglose", Kind::Integer, "integer"}, {"depo_zf", Kind::Integer, "integer"}},
-         {}},
-        {"DUA00016", "package_kinds.csv",
-         {{"codigo", Kind::Text, "varchar(3)"}, {"nombre", Kind::Text, "varchar(40)"},
-          {"Cod_Externo", Kind::Text, "varchar(3)"}, {"granel", Kind::Integer, "integer"}},
-         {}},
-        {"CARGA022", "container_sizes.csv",
-         {{"codigo", Kind::Text, "varchar(4)"}, {"nombre", Kind::Text, "varchar(40)"}, {"frio", Kind::Text, "varchar(1)"},
-          {"Largo", Kind::Integer, "integer"}, {"Tara", Kind::Real, "double precision"},
-          {"teus", Kind::Integer, "integer"}},
-         {}},
+        {&tablas::dua00002, "sample_customs_offices.csv"},
+        {&tablas::dua00003, "sample_transport_types.csv"},
+        {&tablas::dua00006, "sample_identity_document_types.csv"},
+        {&tablas::dua00007, "countries.csv"},
+        {&tablas::dua00014, "sample_warehouses.csv"},
+        {&tablas::dua00016, "package_kinds.csv"},
+        {&tablas::carga022, "container_sizes.csv"},
         // Countries ("000" rows, from countries.csv) and places.
-        {"DUA00132", "sample_places.csv",
-         {{"pais", Kind::Text, "varchar(2)"}, {"lugar", Kind::Text, "varchar(3)"}, {"nombre", Kind::Text, "varchar(60)"},
-          {"CodPais", Kind::Integer, "integer"}, {"codigo", Kind::Integer, "integer"}},
-         {}},
-        // As the currency catalog creates it.
-        {"D0000010", "currencies.csv",
-         {{"codigo", Kind::Integer, "integer"}, {"moneda", Kind::Text, "varchar(240)"}, {"signo", Kind::Text, "varchar(3)"},
-          {"cod_brou", Kind::Integer, "integer"}, {"mone_fact", Kind::Integer, "integer"},
-          {"cod_latu", Kind::Integer, "integer"}, {"codigo_dgi", Kind::Text, "varchar(10)"}},
-         {"CREATE UNIQUE INDEX D0000010PX on D0000010 (codigo)"}},
-        // As the document-kind catalog creates it.
-        {"DUA00038", "sample_customs_document_kinds.csv",
-         {{"CODIGO", Kind::Text, "varchar(4)"}, {"CER_ORG", Kind::Integer, "smallint"}, {"CER_REPAR", Kind::Real, "float"},
-          {"NOMBRE", Kind::Text, "varchar(70)"}, {"CER_TIPO", Kind::Real, "float"}, {"CER_FORMA", Kind::Real, "float"},
-          {"TIPO", Kind::Integer, "int"}, {"CORRECCION", Kind::Integer, "int"}, {"IMAGEN", Kind::Integer, "int"},
-          {"VALOR", Kind::Text, "varchar(1)"}, {"ORIGEN", Kind::Integer, "int"}},
-         {}},
+        {&tablas::dua00132, "sample_places.csv"},
+        {&tablas::d0000010, "currencies.csv"},
+        {&tablas::dua00038, "sample_customs_document_kinds.csv"},
     };
     return list;
+}
+
+// A NULL of the column's kind.
+QVariant nullOf(const tablas::Columna &column)
+{
+    if (tablas::esTexto(column))
+        return QVariant(QMetaType::fromType<QString>());
+    if (tablas::esEntero(column))
+        return QVariant(QMetaType::fromType<int>());
+    return QVariant(QMetaType::fromType<double>());
 }
 
 struct CsvFile
@@ -163,12 +125,12 @@ CsvFile readCsv(const QString &path)
 }
 
 // A value of the file, bound as its column's kind; an empty number is NULL.
-QVariant bound(const Column &column, const QString &value, const QString &where)
+QVariant bound(const tablas::Columna &column, const QString &value, const QString &where)
 {
-    if (column.kind == Kind::Text)
-        return value;
+    if (tablas::esTexto(column))
+        return tablas::cortado(column, value);
     const QString text = value.trimmed();
-    if (column.kind == Kind::Integer) {
+    if (tablas::esEntero(column)) {
         if (text.isEmpty())
             return QVariant(QMetaType::fromType<int>());
         bool ok = false;
@@ -196,16 +158,18 @@ struct Load
 
 Load prepareLoad(const Table &table, const CsvFile &csv, const QString &path)
 {
-    std::vector<int> fieldOf(table.columns.size(), -1);
+    const std::span<const tablas::Columna> columns = table.tabla->columnas;
+    std::vector<int> fieldOf(columns.size(), -1);
     for (int f = 0; f < csv.header.size(); ++f) {
         const QString name = csv.header[f].trimmed();
         int found = -1;
-        for (size_t c = 0; c < table.columns.size(); ++c) {
-            if (name.compare(QLatin1String(table.columns[c].name), Qt::CaseInsensitive) == 0)
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (name.compare(QLatin1String(columns[c].nombre), Qt::CaseInsensitive) == 0)
                 found = int(c);
         }
         if (found < 0)
-            throw ReferenceDataError(QStringLiteral("%1: column \"%2\" is not one of %3").arg(path, name, QLatin1String(table.name)));
+            throw ReferenceDataError(
+                QStringLiteral("%1: column \"%2\" is not one of %3").arg(path, name, QLatin1String(table.name())));
         fieldOf[size_t(found)] = f;
     }
     Load load{&table, {}};
@@ -213,12 +177,10 @@ Load prepareLoad(const Table &table, const CsvFile &csv, const QString &path)
     for (const QStringList &fields : csv.rows) {
         ++rowNo;
         std::vector<QVariant> row;
-        for (size_t c = 0; c < table.columns.size(); ++c) {
-            const Column &column = table.columns[c];
+        for (size_t c = 0; c < columns.size(); ++c) {
+            const tablas::Columna &column = columns[c];
             if (fieldOf[c] < 0) {
-                row.push_back(column.kind == Kind::Text      ? QVariant(QMetaType::fromType<QString>())
-                              : column.kind == Kind::Integer ? QVariant(QMetaType::fromType<int>())
-                                                             : QVariant(QMetaType::fromType<double>()));
+                row.push_back(nullOf(column));
             } else {
                 row.push_back(bound(column, fields[fieldOf[c]], QStringLiteral("%1, row %2").arg(path).arg(rowNo)));
             }
@@ -231,7 +193,7 @@ Load prepareLoad(const Table &table, const CsvFile &csv, const QString &path)
 const Table &tableNamed(const char *name)
 {
     for (const Table &t : tables()) {
-        if (qstrcmp(t.name, name) == 0)
+        if (qstrcmp(t.name(), name) == 0)
             return t;
     }
     Q_UNREACHABLE();
@@ -255,8 +217,8 @@ QStringList loadReferenceData(common::DBConn &db, const QString &dataDir)
 {
     QStringList missing;
     for (const Table &t : tables()) {
-        if (!tableExists(db, QLatin1String(t.name)))
-            missing.append(QLatin1String(t.name));
+        if (!tableExists(db, QLatin1String(t.name())))
+            missing.append(QLatin1String(t.name()));
     }
     if (missing.isEmpty())
         return {};
@@ -273,13 +235,13 @@ QStringList loadReferenceData(common::DBConn &db, const QString &dataDir)
     };
     std::vector<Load> loads;
     for (const Table &t : tables()) {
-        if (missing.contains(QLatin1String(t.name)))
+        if (missing.contains(QLatin1String(t.name())))
             loads.push_back(prepareLoad(t, fileOf(t.file), dir.filePath(QLatin1String(t.file))));
     }
 
     // Each country's own row among the places: lugar "000", its name and numeric code.
     for (Load &load : loads) {
-        if (qstrcmp(load.table->name, "DUA00132") != 0)
+        if (qstrcmp(load.table->name(), "DUA00132") != 0)
             continue;
         const Load countries =
             prepareLoad(tableNamed("DUA00007"), fileOf("countries.csv"), dir.filePath(QStringLiteral("countries.csv")));
@@ -302,20 +264,16 @@ QStringList loadReferenceData(common::DBConn &db, const QString &dataDir)
     common::TKorQuery q(db);
     common::Transaction tx(db);
     for (const Load &load : loads) {
-        const Table &t = *load.table;
-        QStringList defs;
+        const tablas::Tabla &t = *load.table->tabla;
         QStringList names;
         QStringList markers;
-        for (const Column &c : t.columns) {
-            defs.append(QLatin1String(c.name) + QLatin1Char(' ') + QLatin1String(c.type));
-            names.append(QLatin1String(c.name));
+        for (const tablas::Columna &c : t.columnas) {
+            names.append(QLatin1String(c.nombre));
             markers.append(QStringLiteral(":p") + QString::number(markers.size()));
         }
-        execStatement(q, {QStringLiteral("create table %1 (%2)").arg(QLatin1String(t.name), defs.join(QStringLiteral(", ")))});
-        for (const char *statement : t.after)
-            execStatement(q, {QString::fromLatin1(statement)});
+        tablas::creo(q, t);
         const QString insert = QStringLiteral("insert into %1 (%2) values (%3)")
-                                   .arg(QLatin1String(t.name), names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
+                                   .arg(QLatin1String(t.nombre), names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
         for (const std::vector<QVariant> &row : load.rows) {
             q.Close();
             q.SQL = QStringList{insert};

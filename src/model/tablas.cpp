@@ -1,0 +1,167 @@
+#include "tablas.h"
+
+#include "ds_sql.h"
+
+#include <common/db/db_conn.h>
+#include <common/db/kor_query.h>
+
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace norva::model::tablas {
+
+bool esTexto(const Columna &c)
+{
+    return c.tipo == Tipo::Texto;
+}
+
+bool esEntero(const Columna &c)
+{
+    if (c.tipo == Tipo::Entero)
+        return true;
+    if (c.tipo != Tipo::Propio)
+        return false;
+    const QString propio = QString::fromLatin1(c.propio).toLower();
+    return propio.contains(QLatin1String("int"));
+}
+
+QString tipoSql(const Columna &c, const common::TKorQuery &q)
+{
+    switch (c.tipo) {
+    case Tipo::Entero:
+        return QStringLiteral("integer");
+    case Tipo::Texto:
+        return QStringLiteral("varchar(%1)").arg(c.ancho);
+    case Tipo::Real:
+        return q.DoubleDef();
+    case Tipo::FechaHora:
+        // PostgreSQL has no type datetime; its timestamp is the same thing.
+        return q.database().dbmsName() == QLatin1String("PostgreSQL") ? QStringLiteral("timestamp")
+                                                                      : QStringLiteral("datetime");
+    case Tipo::Propio:
+        break;
+    }
+    return QString::fromLatin1(c.propio);
+}
+
+QString creoTabla(const Tabla &t, const common::TKorQuery &q)
+{
+    QStringList columnas;
+    for (const Columna &c : t.columnas) {
+        if (c.enEsquemaNuevo())
+            columnas << QString::fromLatin1(c.nombre) + QLatin1Char(' ') + tipoSql(c, q);
+    }
+    return QStringLiteral("create table %1 (%2)").arg(QLatin1String(t.nombre), columnas.join(QStringLiteral(", ")));
+}
+
+QString agregoColumna(const Tabla &t, const Columna &c, const common::TKorQuery &q)
+{
+    return QStringLiteral("alter table %1 add %2 %3").arg(QLatin1String(t.nombre), QLatin1String(c.nombre), tipoSql(c, q));
+}
+
+QString creoIndice(const Tabla &t, const Indice &i)
+{
+    return QStringLiteral("create %1index %2 on %3 (%4)")
+        .arg(i.unico ? QStringLiteral("unique ") : QString(), QLatin1String(i.nombre), QLatin1String(t.nombre),
+             QLatin1String(i.columnas));
+}
+
+void creo(common::TKorQuery &q, const Tabla &t)
+{
+    detail::execStatement(q, {creoTabla(t, q)});
+    for (const Indice &i : t.indices) {
+        if (i.enEsquemaNuevo)
+            detail::execStatement(q, {creoIndice(t, i)});
+    }
+}
+
+bool existe(common::TKorQuery &q, const Tabla &t, const Columna &c)
+{
+    return detail::probe(q, {QStringLiteral("select %1 from %2").arg(QLatin1String(c.nombre), QLatin1String(t.nombre)),
+                             QStringLiteral("where 1=0")});
+}
+
+void agregoColumnas(common::TKorQuery &q, const Tabla &t, Reparacion r, bool subeError)
+{
+    if (!detail::tableExists(q.database(), QLatin1String(t.nombre)))
+        return;
+    for (const Columna &c : t.columnas) {
+        if (c.reparacion != r || existe(q, t, c))
+            continue;
+        if (subeError)
+            detail::execStatement(q, {agregoColumna(t, c, q)});
+        else
+            detail::ignorado(q, {agregoColumna(t, c, q)});
+    }
+}
+
+const Columna &columna(const Tabla &t, const QString &nombre)
+{
+    for (const Columna &c : t.columnas) {
+        if (nombre.compare(QLatin1String(c.nombre), Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    throw std::logic_error("no column " + nombre.toStdString() + " in table " + t.nombre);
+}
+
+QString cortado(const Columna &c, const QString &texto)
+{
+    return c.tipo == Tipo::Texto ? texto.left(c.ancho) : texto;
+}
+
+QString cortado(const Tabla &t, const char *nombre, const QString &texto)
+{
+    return cortado(columna(t, QString::fromLatin1(nombre)), texto);
+}
+
+Fila &Fila::pongo(const char *nombre, const QVariant &valor)
+{
+    const Columna &c = columna(m_tabla, QString::fromLatin1(nombre));
+    m_valores.emplace_back(&c, c.tipo == Tipo::Texto ? QVariant(cortado(c, valor.toString())) : valor);
+    return *this;
+}
+
+QStringList Fila::insert() const
+{
+    QStringList nombres;
+    QStringList marcas;
+    for (const auto &[c, valor] : m_valores) {
+        nombres << QString::fromLatin1(c->nombre);
+        marcas << QLatin1Char(':') + QString::fromLatin1(c->nombre);
+    }
+    return {QStringLiteral("insert into %1 (%2)").arg(QLatin1String(m_tabla.nombre), nombres.join(QLatin1Char(','))),
+            QStringLiteral("values (%1)").arg(marcas.join(QLatin1Char(',')))};
+}
+
+QStringList Fila::update(std::initializer_list<const char *> claves) const
+{
+    auto esClave = [&](const Columna *c) {
+        for (const char *k : claves) {
+            if (mismoNombre(k, c->nombre))
+                return true;
+        }
+        return false;
+    };
+    QStringList asignaciones;
+    for (const auto &[c, valor] : m_valores) {
+        if (!esClave(c))
+            asignaciones << QString::fromLatin1(c->nombre) + QStringLiteral("=:") + QString::fromLatin1(c->nombre);
+    }
+    QStringList condiciones;
+    for (const char *k : claves) {
+        const Columna &c = columna(m_tabla, QString::fromLatin1(k));
+        condiciones << QString::fromLatin1(c.nombre) + QStringLiteral("=:") + QString::fromLatin1(c.nombre);
+    }
+    return {QStringLiteral("update %1 set %2").arg(QLatin1String(m_tabla.nombre), asignaciones.join(QStringLiteral(", "))),
+            condiciones.isEmpty() ? QStringLiteral("where 1 = 1") // every row: the query object refuses an update without where
+                                  : QStringLiteral("where ") + condiciones.join(QStringLiteral(" and "))};
+}
+
+void Fila::asigno(common::TKorQuery &q) const
+{
+    for (const auto &[c, valor] : m_valores)
+        q.ParamByName(QString::fromLatin1(c->nombre), valor);
+}
+
+} // namespace norva::model::tablas
