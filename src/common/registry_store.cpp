@@ -3,11 +3,22 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QHash>
+#include <QMutex>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <utility>
 #include <variant>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace norva::common {
 
@@ -26,40 +37,113 @@ struct Entry
     Value value;
 };
 
+// Names compare without case: the indexes hold the case-folded names.
 struct Key
 {
     QString path;
     std::vector<Entry> entries;
+    QHash<QString, qsizetype> index;
+
+    const Entry *find(const QString &name) const
+    {
+        const auto it = index.constFind(name.toCaseFolded());
+        return it == index.cend() ? nullptr : &entries[size_t(*it)];
+    }
 
     Entry *find(const QString &name)
     {
-        for (Entry &entry : entries)
-            if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
-                return &entry;
-        return nullptr;
+        return const_cast<Entry *>(std::as_const(*this).find(name));
+    }
+
+    void add(Entry entry)
+    {
+        index.insert(entry.name.toCaseFolded(), qsizetype(entries.size()));
+        entries.push_back(std::move(entry));
+    }
+
+    bool remove(const QString &name)
+    {
+        const auto it = index.constFind(name.toCaseFolded());
+        if (it == index.cend())
+            return false;
+        entries.erase(entries.begin() + *it);
+        index.clear();
+        for (size_t i = 0; i < entries.size(); ++i)
+            index.insert(entries[i].name.toCaseFolded(), qsizetype(i));
+        return true;
     }
 };
 
 struct Contents
 {
     std::vector<Key> keys;
+    QHash<QString, qsizetype> index;
+
+    const Key *find(const QString &path) const
+    {
+        const auto it = index.constFind(path.toCaseFolded());
+        return it == index.cend() ? nullptr : &keys[size_t(*it)];
+    }
 
     Key *find(const QString &path)
     {
-        for (Key &key : keys)
-            if (key.path.compare(path, Qt::CaseInsensitive) == 0)
-                return &key;
-        return nullptr;
+        return const_cast<Key *>(std::as_const(*this).find(path));
     }
 
     Key &findOrAdd(const QString &path)
     {
-        if (Key *key = find(path))
-            return *key;
-        keys.push_back(Key{path, {}});
+        const QString folded = path.toCaseFolded();
+        if (const auto it = index.constFind(folded); it != index.cend())
+            return keys[size_t(*it)];
+        index.insert(folded, qsizetype(keys.size()));
+        keys.push_back(Key{path, {}, {}});
         return keys.back();
     }
 };
+
+using Snapshot = std::shared_ptr<const Contents>;
+
+Snapshot emptyContents()
+{
+    static const Snapshot empty = std::make_shared<const Contents>();
+    return empty;
+}
+
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(FileDescriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    FileDescriptor &operator=(FileDescriptor &&other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    FileDescriptor(const FileDescriptor &) = delete;
+    FileDescriptor &operator=(const FileDescriptor &) = delete;
+
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd;
+};
+
+[[noreturn]] void fail(const QString &what)
+{
+    throw RegistryError(what.toStdString());
+}
+
+[[noreturn]] void failErrno(const QString &what, int error)
+{
+    fail(what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+}
 
 QString quoted(const QString &text)
 {
@@ -80,7 +164,7 @@ QString quoted(const QString &text)
 }
 
 // Reads a quoted text starting at pos; leaves pos after the closing quote.
-std::optional<QString> unquoted(const QString &line, qsizetype &pos)
+std::optional<QString> unquoted(QStringView line, qsizetype &pos)
 {
     if (pos >= line.size() || line.at(pos) != u'"')
         return std::nullopt;
@@ -106,7 +190,7 @@ std::optional<QString> unquoted(const QString &line, qsizetype &pos)
     return std::nullopt;
 }
 
-std::optional<Entry> parseEntry(const QString &line)
+std::optional<Entry> parseEntry(QStringView line)
 {
     qsizetype pos = 0;
     const auto name = unquoted(line, pos);
@@ -120,9 +204,9 @@ std::optional<Entry> parseEntry(const QString &line)
         return Entry{*name, *text};
     }
     static const QString dword = QStringLiteral("dword:");
-    if (!QStringView(line).mid(pos).startsWith(dword))
+    if (!line.mid(pos).startsWith(dword))
         return std::nullopt;
-    const QStringView digits = QStringView(line).mid(pos + dword.size());
+    const QStringView digits = line.mid(pos + dword.size());
     bool ok = false;
     const uint number = digits.toUInt(&ok, 16);
     if (!ok || digits.isEmpty() || digits.size() > 8)
@@ -130,22 +214,10 @@ std::optional<Entry> parseEntry(const QString &line)
     return Entry{*name, qint32(number)};
 }
 
-void checkKeyPath(const QString &path)
-{
-    if (path.isEmpty() || path.contains(u'\n') || path.contains(u'\r'))
-        throw RegistryError("invalid registry key path: " + path.toStdString());
-}
-
-Contents load(const QString &filePath)
+Contents parse(const QByteArray &bytes)
 {
     Contents contents;
-    QFile file(filePath);
-    if (!file.exists())
-        return contents;
-    if (!file.open(QIODevice::ReadOnly))
-        throw RegistryError("cannot read " + filePath.toStdString() + ": "
-                            + file.errorString().toStdString());
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = QString::fromUtf8(bytes);
     Key *current = nullptr;
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
@@ -154,25 +226,15 @@ Contents load(const QString &filePath)
             current = &contents.findOrAdd(line.mid(1, line.size() - 2).toString());
         } else if (current) {
             // Lines we cannot read are left out, not guessed at.
-            if (auto entry = parseEntry(line.toString()); entry && !current->find(entry->name))
-                current->entries.push_back(std::move(*entry));
+            if (auto entry = parseEntry(line); entry && !current->find(entry->name))
+                current->add(std::move(*entry));
         }
     }
     return contents;
 }
 
-void save(const QString &filePath, const Contents &contents)
+QByteArray serialize(const Contents &contents)
 {
-    // The folder is the user's alone; the file holds account settings.
-    const QFileInfo folder(QFileInfo(filePath).absolutePath());
-    if (!folder.exists()) {
-        const QDir parent = folder.dir();
-        if (!parent.mkpath(QStringLiteral("."))
-            || !parent.mkdir(folder.fileName(),
-                             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-            throw RegistryError("cannot create " + folder.filePath().toStdString());
-    }
-
     QString text;
     for (const Key &key : contents.keys) {
         text += u'[' + key.path + QStringLiteral("]\n");
@@ -187,13 +249,319 @@ void save(const QString &filePath, const Contents &contents)
         }
         text += u'\n';
     }
+    return text.toUtf8();
+}
 
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)
-        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
-        || file.write(text.toUtf8()) < 0 || !file.commit())
-        throw RegistryError("cannot write " + filePath.toStdString() + ": "
-                            + file.errorString().toStdString());
+void checkKeyPath(const QString &path)
+{
+    if (path.isEmpty() || path.contains(u'\n') || path.contains(u'\r'))
+        throw RegistryError("invalid registry key path: " + path.toStdString());
+}
+
+// The folder and the file hold account settings: they are the user's alone.
+// A wider mode on what the user owns is narrowed; what another user owns is refused.
+void checkPrivate(int fd, const struct stat &st, const QString &path, mode_t mode)
+{
+    if (st.st_uid != ::geteuid())
+        fail(QStringLiteral("%1 belongs to another user (uid %2); the settings store must be the "
+                            "user's own")
+                 .arg(path)
+                 .arg(st.st_uid));
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, mode) != 0)
+        failErrno(QStringLiteral("%1 can be changed by other users and its mode cannot be set to %2")
+                      .arg(path)
+                      .arg(mode, 0, 8),
+                  errno);
+}
+
+struct Location
+{
+    QString filePath;
+    QString folder;
+    QByteArray name; // of the file inside the folder
+};
+
+Location locate(const QString &filePath)
+{
+    const QFileInfo info(filePath);
+    return Location{filePath, info.absolutePath(), QFile::encodeName(info.fileName())};
+}
+
+// The store's folder, checked; empty when it does not exist and create is false.
+FileDescriptor openFolder(const Location &at, bool create)
+{
+    const QByteArray path = QFile::encodeName(at.folder);
+    if (create) {
+        QDir().mkpath(QFileInfo(at.folder).path());
+        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+            failErrno(QStringLiteral("cannot create %1").arg(at.folder), errno);
+    }
+    FileDescriptor dir(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir) {
+        const int error = errno;
+        if (error == ENOENT && !create)
+            return dir;
+        if (error == ENOTDIR)
+            fail(QStringLiteral("%1 is not a folder").arg(at.folder));
+        failErrno(QStringLiteral("cannot open %1").arg(at.folder), error);
+    }
+    struct stat st {};
+    if (::fstat(dir.get(), &st) != 0)
+        failErrno(QStringLiteral("cannot open %1").arg(at.folder), errno);
+    checkPrivate(dir.get(), st, at.folder, 0700);
+    return dir;
+}
+
+// The store's file, never through a link and never waiting on a pipe; empty when missing.
+FileDescriptor openFile(int dirFd, const Location &at, struct stat &st)
+{
+    FileDescriptor file(
+        ::openat(dirFd, at.name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file) {
+        const int error = errno;
+        if (error == ENOENT)
+            return file;
+        if (error == ELOOP)
+            fail(QStringLiteral("%1 is a symbolic link; the settings store is never used through a "
+                                "link")
+                     .arg(at.filePath));
+        failErrno(QStringLiteral("cannot read %1").arg(at.filePath), error);
+    }
+    if (::fstat(file.get(), &st) != 0)
+        failErrno(QStringLiteral("cannot read %1").arg(at.filePath), errno);
+    if (S_ISDIR(st.st_mode))
+        fail(QStringLiteral("cannot read %1: it is a folder, not a file").arg(at.filePath));
+    if (!S_ISREG(st.st_mode))
+        fail(QStringLiteral("cannot read %1: it is not a regular file").arg(at.filePath));
+    checkPrivate(file.get(), st, at.filePath, 0600);
+    return file;
+}
+
+QByteArray readAll(int fd, const Location &at, off_t sizeHint)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(sizeHint) + 1);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            return bytes;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failErrno(QStringLiteral("cannot read %1").arg(at.filePath), errno);
+        }
+        bytes.append(buffer, qsizetype(n));
+    }
+}
+
+void writeAll(int fd, const QByteArray &bytes, const QString &what)
+{
+    const char *data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, size_t(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            failErrno(what, errno);
+        }
+        data += n;
+        left -= n;
+    }
+}
+
+// Parsed contents are kept between calls while the file stays the same file.
+// Time stamps are coarse: a file changed within the last moments of its time
+// stamp could change again without a new one, so until its time stamp is well
+// in the past its octets are compared as well.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 mtimeNs = 0;
+    qint64 ctimeNs = 0;
+
+    bool operator==(const FileIdentity &) const = default;
+};
+
+constexpr qint64 kSettledNs = 2'000'000'000;
+
+qint64 nanoseconds(const struct timespec &ts)
+{
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+qint64 nowNs()
+{
+    struct timespec ts {};
+    ::clock_gettime(CLOCK_REALTIME, &ts);
+    return nanoseconds(ts);
+}
+
+FileIdentity identityOf(const struct stat &st)
+{
+    return FileIdentity{st.st_dev, st.st_ino, st.st_size, nanoseconds(st.st_mtim),
+                        nanoseconds(st.st_ctim)};
+}
+
+struct CacheEntry
+{
+    FileIdentity identity;
+    QByteArray bytes;
+    Snapshot contents;
+    bool settled = false;
+};
+
+QMutex cacheMutex;
+QHash<QString, CacheEntry> &cache()
+{
+    static QHash<QString, CacheEntry> entries;
+    return entries;
+}
+
+void remember(const QString &filePath, const FileIdentity &identity, qint64 seenAt,
+              QByteArray bytes, Snapshot contents)
+{
+    const QMutexLocker locker(&cacheMutex);
+    if (cache().size() >= 16 && !cache().contains(filePath))
+        cache().clear();
+    cache().insert(filePath, CacheEntry{identity, std::move(bytes), std::move(contents),
+                                        seenAt - identity.mtimeNs > kSettledNs});
+}
+
+Snapshot load(int dirFd, const Location &at)
+{
+    struct stat st {};
+    const qint64 seenAt = nowNs();
+    const FileDescriptor file = openFile(dirFd, at, st);
+    if (!file)
+        return emptyContents();
+    const FileIdentity identity = identityOf(st);
+
+    CacheEntry cached;
+    {
+        const QMutexLocker locker(&cacheMutex);
+        const auto it = cache().constFind(at.filePath);
+        if (it != cache().cend() && it->identity == identity) {
+            if (it->settled)
+                return it->contents;
+            cached = *it;
+        }
+    }
+
+    QByteArray bytes = readAll(file.get(), at, st.st_size);
+    Snapshot contents = cached.contents && cached.bytes == bytes
+                            ? cached.contents
+                            : std::make_shared<const Contents>(parse(bytes));
+    remember(at.filePath, identity, seenAt, std::move(bytes), contents);
+    return contents;
+}
+
+Snapshot snapshot(const QString &filePath)
+{
+    const Location at = locate(filePath);
+    const FileDescriptor dir = openFolder(at, false);
+    if (!dir)
+        return emptyContents();
+    return load(dir.get(), at);
+}
+
+// Held while a change reads, alters and replaces the file, so that two
+// programs writing at once both keep their values.
+FileDescriptor lockStore(int dirFd, const Location &at)
+{
+    const QByteArray name = at.name + ".lock";
+    const QString what = QStringLiteral("cannot lock %1").arg(at.filePath);
+    FileDescriptor lock(::openat(dirFd, name.constData(),
+                                 O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
+    if (!lock)
+        failErrno(what, errno);
+    struct stat st {};
+    if (::fstat(lock.get(), &st) != 0)
+        failErrno(what, errno);
+    if (!S_ISREG(st.st_mode))
+        fail(what + QStringLiteral(": its lock file is not a regular file"));
+    checkPrivate(lock.get(), st, at.filePath + QStringLiteral(".lock"), 0600);
+    while (::flock(lock.get(), LOCK_EX) != 0)
+        if (errno != EINTR)
+            failErrno(what, errno);
+    return lock;
+}
+
+// The new contents go to a file of their own beside the store, reach the disk,
+// and only then take the store's name: a failure at any step leaves the store
+// as it was.
+void save(int dirFd, const Location &at, const Contents &contents)
+{
+    const QByteArray bytes = serialize(contents);
+    const QByteArray tempName = at.name + ".new";
+    const QString what = QStringLiteral("cannot write %1").arg(at.filePath);
+
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    FileDescriptor temp(::openat(dirFd, tempName.constData(), flags, 0600));
+    if (!temp && errno == EEXIST) {
+        // Left by a write that was cut short; we hold the lock, so it is nobody's.
+        ::unlinkat(dirFd, tempName.constData(), 0);
+        temp = FileDescriptor(::openat(dirFd, tempName.constData(), flags, 0600));
+    }
+    if (!temp)
+        failErrno(what, errno);
+    try {
+        if (::fchmod(temp.get(), 0600) != 0)
+            failErrno(what, errno);
+        writeAll(temp.get(), bytes, what);
+        if (::fsync(temp.get()) != 0)
+            failErrno(what, errno);
+        if (::close(temp.release()) != 0)
+            failErrno(what, errno);
+        if (::renameat(dirFd, tempName.constData(), dirFd, at.name.constData()) != 0)
+            failErrno(what, errno);
+    } catch (...) {
+        ::unlinkat(dirFd, tempName.constData(), 0);
+        throw;
+    }
+    // The new name itself reaches the disk.
+    if (::fsync(dirFd) != 0 && errno != EINVAL)
+        failErrno(what, errno);
+
+    struct stat st {};
+    if (::fstatat(dirFd, at.name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        remember(at.filePath, identityOf(st), nowNs(), bytes,
+                 std::make_shared<const Contents>(contents));
+}
+
+// Reads the store under its lock, lets change alter a copy, and writes it back
+// when change says it altered something.
+template<typename Change>
+void modify(const QString &filePath, Change change)
+{
+    const Location at = locate(filePath);
+    const FileDescriptor dir = openFolder(at, true);
+    const FileDescriptor lock = lockStore(dir.get(), at);
+    Contents contents = *load(dir.get(), at);
+    if (change(contents))
+        save(dir.get(), at, contents);
+}
+
+void writeValue(const QString &filePath, const QString &keyPath, const QString &name, Value value)
+{
+    checkKeyPath(keyPath);
+    modify(filePath, [&](Contents &contents) {
+        Key &key = contents.findOrAdd(keyPath);
+        if (Entry *entry = key.find(name))
+            entry->value = std::move(value);
+        else
+            key.add(Entry{name, std::move(value)});
+        return true;
+    });
+}
+
+const Entry *findEntry(const Contents &contents, const QString &keyPath, const QString &name)
+{
+    const Key *key = contents.find(keyPath);
+    return key ? key->find(name) : nullptr;
 }
 
 } // namespace
@@ -216,10 +584,12 @@ QString RegistryStore::defaultFilePath()
 
 bool RegistryStore::keyExists(const QString &keyPath) const
 {
+    const Snapshot contents = snapshot(m_filePath);
+    if (contents->find(keyPath))
+        return true;
     const QString below = keyPath + u'\\';
-    for (const Key &key : load(m_filePath).keys)
-        if (key.path.compare(keyPath, Qt::CaseInsensitive) == 0
-            || key.path.startsWith(below, Qt::CaseInsensitive))
+    for (const Key &key : contents->keys)
+        if (key.path.startsWith(below, Qt::CaseInsensitive))
             return true;
     return false;
 }
@@ -227,64 +597,48 @@ bool RegistryStore::keyExists(const QString &keyPath) const
 void RegistryStore::createKey(const QString &keyPath)
 {
     checkKeyPath(keyPath);
-    Contents contents = load(m_filePath);
-    if (contents.find(keyPath))
-        return;
-    contents.findOrAdd(keyPath);
-    save(m_filePath, contents);
+    modify(m_filePath, [&](Contents &contents) {
+        if (contents.find(keyPath))
+            return false;
+        contents.findOrAdd(keyPath);
+        return true;
+    });
 }
 
 std::optional<QString> RegistryStore::readString(const QString &keyPath, const QString &name) const
 {
-    Contents contents = load(m_filePath);
-    if (Key *key = contents.find(keyPath))
-        if (Entry *entry = key->find(name))
-            if (const auto *s = std::get_if<QString>(&entry->value))
-                return *s;
+    const Snapshot contents = snapshot(m_filePath);
+    if (const Entry *entry = findEntry(*contents, keyPath, name))
+        if (const auto *s = std::get_if<QString>(&entry->value))
+            return *s;
     return std::nullopt;
 }
 
 std::optional<qint32> RegistryStore::readInt(const QString &keyPath, const QString &name) const
 {
-    Contents contents = load(m_filePath);
-    if (Key *key = contents.find(keyPath))
-        if (Entry *entry = key->find(name))
-            if (const auto *i = std::get_if<qint32>(&entry->value))
-                return *i;
+    const Snapshot contents = snapshot(m_filePath);
+    if (const Entry *entry = findEntry(*contents, keyPath, name))
+        if (const auto *i = std::get_if<qint32>(&entry->value))
+            return *i;
     return std::nullopt;
 }
 
 std::optional<ValueKind> RegistryStore::valueKind(const QString &keyPath, const QString &name) const
 {
-    Contents contents = load(m_filePath);
-    if (Key *key = contents.find(keyPath))
-        if (Entry *entry = key->find(name))
-            return std::holds_alternative<QString>(entry->value) ? ValueKind::Text
-                                                                  : ValueKind::Integer;
+    const Snapshot contents = snapshot(m_filePath);
+    if (const Entry *entry = findEntry(*contents, keyPath, name))
+        return std::holds_alternative<QString>(entry->value) ? ValueKind::Text : ValueKind::Integer;
     return std::nullopt;
 }
 
 QStringList RegistryStore::valueNames(const QString &keyPath) const
 {
     QStringList names;
-    Contents contents = load(m_filePath);
-    if (Key *key = contents.find(keyPath))
+    const Snapshot contents = snapshot(m_filePath);
+    if (const Key *key = contents->find(keyPath))
         for (const Entry &entry : key->entries)
             names << entry.name;
     return names;
-}
-
-static void writeValue(const QString &filePath, const QString &keyPath, const QString &name,
-                       Value value)
-{
-    checkKeyPath(keyPath);
-    Contents contents = load(filePath);
-    Key &key = contents.findOrAdd(keyPath);
-    if (Entry *entry = key.find(name))
-        entry->value = std::move(value);
-    else
-        key.entries.push_back(Entry{name, std::move(value)});
-    save(filePath, contents);
 }
 
 void RegistryStore::writeString(const QString &keyPath, const QString &name, const QString &value)
@@ -299,16 +653,13 @@ void RegistryStore::writeInt(const QString &keyPath, const QString &name, qint32
 
 void RegistryStore::deleteValue(const QString &keyPath, const QString &name)
 {
-    Contents contents = load(m_filePath);
-    Key *key = contents.find(keyPath);
-    if (!key)
+    // Nothing to delete needs no folder, no lock and no write.
+    if (!findEntry(*snapshot(m_filePath), keyPath, name))
         return;
-    const auto before = key->entries.size();
-    std::erase_if(key->entries, [&](const Entry &entry) {
-        return entry.name.compare(name, Qt::CaseInsensitive) == 0;
+    modify(m_filePath, [&](Contents &contents) {
+        Key *key = contents.find(keyPath);
+        return key && key->remove(name);
     });
-    if (key->entries.size() != before)
-        save(m_filePath, contents);
 }
 
 } // namespace norva::common

@@ -8,7 +8,7 @@
 
 namespace norva::common {
 
-// A store file that cannot be read or written, or a key path it cannot hold.
+// A store file that cannot be read, written or trusted, or a key path it cannot hold.
 class RegistryError : public std::runtime_error
 {
 public:
@@ -20,8 +20,11 @@ enum class ValueKind { Text, Integer };
 // The per-user store standing in for the registry: one file, one section per key
 // path ("Software\Tramacorp\NORVA\Ini\CONEXION"), values of kind text or integer.
 // Key paths and value names compare without case and keep their first spelling.
-// The file is read again on every call, so two copies of the program (and tests
-// that switch XDG_CONFIG_HOME) always see the current contents; the last write wins.
+// Every call looks at the file again, so two copies of the program (and tests
+// that switch XDG_CONFIG_HOME) see the current contents; what was read is kept
+// while the file stays the same. A write changes the file under a lock and
+// replaces it whole, so a failed write leaves it as it was. The folder (0700)
+// and the file (0600) must be the user's own; the file is never a link.
 class RegistryStore
 {
 public:

@@ -11,6 +11,13 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace norva::common {
 
 namespace {
@@ -72,14 +79,49 @@ QString locateIniFile(const QString &file)
 }
 
 // INI files are text of the Windows code page. A file that reads as UTF-8
-// throughout was written by an editor of this system and is read so.
-QString decodeIni(const QByteArray &bytes)
+// throughout was written by an editor of this system and is read so. A
+// byte-order mark is dropped: a UTF-16 one names the encoding of the rest; after
+// the UTF-8 one the rest is read by the same rule as a file without it.
+QString decodeIni(QByteArray bytes)
 {
+    if (bytes.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringDecoder::Utf16LE).decode(bytes.sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringDecoder::Utf16BE).decode(bytes.sliced(2));
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
     QStringDecoder utf8(QStringDecoder::Utf8);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
     return fromCp1252(bytes);
+}
+
+// The octets of an INI file; std::nullopt when it went missing. The file is
+// opened without waiting, so a pipe in its place cannot hold the program.
+std::optional<QByteArray> readIniBytes(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return std::nullopt;
+        throw IniFileError("cannot read " + path.toStdString() + ": " + std::strerror(error));
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw IniFileError("cannot read " + path.toStdString() + ": "
+                           + file.errorString().toStdString());
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        throw IniFileError("cannot read " + path.toStdString() + ": it is not a regular file");
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw IniFileError("cannot read " + path.toStdString() + ": "
+                           + file.errorString().toStdString());
+    return bytes;
 }
 
 std::optional<QString> findInIniFile(const QString &file, const QString &section,
@@ -88,10 +130,10 @@ std::optional<QString> findInIniFile(const QString &file, const QString &section
     const QString path = locateIniFile(file);
     if (path.isEmpty())
         return std::nullopt;
-    QFile ini(path);
-    if (!ini.open(QIODevice::ReadOnly))
+    const auto bytes = readIniBytes(path);
+    if (!bytes)
         return std::nullopt;
-    const QString text = decodeIni(ini.readAll());
+    const QString text = decodeIni(*bytes);
 
     const QString header = u'[' + section + u']';
     bool inSection = false;

@@ -2,7 +2,16 @@
 
 #include <QString>
 
+#include <stdexcept>
+
 namespace norva::common {
+
+// An INI file that is there but cannot be read: not a regular file, or refused.
+class IniFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Upper-cased base name of the running program ("NORVA"); tests inject theirs.
 QString programName();

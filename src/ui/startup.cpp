@@ -81,8 +81,15 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
 
 int runProgram(const QStringList &arguments)
 {
-    readCustomsAccountSettings();
-    auto connections = openDatabases(arguments);
+    std::optional<StartupConnections> connections;
+    try {
+        readCustomsAccountSettings();
+        connections = openDatabases(arguments);
+    } catch (const std::exception &e) {
+        // Settings that cannot be read end the start with the reason.
+        common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Inicio del programa"), &e, QString());
+        return 1;
+    }
     if (!connections)
         return 1; // a failed start is never reported as success
     // Declared after the connections, so they go first: the objects use the

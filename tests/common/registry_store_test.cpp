@@ -3,13 +3,22 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using norva::common::RegistryError;
@@ -32,7 +41,92 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+QByteArray path8(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+// A small tmpfs of its own, unmounted when the test ends.
+class SmallDisk
+{
+public:
+    explicit SmallDisk(const QString &where)
+        : m_path(where)
+    {
+        if (::mount("tmpfs", path8(where).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    "size=256k,mode=0700")
+            != 0)
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+        else
+            m_mounted = true;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            ::umount2(path8(m_path).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+    bool fill() const
+    {
+        QFile filler(m_path + "/filler");
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return false;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        return filler.error() != QFileDevice::NoError;
+    }
+    bool makeReadOnly() const
+    {
+        return ::mount(nullptr, path8(m_path).constData(), nullptr,
+                       MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr)
+               == 0;
+    }
+
+private:
+    QString m_path;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// Limits the size of files this process writes, for the life of the object.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit {bytes, m_before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_before);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    struct rlimit m_before {};
+    void (*m_handler)(int) = nullptr;
+};
+
+enum class Fault { DiskFull, ReadOnlyDisk, FileSizeLimit };
+enum class NotAFile { Folder, Pipe, FolderIsAFile };
+enum class Link { StoreFile, TemporaryFile, LockFile };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(NotAFile)
+Q_DECLARE_METATYPE(Link)
 
 class RegistryStoreTest : public QObject
 {
@@ -231,8 +325,270 @@ private Q_SLOTS:
         store.writeString(kUserKey, "CERT2", "y");
         QCOMPARE(modeOf(m_config->path() + "/Tramacorp"), 0700);
         QCOMPARE(modeOf(store.filePath()), 0600);
+        QCOMPARE(modeOf(store.filePath() + ".lock"), 0600);
         QCOMPARE(QDir(m_config->path() + "/Tramacorp").entryList(QDir::Files | QDir::Hidden),
-                 QStringList({"registry.ini"}));
+                 QStringList({"registry.ini", "registry.ini.lock"}));
+    }
+
+    void failedWriteKeepsTheStore_data()
+    {
+        QTest::addColumn<Fault>("fault");
+        QTest::newRow("disk full") << Fault::DiskFull;
+        QTest::newRow("read-only disk") << Fault::ReadOnlyDisk;
+        QTest::newRow("file size limit") << Fault::FileSizeLimit;
+    }
+
+    void failedWriteKeepsTheStore()
+    {
+        QFETCH(Fault, fault);
+        const QString folder = m_config->path() + "/Tramacorp";
+        QVERIFY(QDir().mkpath(folder));
+        std::unique_ptr<SmallDisk> disk;
+        if (fault != Fault::FileSizeLimit) {
+            disk = std::make_unique<SmallDisk>(folder);
+            if (!disk->mounted())
+                QSKIP(qPrintable("this machine cannot mount a small tmpfs: " + disk->error()));
+        }
+
+        RegistryStore store;
+        store.writeInt(kUserKey, "DESA", 1);
+        store.writeString(kUserKey, "SALIDA", "/van/salida");
+        const QByteArray before = readAll(store.filePath());
+        QVERIFY(!before.isEmpty());
+
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            switch (fault) {
+            case Fault::DiskFull: QVERIFY(disk->fill()); break;
+            case Fault::ReadOnlyDisk: QVERIFY(disk->makeReadOnly()); break;
+            case Fault::FileSizeLimit: limit = std::make_unique<FileSizeLimit>(before.size() + 16); break;
+            }
+            QVERIFY_THROWS_EXCEPTION(RegistryError,
+                                     store.writeString(kUserKey, "CERT1", QString(8192, u'c')));
+        }
+
+        QCOMPARE(readAll(store.filePath()), before);
+        QCOMPARE(store.readInt(kUserKey, "DESA"), 1);
+        QCOMPARE(store.readString(kUserKey, "CERT1"), std::nullopt);
+        QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        left.removeAll("filler");
+        QCOMPARE(left, QStringList({"registry.ini", "registry.ini.lock"}));
+    }
+
+    void twoProcessesKeepEveryValue()
+    {
+        // Writers in other processes, each adding values of its own at the same time.
+        const QString filePath = RegistryStore().filePath();
+        RegistryStore().writeString(kUserKey, "START", "0");
+        constexpr int kWriters = 4;
+        constexpr int kValues = 40;
+        std::vector<pid_t> children;
+        for (int writer = 0; writer < kWriters; ++writer) {
+            const pid_t pid = ::fork();
+            QVERIFY(pid >= 0);
+            if (pid == 0) {
+                int rc = 0;
+                try {
+                    RegistryStore store(filePath);
+                    for (int i = 0; i < kValues; ++i)
+                        store.writeInt(kUserKey, QString("W%1_%2").arg(writer).arg(i), i);
+                } catch (...) {
+                    rc = 1;
+                }
+                ::_exit(rc);
+            }
+            children.push_back(pid);
+        }
+        for (const pid_t pid : children) {
+            int status = 0;
+            QCOMPARE(::waitpid(pid, &status, 0), pid);
+            QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+
+        const RegistryStore store;
+        QCOMPARE(store.valueNames(kUserKey).size(), 1 + kWriters * kValues);
+        for (int writer = 0; writer < kWriters; ++writer)
+            for (int i = 0; i < kValues; ++i)
+                QCOMPARE(store.readInt(kUserKey, QString("W%1_%2").arg(writer).arg(i)), i);
+    }
+
+    void largeStoreReadsQuickly()
+    {
+        // Tens of thousands of values in one key, read many times between two writes.
+        constexpr int kValues = 50000;
+        const QString path = m_config->path() + "/Tramacorp/registry.ini";
+        QVERIFY(QDir().mkpath(m_config->path() + "/Tramacorp"));
+        QByteArray text = "[Software\\Tramacorp\\NORVA]\n";
+        for (int i = 0; i < kValues; ++i)
+            text += "\"CERT" + QByteArray::number(i) + "\"=\"Titular " + QByteArray::number(i) + "\"\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(text), text.size());
+        }
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+        // A file last changed an hour ago.
+        const struct timespec times[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, path8(path).constData(), times, 0), 0);
+
+        // Seconds per read when each read parses the file, or parses it in
+        // quadratic time; milliseconds for all of them when the parse is kept.
+        QElapsedTimer timer;
+        timer.start();
+        RegistryStore store;
+        for (int i = 0; i < 2000; ++i) {
+            const int n = (i * 7919) % kValues;
+            QCOMPARE(store.readString(kUserKey, QString("cert%1").arg(n)), QString("Titular %1").arg(n));
+            QVERIFY2(timer.elapsed() < 10000, qPrintable(QString("%1 reads took %2 ms").arg(i + 1).arg(timer.elapsed())));
+        }
+        store.writeInt(kUserKey, "HTTPTIMEOUT", 30);
+        QCOMPARE(store.readInt(kUserKey, "HTTPTIMEOUT"), 30);
+        QCOMPARE(store.valueNames(kUserKey).size(), kValues + 1);
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString("took %1 ms").arg(timer.elapsed())));
+    }
+
+    void editOfTheSameSizeIsSeen()
+    {
+        // Another program rewrites the file in place, keeping its size and time stamp.
+        RegistryStore store;
+        store.writeString(kUserKey, "SERVIDOR", "https://uno");
+        QCOMPARE(store.readString(kUserKey, "SERVIDOR"), QString("https://uno"));
+        struct stat before {};
+        QCOMPARE(::stat(path8(store.filePath()).constData(), &before), 0);
+
+        QByteArray text = readAll(store.filePath());
+        text.replace("https://uno", "https://dos");
+        {
+            QFile file(store.filePath());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QCOMPARE(file.write(text), text.size());
+        }
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        QCOMPARE(::utimensat(AT_FDCWD, path8(store.filePath()).constData(), times, 0), 0);
+
+        QCOMPARE(store.readString(kUserKey, "SERVIDOR"), QString("https://dos"));
+        QCOMPARE(RegistryStore().readString(kUserKey, "SERVIDOR"), QString("https://dos"));
+    }
+
+    void widerModesAreNarrowed_data()
+    {
+        QTest::addColumn<int>("folderMode");
+        QTest::addColumn<int>("fileMode");
+        QTest::newRow("folder everyone may write") << 0777 << 0600;
+        QTest::newRow("folder the group may write") << 0770 << 0600;
+        QTest::newRow("file everyone may write") << 0700 << 0666;
+        QTest::newRow("file others may read") << 0700 << 0644;
+    }
+
+    void widerModesAreNarrowed()
+    {
+        QFETCH(int, folderMode);
+        QFETCH(int, fileMode);
+        RegistryStore store;
+        store.writeInt(kUserKey, "DESA", 1);
+        const QString folder = m_config->path() + "/Tramacorp";
+        QCOMPARE(::chmod(path8(folder).constData(), mode_t(folderMode)), 0);
+        QCOMPARE(::chmod(path8(store.filePath()).constData(), mode_t(fileMode)), 0);
+
+        QCOMPARE(store.readInt(kUserKey, "DESA"), 1);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(store.filePath()), 0600);
+    }
+
+    void storeOfAnotherUserIsRefused_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("folder") << true;
+        QTest::newRow("file") << false;
+    }
+
+    void storeOfAnotherUserIsRefused()
+    {
+        QFETCH(bool, folder);
+        if (::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        RegistryStore store;
+        store.writeInt(kUserKey, "DESA", 1);
+        const QString path = folder ? m_config->path() + "/Tramacorp" : store.filePath();
+        QCOMPARE(::chown(path8(path).constData(), 65534, 65534), 0);
+        const QByteArray before = readAll(store.filePath());
+
+        try {
+            (void)store.readInt(kUserKey, "DESA");
+            QFAIL("read a store of another user");
+        } catch (const RegistryError &e) {
+            QVERIFY2(QString(e.what()).contains(path + " belongs to another user"), e.what());
+        }
+        QVERIFY_THROWS_EXCEPTION(RegistryError, store.writeInt(kUserKey, "DESA", 0));
+        QCOMPARE(readAll(store.filePath()), before);
+    }
+
+    void linksAreNeverFollowed_data()
+    {
+        QTest::addColumn<Link>("link");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("store file") << Link::StoreFile << false;
+        QTest::newRow("temporary file") << Link::TemporaryFile << true;
+        QTest::newRow("lock file") << Link::LockFile << false;
+    }
+
+    void linksAreNeverFollowed()
+    {
+        QFETCH(Link, link);
+        QFETCH(bool, writes);
+        const QString folder = m_config->path() + "/Tramacorp";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString target = m_config->path() + "/target";
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("someone else's file\n");
+        file.close();
+
+        static const char *const names[] = {"registry.ini", "registry.ini.new", "registry.ini.lock"};
+        QVERIFY(QFile::link(target, folder + "/" + names[int(link)]));
+
+        RegistryStore store;
+        if (writes) {
+            store.writeString(kUserKey, "SALIDA", "/van");
+            QCOMPARE(store.readString(kUserKey, "SALIDA"), QString("/van"));
+        } else {
+            QVERIFY_THROWS_EXCEPTION(RegistryError, store.writeString(kUserKey, "SALIDA", "/van"));
+        }
+        if (link == Link::StoreFile)
+            QVERIFY_THROWS_EXCEPTION(RegistryError, (void)store.readString(kUserKey, "SALIDA"));
+        QCOMPARE(readAll(target), QByteArray("someone else's file\n"));
+    }
+
+    void storeThatIsNotAFileIsAnError_data()
+    {
+        QTest::addColumn<NotAFile>("kind");
+        QTest::newRow("store file is a folder") << NotAFile::Folder;
+        QTest::newRow("store file is a pipe") << NotAFile::Pipe;
+        QTest::newRow("store folder is a file") << NotAFile::FolderIsAFile;
+    }
+
+    void storeThatIsNotAFileIsAnError()
+    {
+        QFETCH(NotAFile, kind);
+        const QString folder = m_config->path() + "/Tramacorp";
+        const QString file = folder + "/registry.ini";
+        switch (kind) {
+        case NotAFile::Folder: QVERIFY(QDir().mkpath(file)); break;
+        case NotAFile::Pipe:
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::mkfifo(path8(file).constData(), 0600), 0);
+            break;
+        case NotAFile::FolderIsAFile: {
+            QFile plain(folder);
+            QVERIFY(plain.open(QIODevice::WriteOnly));
+            break;
+        }
+        }
+        RegistryStore store;
+        QVERIFY_THROWS_EXCEPTION(RegistryError, (void)store.readString(kUserKey, "A"));
+        QVERIFY_THROWS_EXCEPTION(RegistryError, (void)store.keyExists(kUserKey));
+        QVERIFY_THROWS_EXCEPTION(RegistryError, store.writeString(kUserKey, "A", "1"));
     }
 
     void keyPathWithLineBreakIsRefused()

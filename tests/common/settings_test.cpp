@@ -10,6 +10,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace norva::common;
 
 namespace {
@@ -190,6 +193,15 @@ private Q_SLOTS:
         QTest::newRow("CR LF line ends") << QByteArray("[DS]\r\nK=v\r\nL=w\r\n") << "K" << "v";
         QTest::newRow("UTF-8") << QByteArray("[DS]\nK=Año Ñandú\n") << "K" << "Año Ñandú";
         QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF[DS]\nK=v\n") << "K" << "v";
+        QTest::newRow("UTF-8 BOM before Windows-1252")
+            << QByteArray("\xEF\xBB\xBF[DS]\nK=A\xF1o\n") << "K" << "Año";
+        QTest::newRow("UTF-8 BOM before UTF-8")
+            << QByteArray("\xEF\xBB\xBF[DS]\nK=A\xC3\xB1o\n") << "K" << "Año";
+        QTest::newRow("UTF-8 BOM alone") << QByteArray("\xEF\xBB\xBF") << "K" << "";
+        QTest::newRow("UTF-16 LE with BOM")
+            << QByteArray("\xFF\xFE[\0D\0S\0]\0\r\0\n\0K\0=\0A\0\xF1\0o\0\r\0\n\0", 28) << "K" << "Año";
+        QTest::newRow("UTF-16 BE with BOM")
+            << QByteArray("\xFE\xFF\0[\0D\0S\0]\0\n\0K\0=\0v", 18) << "K" << "v";
         QTest::newRow("Windows-1252") << QByteArray("[DS]\nK=A\xF1o\n") << "K" << "Año";
         QTest::newRow("Windows-1252 above Latin-1")
             << QByteArray("[DS]\nK=\x93\x80 5\x94 \x96 \x81\n") << "K" << QStringLiteral("\u201C\u20AC 5\u201D \u2013 \u0081");
@@ -298,6 +310,36 @@ private Q_SLOTS:
 
         WriteIniSetting("NORVA.INI", "VAN", "SALIDA", QString());
         QCOMPARE(ReadIniSetting(QString(), "VAN", "SALIDA"), QString("/van/out"));
+    }
+
+    void iniFileThatCannotBeReadIsAnError_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("pipe") << true;
+        QTest::newRow("no read permission") << false;
+    }
+
+    void iniFileThatCannotBeReadIsAnError()
+    {
+        QFETCH(bool, pipe);
+        const QString path = m_work->filePath("ADUANA.INI");
+        if (pipe) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            if (::geteuid() == 0)
+                QSKIP("root reads every file");
+            writeFile(path, "[CONFIG]\nUSER=u\n");
+            QVERIFY(QFile::setPermissions(path, QFile::WriteOwner));
+        }
+        // Neither waits for a writer nor passes for a missing file.
+        QVERIFY_THROWS_EXCEPTION(IniFileError, ReadIniFile("ADUANA.INI", "CONFIG", "USER"));
+        QVERIFY_THROWS_EXCEPTION(IniFileError, ReadIniSetting("ADUANA.INI", "CONFIG", "USER"));
+    }
+
+    void iniFolderReadsAsNoFile()
+    {
+        QVERIFY(QDir().mkpath(m_work->filePath("ADUANA.INI")));
+        QCOMPARE(ReadIniFile("ADUANA.INI", "CONFIG", "USER"), QString());
     }
 
     void integerInTheCacheIsAnError()

@@ -2,11 +2,36 @@
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
+#include <common/registry_store.h>
 #include <ui/startup.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace norva::ui;
 using norva::test::PresenterCall;
 using norva::test::TestEnvironment;
+
+namespace {
+
+enum class SettingsFault { StoreIsAFolder, StoreIsAPipe, StoreUnreadable, IntegerForText, IniIsAPipe };
+
+QString storePath()
+{
+    return TestEnvironment::instance().root() + QStringLiteral("/config/Tramacorp/registry.ini");
+}
+
+QString customsIniPath()
+{
+    return TestEnvironment::instance().root() + QStringLiteral("/work/ADUANA.INI");
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(SettingsFault)
 
 class StartupTest : public QObject
 {
@@ -80,6 +105,57 @@ private Q_SLOTS:
         // The whole start: a failure ends the run with a non-zero exit code.
         QVERIFY(runProgram(arguments) != 0);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList{message});
+    }
+
+    void settingsFaultEndsWithAMessage_data()
+    {
+        QTest::addColumn<SettingsFault>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("store is a folder") << SettingsFault::StoreIsAFolder << "it is a folder";
+        QTest::newRow("store is a pipe") << SettingsFault::StoreIsAPipe << "not a regular file";
+        QTest::newRow("store unreadable") << SettingsFault::StoreUnreadable << "registry.ini";
+        QTest::newRow("integer where text is expected") << SettingsFault::IntegerForText << "is not text";
+        QTest::newRow("INI file is a pipe") << SettingsFault::IniIsAPipe << "ADUANA.INI";
+    }
+    void settingsFaultEndsWithAMessage()
+    {
+        QFETCH(SettingsFault, fault);
+        QFETCH(QString, reason);
+        const QByteArray store = QFile::encodeName(storePath());
+        QVERIFY(QDir().mkpath(TestEnvironment::instance().root() + QStringLiteral("/config/Tramacorp")));
+        QFile::remove(storePath());
+        switch (fault) {
+        case SettingsFault::StoreIsAFolder: QVERIFY(QDir().mkpath(storePath())); break;
+        case SettingsFault::StoreIsAPipe: QCOMPARE(::mkfifo(store.constData(), 0600), 0); break;
+        case SettingsFault::StoreUnreadable:
+            norva::common::RegistryStore().writeInt(QStringLiteral("Software\\Tramacorp\\X"), QStringLiteral("A"), 1);
+            // Root reads every file, but refuses one that another user owns.
+            if (::geteuid() == 0)
+                QCOMPARE(::chown(store.constData(), 65534, 65534), 0);
+            else
+                QCOMPARE(::chmod(store.constData(), 0), 0);
+            break;
+        case SettingsFault::IntegerForText:
+            norva::common::RegistryStore().writeInt(QStringLiteral("Software\\Tramacorp\\ADUANA\\Ini\\CONFIG"),
+                                                    QStringLiteral("USER"), 5);
+            break;
+        case SettingsFault::IniIsAPipe:
+            QCOMPARE(::mkfifo(QFile::encodeName(customsIniPath()).constData(), 0600), 0);
+            break;
+        }
+
+        norva::test::ScopedRecordingPresenter recorder;
+        const int rc = runProgram({QStringLiteral("/ALIAS=prueba")});
+        // The start ends with its reason instead of an abort or a wait.
+        QDir(storePath()).removeRecursively();
+        QFile::remove(storePath());
+        QFile::remove(customsIniPath());
+        QCOMPARE(rc, 1);
+        QCOMPARE(recorder->calls().size(), 1);
+        const PresenterCall &call = recorder->calls().constFirst();
+        QCOMPARE(call.kind, PresenterCall::Kind::SystemError);
+        QCOMPARE(call.description, QStringLiteral("Inicio del programa"));
+        QVERIFY2(call.errorText.contains(reason), qPrintable(call.errorText));
     }
 
     void mainWindowRunsUntilClosed()
