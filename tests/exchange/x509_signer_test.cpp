@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <libxml/c14n.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <openssl/evp.h>
@@ -211,8 +212,9 @@ private Q_SLOTS:
         const QString text = signer.SignXml(doc);
         QVERIFY(text.startsWith(QStringLiteral("<a><b>x</b><Signature")));
         QVERIFY(text.endsWith(QStringLiteral("</Signature></a>")));
-        // The caller's document now holds the signed one.
+        // The caller's document now holds the signed one: the same canonical form.
         QCOMPARE(QString::fromUtf8(xmlDocGetRootElement(doc.get())->last->name), QStringLiteral("Signature"));
+        QCOMPARE(canonical(doc.get()), canonical(parse(text.toUtf8()).get()));
         QVERIFY(verified(common::serializeXml(doc.get())));
     }
 
@@ -352,8 +354,11 @@ private Q_SLOTS:
             (*m_prompt)->phrase.reset();
         if (situation == QLatin1String("wrong"))
             (*m_prompt)->phrase = QStringLiteral("wrong");
-        XmlDocPtr doc = situation == QLatin1String("empty") ? XmlDocPtr() : parse("<a>1</a>");
+        XmlDocPtr doc = situation == QLatin1String("empty") ? XmlDocPtr() : parse("<a>1<Signature/></a>");
         QVERIFY_THROWS_EXCEPTION(SignError, signer.SignXml(doc));
+        // The caller's document is left as it was.
+        if (doc)
+            QCOMPARE(common::serializeXml(doc.get(), false), QByteArray("<a>1<Signature/></a>\n"));
         if (situation == QLatin1String("wrong"))
             QCOMPARE((*m_prompt)->asked.size(), 3);
     }
@@ -486,6 +491,14 @@ private:
         signer.AssignX509Certificate(*m_certificate, true, false);
         signer.SetAddX509Certificate(true);
         return true;
+    }
+
+    static QByteArray canonical(xmlDoc *doc)
+    {
+        xmlChar *text = nullptr;
+        const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &text);
+        const common::XmlCharPtr owner(text);
+        return size < 0 ? QByteArray() : QByteArray(reinterpret_cast<const char *>(text), size);
     }
 
     static QStringList elementNames(xmlDoc *doc, const char *expression)
