@@ -78,7 +78,8 @@ private:
     std::thread m_thread;
 };
 
-// The process-wide parser defaults that xmlsec's usual set-up turns on.
+// The process-wide parser defaults that xmlsec's usual set-up turns on,
+// and blanks dropped.
 class PermissiveDefaults
 {
 public:
@@ -89,6 +90,8 @@ public:
         m_substitute = xmlSubstituteEntitiesDefault(1);
         m_loadDtd = xmlLoadExtDtdDefaultValue;
         xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+        m_indent = xmlIndentTreeOutput;
+        m_keepBlanks = xmlKeepBlanksDefault(0);
     }
     ~PermissiveDefaults()
     {
@@ -96,12 +99,16 @@ public:
             return;
         xmlSubstituteEntitiesDefault(m_substitute);
         xmlLoadExtDtdDefaultValue = m_loadDtd;
+        xmlKeepBlanksDefault(m_keepBlanks);
+        xmlIndentTreeOutput = m_indent;
     }
 
 private:
     bool m_on;
     int m_substitute = 0;
     int m_loadDtd = 0;
+    int m_keepBlanks = 1;
+    int m_indent = 1;
 };
 
 const char kSecret[] = "SECRET-FILE-CONTENT";

@@ -55,6 +55,7 @@ XmlDocPtr parseXml(const QByteArray &data, const QString &what)
     ctxt->loadsubset = 0;
     ctxt->validate = 0;
     ctxt->keepBlanks = 1;
+    ctxt->sax->ignorableWhitespace = ctxt->sax->characters;
     ctxt->options &= ~(XML_PARSE_NOENT | XML_PARSE_DTDLOAD | XML_PARSE_DTDATTR | XML_PARSE_DTDVALID
                        | XML_PARSE_XINCLUDE | XML_PARSE_NOBLANKS | XML_PARSE_HUGE);
     // What we read never needs a document type: one is refused outright.
