@@ -21,6 +21,10 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
 
+#include <QStringView>
+
+#include <algorithm>
+
 namespace norva::exchange {
 
 namespace {
@@ -146,12 +150,21 @@ void addIssuerSerial(xmlNode *signature, X509 *cert)
     xmlNodeAddContent(value, BAD_CAST number.constData());
 }
 
-// Characters the ISO-8859-1 body cannot carry, as character references.
-QString latin1Safe(const QString &text)
+// Characters the ISO-8859-1 body cannot carry, as character references. A
+// text without any comes back as it is, not copied.
+QString latin1Safe(QString text)
 {
+    const auto *begin = reinterpret_cast<const char16_t *>(text.constData());
+    const auto *end = begin + text.size();
+    const auto *wide = std::find_if(begin, end, [](char16_t c) { return c > 0xFF; });
+    if (wide == end)
+        return text;
+
+    const QStringView view(text);
     QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
+    out.reserve(text.size() + 64);
+    out += view.first(wide - begin);
+    for (qsizetype i = wide - begin; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c.unicode() <= 0xFF) {
             out += c;
@@ -164,6 +177,49 @@ QString latin1Safe(const QString &text)
     }
     return out;
 }
+
+// Puts the caller's document back as it was when signing fails half-way: the
+// new signature out, the earlier one back in its place.
+class SignatureRollback
+{
+public:
+    explicit SignatureRollback(xmlNode *root)
+        : m_root(root)
+    {
+    }
+    ~SignatureRollback()
+    {
+        if (m_committed)
+            return;
+        if (m_added)
+            removeNode(m_added);
+        if (m_old) {
+            xmlNode *old = m_old.release();
+            if (m_oldNext)
+                xmlAddPrevSibling(m_oldNext, old);
+            else
+                xmlAddChild(m_root, old);
+        }
+    }
+    SignatureRollback(const SignatureRollback &) = delete;
+    SignatureRollback &operator=(const SignatureRollback &) = delete;
+
+    void takeOut(xmlNode *old)
+    {
+        m_oldNext = old->next;
+        xmlUnlinkNode(old);
+        m_old.reset(old);
+    }
+    void added(xmlNode *signature) { m_added = signature; }
+    void commit() { m_committed = true; }
+
+private:
+    xmlNode *m_root;
+    common::XmlNodePtr m_old;
+    xmlNode *m_oldNext = nullptr;
+    xmlNode *m_added = nullptr;
+    bool m_committed = false;
+};
 
 QString certificateName(const StoredCertificate &certificate)
 {
@@ -248,15 +304,16 @@ QString signThroughFormService(const QString &addr, const QString &text)
 
 QString RemoveXmlDeclaration(const QString &text)
 {
-    // Only a real declaration: "<?xml-stylesheet ...?>" is a processing
-    // instruction of the document, covered by its signature.
-    const qsizetype at = text.indexOf(QStringLiteral("<?xml"));
-    if (at < 0 || at + 5 >= text.size())
+    // Only a real declaration, with nothing but blanks before it:
+    // "<?xml-stylesheet ...?>" is a processing instruction of the document,
+    // covered by its signature.
+    qsizetype at = 0;
+    while (at < text.size() && text.at(at).unicode() <= u' ')
+        ++at;
+    if (!QStringView(text).mid(at).startsWith(QLatin1String("<?xml")) || at + 5 >= text.size())
         return text;
     const QChar after = text.at(at + 5);
     if (after != u' ' && after != u'\t' && after != u'\r' && after != u'\n' && after != u'?')
-        return text;
-    if (!common::TrimControls(text.left(at)).isEmpty())
         return text;
     const qsizetype end = text.indexOf(u'>', at);
     return end < 0 ? text : text.mid(end + 1);
@@ -288,23 +345,22 @@ QString TX509Signer::SignXml(common::XmlDocPtr &xml)
                          + " is not available")
                             .toStdString());
 
-    // A working copy without the earlier unprefixed signature.
-    common::XmlDocPtr doc(xmlCopyDoc(xml.get(), 1));
-    if (!doc)
-        throw SignError("out of memory copying the document");
-    xmlNode *root = xmlDocGetRootElement(doc.get());
+    // Signed in place: the caller's document becomes the signed one.
+    xmlDoc *doc = xml.get();
+    xmlNode *root = xmlDocGetRootElement(doc);
+    SignatureRollback rollback(root);
     if (xmlNode *old = FindSignatureNode(root))
-        removeNode(old);
+        rollback.takeOut(old);
 
     detail::XmlSecErrorScope errors;
     xmlNodePtr signature = nullptr;
     {
         LayoutScope layout;
-        signature = xmlSecTmplSignatureCreate(doc.get(), xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
-                                              nullptr);
+        signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
         if (!signature)
             throw SignError(errors.describe("building the signature"));
         xmlAddChild(root, signature);
+        rollback.added(signature);
         xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr,
                                                                BAD_CAST "", nullptr);
         if (!reference || !xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId))
@@ -343,16 +399,17 @@ QString TX509Signer::SignXml(common::XmlDocPtr &xml)
         addIssuerSerial(signature, certificate.x509());
     layoutSignature(signature);
 
-    // The whole document in canonical form, loaded back into the caller's object.
+    // The text is the signed document in canonical form. It has no XML
+    // declaration and starts and ends with markup, so the two clean-ups
+    // below only look at its ends.
     xmlChar *dumped = nullptr;
-    const int size = xmlC14NDocDumpMemory(doc.get(), nullptr, XML_C14N_1_0, nullptr, 0, &dumped);
+    const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &dumped);
     const common::XmlCharPtr c14n(dumped);
     if (size < 0 || !c14n)
         throw SignError("writing the signed document in canonical form");
-    const QByteArray canonical(reinterpret_cast<const char *>(c14n.get()), size);
-    xml = common::parseXml(canonical, QStringLiteral("reading the signed document back"));
-
-    return common::TrimControls(RemoveXmlDeclaration(latin1Safe(QString::fromUtf8(canonical))));
+    rollback.commit();
+    return common::TrimControls(
+        RemoveXmlDeclaration(latin1Safe(QString::fromUtf8(reinterpret_cast<const char *>(c14n.get()), size))));
 }
 
 QString TX509Signer::Firmador_extermo(int id_Firmador, const QString &addr, const QString &Texto)

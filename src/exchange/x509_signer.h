@@ -32,9 +32,10 @@ public:
     // shared, not copied); KeyInfo gets X509Certificate and/or X509IssuerSerial.
     int AssignX509Certificate(TX509Certificate &Certificate, bool IncludeX509Cert, bool IncludeIssuerSerial);
 
-    // Signs the document, leaves xml holding the signed document and returns
-    // its text: no XML declaration, no surrounding whitespace, characters
-    // outside ISO-8859-1 as character references. Throws SignError.
+    // Signs the document in place, so that xml holds the signed document, and
+    // returns it in canonical form: no XML declaration, no comments, no
+    // surrounding whitespace, characters outside ISO-8859-1 as character
+    // references. Throws SignError and then leaves xml as it was.
     QString SignXml(common::XmlDocPtr &xml);
 
     // Signs Texto through external service 1, 2 or 3 at addr (empty: the

@@ -5,7 +5,9 @@
 #include <support/test_main.h>
 
 #include <QFile>
+#include <QList>
 #include <QLocale>
+#include <QPair>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -76,7 +78,8 @@ private:
     std::thread m_thread;
 };
 
-// The process-wide parser defaults that xmlsec's usual set-up turns on.
+// The process-wide parser defaults that xmlsec's usual set-up turns on,
+// and blanks dropped.
 class PermissiveDefaults
 {
 public:
@@ -87,6 +90,8 @@ public:
         m_substitute = xmlSubstituteEntitiesDefault(1);
         m_loadDtd = xmlLoadExtDtdDefaultValue;
         xmlLoadExtDtdDefaultValue = XML_DETECT_IDS | XML_COMPLETE_ATTRS;
+        m_indent = xmlIndentTreeOutput;
+        m_keepBlanks = xmlKeepBlanksDefault(0);
     }
     ~PermissiveDefaults()
     {
@@ -94,12 +99,16 @@ public:
             return;
         xmlSubstituteEntitiesDefault(m_substitute);
         xmlLoadExtDtdDefaultValue = m_loadDtd;
+        xmlKeepBlanksDefault(m_keepBlanks);
+        xmlIndentTreeOutput = m_indent;
     }
 
 private:
     bool m_on;
     int m_substitute = 0;
     int m_loadDtd = 0;
+    int m_keepBlanks = 1;
+    int m_indent = 1;
 };
 
 const char kSecret[] = "SECRET-FILE-CONTENT";
@@ -136,6 +145,9 @@ private Q_SLOTS:
     void localName();
     void fieldAndSpaces();
 
+    void documentTypeRefused_data();
+    void documentTypeRefused();
+    void ordinaryAnswerRead();
     void outsideEntitiesNotFetched_data();
     void outsideEntitiesNotFetched();
     void fixturesLeakThroughAnUnsafeParser_data();
@@ -197,8 +209,6 @@ void XmlNodesTest::childText_data()
     QTest::newRow("CDATA") << QByteArray("<r><a><![CDATA[ <x> ]]></a></r>") << "a" << "<x>";
     QTest::newRow("character references") << QByteArray("<r><a>A&amp;B &#241;</a></r>") << "a"
                                           << QString::fromUtf8("A&B ñ");
-    QTest::newRow("entity declared in the document")
-        << QByteArray("<!DOCTYPE r [<!ENTITY i 'inner'>]><r><a>x &i;</a></r>") << "a" << "x inner";
 }
 
 void XmlNodesTest::childText()
@@ -436,6 +446,69 @@ void XmlNodesTest::fieldAndSpaces()
 {
     QCOMPARE(XmlField(QStringLiteral("a; \"b;c\" ;d"), 2, QLatin1Char(';'), true), QStringLiteral("b;c"));
     QCOMPARE(XmlSpacesToZeros(QStringLiteral(" 1 2")), QStringLiteral("0102"));
+}
+
+// Ten levels of ten: a few hundred octets that name a billion characters.
+static QByteArray billionLaughs()
+{
+    QByteArray xml = "<!DOCTYPE r [<!ENTITY l0 \"ha\">";
+    for (int level = 1; level <= 9; ++level) {
+        xml += "<!ENTITY l" + QByteArray::number(level) + " \"";
+        for (int i = 0; i < 10; ++i)
+            xml += "&l" + QByteArray::number(level - 1) + ';';
+        xml += "\">";
+    }
+    return xml + "]><r><a>&l9;</a></r>";
+}
+
+void XmlNodesTest::documentTypeRefused_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<bool>("permissiveDefaults");
+
+    const QList<QPair<const char *, QByteArray>> cases = {
+        {"internal entities (billion laughs)", billionLaughs()},
+        {"external entity of a file",
+         fixture(QStringLiteral("<!DOCTYPE r [<!ENTITY x SYSTEM \"file://%DIR%/secret.txt\">]><r><a>&x;</a></r>"))
+             .toUtf8()},
+        {"external DTD", fixture(QStringLiteral("<!DOCTYPE r SYSTEM \"file://%DIR%/evil.dtd\"><r/>")).toUtf8()},
+        {"parameter entities",
+         fixture(QStringLiteral("<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://%DIR%/evil.dtd\"> %p;]><r><a>&y;</a></r>"))
+             .toUtf8()},
+        {"public identifier", "<!DOCTYPE r PUBLIC \"-//N//DTD R//EN\" \"http://127.0.0.1:9/r.dtd\"><r/>"},
+        {"nothing in it", "<!DOCTYPE r><r/>"},
+        {"empty internal subset", "<!DOCTYPE r []><r/>"},
+        {"after the declaration and a comment",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- x -->\n<!DOCTYPE r>\n<r/>"},
+    };
+    for (const auto &[name, xml] : cases)
+        for (bool permissive : {false, true})
+            QTest::addRow("%s%s", name, permissive ? ", permissive defaults" : "") << xml << permissive;
+}
+
+// Refused at the declaration, before anything inside it is read.
+void XmlNodesTest::documentTypeRefused()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(bool, permissiveDefaults);
+
+    PermissiveDefaults defaults(permissiveDefaults);
+    try {
+        const XmlDocPtr doc = parseXml(xml, QStringLiteral("answer"));
+        QFAIL(qPrintable(QStringLiteral("read: ") + everything(doc.get()).left(200)));
+    } catch (const XmlError &e) {
+        QVERIFY2(QString::fromUtf8(e.what()).startsWith(QLatin1String("answer: a document type declaration")),
+                 e.what());
+    }
+}
+
+void XmlNodesTest::ordinaryAnswerRead()
+{
+    PermissiveDefaults defaults(true);
+    const XmlDocPtr doc = parseXml("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<!-- a -->\n"
+                                   "<r><a> 1 &amp; 2 &#241; \xf1<![CDATA[<b>]]></a>\n  <b/></r>");
+    xmlNode *root = XmlRootElement(doc.get());
+    QCOMPARE(XmlNodeText(root), QString::fromUtf8(" 1 & 2 ñ ñ<b>\n  "));
 }
 
 void XmlNodesTest::outsideEntitiesNotFetched_data()

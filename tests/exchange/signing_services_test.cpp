@@ -37,6 +37,16 @@ QByteArray soapFault(const QByteArray &text)
            + "</faultstring></soapenv:Fault></soapenv:Body></soapenv:Envelope>";
 }
 
+// A DOCTYPE of ten levels of ten entities: &l9; names a billion characters.
+QByteArray laughs()
+{
+    QByteArray doctype = "<!DOCTYPE r [<!ENTITY l0 \"ha\">";
+    for (int level = 1; level <= 9; ++level)
+        doctype += "<!ENTITY l" + QByteArray::number(level) + " \""
+                   + QByteArray("&l" + QByteArray::number(level - 1) + ';').repeated(10) + "\">";
+    return doctype + "]>";
+}
+
 // The one element of the request's SOAP body holding the input text.
 QString inputOf(const QByteArray &envelope, QString *operationNamespace = nullptr)
 {
@@ -178,6 +188,36 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(SignError, signer.Firmador_extermo(id, server.baseUrl() + "/f", "<DAE/>"));
         if (id < 1 || id > 3)
             QVERIFY(server.requests().isEmpty());
+    }
+
+    // With the exchange libraries started: an answer with a document type
+    // (here the "billion laughs") is refused at once, never expanded.
+    void answerWithDocumentTypeRefused_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::newRow("service 1") << 1;
+        QTest::newRow("service 2") << 2;
+        QTest::newRow("service 3") << 3;
+    }
+
+    void answerWithDocumentTypeRefused()
+    {
+        QFETCH(int, id);
+        // The envelope of the SOAP services, or the signed document of the form service.
+        const QByteArray answer =
+            id == 3 ? laughs() + "<DAE><A>&l9;</A>" + kSigned.mid(kSigned.indexOf("<Signature")).replace("</DAE>", "")
+                          + "</DAE>"
+                    : laughs() + soapAnswer("firmarArchivo", "&l9;").replace("&amp;l9;", "&l9;")
+                          .replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "");
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(test::ScriptedAnswer{200, answer, "text/xml", 0});
+        TX509Signer signer;
+        try {
+            signer.Firmador_extermo(id, server.baseUrl() + "/f", "<DAE/>");
+            QFAIL("the answer was read");
+        } catch (const std::runtime_error &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("document type declaration")), e.what());
+        }
     }
 
     void serviceThatCannotBeReached()

@@ -12,12 +12,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <libxml/c14n.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
+#include <openssl/evp.h>
 
 #include <memory>
 
@@ -57,6 +60,39 @@ QStringList select(xmlDoc *doc, const char *expression)
     xmlXPathFreeContext(ctx);
     return values;
 }
+
+// Base64 as the signer lays it out: a line feed, then lines of 64 characters
+// each followed by a line feed.
+QByteArray wrapped(const QByteArray &base64)
+{
+    QByteArray out = "\n";
+    for (qsizetype i = 0; i < base64.size(); i += 64)
+        out += base64.mid(i, 64) + '\n';
+    return out;
+}
+
+// RSASSA-PKCS1-v1_5 with SHA-1: the same key and octets give the same value.
+QByteArray rsaSha1(const test::TestKey &key, const QByteArray &data)
+{
+    EVP_PKEY *pkey = static_cast<EVP_PKEY *>(key.handle.get());
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    size_t size = 0;
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, EVP_sha1(), nullptr, pkey) != 1
+        || EVP_DigestSign(ctx.get(), nullptr, &size, reinterpret_cast<const unsigned char *>(data.constData()),
+                          size_t(data.size()))
+               != 1)
+        return QByteArray();
+    QByteArray signature(qsizetype(size), '\0');
+    if (EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char *>(signature.data()), &size,
+                       reinterpret_cast<const unsigned char *>(data.constData()), size_t(data.size()))
+        != 1)
+        return QByteArray();
+    signature.resize(qsizetype(size));
+    return signature;
+}
+
+const QByteArray kSignatureValueMark = "@SignatureValue@";
+const QByteArray kCertificateMark = "@X509Certificate@";
 
 } // namespace
 
@@ -176,8 +212,9 @@ private Q_SLOTS:
         const QString text = signer.SignXml(doc);
         QVERIFY(text.startsWith(QStringLiteral("<a><b>x</b><Signature")));
         QVERIFY(text.endsWith(QStringLiteral("</Signature></a>")));
-        // The caller's document now holds the signed one.
+        // The caller's document now holds the signed one: the same canonical form.
         QCOMPARE(QString::fromUtf8(xmlDocGetRootElement(doc.get())->last->name), QStringLiteral("Signature"));
+        QCOMPARE(canonical(doc.get()), canonical(parse(text.toUtf8()).get()));
         QVERIFY(verified(common::serializeXml(doc.get())));
     }
 
@@ -317,8 +354,11 @@ private Q_SLOTS:
             (*m_prompt)->phrase.reset();
         if (situation == QLatin1String("wrong"))
             (*m_prompt)->phrase = QStringLiteral("wrong");
-        XmlDocPtr doc = situation == QLatin1String("empty") ? XmlDocPtr() : parse("<a>1</a>");
+        XmlDocPtr doc = situation == QLatin1String("empty") ? XmlDocPtr() : parse("<a>1<Signature/></a>");
         QVERIFY_THROWS_EXCEPTION(SignError, signer.SignXml(doc));
+        // The caller's document is left as it was.
+        if (doc)
+            QCOMPARE(common::serializeXml(doc.get(), false), QByteArray("<a>1<Signature/></a>\n"));
         if (situation == QLatin1String("wrong"))
             QCOMPARE((*m_prompt)->asked.size(), 3);
     }
@@ -356,6 +396,70 @@ private Q_SLOTS:
         QVERIFY2(check.valid, qPrintable(check.detail));
     }
 
+    // The signed text of fixed documents, octet for octet as the signer has
+    // always written it. The golden files hold it with the two texts that
+    // depend on the key made for the run marked; they are rebuilt here from
+    // the certificate and from an RSA signature of the golden SignedInfo.
+    void signedTextMatchesGolden_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("issuerSerial");
+
+        QTest::newRow("message") << "dae_ms" << "expected.xml" << false;
+        QTest::newRow("comments, CDATA, namespaces, beyond Latin-1, old signature")
+            << "mezcla" << "expected.xml" << false;
+        QTest::newRow("issuer and serial") << "mezcla" << "expected_issuer_serial.xml" << true;
+    }
+
+    void signedTextMatchesGolden()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, expected);
+        QFETCH(bool, issuerSerial);
+        const QString dir = QStringLiteral(NORVA_TEST_DATA_DIR "/signer/") + folder + u'/';
+
+        TX509Signer signer;
+        QVERIFY(loadAndAssign(signer));
+        signer.AssignX509Certificate(*m_certificate, true, issuerSerial);
+        XmlDocPtr doc = parse(readFile(dir + QStringLiteral("input.xml")));
+        const QByteArray actual = signer.SignXml(doc).toUtf8();
+
+        QByteArray golden = readFile(dir + expected);
+        QVERIFY(golden.contains(kSignatureValueMark) && golden.contains(kCertificateMark));
+        golden.replace(kCertificateMark, wrapped(m_cert.der().toBase64()));
+        // SignedInfo on its own in canonical form: every namespace in scope
+        // declared on it, the default first, then by prefix.
+        const qsizetype from = golden.indexOf("<SignedInfo>");
+        const qsizetype to = golden.indexOf("</SignedInfo>") + qsizetype(strlen("</SignedInfo>"));
+        QVERIFY(from > 0 && to > from);
+        const XmlDocPtr goldenDoc = parse(golden);
+        QByteArray declarations;
+        QMap<QByteArray, QByteArray> prefixed;
+        xmlNode *signedInfo = xmlDocGetRootElement(goldenDoc.get())->last->children;
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(signedInfo->name)), QByteArray("SignedInfo"));
+        const auto freeList = [](xmlNs **list) { xmlFree(list); };
+        const std::unique_ptr<xmlNs *, decltype(freeList)> inScope(xmlGetNsList(goldenDoc.get(), signedInfo),
+                                                                   freeList);
+        for (xmlNs **ns = inScope.get(); ns && *ns; ++ns) {
+            const QByteArray uri(reinterpret_cast<const char *>((*ns)->href));
+            if ((*ns)->prefix)
+                prefixed.insert(reinterpret_cast<const char *>((*ns)->prefix), uri);
+            else
+                declarations = " xmlns=\"" + uri + '"';
+        }
+        for (auto it = prefixed.cbegin(); it != prefixed.cend(); ++it)
+            declarations += " xmlns:" + it.key() + "=\"" + it.value() + '"';
+        const QByteArray canonicalSignedInfo =
+            golden.mid(from, to - from).replace("<SignedInfo>", "<SignedInfo" + declarations + '>');
+        const QByteArray value = rsaSha1(m_cert.key, canonicalSignedInfo);
+        QVERIFY(!value.isEmpty());
+        golden.replace(kSignatureValueMark, wrapped(value.toBase64()));
+
+        QCOMPARE(actual, golden);
+        QVERIFY(verified(actual));
+    }
+
     void removeXmlDeclaration_data()
     {
         QTest::addColumn<QString>("text");
@@ -387,6 +491,14 @@ private:
         signer.AssignX509Certificate(*m_certificate, true, false);
         signer.SetAddX509Certificate(true);
         return true;
+    }
+
+    static QByteArray canonical(xmlDoc *doc)
+    {
+        xmlChar *text = nullptr;
+        const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &text);
+        const common::XmlCharPtr owner(text);
+        return size < 0 ? QByteArray() : QByteArray(reinterpret_cast<const char *>(text), size);
     }
 
     static QStringList elementNames(xmlDoc *doc, const char *expression)

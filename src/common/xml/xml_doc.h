@@ -26,8 +26,9 @@ struct XmlDocDeleter
 };
 using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 
-// Parses XML we read from outside: no network access, no external entities,
-// no DTD loading. Throws XmlError with the parser's message.
+// Parses XML we read from outside, the one routine every reader uses: a
+// document type declaration is refused, nothing is fetched, no entity is
+// substituted, every blank is kept. Throws XmlError with the parser's message.
 XmlDocPtr parseXml(const QByteArray &data, const QString &what = QString());
 
 // The document as text in its own encoding; without the XML declaration when asked.
