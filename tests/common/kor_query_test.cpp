@@ -450,6 +450,26 @@ private Q_SLOTS:
         QCOMPARE(q.GetFieldNames().size(), 3);
     }
 
+    // A statement kept over a reconnection went with the old connection: it is
+    // prepared and bound again on the new one.
+    void keptStatementOutlivesReconnection()
+    {
+        DBConn db;
+        TDBParameters p;
+        p.Alias = TestEnvironment::instance().alias();
+        QVERIFY2(db.Connect(p), qPrintable(db.lastError()));
+        TKorQuery q(db);
+        q.SQL << QStringLiteral("select nombre from t where id = :id");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsString(), QStringLiteral("uno"));
+        db.DeConnect();
+        QVERIFY2(db.Connect(p), qPrintable(db.lastError()));
+        q.ParamByName(QStringLiteral("id"), 2);
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsString(), QStringLiteral("dos"));
+    }
+
     // A statement that fails for any reason but a stale plan is not run again:
     // each run leaves a trace even when it fails (PostgreSQL keeps what a
     // sequence gave out; SQLite's "or fail" keeps the rows before the failing one).
