@@ -234,6 +234,110 @@ private Q_SLOTS:
         QVERIFY(q.Parameters().isEmpty());
     }
 
+    // A kept statement takes each row's values, whatever their kind, length or nullness.
+    void keptStatementTakesEachRowsValues()
+    {
+        const QString largo = QString(40, QLatin1Char('L'));
+        const QVariant nullText(QMetaType::fromType<QString>());
+        const QVariant nullReal(QMetaType::fromType<double>());
+        struct Row
+        {
+            QVariant id, nombre, importe;
+        };
+        // A wider integer, a text longer than the first, an integer for a real,
+        // NULLs, then values again.
+        const Row rows[] = {{30, QStringLiteral("a"), 1.5},
+                            {qint64(31), largo, 2},
+                            {32, nullText, nullReal},
+                            {33, QStringLiteral("Ñ"), 3.25}};
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("insert into t (id, nombre, importe) values (:id, :nombre, :importe)");
+        for (const Row &r : rows) {
+            q.ParamByName(QStringLiteral("id"), r.id);
+            q.ParamByName(QStringLiteral("nombre"), r.nombre);
+            q.ParamByName(QStringLiteral("importe"), r.importe);
+            q.ExecSQL();
+        }
+        TKorQuery s(*m_db);
+        s.SQL << QStringLiteral("select id, nombre, importe from t where id >= 30 order by id");
+        s.Open();
+        QCOMPARE(s.RecordCount(), 4);
+        for (const Row &r : rows) {
+            QCOMPARE(s.FieldByName(QStringLiteral("id")).AsInteger(), r.id.toInt());
+            QCOMPARE(s.FieldByName(QStringLiteral("nombre")).IsNull(), r.nombre.isNull());
+            QCOMPARE(s.FieldByName(QStringLiteral("nombre")).AsString(), r.nombre.toString());
+            QCOMPARE(s.FieldByName(QStringLiteral("importe")).IsNull(), r.importe.isNull());
+            QCOMPARE(s.FieldByName(QStringLiteral("importe")).AsFloat(), r.importe.toDouble());
+            s.Next();
+        }
+    }
+
+    void changedLinesRunTheNewText()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id from t") << QStringLiteral("where id = :id");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 1);
+
+        // One line changed in place, the parameter kept.
+        q.SQL[1] = QStringLiteral("where id = :id + 1");
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+
+        // Other columns under the same condition.
+        q.SQL[0] = QStringLiteral("select nombre from t");
+        q.Open();
+        QCOMPARE(q.GetFieldNames(), QStringList{QStringLiteral("nombre")});
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsString(), QStringLiteral("dos"));
+
+        // The guard follows the lines: the kept answer of the text with WHERE
+        // does not pass the text without it.
+        norva::test::ScopedRecordingPresenter recorder;
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("update t set importe = 9") << QStringLiteral("where id = :id");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.ExecSQL();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("update t set importe = 9");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.ExecSQL());
+        QCOMPARE(recorder->calls().size(), 1);
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("importe = 9")), 1);
+    }
+
+    void parametersFollowTheText()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id from t where id = :id and nombre = :nombre");
+        q.ParamByName(QStringLiteral("id"), 2);
+        q.ParamByName(QStringLiteral("nombre"), QStringLiteral("dos"));
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+
+        // A parameter whose name the new text lacks is left out.
+        q.SQL.clear();
+        q.SQL << QStringLiteral("select id from t where nombre = :nombre");
+        q.ParamByName(QStringLiteral("nombre"), QStringLiteral("uno"));
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 1);
+
+        // The same text with its parameters given in another order and case.
+        q.Close();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("update t set nombre = :nombre where id = :id");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.ParamByName(QStringLiteral("nombre"), QStringLiteral("x"));
+        q.ExecSQL();
+        q.Close();
+        q.ParamByName(QStringLiteral("NOMBRE"), QStringLiteral("y"));
+        q.ParamByName(QStringLiteral("Id"), 2);
+        q.ExecSQL();
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("id = 1 and nombre = 'x'")), 1);
+        QCOMPARE(count(QStringLiteral("t"), QStringLiteral("id = 2 and nombre = 'y'")), 1);
+    }
+
     void typedNullBinds()
     {
         TKorQuery q(*m_db);
@@ -344,6 +448,26 @@ private Q_SLOTS:
         q.ParamByName(QStringLiteral("id"), 1);
         q.Open();
         QCOMPARE(q.GetFieldNames().size(), 3);
+    }
+
+    // A statement kept over a reconnection went with the old connection: it is
+    // prepared and bound again on the new one.
+    void keptStatementOutlivesReconnection()
+    {
+        DBConn db;
+        TDBParameters p;
+        p.Alias = TestEnvironment::instance().alias();
+        QVERIFY2(db.Connect(p), qPrintable(db.lastError()));
+        TKorQuery q(db);
+        q.SQL << QStringLiteral("select nombre from t where id = :id");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsString(), QStringLiteral("uno"));
+        db.DeConnect();
+        QVERIFY2(db.Connect(p), qPrintable(db.lastError()));
+        q.ParamByName(QStringLiteral("id"), 2);
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("nombre")).AsString(), QStringLiteral("dos"));
     }
 
     // A statement that fails for any reason but a stale plan is not run again:

@@ -52,11 +52,265 @@ double TField::AsFloat() const
 
 // ---- TKorQuery
 
+namespace {
+
+// A ":name" outside quotes: where it stands in the text and its name.
+struct Marker
+{
+    qsizetype pos = 0;
+    qsizetype size = 0; // with the colon
+    QString name;
+};
+
+// The buffer a parameter position is bound to; it stays bound while its C
+// type holds and the value fits, so a new value is only copied in.
+struct Binding
+{
+    bool bound = false;
+    SQLSMALLINT cType = 0;
+    std::vector<char> buffer;
+    SQLLEN length = 0;
+};
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// Every ":name" outside quotes; whether it becomes a marker depends on the parameters.
+std::vector<Marker> markersOf(const QString &sql)
+{
+    std::vector<Marker> markers;
+    QChar quote;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+            continue;
+        }
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            continue;
+        }
+        if (c == QLatin1Char(':') && (i == 0 || (sql[i - 1] != QLatin1Char(':') && !isNameChar(sql[i - 1])))) {
+            qsizetype end = i + 1;
+            while (end < sql.size() && isNameChar(sql[end]))
+                ++end;
+            if (end > i + 1) {
+                markers.push_back({i, end - i, sql.mid(i + 1, end - i - 1)});
+                i = end - 1;
+            }
+        }
+    }
+    return markers;
+}
+
+bool isSchemaStatement(const QString &sql)
+{
+    const QString head = sql.trimmed().left(6).toUpper();
+    return head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP"));
+}
+
+// Case-insensitive equality; names of another length never match.
+bool sameName(const QString &a, const QString &b)
+{
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
+
+} // namespace
+
 struct TKorQuery::Statement
 {
+    // The text, worked out when the lines change.
+    bool textKnown = false;
+    bool execForm = false;
+    QStringList lines;
+    QString text;
+    bool hasWhere = true;
+    bool schemaChange = false;
+    std::vector<Marker> markers;
+
+    // The parameter names last seen and what they make of the text.
+    bool resolved = false;
+    QStringList paramNames;
+    QString odbcText;
+    std::vector<int> paramOfPosition; // index into the parameters of each "?"
+
+    // The kept ODBC statement and its bound buffers.
     OdbcHandle handle;
-    std::vector<std::vector<char>> bindBuffers;
-    std::vector<SQLLEN> bindLengths;
+    quint64 session = 0;
+    quint64 schema = 0;
+    QString preparedText;
+    bool cursorOpen = false;
+    std::vector<Binding> bindings;
+    bool columnsKnown = false;
+    QStringList columns;
+
+    QString context() const
+    {
+        return QStringLiteral("running \"%1\"").arg(text.simplified().left(300));
+    }
+
+    void check(SQLRETURN rc) const
+    {
+        if (!succeeded(rc) && rc != SQL_NO_DATA)
+            detail::check(rc, SQL_HANDLE_STMT, handle.get(), context());
+    }
+
+    void forget() noexcept
+    {
+        handle.forget();
+        dropPrepared();
+    }
+
+    void dropPrepared() noexcept
+    {
+        preparedText.clear();
+        bindings.clear();
+        columnsKnown = false;
+        columns.clear();
+        cursorOpen = false;
+    }
+
+    void setText(const QStringList &sql, bool asStatement)
+    {
+        textKnown = false;
+        lines = sql;
+        execForm = asStatement;
+        text.clear();
+        if (asStatement) {
+            for (const QString &line : sql)
+                text += line + QLatin1Char('\n');
+            hasWhere = tieneWhere(text);
+        } else {
+            text = sql.join(QLatin1Char('\n'));
+            hasWhere = true;
+        }
+        schemaChange = isSchemaStatement(text);
+        markers = markersOf(text);
+        resolved = false;
+        textKnown = true;
+    }
+
+    // Which ":name" of the text are parameters; the text sent to ODBC follows.
+    void resolve(const std::vector<Param> &params)
+    {
+        if (resolved && paramNames.size() == qsizetype(params.size())) {
+            bool same = true;
+            for (size_t i = 0; i < params.size() && same; ++i)
+                same = paramNames[qsizetype(i)] == params[i].name;
+            if (same)
+                return;
+        }
+        resolved = false;
+        paramNames.clear();
+        for (const Param &p : params)
+            paramNames.append(p.name);
+        odbcText.clear();
+        odbcText.reserve(text.size());
+        paramOfPosition.clear();
+        qsizetype from = 0;
+        for (const Marker &m : markers) {
+            const auto found = std::find_if(params.begin(), params.end(),
+                                            [&](const Param &p) { return sameName(p.name, m.name); });
+            if (found == params.end())
+                continue;
+            odbcText += QStringView(text).mid(from, m.pos - from);
+            odbcText += QLatin1Char('?');
+            from = m.pos + m.size;
+            paramOfPosition.push_back(int(found - params.begin()));
+        }
+        odbcText += QStringView(text).mid(from);
+        resolved = true;
+    }
+
+    void prepare(DBConn &db)
+    {
+        dropPrepared();
+        handle = OdbcHandle(SQL_HANDLE_STMT, db.odbc().dbc.get());
+        session = db.session();
+        schema = db.schemaGeneration();
+        check(SQLPrepareW(handle.get(), wide(odbcText), SQLINTEGER(odbcText.size())));
+        preparedText = odbcText;
+        bindings.resize(paramOfPosition.size());
+    }
+
+    // Copies each value into its position's buffer; a position is bound again
+    // only when its C type changes or its value outgrows the buffer.
+    void bind(const std::vector<Param> &params)
+    {
+        for (size_t i = 0; i < paramOfPosition.size(); ++i)
+            bindOne(SQLUSMALLINT(i + 1), bindings[i], params[size_t(paramOfPosition[i])].value);
+    }
+
+    void bindOne(SQLUSMALLINT position, Binding &b, const QVariant &value)
+    {
+        SQLSMALLINT cType = SQL_C_WCHAR;
+        SQLSMALLINT sqlType = SQL_WVARCHAR;
+        SQLULEN columnSize = 0;
+        const void *data = nullptr;
+        size_t size = 0;
+        SQLINTEGER int32 = 0;
+        SQLBIGINT int64 = 0;
+        double real = 0;
+        QString string;
+        switch (value.metaType().id()) {
+        case QMetaType::Int:
+        case QMetaType::Short:
+        case QMetaType::Bool:
+            int32 = value.toInt();
+            cType = SQL_C_SLONG;
+            sqlType = SQL_INTEGER;
+            columnSize = 10;
+            data = &int32;
+            size = sizeof int32;
+            break;
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+            int64 = value.toLongLong();
+            cType = SQL_C_SBIGINT;
+            sqlType = SQL_BIGINT;
+            columnSize = 19;
+            data = &int64;
+            size = sizeof int64;
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            real = value.toDouble();
+            cType = SQL_C_DOUBLE;
+            sqlType = SQL_DOUBLE;
+            columnSize = 15;
+            data = &real;
+            size = sizeof real;
+            break;
+        default:
+            string = value.toString();
+            data = string.utf16();
+            size = size_t(string.size()) * sizeof(SQLWCHAR);
+            break;
+        }
+        const bool fits = b.bound && b.cType == cType && b.buffer.size() >= size + sizeof(SQLWCHAR);
+        if (!fits) {
+            // Room for a little more text, so the next values of a column fit.
+            const size_t room = cType == SQL_C_WCHAR ? qMax<size_t>(size + size / 2, 32 * sizeof(SQLWCHAR)) : size;
+            b.buffer.assign(room + sizeof(SQLWCHAR), 0);
+            b.cType = cType;
+            if (cType == SQL_C_WCHAR)
+                columnSize = SQLULEN(room / sizeof(SQLWCHAR));
+            b.bound = false;
+        }
+        std::memcpy(b.buffer.data(), data, size);
+        if (cType == SQL_C_WCHAR)
+            std::memset(b.buffer.data() + size, 0, sizeof(SQLWCHAR));
+        b.length = value.isNull() && value.metaType().isValid() ? SQL_NULL_DATA : SQLLEN(size);
+        if (!b.bound) {
+            check(SQLBindParameter(handle.get(), position, SQL_PARAM_INPUT, cType, sqlType, columnSize, 0,
+                                   b.buffer.data(), SQLLEN(b.buffer.size()), &b.length));
+            b.bound = true;
+        }
+    }
 };
 
 TKorQuery::TKorQuery(DBConn &db, bool uniDirectional)
@@ -75,10 +329,8 @@ TKorQuery::~TKorQuery() noexcept
 // A statement made before the connection closed was freed with it.
 void TKorQuery::dropStaleStatement()
 {
-    if (m_stmt->handle && (m_stmtSession != m_db.session() || !m_db.IsConnected())) {
-        m_stmt->handle.forget();
-        m_preparedText.clear();
-    }
+    if (m_stmt->handle && (m_stmt->session != m_db.session() || !m_db.IsConnected()))
+        m_stmt->forget();
 }
 
 void TKorQuery::setActive(bool value)
@@ -91,7 +343,8 @@ void TKorQuery::setActive(bool value)
         m_row = 0;
         return;
     }
-    execute(SQL.join(QLatin1Char('\n')), true);
+    statementText(false);
+    execute(true);
     m_active = true;
 }
 
@@ -117,7 +370,7 @@ std::optional<int> TKorQuery::fieldIndex(const QString &fieldName) const
 {
     const QString name = FieldName(fieldName);
     for (int i = 0; i < m_columns.size(); ++i) {
-        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0)
+        if (sameName(m_columns[i], name))
             return i;
     }
     return std::nullopt;
@@ -142,20 +395,28 @@ bool TKorQuery::tieneWhere(const QString &consulta)
     return true;
 }
 
+// The whole text of the SQL lines: as a statement each line ends with a line
+// break, as a query they are joined by one. Worked out again only when the lines change.
+const QString &TKorQuery::statementText(bool execForm)
+{
+    Statement &st = *m_stmt;
+    if (!st.textKnown || st.execForm != execForm || st.lines != SQL)
+        st.setText(SQL, execForm);
+    return st.text;
+}
+
 QString TKorQuery::ExecSQL()
 {
-    QString text;
-    for (const QString &line : SQL)
-        text += line + QLatin1Char('\n');
+    const QString &text = statementText(true);
     if (m_log)
         LogSql(SQL);
-    if (!tieneWhere(text)) {
+    if (!m_stmt->hasWhere) {
         ShowSystemError(QStringLiteral("KorQuery"), QStringLiteral("Falta el where en la consulta"), nullptr, text);
         throw DbError(QStringLiteral("Falta el where en la consulta"));
     }
-    execute(text, false);
+    execute(false);
     if (ValidarUpdate) {
-        const QString tabla = tableOfStatement(text);
+        const QString tabla = tableOfStatement(m_stmt->text);
         if (!tabla.isEmpty())
             Seteo_Vigencia(tabla);
     }
@@ -165,7 +426,7 @@ QString TKorQuery::ExecSQL()
 void TKorQuery::ParamByName(const QString &param, const QVariant &value)
 {
     for (Param &p : m_params) {
-        if (p.name.compare(param, Qt::CaseInsensitive) == 0) {
+        if (sameName(p.name, param)) {
             p.value = value;
             return;
         }
@@ -181,138 +442,8 @@ QStringList TKorQuery::Parameters() const
     return list;
 }
 
-static bool isNameChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_');
-}
-
-// Turns every ":name" outside quotes whose whole name is a parameter into a marker.
-TKorQuery::Prepared TKorQuery::prepare(const QString &sql) const
-{
-    Prepared out;
-    out.text.reserve(sql.size());
-    QChar quote;
-    for (qsizetype i = 0; i < sql.size(); ++i) {
-        const QChar c = sql[i];
-        if (!quote.isNull()) {
-            out.text += c;
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            out.text += c;
-            continue;
-        }
-        if (c == QLatin1Char(':') && (i == 0 || (sql[i - 1] != QLatin1Char(':') && !isNameChar(sql[i - 1])))) {
-            qsizetype end = i + 1;
-            while (end < sql.size() && isNameChar(sql[end]))
-                ++end;
-            const QString name = sql.mid(i + 1, end - i - 1);
-            const bool known = !name.isEmpty()
-                && std::any_of(m_params.begin(), m_params.end(), [&](const Param &p) {
-                       return p.name.compare(name, Qt::CaseInsensitive) == 0;
-                   });
-            if (known) {
-                out.text += QLatin1Char('?');
-                out.names.append(name);
-                i = end - 1;
-                continue;
-            }
-        }
-        out.text += c;
-    }
-    return out;
-}
-
-static bool isSchemaStatement(const QString &sql)
-{
-    const QString head = sql.trimmed().left(6).toUpper();
-    return head == QLatin1String("CREATE") || head.startsWith(QLatin1String("ALTER")) || head.startsWith(QLatin1String("DROP"));
-}
-
-void TKorQuery::prepareStatement(const QString &text, const QString &context)
-{
-    m_preparedText.clear();
-    m_stmt->handle = OdbcHandle(SQL_HANDLE_STMT, m_db.odbc().dbc.get());
-    m_stmtSession = m_db.session();
-    m_stmtSchema = m_db.schemaGeneration();
-    SQLHSTMT stmt = m_stmt->handle.get();
-    check(SQLPrepareW(stmt, wide(text), SQLINTEGER(text.size())), SQL_HANDLE_STMT, stmt, context);
-    m_preparedText = text;
-}
-
-void TKorQuery::bindParameters(const Prepared &prepared, const QString &context)
-{
-    SQLHSTMT stmt = m_stmt->handle.get();
-    m_stmt->bindBuffers.assign(prepared.names.size(), {});
-    m_stmt->bindLengths.assign(prepared.names.size(), 0);
-    for (int i = 0; i < prepared.names.size(); ++i) {
-        const auto param = std::find_if(m_params.begin(), m_params.end(), [&](const Param &p) {
-            return p.name.compare(prepared.names[i], Qt::CaseInsensitive) == 0;
-        });
-        const QVariant &value = param->value;
-        std::vector<char> &buf = m_stmt->bindBuffers[i];
-        SQLLEN &len = m_stmt->bindLengths[i];
-        SQLSMALLINT cType = SQL_C_WCHAR;
-        SQLSMALLINT sqlType = SQL_WVARCHAR;
-        SQLULEN columnSize = 0;
-        SQLSMALLINT digits = 0;
-        switch (value.metaType().id()) {
-        case QMetaType::Int:
-        case QMetaType::Short:
-        case QMetaType::Bool: {
-            const SQLINTEGER v = value.toInt();
-            buf.resize(sizeof v);
-            std::memcpy(buf.data(), &v, sizeof v);
-            cType = SQL_C_SLONG;
-            sqlType = SQL_INTEGER;
-            columnSize = 10;
-            break;
-        }
-        case QMetaType::LongLong:
-        case QMetaType::UInt:
-        case QMetaType::Long: {
-            const SQLBIGINT v = value.toLongLong();
-            buf.resize(sizeof v);
-            std::memcpy(buf.data(), &v, sizeof v);
-            cType = SQL_C_SBIGINT;
-            sqlType = SQL_BIGINT;
-            columnSize = 19;
-            break;
-        }
-        case QMetaType::Double:
-        case QMetaType::Float: {
-            const double v = value.toDouble();
-            buf.resize(sizeof v);
-            std::memcpy(buf.data(), &v, sizeof v);
-            cType = SQL_C_DOUBLE;
-            sqlType = SQL_DOUBLE;
-            columnSize = 15;
-            break;
-        }
-        default: {
-            const QString text = value.toString();
-            buf.resize(size_t(text.size() + 1) * sizeof(SQLWCHAR));
-            std::memcpy(buf.data(), text.utf16(), buf.size());
-            columnSize = SQLULEN(qMax<qsizetype>(text.size(), 1));
-            len = SQLLEN(text.size() * sizeof(SQLWCHAR));
-            break;
-        }
-        }
-        if (cType != SQL_C_WCHAR)
-            len = SQLLEN(buf.size());
-        if (value.isNull() && value.metaType().isValid())
-            len = SQL_NULL_DATA;
-        check(SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, cType, sqlType, columnSize, digits,
-                               buf.data(), SQLLEN(buf.size()), &len),
-              SQL_HANDLE_STMT, stmt, context);
-    }
-
-}
-
-void TKorQuery::execute(const QString &sql, bool readRows)
+// Runs the text statementText() worked out last.
+void TKorQuery::execute(bool readRows)
 {
     if (!m_db.IsConnected())
         throw DbError(QStringLiteral("running a statement: not connected"), QStringLiteral("08003"));
@@ -323,43 +454,45 @@ void TKorQuery::execute(const QString &sql, bool readRows)
     m_rowsAffected = 0;
 
     dropStaleStatement();
-    const Prepared prepared = prepare(sql);
-    const QString context = QStringLiteral("running \"%1\"").arg(sql.simplified().left(300));
+    Statement &st = *m_stmt;
+    st.resolve(m_params);
 
     // The statement stays prepared while its text and the schema are unchanged,
     // so a collection saved row by row is prepared once.
-    const bool reused = m_stmt->handle && prepared.text == m_preparedText
-                        && m_stmtSchema == m_db.schemaGeneration();
+    const bool reused = st.handle && st.odbcText == st.preparedText && st.schema == m_db.schemaGeneration()
+                        && st.bindings.size() == st.paramOfPosition.size();
     if (reused) {
-        SQLFreeStmt(m_stmt->handle.get(), SQL_CLOSE);
-        SQLFreeStmt(m_stmt->handle.get(), SQL_RESET_PARAMS);
+        if (st.cursorOpen)
+            SQLFreeStmt(st.handle.get(), SQL_CLOSE);
+        st.cursorOpen = false;
     } else {
-        prepareStatement(prepared.text, context);
+        st.prepare(m_db);
     }
-    bindParameters(prepared, context);
+    st.bind(m_params);
 
-    SQLRETURN rc = SQLExecute(m_stmt->handle.get());
+    SQLRETURN rc = SQLExecute(st.handle.get());
     if (!succeeded(rc) && rc != SQL_NO_DATA) {
-        DbError error = detail::errorOf(context, detail::diagnostics(SQL_HANDLE_STMT, m_stmt->handle.get()));
+        DbError error = detail::errorOf(st.context(), detail::diagnostics(SQL_HANDLE_STMT, st.handle.get()));
         // Another connection changed the table under the kept statement, so it
         // ran nothing: prepare it again once. Inside a transaction the failure
         // has already ended a PostgreSQL one, so it stands.
         if (reused && error.isStalePlan() && !m_db.inTransaction()) {
-            prepareStatement(prepared.text, context);
-            bindParameters(prepared, context);
-            rc = SQLExecute(m_stmt->handle.get());
+            st.prepare(m_db);
+            st.bind(m_params);
+            rc = SQLExecute(st.handle.get());
             if (!succeeded(rc) && rc != SQL_NO_DATA)
-                error = detail::errorOf(context, detail::diagnostics(SQL_HANDLE_STMT, m_stmt->handle.get()));
+                error = detail::errorOf(st.context(), detail::diagnostics(SQL_HANDLE_STMT, st.handle.get()));
         }
         if (!succeeded(rc) && rc != SQL_NO_DATA) {
             // A failed statement may leave the driver's prepared state unusable.
-            m_stmt->handle.reset();
-            m_preparedText.clear();
+            st.handle.reset();
+            st.dropPrepared();
             throw error;
         }
     }
-    SQLHSTMT stmt = m_stmt->handle.get();
-    if (isSchemaStatement(sql))
+    st.cursorOpen = true;
+    SQLHSTMT stmt = st.handle.get();
+    if (st.schemaChange)
         m_db.noteSchemaChange();
     SQLLEN count = 0;
     if (succeeded(SQLRowCount(stmt, &count)))
@@ -367,22 +500,30 @@ void TKorQuery::execute(const QString &sql, bool readRows)
     if (readRows)
         readResult();
     SQLFreeStmt(stmt, SQL_CLOSE);
+    st.cursorOpen = false;
 }
 
 void TKorQuery::readResult()
 {
-    SQLHSTMT stmt = m_stmt->handle.get();
+    Statement &st = *m_stmt;
+    SQLHSTMT stmt = st.handle.get();
     SQLSMALLINT columns = 0;
     check(SQLNumResultCols(stmt, &columns), SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
-    for (SQLSMALLINT c = 1; c <= columns; ++c) {
-        SQLWCHAR name[256] = {};
-        SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
-        SQLULEN size = 0;
-        check(SQLDescribeColW(stmt, SQLUSMALLINT(c), name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size,
-                              &digits, &nullable),
-              SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
-        m_columns.append(fromWide(name, qMin<qsizetype>(nameLen, 255)));
+    // The columns of a kept statement are described once.
+    if (!st.columnsKnown || st.columns.size() != columns) {
+        st.columns.clear();
+        for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            SQLWCHAR name[256] = {};
+            SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
+            SQLULEN size = 0;
+            check(SQLDescribeColW(stmt, SQLUSMALLINT(c), name, SQLSMALLINT(std::size(name)), &nameLen, &type, &size,
+                                  &digits, &nullable),
+                  SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
+            st.columns.append(fromWide(name, qMin<qsizetype>(nameLen, 255)));
+        }
+        st.columnsKnown = true;
     }
+    m_columns = st.columns;
     if (columns == 0)
         return;
 

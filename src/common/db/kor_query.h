@@ -118,16 +118,11 @@ private:
         QString name;
         QVariant value;
     };
-    struct Prepared
-    {
-        QString text;
-        QStringList names; // parameter name of each marker, in order
-    };
+    // The statement's text work and its kept ODBC statement, done once per text.
+    struct Statement;
 
-    Prepared prepare(const QString &sql) const;
-    void execute(const QString &sql, bool readRows);
-    void prepareStatement(const QString &text, const QString &context);
-    void bindParameters(const Prepared &prepared, const QString &context);
+    void execute(bool readRows);
+    const QString &statementText(bool execForm);
     void readResult();
     int maxOf(const QString &tabla, const QString &clave);
     void insertKey(const QString &tabla, const QString &clave, int value);
@@ -142,13 +137,7 @@ private:
     std::vector<Param> m_params;
 
     void dropStaleStatement();
-
-    // The kept ODBC statement and the buffers bound to it.
-    struct Statement;
     std::unique_ptr<Statement> m_stmt;
-    quint64 m_stmtSession = 0;
-    quint64 m_stmtSchema = 0;
-    QString m_preparedText;
 
     QStringList m_columns;
     std::vector<std::vector<std::optional<QString>>> m_rows;
