@@ -20,6 +20,9 @@ namespace norva::exchange {
 namespace detail {
 std::map<QByteArray, EvpPkeyPtr> &unlockedKeys();
 Pkcs12Ptr readPkcs12(const QByteArray &bytes);
+// Only a regular file of at most kMaxCertificateFile octets is read; throws
+// CertificateError saying why another is refused.
+QByteArray readCertificateFile(const QString &path);
 } // namespace detail
 
 namespace {
@@ -146,12 +149,15 @@ QList<StoredCertificate> CertificateStore::certificates() const
     for (const QString &name : files) {
         if (!storeFileName().match(name).hasMatch())
             continue;
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
         StoredCertificate entry;
-        entry.m_file = file.fileName();
-        if (readListing(file.readAll(), entry.m_x509, entry.m_friendlyName, entry.m_hasKey))
+        entry.m_file = dir.filePath(name);
+        QByteArray bytes;
+        try {
+            bytes = detail::readCertificateFile(entry.m_file);
+        } catch (const CertificateError &) {
+            continue;
+        }
+        if (readListing(bytes, entry.m_x509, entry.m_friendlyName, entry.m_hasKey))
             list.append(entry);
     }
     return list;
@@ -160,10 +166,7 @@ QList<StoredCertificate> CertificateStore::certificates() const
 StoredCertificate CertificateStore::importPkcs12(const QString &path, const QString &passPhrase)
 {
     ERR_clear_error();
-    QFile source(path);
-    if (!source.open(QIODevice::ReadOnly))
-        throw CertificateError(("cannot read " + path + ": " + source.errorString()).toStdString());
-    Pkcs12Ptr p12 = detail::readPkcs12(source.readAll());
+    Pkcs12Ptr p12 = detail::readPkcs12(detail::readCertificateFile(path));
     if (!p12)
         fail(path + QStringLiteral(" is not a PKCS#12 file"));
 

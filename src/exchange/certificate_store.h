@@ -21,10 +21,12 @@ public:
     static QString defaultFolder();
     const QString &folder() const { return m_folder; }
 
-    // In store order, the order of import. Files that cannot be read are left out.
+    // In store order, the order of import. Files that cannot be read are left
+    // out, and so are those that are no regular file or are over the size limit.
     QList<StoredCertificate> certificates() const;
 
-    // Imports a .p12 or .pfx file whose private key matches its certificate.
+    // Imports a .p12 or .pfx file whose private key matches its certificate;
+    // a file that is no regular file or is over the size limit is not read.
     // The same certificate imported again replaces the earlier copy in place.
     // Throws CertificateError saying what is wrong.
     StoredCertificate importPkcs12(const QString &path, const QString &passPhrase);

@@ -12,8 +12,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace norva::exchange {
 
@@ -142,6 +149,53 @@ QString userKey()
     return QStringLiteral("Software\\Tramacorp\\") + common::programName();
 }
 
+// The archive holds signed messages and the authority's answers: for the user
+// alone. A folder or file found open to others is closed again.
+constexpr mode_t kArchiveFolderMode = 0700;
+constexpr mode_t kArchiveFileMode = 0600;
+
+[[noreturn]] void archiveFailure(const QString &what, const QString &path)
+{
+    throw std::runtime_error((what + u' ' + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)))
+                                 .toStdString());
+}
+
+// False when the folder cannot be made (something else is in its place).
+bool makeArchiveFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (!QDir().mkpath(QFileInfo(folder).path()))
+        return false;
+    if (::mkdir(path.constData(), kArchiveFolderMode) != 0 && errno != EEXIST)
+        return false;
+    struct stat info = {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    if ((info.st_mode & 07777) != kArchiveFolderMode && ::chmod(path.constData(), kArchiveFolderMode) != 0)
+        archiveFailure(QStringLiteral("closing the folder"), folder);
+    return true;
+}
+
+// Writes the file whole, 0600; a link put in its place is not followed.
+void writeArchiveFile(const QString &name, const QByteArray &text)
+{
+    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                          kArchiveFileMode);
+    if (fd < 0)
+        archiveFailure(QStringLiteral("writing"), name);
+    QFile file;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw std::runtime_error(("writing " + name + ": " + file.errorString()).toStdString());
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0
+        || ((info.st_mode & 07777) != kArchiveFileMode && ::fchmod(fd, kArchiveFileMode) != 0))
+        archiveFailure(QStringLiteral("closing"), name);
+    if (file.write(text) != text.size() || !file.flush())
+        throw std::runtime_error(("writing " + name + ": " + file.errorString()).toStdString());
+}
+
 } // namespace
 
 std::shared_ptr<PostingCursor> setPostingCursor(std::shared_ptr<PostingCursor> cursor)
@@ -180,7 +234,17 @@ QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, co
 
     const QString user = common::TrimControls(username);
     const QString pass = common::TrimControls(password);
-    if (!user.isEmpty() && !pass.isEmpty())
+    const bool withAccount = !user.isEmpty() && !pass.isEmpty();
+    const QString server = common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"));
+    // The user agent carries the customs password readable by anyone on the path.
+    if (withAccount && !server.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        ResponseStream.clear();
+        httpRes = 0;
+        common::ShowError(QStringLiteral("El usuario y la clave de Aduana solo se envian por https y el servidor es \"")
+                          + server + QStringLiteral("\": no se envio el mensaje."));
+        return QString();
+    }
+    if (withAccount)
         pag.UserAgent = QStringLiteral("BASIC ") + QString::fromLatin1((user + u':' + pass).toUtf8().toBase64());
     else
         pag.UserAgent = QStringLiteral("Tramacorp");
@@ -196,8 +260,7 @@ QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, co
     pag.ContentType = QStringLiteral("text/xml;charset=ISO-8859-1");
     QString answer;
     if (known) {
-        QString url = common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"))
-                      + QString::fromLatin1(known->path);
+        QString url = server + QString::fromLatin1(known->path);
         if (Desa)
             url += QStringLiteral("/desa");
         answer = pag.PostFile(url, body, type + QStringLiteral(".xml"));
@@ -240,14 +303,11 @@ void TSoapDNA::salvo_intercambio(const QString &kind, const QString &tipo, const
     if (!guardo_intercambio_activo())
         return;
     const QString folder = intercambioFolder();
-    if (!QDir().mkpath(folder)) {
+    if (!makeArchiveFolder(folder)) {
         common::ShowError(QStringLiteral("Se establecio guardar archivos de Intercambio y no se pudo crear ") + folder);
         return;
     }
-    QFile file(folder + u'/' + tipo + u'_' + kind + QStringLiteral(".xml"));
-    const QByteArray text = linesAsCp1252(lines);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        throw std::runtime_error(("writing " + file.fileName() + ": " + file.errorString()).toStdString());
+    writeArchiveFile(folder + u'/' + tipo + u'_' + kind + QStringLiteral(".xml"), linesAsCp1252(lines));
 }
 
 } // namespace norva::exchange

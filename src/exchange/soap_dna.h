@@ -39,12 +39,15 @@ public:
     TSoapDNA &operator=(const TSoapDNA &) = delete;
 
     // Never throws for transport failures: the answer is then empty and
-    // httpRes the status the client reported (0 without answer).
+    // httpRes the status the client reported (0 without answer). With a
+    // customs user and password the post goes only to an https SERVIDOR:
+    // otherwise it is refused with a message, and nothing is sent or archived.
     QString RequestSoapDna(const QString &tipo, const QStringList &Dae, const QString &username,
                            const QString &password, bool Desa);
 
     // The exchange archive: "SAVEREQUESTWS" at 1 writes each request and answer
-    // to Intercambio/<tipo>_OU.xml and <tipo>_IN.xml under the program's data folder.
+    // to Intercambio/<tipo>_OU.xml and <tipo>_IN.xml under the program's data
+    // folder (folder 0700, files 0600).
     static bool guardo_intercambio_activo();
     static void salvo_intercambio(const QString &kind, const QString &tipo, const QStringList &lines);
     static QString intercambioFolder();

@@ -1,5 +1,6 @@
 #include "stored_certificate.h"
 
+#include "exchange_errors.h"
 #include "openssl_handles.h"
 
 #include <openssl/err.h>
@@ -7,8 +8,15 @@
 #include <common/desktop_services.h>
 
 #include <QFile>
+#include <QScopeGuard>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace norva::exchange {
 
@@ -28,6 +36,44 @@ QDateTime fromAsn1Time(const ASN1_TIME *time)
         return {};
     return QDateTime(QDate(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday),
                      QTime(tm.tm_hour, tm.tm_min, tm.tm_sec), Qt::UTC);
+}
+
+QByteArray readCertificateFile(const QString &path)
+{
+    auto refuse = [&path](const QString &why) {
+        throw CertificateError((QStringLiteral("cannot read ") + path + QStringLiteral(": ") + why).toStdString());
+    };
+    // Non-blocking, so that a FIFO without writer is refused instead of waited for.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    const auto closer = qScopeGuard([fd] { ::close(fd); });
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISREG(info.st_mode))
+        refuse(QStringLiteral("not a regular file"));
+    const QString tooLarge = QStringLiteral("larger than %1 octets, too large for a certificate file")
+                                 .arg(kMaxCertificateFile);
+    if (info.st_size > kMaxCertificateFile)
+        refuse(tooLarge);
+
+    // The limit holds also for a file that grows while it is read.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            refuse(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            return bytes;
+        bytes.append(chunk, n);
+        if (bytes.size() > kMaxCertificateFile)
+            refuse(tooLarge);
+    }
 }
 
 Pkcs12Ptr readPkcs12(const QByteArray &bytes)
@@ -92,10 +138,12 @@ evp_pkey_st *StoredCertificate::privateKey() const
     if (const auto found = keys.find(id); found != keys.end())
         return found->second.get();
 
-    QFile file(m_file);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    try {
+        bytes = detail::readCertificateFile(m_file);
+    } catch (const CertificateError &) {
         return nullptr;
-    const QByteArray bytes = file.readAll();
+    }
     const QString name = m_friendlyName.isEmpty() ? commonName() : m_friendlyName;
 
     for (int attempt = 0; attempt < kPassPhraseTries; ++attempt) {

@@ -11,6 +11,11 @@ struct evp_pkey_st;
 
 namespace norva::exchange {
 
+// A PKCS#12 file with a key and a chain of several certificates takes a few
+// kilobytes: 1 MiB leaves room for the longest chains and stops a file that
+// is no certificate from being read into memory.
+inline constexpr qint64 kMaxCertificateFile = 1024 * 1024;
+
 // One certificate of the user's store, read without its pass phrase. Copies
 // share the certificate. Empty until filled from the store.
 class StoredCertificate

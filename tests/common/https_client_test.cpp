@@ -6,6 +6,7 @@
 #include <common/xml/xml_nodes.h>
 
 #include "fakes/fake_http_server.h"
+#include "fakes/hostile_http_server.h"
 #include "fakes/local_proxy.h"
 #include "fakes/test_pki.h"
 #include "support/test_main.h"
@@ -41,6 +42,8 @@ test::ScriptedAnswer ok(const QByteArray &body = "hola")
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(norva::test::Framing)
 
 class HttpsClientTest : public QObject
 {
@@ -81,9 +84,11 @@ private Q_SLOTS:
         for (const char *name : {"PORT", "AUTENTICATION"})
             QCOMPARE(store.readInt(kProxy, name), std::optional<qint32>(0));
         QVERIFY(client.proxy().host.isEmpty());
-        // And the two time limits, with their defaults.
+        // And the two time limits and the answer's size limit, with their defaults.
         QCOMPARE(store.readInt(kUserKey, "HTTPCONNECTTIMEOUT"), std::optional<qint32>(kDefaultConnectTimeout));
         QCOMPARE(store.readInt(kUserKey, "HTTPTIMEOUT"), std::optional<qint32>(kDefaultTimeout));
+        QCOMPARE(store.readInt(kUserKey, "HTTPMAXANSWER"), std::optional<qint32>(64 * 1024 * 1024));
+        QCOMPARE(client.maxAnswer(), 64 * 1024 * 1024);
     }
 
     void emptyHostGoesDirect()
@@ -451,12 +456,83 @@ private Q_SLOTS:
         QFETCH(int, applied);
         RegistryStore().writeInt(kUserKey, "HTTPTIMEOUT", stored);
         RegistryStore().writeInt(kUserKey, "HTTPCONNECTTIMEOUT", stored);
+        RegistryStore().writeInt(kUserKey, "HTTPMAXANSWER", stored);
         THttpsClient client;
         QCOMPARE(client.timeout(), applied);
         QCOMPARE(client.connectTimeout(), stored > 0 ? stored : kDefaultConnectTimeout);
+        QCOMPARE(client.maxAnswer(), stored > 0 ? stored : kDefaultMaxAnswer);
+    }
+
+    void answerOverTheSizeLimitIsNone_data()
+    {
+        QTest::addColumn<test::Framing>("framing");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("accepted");
+        const qint64 limit = kLimit;
+        QTest::newRow("length at the limit") << test::Framing::Length << limit << true;
+        QTest::newRow("chunks up to the limit") << test::Framing::Chunked << limit << true;
+        QTest::newRow("length one over") << test::Framing::Length << limit + 1 << false;
+        QTest::newRow("length of 256 MiB") << test::Framing::Length << (qint64(256) << 20) << false;
+        QTest::newRow("chunks of 256 MiB") << test::Framing::Chunked << (qint64(256) << 20) << false;
+        QTest::newRow("no length, one over") << test::Framing::UntilClose << limit + 1 << false;
+    }
+
+    // Stops the transfer: a peer that never ends its answer cannot fill the memory.
+    void answerOverTheSizeLimitIsNone()
+    {
+        QFETCH(test::Framing, framing);
+        QFETCH(qint64, size);
+        QFETCH(bool, accepted);
+        RegistryStore().writeInt(kUserKey, "HTTPMAXANSWER", kLimit);
+        RegistryStore().writeInt(kUserKey, "HTTPTIMEOUT", 20);
+        test::HostileHttpServer server(framing, size);
+        QVERIFY(server.isRunning());
+        THttpsClient client;
+        QCOMPARE(client.maxAnswer(), kLimit);
+        QElapsedTimer timer;
+        timer.start();
+        const QString answer = client.Post(server.baseUrl() + "/grande", QByteArray("x"));
+        QCOMPARE(client.httpRes, accepted ? 200 : 0);
+        QCOMPARE(answer.size(), accepted ? size : 0);
+        QCOMPARE(client.OutputStream().size(), accepted ? size : 0);
+        if (!accepted) {
+            QVERIFY2(client.errorText().contains(QString::number(kLimit))
+                         && client.errorText().contains(QStringLiteral("HTTPMAXANSWER")),
+                     qPrintable(client.errorText()));
+            QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+        }
+        // The client stays usable.
+        test::FakeHttpServer next;
+        next.enqueue(ok());
+        QCOMPARE(client.Get(next.baseUrl() + "/x"), QStringLiteral("hola"));
+    }
+
+    void answerCutShortIsNone_data()
+    {
+        QTest::addColumn<test::Framing>("framing");
+        QTest::newRow("length not reached") << test::Framing::LengthCutShort;
+        QTest::newRow("chunk broken") << test::Framing::ChunkCutShort;
+        QTest::newRow("no last chunk") << test::Framing::NoLastChunk;
+    }
+
+    void answerCutShortIsNone()
+    {
+        QFETCH(test::Framing, framing);
+        test::HostileHttpServer server(framing, 300000);
+        QVERIFY(server.isRunning());
+        THttpsClient client;
+        QByteArray bytes = "left over";
+        QCOMPARE(client.Get(server.baseUrl() + "/corto", bytes), QString());
+        QCOMPARE(server.requests(), 1);
+        QCOMPARE(client.httpRes, 0);
+        QVERIFY(bytes.isEmpty());
+        QVERIFY(client.OutputStream().isEmpty());
+        QVERIFY(!client.errorText().isEmpty());
     }
 
 private:
+    static constexpr int kLimit = 1024 * 1024;
+
     std::unique_ptr<CurlGlobal> m_curl;
     std::unique_ptr<QTemporaryDir> m_config;
 };

@@ -7,6 +7,7 @@
 #include <exchange/x509_signer.h>
 
 #include "fakes/fake_relay.h"
+#include "fakes/hostile_http_server.h"
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
@@ -17,8 +18,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace norva;
 using namespace norva::exchange;
@@ -33,6 +37,13 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The permission bits of a file or folder, -1 when it is missing.
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
 class CountingCursor : public PostingCursor
 {
 public:
@@ -42,6 +53,8 @@ public:
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(norva::test::Framing)
 
 class SoapDnaTest : public QObject
 {
@@ -76,6 +89,8 @@ private Q_SLOTS:
         common::RegistryStore store;
         store.deleteValue(kUserKey, "DESA");
         store.deleteValue(kUserKey, "SAVEREQUESTWS");
+        store.deleteValue(kUserKey, "HTTPMAXANSWER");
+        common::setTrustedRootsFile(QString());
         QDir(TSoapDNA::intercambioFolder()).removeRecursively();
         QFile::remove(TSoapDNA::intercambioFolder());
     }
@@ -214,6 +229,8 @@ private Q_SLOTS:
         QFETCH(QString, user);
         QFETCH(QString, password);
         QFETCH(QString, agent);
+        // The account travels over https only.
+        startTlsRelay();
         TSoapDNA soap;
         soap.RequestSoapDna("MS", {"<a/>"}, user, password, false);
         soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false);
@@ -221,6 +238,87 @@ private Q_SLOTS:
         QCOMPARE(requests.at(0).header("User-Agent"), agent);
         QVERIFY(requests.at(0).header("Authorization").isEmpty());
         QCOMPARE(requests.at(1).header("User-Agent"), QStringLiteral("Tramacorp"));
+    }
+
+    void customsAccountIsNeverSentInClear_data()
+    {
+        QTest::addColumn<QString>("server"); // %1: the relay's port
+        QTest::newRow("http") << "http://127.0.0.1:%1";
+        QTest::newRow("no scheme") << "127.0.0.1:%1";
+        QTest::newRow("https only in the path") << "http://127.0.0.1:%1/https://";
+        QTest::newRow("empty") << "";
+    }
+
+    void customsAccountIsNeverSentInClear()
+    {
+        QFETCH(QString, server);
+        common::WriteUserSettingInt("SAVEREQUESTWS", 1);
+        const QString servidor = server.isEmpty() ? server : server.arg(QUrl(m_relay->baseUrl()).port());
+        common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", servidor);
+        test::ScopedRecordingPresenter presenter;
+        TSoapDNA soap;
+        QCOMPARE(soap.RequestSoapDna("MS", {"<a/>"}, "usuario", "clave", false), QString());
+        QCOMPARE(soap.httpRes, 0);
+        QVERIFY(soap.ResponseStream.isEmpty());
+        QVERIFY(m_relay->requests().isEmpty());
+        const QStringList errors = presenter->texts(test::PresenterCall::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().contains(QStringLiteral("https")) && errors.first().contains(u'"' + servidor + u'"'),
+                 qPrintable(errors.first()));
+        QVERIFY(!QFile::exists(TSoapDNA::intercambioFolder() + "/MS_OU.xml"));
+
+        // Without the account the same server still serves.
+        if (!servidor.isEmpty()) {
+            QCOMPARE(soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false), QStringLiteral("OK"));
+            QCOMPARE(m_relay->requests().size(), 1);
+        }
+    }
+
+    void answerCutShortOrTooLargeIsNoAnswer_data()
+    {
+        QTest::addColumn<test::Framing>("framing");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("length not reached") << test::Framing::LengthCutShort << qint64(200000);
+        QTest::newRow("chunk broken") << test::Framing::ChunkCutShort << qint64(200000);
+        QTest::newRow("over the size limit") << test::Framing::Chunked << qint64(4 * 65536);
+    }
+
+    void answerCutShortOrTooLargeIsNoAnswer()
+    {
+        QFETCH(test::Framing, framing);
+        QFETCH(qint64, size);
+        common::WriteUserSettingInt("SAVEREQUESTWS", 1);
+        common::WriteUserSettingInt("HTTPMAXANSWER", 65536);
+        test::HostileHttpServer relay(framing, size);
+        QVERIFY(relay.isRunning());
+        common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", relay.baseUrl());
+        TSoapDNA soap;
+        QCOMPARE(soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false), QString());
+        QCOMPARE(relay.requests(), 1);
+        QCOMPARE(soap.httpRes, 0);
+        QVERIFY(soap.ResponseStream.isEmpty());
+        // None of what came reaches the archive.
+        QCOMPARE(readFile(TSoapDNA::intercambioFolder() + "/MS_OU.xml"), QByteArray("<a/>\r\n"));
+        QCOMPARE(readFile(TSoapDNA::intercambioFolder() + "/MS_IN.xml"), QByteArray());
+    }
+
+    void archiveIsForTheUserAlone()
+    {
+        common::WriteUserSettingInt("SAVEREQUESTWS", 1);
+        const QString folder = TSoapDNA::intercambioFolder();
+        TSoapDNA soap;
+        soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(folder + "/MS_OU.xml"), 0600);
+        QCOMPARE(modeOf(folder + "/MS_IN.xml"), 0600);
+
+        // Found open to others: closed again at the next write.
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        QVERIFY(::chmod(QFile::encodeName(folder + "/MS_IN.xml").constData(), 0666) == 0);
+        soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(folder + "/MS_IN.xml"), 0600);
+        QCOMPARE(readFile(folder + "/MS_IN.xml"), QByteArray("OK\r\n"));
     }
 
     void archiveIsOffUntilAskedFor()
@@ -306,6 +404,24 @@ private Q_SLOTS:
     }
 
 private:
+    // Replaces the relay by one on https, with a certificate of the test CA.
+    void startTlsRelay()
+    {
+        test::CertSpec spec;
+        spec.subject = {{"CN", "127.0.0.1"}};
+        spec.ipAddresses << QStringLiteral("127.0.0.1");
+        const test::TestCertificate cert = m_pki->issue(spec);
+        const QString certFile = m_dir.filePath("relay.pem");
+        const QString keyFile = m_dir.filePath("relay.key");
+        QVERIFY(test::TestPki::writeFile(certFile, cert.pem()));
+        QVERIFY(test::TestPki::writeFile(keyFile, cert.key.pem()));
+        m_relay = std::make_unique<test::FakeRelay>(m_caFile, certFile, keyFile);
+        QVERIFY(m_relay->isRunning());
+        QVERIFY(m_relay->baseUrl().startsWith(QLatin1String("https://")));
+        common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", m_relay->baseUrl());
+        common::setTrustedRootsFile(m_caFile);
+    }
+
     std::unique_ptr<LibraryGuard> m_guard;
     std::unique_ptr<test::TestPki> m_pki;
     std::unique_ptr<test::ScopedPassPhrase> m_prompt;

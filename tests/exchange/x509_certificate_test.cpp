@@ -9,6 +9,7 @@
 #include "support/test_main.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -16,7 +17,16 @@
 
 #include <openssl/asn1.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace norva;
 using namespace norva::exchange;
@@ -28,6 +38,76 @@ const QString kPhrase = QStringLiteral("frase");
 QList<test::NameEntry> named(const QString &commonName)
 {
     return {{"C", "UY"}, {"CN", commonName}};
+}
+
+// Runs work in a child process with bounded memory, so that a read that never
+// ends fails the test instead of hanging it or filling the machine. Returns
+// what work returned (or the text of its exception); nothing when the child
+// did not finish within timeoutMs.
+std::optional<QByteArray> inChild(const std::function<QByteArray()> &work, int timeoutMs = 20000)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
+        ::setrlimit(RLIMIT_AS, &memory);
+        QByteArray out;
+        try {
+            out = work();
+        } catch (const std::exception &e) {
+            out = QByteArray("exception: ") + e.what();
+        }
+        for (qsizetype sent = 0; sent < out.size();) {
+            const ssize_t n = ::write(channel[1], out.constData() + sent, size_t(out.size() - sent));
+            if (n <= 0)
+                break;
+            sent += n;
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray out;
+    bool ended = false;
+    QElapsedTimer timer;
+    timer.start();
+    while (child > 0 && timer.elapsed() < timeoutMs) {
+        pollfd wait{channel[0], POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+        if (n <= 0) {
+            ended = true;
+            break;
+        }
+        out.append(buffer, n);
+    }
+    ::close(channel[0]);
+    if (child > 0) {
+        if (!ended)
+            ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return ended ? std::optional<QByteArray>(out) : std::nullopt;
+}
+
+// Puts at path something that is no certificate file to read: a link to
+// /dev/zero, a FIFO without writer, a folder, or, for "large", a valid store
+// file padded past the size limit.
+bool makeHostile(const QString &kind, const QString &path, const QByteArray &validFile)
+{
+    const QByteArray name = QFile::encodeName(path);
+    if (kind == QLatin1String("zero"))
+        return QFile::link(QStringLiteral("/dev/zero"), path);
+    if (kind == QLatin1String("fifo"))
+        return ::mkfifo(name.constData(), 0600) == 0;
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path);
+    // DER ends where its length says: the padding leaves the file readable.
+    return test::TestPki::writeFile(path, validFile + QByteArray(kMaxCertificateFile + 1 - validFile.size(), '\0'));
 }
 
 } // namespace
@@ -139,6 +219,66 @@ private Q_SLOTS:
             QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
         }
         QVERIFY(store.certificates().isEmpty());
+    }
+
+    void onlyRegularFilesOfBoundedSizeAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("link to /dev/zero") << "zero" << "not a regular file";
+        QTest::newRow("FIFO") << "fifo" << "not a regular file";
+        QTest::newRow("folder") << "folder" << "not a regular file";
+        QTest::newRow("over the size limit") << "large" << "too large";
+    }
+
+    // In the store's listing, in loading a key and in import.
+    void onlyRegularFilesOfBoundedSizeAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, why);
+        importCert(QStringLiteral("Buena"), QStringLiteral("01"), {}, {});
+        QTemporaryDir elsewhere;
+        const StoredCertificate large = importCertInto(elsewhere.path(), QStringLiteral("Grande"), QStringLiteral("02"));
+        QFile largeFile(large.file());
+        QVERIFY(largeFile.open(QIODevice::ReadOnly));
+        const QByteArray validFile = largeFile.readAll();
+
+        // The listing skips the entry and lists the others.
+        const QString entry = CertificateStore::defaultFolder() + QStringLiteral("/000050-%1.p12").arg(QString(40, u'a'));
+        QVERIFY(makeHostile(kind, entry, validFile));
+        const auto listed = inChild([] {
+            QStringList names;
+            for (const StoredCertificate &c : CertificateStore().certificates())
+                names << c.commonName();
+            return names.join(u'|').toUtf8();
+        });
+        QVERIFY2(listed, "the listing did not end");
+        QCOMPARE(*listed, QByteArray("Buena"));
+
+        // A file that changed after the listing gives no key and asks nothing.
+        const QList<StoredCertificate> stored = CertificateStore().certificates();
+        QCOMPARE(stored.size(), 1);
+        const QString storeFile = stored.first().file();
+        QVERIFY(QFile::remove(storeFile));
+        QVERIFY(makeHostile(kind, storeFile, validFile));
+        test::ScopedPassPhrase prompt(kPhrase);
+        const auto key = inChild([&stored, &prompt] {
+            return QByteArray(stored.first().privateKey() ? "key" : "none") + QByteArray::number(prompt->asked.size());
+        });
+        QVERIFY2(key, "reading the key did not end");
+        QCOMPARE(*key, QByteArray("none0"));
+
+        // Import says why.
+        const QString source = m_files->filePath(QStringLiteral("hostil.p12"));
+        QVERIFY(makeHostile(kind, source, validFile));
+        const auto imported = inChild([&source] {
+            CertificateStore().importPkcs12(source, kPhrase);
+            return QByteArray("imported");
+        });
+        QVERIFY2(imported, "the import did not end");
+        QVERIFY2(imported->startsWith("exception: ") && imported->contains(why.toUtf8())
+                     && imported->contains(source.toUtf8()),
+                 imported->constData());
     }
 
     void sameCertificateImportedTwiceStaysInPlace()
@@ -336,6 +476,17 @@ private:
         spec.notAfter = to;
         const test::TestCertificate cert = m_pki->issue(spec);
         CertificateStore().importPkcs12(
+            write(serial + QStringLiteral(".p12"), test::TestPki::pkcs12(cert, cert.key, kPhrase, QString(), false)),
+            kPhrase);
+    }
+
+    StoredCertificate importCertInto(const QString &folder, const QString &commonName, const QString &serial)
+    {
+        test::CertSpec spec;
+        spec.subject = named(commonName);
+        spec.serialHex = serial;
+        const test::TestCertificate cert = m_pki->issue(spec);
+        return CertificateStore(folder).importPkcs12(
             write(serial + QStringLiteral(".p12"), test::TestPki::pkcs12(cert, cert.key, kPhrase, QString(), false)),
             kPhrase);
     }

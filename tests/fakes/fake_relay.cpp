@@ -10,6 +10,13 @@ FakeRelay::FakeRelay(const QString &trustedCaPemFile)
     m_server.setDefaultAnswer(ScriptedAnswer{200, "OK", QStringLiteral("text/xml"), 0});
 }
 
+FakeRelay::FakeRelay(const QString &trustedCaPemFile, const QString &certPemFile, const QString &keyPemFile)
+    : m_caPemFile(trustedCaPemFile)
+    , m_server(certPemFile, keyPemFile)
+{
+    m_server.setDefaultAnswer(ScriptedAnswer{200, "OK", QStringLiteral("text/xml"), 0});
+}
+
 QList<RelayRequest> FakeRelay::requests() const
 {
     QList<RelayRequest> list;

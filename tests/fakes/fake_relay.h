@@ -35,7 +35,10 @@ class FakeRelay
 {
 public:
     explicit FakeRelay(const QString &trustedCaPemFile);
+    // Over https, with the server's certificate and key in PEM files.
+    FakeRelay(const QString &trustedCaPemFile, const QString &certPemFile, const QString &keyPemFile);
 
+    bool isRunning() const { return m_server.isRunning(); }
     QString baseUrl() const { return m_server.baseUrl(); }
     void enqueue(const ScriptedAnswer &answer) { m_server.enqueue(answer); }
     QList<RelayRequest> requests() const;

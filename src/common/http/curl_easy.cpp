@@ -30,6 +30,8 @@ void CurlEasy::reset()
     m_headers.reset();
     m_form.reset();
     m_body.clear();
+    m_bodyLimit = -1;
+    m_overLimit = false;
     m_errorBuffer[0] = '\0';
     set(CURLOPT_ERRORBUFFER, m_errorBuffer);
     set(CURLOPT_WRITEFUNCTION, &CurlEasy::collect);
@@ -68,7 +70,13 @@ void CurlEasy::applyForm()
 CURLcode CurlEasy::perform()
 {
     m_body.clear();
+    m_overLimit = false;
     return curl_easy_perform(m_easy.get());
+}
+
+void CurlEasy::dropBody()
+{
+    m_body = QByteArray();
 }
 
 long CurlEasy::responseCode() const
@@ -94,7 +102,13 @@ void CurlEasy::check(CURLcode code) const
 size_t CurlEasy::collect(char *data, size_t size, size_t count, void *self)
 {
     auto *easy = static_cast<CurlEasy *>(self);
-    easy->m_body.append(data, qsizetype(size * count));
+    const qsizetype length = qsizetype(size * count);
+    if (easy->m_bodyLimit >= 0 && easy->m_body.size() + length > easy->m_bodyLimit) {
+        // Anything short of the length handed in makes curl end the transfer.
+        easy->m_overLimit = true;
+        return 0;
+    }
+    easy->m_body.append(data, length);
     return size * count;
 }
 

@@ -62,10 +62,17 @@ public:
     curl_mime *form();
     void applyForm();
 
+    // A body longer than this stops the transfer (the write ends short).
+    void setBodyLimit(qint64 octets) { m_bodyLimit = octets; }
+    // True when the last transfer stopped at the body limit.
+    bool bodyOverLimit() const { return m_overLimit; }
+
     // Runs the transfer; the body lands in body().
     CURLcode perform();
     long responseCode() const;
     const QByteArray &body() const { return m_body; }
+    // Frees the body of the last transfer.
+    void dropBody();
     QByteArray errorText(CURLcode code) const;
 
 private:
@@ -76,6 +83,8 @@ private:
     CurlSlistPtr m_headers;
     std::unique_ptr<curl_mime, CurlMimeDeleter> m_form;
     QByteArray m_body;
+    qint64 m_bodyLimit = -1;
+    bool m_overLimit = false;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
 };
 

@@ -69,22 +69,24 @@ void setTrustedRootsFile(const QString &pemFile)
 THttpsClient::THttpsClient()
     : m_curl(std::make_unique<detail::CurlEasy>())
 {
-    readTimeouts();
+    readLimits();
     seteo_proxy();
 }
 
 THttpsClient::~THttpsClient() = default;
 
-void THttpsClient::readTimeouts()
+void THttpsClient::readLimits()
 {
     try {
         RegistryStore store;
         const QString key = QStringLiteral("Software\\Tramacorp\\") + programName();
         m_connectTimeout = settingOrDefault(store, key, kConnectTimeoutValue.toString(), kDefaultConnectTimeout);
         m_timeout = settingOrDefault(store, key, kTimeoutValue.toString(), kDefaultTimeout);
+        m_maxAnswer = settingOrDefault(store, key, kMaxAnswerValue.toString(), kDefaultMaxAnswer);
     } catch (const RegistryError &) {
         m_connectTimeout = kDefaultConnectTimeout;
         m_timeout = kDefaultTimeout;
+        m_maxAnswer = kDefaultMaxAnswer;
     }
 }
 
@@ -150,6 +152,10 @@ void THttpsClient::prepare(Method method, const QString &url, bool isForm)
     curl.set(CURLOPT_NOSIGNAL, 1L);
     curl.set(CURLOPT_CONNECTTIMEOUT, long(m_connectTimeout));
     curl.set(CURLOPT_TIMEOUT, long(m_timeout));
+    // A Content-Length over the limit ends the request before the body; the
+    // write step catches the answers that announce no length.
+    curl.set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxAnswer));
+    curl.setBodyLimit(m_maxAnswer);
     curl.set(CURLOPT_SSL_VERIFYPEER, 1L);
     curl.set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!trustedRootsFile().isEmpty()) {
@@ -223,13 +229,19 @@ QString THttpsClient::request(Method method, const QString &url, const QByteArra
         }
 
         const CURLcode code = curl.perform();
-        m_output = curl.body();
         if (code == CURLE_OK) {
             httpRes = int(curl.responseCode());
+            m_output = curl.body();
+        } else if (curl.bodyOverLimit() || code == CURLE_FILESIZE_EXCEEDED) {
+            m_errorText = QStringLiteral("the answer is larger than %1 octets, the limit set by %2")
+                              .arg(m_maxAnswer)
+                              .arg(kMaxAnswerValue);
         } else {
-            // An answer cut short is no answer: its status would pass for success.
+            // An answer cut short is no answer: neither its status nor the
+            // octets that came may pass for one.
             m_errorText = QString::fromLatin1(curl.errorText(code));
         }
+        curl.dropBody();
     } catch (const std::exception &e) {
         m_errorText = QString::fromLocal8Bit(e.what());
     }

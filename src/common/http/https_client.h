@@ -34,13 +34,20 @@ inline constexpr QStringView kTimeoutValue = u"HTTPTIMEOUT";
 inline constexpr int kDefaultConnectTimeout = 30;
 inline constexpr int kDefaultTimeout = 300;
 
+// Per-user value (octets) bounding an answer's body: a longer answer stops the
+// transfer and counts as none. Created with its default, which also stands for
+// zero or less.
+inline constexpr QStringView kMaxAnswerValue = u"HTTPMAXANSWER";
+inline constexpr int kDefaultMaxAnswer = 64 * 1024 * 1024;
+
 // Replaces the system's trusted roots by the certificates of one PEM file;
 // empty goes back to the system's roots. For tests with a CA of their own.
 void setTrustedRootsFile(const QString &pemFile);
 
 // The one HTTP(S) transport. Requests never throw: they set httpRes to the
-// status (0 when no answer came) and keep the answer's octets. TLS is always
-// verified against the trusted roots and the host name.
+// status (0 when no answer came) and keep the answer's octets. An answer cut
+// short or over the size limit is no answer: status 0 and no octets. TLS is
+// always verified against the trusted roots and the host name.
 class THttpsClient
 {
 public:
@@ -73,6 +80,7 @@ public:
     const ProxySettings &proxy() const { return m_proxy; }
     int connectTimeout() const { return m_connectTimeout; }
     int timeout() const { return m_timeout; }
+    int maxAnswer() const { return m_maxAnswer; }
     // Why the last request got no answer; empty when it got one.
     const QString &errorText() const { return m_errorText; }
 
@@ -92,13 +100,14 @@ private:
     QString request(Method method, const QString &url, const QByteArray *body,
                     const QString &formFileName);
     void prepare(Method method, const QString &url, bool isForm);
-    void readTimeouts();
+    void readLimits();
 
     std::unique_ptr<detail::CurlEasy> m_curl;
     ProxySettings m_proxy;
     bool m_proxySet = false;
     int m_connectTimeout = kDefaultConnectTimeout;
     int m_timeout = kDefaultTimeout;
+    int m_maxAnswer = kDefaultMaxAnswer;
     QByteArray m_output;
     QString m_errorText;
 };
