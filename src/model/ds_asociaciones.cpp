@@ -1,5 +1,6 @@
 #include "ds_asociaciones.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -44,40 +45,81 @@ ds_asociacion *ds_asociaciones::add()
     return append(std::make_unique<ds_asociacion>(base_sql));
 }
 
-void ds_asociaciones::cargo(int cod, int linea, TKorQuery &cons)
+namespace {
+
+void leo(ds_asociacion &a, detail::Lector &f)
 {
-    TKorQuery links(base_sql);
-    cargo(cod, linea, cons, links);
+    a.tipo_transporte = f.entero(tablas::col(tablas::ds000004, "tipo_transporte"));
+    a.tipo_manifiesto = f.entero(tablas::col(tablas::ds000004, "tipo_manif"));
+    a.numero_manif = f.texto(tablas::col(tablas::ds000004, "numero_manif"));
+    a.cod_recinto = f.texto(tablas::col(tablas::ds000004, "cod_Recinto"));
+    a.arribo = f.texto(tablas::col(tablas::ds000004, "arribo"));
+    a.numero_conoc = f.texto(tablas::col(tablas::ds000004, "numero_conoc"));
+    a.numero_linea = f.entero(tablas::col(tablas::ds000004, "numero_linea"));
+    a.cod_depo = f.texto(tablas::col(tablas::ds000004, "cod_depo"));
+    a.ano_mov = f.entero(tablas::col(tablas::ds000004, "ano_mov"));
+    a.nro_stock = f.real(tablas::col(tablas::ds000004, "nro_stock"));
+    a.cant_bultos = f.real(tablas::col(tablas::ds000004, "cant_bultos"));
+    a.bruto = f.real(tablas::col(tablas::ds000004, "bruto"));
+    a.tipo_reg = f.texto(tablas::col(tablas::ds000004, "tipo_reg"));
+    a.tipo = f.entero(tablas::col(tablas::ds000004, "tipo"));
+    a.estado = f.entero(tablas::col(tablas::ds000004, "estado"));
 }
 
-void ds_asociaciones::cargo(int cod, int linea, TKorQuery &cons, TKorQuery &links)
+// The key that places a row, then the association's own columns.
+QString selectAsociaciones()
+{
+    using tablas::col;
+    constexpr const tablas::Tabla &t = tablas::ds000004;
+    return detail::selectDe(t, {col(t, "LINEA"), col(t, "TIPO_TRANSPORTE"), col(t, "TIPO_MANIF"),
+                                col(t, "NUMERO_MANIF"), col(t, "COD_RECINTO"), col(t, "ARRIBO"),
+                                col(t, "NUMERO_CONOC"), col(t, "NUMERO_LINEA"), col(t, "COD_DEPO"),
+                                col(t, "ANO_MOV"), col(t, "NRO_STOCK"), col(t, "CANT_BULTOS"), col(t, "BRUTO"),
+                                col(t, "TIPO_REG"), col(t, "TIPO"), col(t, "ESTADO")});
+}
+
+} // namespace
+
+void ds_asociaciones::cargo(int cod, int linea, TKorQuery &cons)
 {
     Clear();
-    setStatement(cons, {"select * from ds000004 where id=:id", " and linea=:linea", " order by orden"});
+    setStatement(cons, {selectAsociaciones(), " where id=:id and linea=:linea", " order by orden"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.Open();
+    detail::Lector f(cons);
     while (!cons.Eof()) {
-        ds_asociacion *a = add();
-        a->tipo_transporte = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_transporte"))).AsInteger();
-        a->tipo_manifiesto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_manif"))).AsInteger();
-        a->numero_manif = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_manif"))).AsString();
-        a->cod_recinto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cod_Recinto"))).AsString();
-        a->arribo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "arribo"))).AsString();
-        a->numero_conoc = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_conoc"))).AsString();
-        a->numero_linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "numero_linea"))).AsInteger();
-        a->cod_depo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cod_depo"))).AsString();
-        a->ano_mov = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "ano_mov"))).AsInteger();
-        a->nro_stock = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "nro_stock"))).AsFloat();
-        a->cant_bultos = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "cant_bultos"))).AsFloat();
-        a->bruto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "bruto"))).AsFloat();
-        a->tipo_reg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo_reg"))).AsString();
-        a->tipo = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "tipo"))).AsInteger();
-        a->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000004, "estado"))).AsInteger();
-        a->contenedores.cargo(cod, linea, Count() - 1, links);
+        leo(*add(), f);
         cons.Next();
     }
     cons.Close();
+    for (int j = 0; j < Count(); ++j)
+        getitem(j)->contenedores.cargo(cod, linea, j);
+}
+
+void ds_asociaciones::cargo(int cod, TKorQuery &cons, const std::vector<ds_asociaciones *> &porLinea)
+{
+    constexpr const char *cLinea = tablas::col(tablas::ds000004, "LINEA");
+    for (ds_asociaciones *a : porLinea)
+        a->Clear();
+    setStatement(cons, {selectAsociaciones(), " where id=:id", " order by linea, orden"});
+    cons.ParamByName(QStringLiteral("id"), cod);
+    cons.Open();
+    detail::Lector f(cons);
+    while (!cons.Eof()) {
+        const std::optional<int> linea = f.clave(cLinea);
+        if (linea && *linea >= 0 && size_t(*linea) < porLinea.size())
+            leo(*porLinea[size_t(*linea)]->add(), f);
+        cons.Next();
+    }
+    cons.Close();
+
+    std::vector<std::vector<ds_contenedores_asoc *>> vinculos(porLinea.size());
+    for (size_t i = 0; i < porLinea.size(); ++i) {
+        for (int j = 0; j < porLinea[i]->Count(); ++j)
+            vinculos[i].push_back(&porLinea[i]->getitem(j)->contenedores);
+    }
+    ds_contenedores_asoc::cargo(cod, cons, vinculos);
 }
 
 void ds_asociaciones::salvo(int cod, int linea, TKorQuery &cons)

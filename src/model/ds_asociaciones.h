@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace norva::model {
 
 // The association of a goods line with a manifest bill line (tipo 0) or a
@@ -59,9 +61,12 @@ public:
     // Clears l, then adds the number of every link once (compared without case).
     void lista_de_contenedores(QStringList &l) const;
 
-    // For the line collection, which loads and writes every line through the
-    // same prepared queries; inserto adds the rows without deleting any.
-    void cargo(int cod, int linea, common::TKorQuery &cons, common::TKorQuery &links);
+    // The associations of every line of DS cod in one select, then their
+    // links in one more: a row goes to porLinea[linea] (none there: dropped),
+    // in association order.
+    static void cargo(int cod, common::TKorQuery &cons, const std::vector<ds_asociaciones *> &porLinea);
+    // For the line collection, which writes every line through the same
+    // prepared queries; adds the rows without deleting any.
     void inserto(int cod, int linea, common::TKorQuery &cons, common::TKorQuery &links) const;
 
 private:

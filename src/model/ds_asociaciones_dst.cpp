@@ -1,5 +1,6 @@
 #include "ds_asociaciones_dst.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -21,20 +22,26 @@ ds_asociacion_dst *ds_asociaciones_dst::add()
 
 void ds_asociaciones_dst::cargo(int cod)
 {
+    using tablas::col;
+    constexpr const tablas::Tabla &t = tablas::ds000010;
     Clear();
-    setStatement(cons, {"select * from ds000010 where id_ds=:id", "order by linea_ds,orden"});
+    setStatement(cons, {detail::selectDe(t, {col(t, "linea_ds"), col(t, "orden"), col(t, "conoc"), col(t, "linea"),
+                                             col(t, "operacion"), col(t, "estado"), col(t, "bultos"),
+                                             col(t, "numerado")}),
+                        "where id_ds=:id", "order by linea_ds,orden"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.Open();
+    detail::Lector f(cons);
     while (!cons.Eof()) {
         ds_asociacion_dst *a = add();
-        a->linea_ds = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "linea_ds"))).AsInteger();
-        a->orden = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "orden"))).AsInteger();
-        a->conocimiento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "conoc"))).AsInteger();
-        a->linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "linea"))).AsInteger();
-        a->tipo_reg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "operacion"))).AsString();
-        a->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "estado"))).AsInteger();
-        a->bultos = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "bultos"))).AsFloat();
-        a->numerado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000010, "numerado"))).AsInteger() == 1;
+        a->linea_ds = f.entero(col(t, "linea_ds"));
+        a->orden = f.entero(col(t, "orden"));
+        a->conocimiento = f.entero(col(t, "conoc"));
+        a->linea = f.entero(col(t, "linea"));
+        a->tipo_reg = f.texto(col(t, "operacion"));
+        a->estado = f.entero(col(t, "estado"));
+        a->bultos = f.real(col(t, "bultos"));
+        a->numerado = f.entero(col(t, "numerado")) == 1;
         cons.Next();
     }
     cons.Close();

@@ -1,5 +1,6 @@
 #include "ds_cabezal.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -72,41 +73,55 @@ void ds_cabezal::Inicializar()
 
 bool ds_cabezal::Cargo(int Cod)
 {
-    setStatement(Cons, {"Select * from ds000001", "where id=:id"});
+    using tablas::col;
+    constexpr const tablas::Tabla &t = tablas::ds000001;
+    // One transaction for every select of the load: SQLite takes its file lock
+    // once, and every table is read as one state of the database.
+    common::JoinableTransaction tx(m_db);
+    setStatement(Cons, {detail::selectDe(t, {col(t, "Numero"), col(t, "DS"), col(t, "numerado"), col(t, "NombreDcl"),
+                                             col(t, "AnoEnv"), col(t, "NroEnv"), col(t, "CodAdu"), col(t, "TpoTmt"),
+                                             col(t, "Transportista"), col(t, "TpoRgC"), col(t, "DepDes"),
+                                             col(t, "ManDes"), col(t, "FechaManDes"), col(t, "estado"),
+                                             col(t, "cliente"), col(t, "tipo_manif"), col(t, "tipo_transp"),
+                                             col(t, "depo_manif"), col(t, "MatTractor"), col(t, "MatSemi"),
+                                             col(t, "MatZorra"), col(t, "empresa_destinataria"),
+                                             col(t, "fechaIngresado"), col(t, "idtransaccion"),
+                                             col(t, "tipomodificacion")}),
+                        "where id=:id"});
     Cons.ParamByName(QStringLiteral("id"), Cod);
     Cons.Open();
     if (Cons.Eof()) {
         Cons.Close();
+        tx.commit();
         return false;
     }
-    auto texto = [this](const char *columna) { return Cons.FieldByName(QString::fromLatin1(columna)).AsString(); };
-    auto entero = [this](const char *columna) { return Cons.FieldByName(QString::fromLatin1(columna)).AsInteger(); };
+    detail::Lector f(Cons);
     Id = Cod;
-    numero = texto(tablas::col(tablas::ds000001, "Numero"));
-    ds = entero(tablas::col(tablas::ds000001, "DS"));
-    numerado = fechaDeTexto(texto(tablas::col(tablas::ds000001, "numerado")));
-    NombreDcl = texto(tablas::col(tablas::ds000001, "NombreDcl"));
-    AnoEnv = entero(tablas::col(tablas::ds000001, "AnoEnv"));
-    NroEnv = entero(tablas::col(tablas::ds000001, "NroEnv"));
-    CodAdu = entero(tablas::col(tablas::ds000001, "CodAdu"));
-    TpoTmt = texto(tablas::col(tablas::ds000001, "TpoTmt"));
-    Transportista = texto(tablas::col(tablas::ds000001, "Transportista"));
-    TpoRgC = texto(tablas::col(tablas::ds000001, "TpoRgC"));
-    DepDest = texto(tablas::col(tablas::ds000001, "DepDes"));
-    ManDes = texto(tablas::col(tablas::ds000001, "ManDes"));
-    FechaManDes = texto(tablas::col(tablas::ds000001, "FechaManDes"));
-    estado = entero(tablas::col(tablas::ds000001, "estado"));
-    Cliente = texto(tablas::col(tablas::ds000001, "cliente"));
-    tipo_manif = entero(tablas::col(tablas::ds000001, "tipo_manif"));
-    tipo_transp = entero(tablas::col(tablas::ds000001, "tipo_transp"));
-    depo_manif = entero(tablas::col(tablas::ds000001, "depo_manif"));
-    MatTractor = texto(tablas::col(tablas::ds000001, "MatTractor"));
-    MatSemi = texto(tablas::col(tablas::ds000001, "MatSemi"));
-    MatZorra = texto(tablas::col(tablas::ds000001, "MatZorra"));
-    empresa_destinataria = texto(tablas::col(tablas::ds000001, "empresa_destinataria"));
-    fechaIngresado = fechaDeTexto(texto(tablas::col(tablas::ds000001, "fechaIngresado")));
-    idtransaccion = texto(tablas::col(tablas::ds000001, "idtransaccion"));
-    tipomodificacion = texto(tablas::col(tablas::ds000001, "tipomodificacion"));
+    numero = f.texto(col(t, "Numero"));
+    ds = f.entero(col(t, "DS"));
+    numerado = fechaDeTexto(f.texto(col(t, "numerado")));
+    NombreDcl = f.texto(col(t, "NombreDcl"));
+    AnoEnv = f.entero(col(t, "AnoEnv"));
+    NroEnv = f.entero(col(t, "NroEnv"));
+    CodAdu = f.entero(col(t, "CodAdu"));
+    TpoTmt = f.texto(col(t, "TpoTmt"));
+    Transportista = f.texto(col(t, "Transportista"));
+    TpoRgC = f.texto(col(t, "TpoRgC"));
+    DepDest = f.texto(col(t, "DepDes"));
+    ManDes = f.texto(col(t, "ManDes"));
+    FechaManDes = f.texto(col(t, "FechaManDes"));
+    estado = f.entero(col(t, "estado"));
+    Cliente = f.texto(col(t, "cliente"));
+    tipo_manif = f.entero(col(t, "tipo_manif"));
+    tipo_transp = f.entero(col(t, "tipo_transp"));
+    depo_manif = f.entero(col(t, "depo_manif"));
+    MatTractor = f.texto(col(t, "MatTractor"));
+    MatSemi = f.texto(col(t, "MatSemi"));
+    MatZorra = f.texto(col(t, "MatZorra"));
+    empresa_destinataria = f.texto(col(t, "empresa_destinataria"));
+    fechaIngresado = fechaDeTexto(f.texto(col(t, "fechaIngresado")));
+    idtransaccion = f.texto(col(t, "idtransaccion"));
+    tipomodificacion = f.texto(col(t, "tipomodificacion"));
     Cons.Close();
 
     contenedores.Cargo(Cod, Cons);
@@ -114,6 +129,7 @@ bool ds_cabezal::Cargo(int Cod)
     errores.cargo(Cod);
     asociaciones_dst.cargo(Cod);
     documentos.cargo(Cod);
+    tx.commit();
     elimino_contenedores_de_lineas_que_no_estan_en_contenedores();
     return true;
 }

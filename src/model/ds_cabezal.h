@@ -68,6 +68,7 @@ public:
     // Blank header for a new DS.
     void Inicializar();
     // Loads DS Cod with every collection; false, and nothing changed, when there is no such DS.
+    // One select per table, read in one transaction (the caller's when one is open).
     bool Cargo(int Cod);
     // Stores the header and every collection in one transaction; a new DS gets
     // its id there. On failure the database keeps the DS as it was and Id its

@@ -1,5 +1,6 @@
 #include "ds_contenedores.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -27,21 +28,29 @@ ds_contenedor *ds_contenedores::Add()
 
 void ds_contenedores::Cargo(int Cod, TKorQuery &Cons)
 {
+    using tablas::col;
+    constexpr const tablas::Tabla &t = tablas::ds000005;
     Clear();
-    setStatement(Cons, {"Select * from ds000005", " where id=:id", " Order by Orden"});
+    setStatement(Cons, {detail::selectDe(t, {col(t, "Numero"), col(t, "Tamano"), col(t, "TIPO_REG"), col(t, "ESTADO")}),
+                        " where id=:id", " Order by Orden"});
     Cons.ParamByName(QStringLiteral("id"), Cod);
     Cons.Open();
+    detail::Lector f(Cons);
     while (!Cons.Eof()) {
         ds_contenedor *c = Add();
-        c->Numero = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "Numero"))).AsString();
-        c->Tamano = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "tamano"))).AsString();
-        c->tipo_reg = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "tipo_reg"))).AsString();
-        c->estado = Cons.FieldByName(QLatin1String(tablas::col(tablas::ds000005, "estado"))).AsInteger();
+        c->Numero = f.texto(col(t, "Numero"));
+        c->Tamano = f.texto(col(t, "tamano"));
+        c->tipo_reg = f.texto(col(t, "tipo_reg"));
+        c->estado = f.entero(col(t, "estado"));
         Cons.Next();
     }
     Cons.Close();
+    // A container's seals are those stored under its position.
+    std::vector<ds_precintos *> porContenedor;
+    porContenedor.reserve(size_t(Count()));
     for (int i = 0; i < Count(); ++i)
-        GetItem(i)->precintos.cargo(Cod, i, Cons);
+        porContenedor.push_back(&GetItem(i)->precintos);
+    ds_precintos::cargo(Cod, Cons, porContenedor);
 }
 
 void ds_contenedores::Salvo(int Cod, TKorQuery &Cons)

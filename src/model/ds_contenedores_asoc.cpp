@@ -1,5 +1,6 @@
 #include "ds_contenedores_asoc.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -18,26 +19,59 @@ ds_contenedor_asoc *ds_contenedores_asoc::add()
     return append(std::make_unique<ds_contenedor_asoc>());
 }
 
-void ds_contenedores_asoc::cargo(int cod, int linea, int asoc)
+namespace {
+
+void leo(ds_contenedor_asoc &c, detail::Lector &f)
 {
-    cargo(cod, linea, asoc, cons);
+    c.numero = f.texto(tablas::col(tablas::ds000006, "contenedor"));
+    c.cant_bultos = f.real(tablas::col(tablas::ds000006, "cant_bultos"));
+    c.peso_bruto = f.real(tablas::col(tablas::ds000006, "peso_bruto"));
+    c.tipo_reg = f.texto(tablas::col(tablas::ds000006, "tipo_reg"));
+    c.estado = f.entero(tablas::col(tablas::ds000006, "estado"));
 }
 
-void ds_contenedores_asoc::cargo(int cod, int linea, int asoc, TKorQuery &q)
+// The keys that place a row, then the link's own columns.
+QString selectVinculos()
+{
+    return detail::selectDe(tablas::ds000006,
+                            {tablas::col(tablas::ds000006, "LINEA"), tablas::col(tablas::ds000006, "LINEA_ASOC"),
+                             tablas::col(tablas::ds000006, "contenedor"), tablas::col(tablas::ds000006, "CANT_BULTOS"),
+                             tablas::col(tablas::ds000006, "PESO_BRUTO"), tablas::col(tablas::ds000006, "TIPO_REG"),
+                             tablas::col(tablas::ds000006, "ESTADO")});
+}
+
+} // namespace
+
+void ds_contenedores_asoc::cargo(int cod, int linea, int asoc)
 {
     Clear();
-    setStatement(q, {" Select * from ds000006 where Id=:id", " and linea=:linea and linea_asoc=:asoc", " order by orden"});
+    setStatement(cons, {selectVinculos(), " where Id=:id and linea=:linea and linea_asoc=:asoc", " order by orden"});
+    cons.ParamByName(QStringLiteral("id"), cod);
+    cons.ParamByName(QStringLiteral("linea"), linea);
+    cons.ParamByName(QStringLiteral("asoc"), asoc);
+    cons.Open();
+    detail::Lector f(cons);
+    while (!cons.Eof()) {
+        leo(*add(), f);
+        cons.Next();
+    }
+    cons.Close();
+}
+
+void ds_contenedores_asoc::cargo(int cod, TKorQuery &q, const std::vector<std::vector<ds_contenedores_asoc *>> &porLinea)
+{
+    constexpr const char *cLinea = tablas::col(tablas::ds000006, "LINEA");
+    constexpr const char *cAsoc = tablas::col(tablas::ds000006, "LINEA_ASOC");
+    setStatement(q, {selectVinculos(), " where Id=:id", " order by linea, linea_asoc, orden"});
     q.ParamByName(QStringLiteral("id"), cod);
-    q.ParamByName(QStringLiteral("linea"), linea);
-    q.ParamByName(QStringLiteral("asoc"), asoc);
     q.Open();
+    detail::Lector f(q);
     while (!q.Eof()) {
-        ds_contenedor_asoc *c = add();
-        c->numero = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "contenedor"))).AsString();
-        c->cant_bultos = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "cant_bultos"))).AsFloat();
-        c->peso_bruto = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "peso_bruto"))).AsFloat();
-        c->tipo_reg = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "tipo_reg"))).AsString();
-        c->estado = q.FieldByName(QLatin1String(tablas::col(tablas::ds000006, "estado"))).AsInteger();
+        const std::optional<int> linea = f.clave(cLinea);
+        const std::optional<int> asoc = f.clave(cAsoc);
+        if (linea && asoc && *linea >= 0 && size_t(*linea) < porLinea.size() && *asoc >= 0
+            && size_t(*asoc) < porLinea[size_t(*linea)].size())
+            leo(*porLinea[size_t(*linea)][size_t(*asoc)]->add(), f);
         q.Next();
     }
     q.Close();

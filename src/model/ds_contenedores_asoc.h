@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace norva::model {
 
 // A link of an association to a container of the DS, named by its number.
@@ -36,9 +38,12 @@ public:
     // True when a link has exactly this number.
     bool existe(const QString &cont) const;
 
-    // For a parent that loads or writes many associations through one
-    // prepared query; inserto adds the rows without deleting any.
-    void cargo(int cod, int linea, int asoc, common::TKorQuery &q);
+    // The links of every association of DS cod in one select: a row goes to
+    // porLinea[linea][asoc] (none there: dropped), in link order.
+    static void cargo(int cod, common::TKorQuery &q,
+                      const std::vector<std::vector<ds_contenedores_asoc *>> &porLinea);
+    // For a parent that writes many associations through one prepared query;
+    // adds the rows without deleting any.
     void inserto(int cod, int linea, int asoc, common::TKorQuery &q) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "ds_documentos.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -19,17 +20,22 @@ ds_documento *ds_documentos::add()
 
 void ds_documentos::cargo(int cod)
 {
+    using tablas::col;
+    constexpr const tablas::Tabla &t = tablas::ds000011;
     Clear();
-    setStatement(cons, {"select * from ds000011 where id_ds=:id", "order by linea_ds,orden"});
+    setStatement(cons, {detail::selectDe(t, {col(t, "linea_ds"), col(t, "coddocumento"), col(t, "numdocumnento"),
+                                             col(t, "imagen"), col(t, "tiporeg")}),
+                        "where id_ds=:id", "order by linea_ds,orden"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.Open();
+    detail::Lector f(cons);
     while (!cons.Eof()) {
         ds_documento *d = add();
-        d->linea = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "linea_ds"))).AsInteger();
-        d->CodigoDocumento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "coddocumento"))).AsString();
-        d->NumeroDocumento = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "numdocumnento"))).AsString();
-        d->NumeroImagen = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "imagen"))).AsInteger();
-        d->TipoReg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000011, "tiporeg"))).AsString();
+        d->linea = f.entero(col(t, "linea_ds"));
+        d->CodigoDocumento = f.texto(col(t, "coddocumento"));
+        d->NumeroDocumento = f.texto(col(t, "numdocumnento"));
+        d->NumeroImagen = f.entero(col(t, "imagen"));
+        d->TipoReg = f.texto(col(t, "tiporeg"));
         cons.Next();
     }
     cons.Close();

@@ -1,5 +1,6 @@
 #include "ds_errores.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -19,18 +20,23 @@ ds_error *ds_errores::add()
 
 void ds_errores::cargo(int ds)
 {
+    using tablas::col;
+    constexpr const tablas::Tabla &t = tablas::ds000012;
     Clear();
     // Ordered by position: without it PostgreSQL may return the rows in any order.
-    setStatement(cons, {" Select * from ds000012 where id_ds=:id", " order by orden"});
+    setStatement(cons, {detail::selectDe(t, {col(t, "CODIGOERROR"), col(t, "DESCRIPCION"), col(t, "AYUDA"),
+                                             col(t, "TIPO_ERROR")}),
+                        " where id_ds=:id", " order by orden"});
     cons.ParamByName(QStringLiteral("id"), ds);
     cons.Open();
     id_ds = ds;
+    detail::Lector f(cons);
     while (!cons.Eof()) {
         ds_error *e = add();
-        e->cod_error = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "codigoerror"))).AsString();
-        e->ayuda = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "ayuda"))).AsString();
-        e->descripcion = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "descripcion"))).AsString();
-        e->tipo_error = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000012, "tipo_error"))).AsString();
+        e->cod_error = f.texto(col(t, "codigoerror"));
+        e->ayuda = f.texto(col(t, "ayuda"));
+        e->descripcion = f.texto(col(t, "descripcion"));
+        e->tipo_error = f.texto(col(t, "tipo_error"));
         cons.Next();
     }
     cons.Close();

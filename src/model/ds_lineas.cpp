@@ -1,5 +1,6 @@
 #include "ds_lineas.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -47,35 +48,47 @@ ds_linea *ds_lineas::Add()
 
 void ds_lineas::Cargo(int Cod, TKorQuery &cons)
 {
+    using tablas::col;
+    constexpr const tablas::Tabla &t = tablas::ds000002;
     Clear();
-    setStatement(cons, {"Select * from ds000002", "where id=:id", "order by nrolin"});
+    setStatement(cons, {detail::selectDe(t, {col(t, "PuerEmb"), col(t, "PuerDes"), col(t, "MARCAS"),
+                                             col(t, "Descripcion"), col(t, "TpoBul"), col(t, "CntBul"),
+                                             col(t, "PesBru"), col(t, "DTDCons"), col(t, "NdCons"), col(t, "NbCons"),
+                                             col(t, "tiporeg"), col(t, "ESTADO"), col(t, "YMDDPARARA"),
+                                             col(t, "valor"), col(t, "moneda"), col(t, "paisdestino"),
+                                             col(t, "puertodescarga")}),
+                        "where id=:id", "order by nrolin"});
     cons.ParamByName(QStringLiteral("id"), Cod);
     cons.Open();
+    detail::Lector f(cons);
     while (!cons.Eof()) {
         ds_linea *l = Add();
-        l->PuerEmb = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "PuerEmb"))).AsString();
-        l->PuerDestino = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "PuerDes"))).AsString();
-        l->Marcas = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "marcas"))).AsString();
-        l->Descripcion = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "Descripcion"))).AsString();
-        l->TpoBul = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "TpoBul"))).AsString();
-        l->CntBul = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "CntBul"))).AsFloat();
-        l->PesBru = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "PesBru"))).AsFloat();
-        l->DTDCons = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "DTDCons"))).AsInteger();
-        l->NDCons = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "NdCons"))).AsString();
-        l->NbCons = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "NbCons"))).AsString();
-        l->TipoReg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "tiporeg"))).AsString();
-        l->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "estado"))).AsInteger();
-        l->ncm = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "YMDDPARARA"))).AsString();
-        l->valor = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "valor"))).AsFloat();
-        l->moneda = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "moneda"))).AsInteger();
-        l->PaisDestino = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "paisdestino"))).AsInteger();
-        l->PuerDescarga = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000002, "puertodescarga"))).AsString();
+        l->PuerEmb = f.texto(col(t, "PuerEmb"));
+        l->PuerDestino = f.texto(col(t, "PuerDes"));
+        l->Marcas = f.texto(col(t, "marcas"));
+        l->Descripcion = f.texto(col(t, "Descripcion"));
+        l->TpoBul = f.texto(col(t, "TpoBul"));
+        l->CntBul = f.real(col(t, "CntBul"));
+        l->PesBru = f.real(col(t, "PesBru"));
+        l->DTDCons = f.entero(col(t, "DTDCons"));
+        l->NDCons = f.texto(col(t, "NdCons"));
+        l->NbCons = f.texto(col(t, "NbCons"));
+        l->TipoReg = f.texto(col(t, "tiporeg"));
+        l->estado = f.entero(col(t, "estado"));
+        l->ncm = f.texto(col(t, "YMDDPARARA"));
+        l->valor = f.real(col(t, "valor"));
+        l->moneda = f.entero(col(t, "moneda"));
+        l->PaisDestino = f.entero(col(t, "paisdestino"));
+        l->PuerDescarga = f.texto(col(t, "puertodescarga"));
         cons.Next();
     }
     cons.Close();
-    TKorQuery links(base_sql);
+    // A line's associations are those stored under its position.
+    std::vector<ds_asociaciones *> porLinea;
+    porLinea.reserve(size_t(Count()));
     for (int i = 0; i < Count(); ++i)
-        GetItem(i)->asociaciones.cargo(Cod, i, cons, links);
+        porLinea.push_back(&GetItem(i)->asociaciones);
+    ds_asociaciones::cargo(Cod, cons, porLinea);
 }
 
 void ds_lineas::Salvo(int Cod, TKorQuery &cons)

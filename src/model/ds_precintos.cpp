@@ -1,5 +1,6 @@
 #include "ds_precintos.h"
 
+#include "ds_carga.h"
 #include "ds_sql.h"
 #include "tablas.h"
 
@@ -13,18 +14,53 @@ ds_precinto *ds_precintos::add()
     return append(std::make_unique<ds_precinto>());
 }
 
+namespace {
+
+void leo(ds_precinto &p, detail::Lector &f)
+{
+    p.precinto = f.texto(tablas::col(tablas::ds000007, "precintoA"));
+    p.tipo_reg = f.texto(tablas::col(tablas::ds000007, "tipo_reg"));
+    p.estado = f.entero(tablas::col(tablas::ds000007, "estado"));
+}
+
+// The key that places a row, then the seal's own columns.
+QString selectPrecintos()
+{
+    using tablas::col;
+    constexpr const tablas::Tabla &t = tablas::ds000007;
+    return detail::selectDe(t, {col(t, "ID_Contenedor"), col(t, "precintoA"), col(t, "tipo_reg"), col(t, "estado")});
+}
+
+} // namespace
+
 void ds_precintos::cargo(int id, int contenedor, TKorQuery &cons)
 {
     Clear();
-    setStatement(cons, {" Select * from ds000007 where Id=:id", " and id_contenedor=:contenedor", " order by orden"});
+    setStatement(cons, {selectPrecintos(), " where Id=:id and id_contenedor=:contenedor", " order by orden"});
     cons.ParamByName(QStringLiteral("id"), id);
     cons.ParamByName(QStringLiteral("contenedor"), contenedor);
     cons.Open();
+    detail::Lector f(cons);
     while (!cons.Eof()) {
-        ds_precinto *p = add();
-        p->precinto = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000007, "precintoA"))).AsString();
-        p->tipo_reg = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000007, "tipo_reg"))).AsString();
-        p->estado = cons.FieldByName(QLatin1String(tablas::col(tablas::ds000007, "estado"))).AsInteger();
+        leo(*add(), f);
+        cons.Next();
+    }
+    cons.Close();
+}
+
+void ds_precintos::cargo(int id, TKorQuery &cons, const std::vector<ds_precintos *> &porContenedor)
+{
+    constexpr const char *cContenedor = tablas::col(tablas::ds000007, "ID_Contenedor");
+    for (ds_precintos *p : porContenedor)
+        p->Clear();
+    setStatement(cons, {selectPrecintos(), " where Id=:id", " order by id_contenedor, orden"});
+    cons.ParamByName(QStringLiteral("id"), id);
+    cons.Open();
+    detail::Lector f(cons);
+    while (!cons.Eof()) {
+        const std::optional<int> contenedor = f.clave(cContenedor);
+        if (contenedor && *contenedor >= 0 && size_t(*contenedor) < porContenedor.size())
+            leo(*porContenedor[size_t(*contenedor)]->add(), f);
         cons.Next();
     }
     cons.Close();

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <vector>
+
 namespace norva::model {
 
 // A seal of a container.
@@ -33,6 +35,9 @@ public:
     void salvo(int id, int contenedor, common::TKorQuery &cons);
     void eliminar(int id, int contenedor, common::TKorQuery &cons);
 
+    // The seals of every container of DS id in one select: a row goes to
+    // porContenedor[its container position] (none there: dropped), in seal order.
+    static void cargo(int id, common::TKorQuery &cons, const std::vector<ds_precintos *> &porContenedor);
     // Adds the rows without deleting any.
     void inserto(int id, int contenedor, common::TKorQuery &cons) const;
 };

@@ -346,6 +346,157 @@ private Q_SLOTS:
         }
     }
 
+    void loadPlacesRowsStoredOutOfOrderUnderTheirParents()
+    {
+        // DS 7, written row by row in no key order; the associations, links
+        // and seals of different parents interleave, and some rows hang on
+        // positions the DS does not have.
+        ejecutar(*m_db, QStringLiteral("insert into ds000001 (id, numero) values (7, 'DESORDEN')"));
+        for (int nrolin : {2, 0, 1})
+            ejecutar(*m_db, QStringLiteral("insert into ds000002 (id, nrolin, descripcion) values (7, %1, 'L%1')")
+                                .arg(nrolin));
+        const std::pair<int, int> asociaciones[] = {{1, 1}, {0, 1}, {1, 0}, {5, 0}, {0, 0}, {2, 0}, {0, 2}};
+        for (const auto &[linea, orden] : asociaciones)
+            ejecutar(*m_db, QStringLiteral("insert into ds000004 (id, linea, orden, numero_conoc) "
+                                           "values (7, %1, %2, 'L%1A%2')")
+                                .arg(linea)
+                                .arg(orden));
+        for (int orden : {1, 0})
+            ejecutar(*m_db, QStringLiteral("insert into ds000005 (id, orden, numero) values (7, %1, 'C%1')").arg(orden));
+        // line, association, order, container
+        const int vinculos[][4] = {{0, 0, 1, 1}, {1, 1, 0, 0}, {0, 2, 0, 1}, {0, 0, 0, 0}, {1, 0, 0, 1},
+                                   {0, 7, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {9, 0, 0, 0}};
+        for (const auto &v : vinculos)
+            ejecutar(*m_db, QStringLiteral("insert into ds000006 (id, linea, linea_asoc, orden, contenedor) "
+                                           "values (7, %1, %2, %3, 'C%4')")
+                                .arg(v[0])
+                                .arg(v[1])
+                                .arg(v[2])
+                                .arg(v[3]));
+        const std::pair<int, int> precintos[] = {{1, 1}, {0, 0}, {3, 0}, {1, 0}, {0, 1}};
+        for (const auto &[contenedor, orden] : precintos)
+            ejecutar(*m_db, QStringLiteral("insert into ds000007 (id, id_contenedor, orden, precintoA) "
+                                           "values (7, %1, %2, 'P%1-%2')")
+                                .arg(contenedor)
+                                .arg(orden));
+
+        ds_cabezal c(*m_db);
+        QVERIFY(c.Cargo(7));
+        QStringList lineas;
+        for (int i = 0; i < c.lineas.Count(); ++i) {
+            QStringList partes{c.lineas.GetItem(i)->Descripcion};
+            const ds_asociaciones &as = c.lineas.GetItem(i)->asociaciones;
+            for (int j = 0; j < as.Count(); ++j) {
+                QString a = as.getitem(j)->numero_conoc + QLatin1Char('(');
+                for (int k = 0; k < as.getitem(j)->contenedores.Count(); ++k)
+                    a += as.getitem(j)->contenedores.getitem(k)->numero + QLatin1Char(' ');
+                partes << a.trimmed() + QLatin1Char(')');
+            }
+            lineas << partes.join(QLatin1Char(' '));
+        }
+        QCOMPARE(lineas, QStringList({QStringLiteral("L0 L0A0(C0 C1 C0) L0A1(C0) L0A2(C1)"),
+                                      QStringLiteral("L1 L1A0(C1) L1A1(C0)"), QStringLiteral("L2 L2A0()")}));
+        QStringList contenedores;
+        for (int i = 0; i < c.contenedores.Count(); ++i) {
+            QStringList partes{c.contenedores.GetItem(i)->Numero};
+            for (int j = 0; j < c.contenedores.GetItem(i)->precintos.Count(); ++j)
+                partes << c.contenedores.GetItem(i)->precintos.getitem(j)->precinto;
+            contenedores << partes.join(QLatin1Char(' '));
+        }
+        QCOMPARE(contenedores, QStringList({QStringLiteral("C0 P0-0 P0-1"), QStringLiteral("C1 P1-0 P1-1")}));
+
+        // The same as each parent's own load of its rows gives.
+        norva::common::TKorQuery q(*m_db);
+        for (int i = 0; i < c.lineas.Count(); ++i) {
+            ds_asociaciones propias(*m_db);
+            propias.cargo(7, i, q);
+            const ds_asociaciones &cargadas = c.lineas.GetItem(i)->asociaciones;
+            QCOMPARE(cargadas.Count(), propias.Count());
+            for (int j = 0; j < propias.Count(); ++j) {
+                QCOMPARE(cargadas.getitem(j)->numero_conoc, propias.getitem(j)->numero_conoc);
+                QCOMPARE(cargadas.getitem(j)->contenedores.Count(), propias.getitem(j)->contenedores.Count());
+            }
+        }
+        for (int i = 0; i < c.contenedores.Count(); ++i) {
+            ds_precintos propios;
+            propios.cargo(7, i, q);
+            QCOMPARE(c.contenedores.GetItem(i)->precintos.Count(), propios.Count());
+        }
+    }
+
+    void twoDssInOneDatabaseKeepTheirOwnRows()
+    {
+        ds_cabezal a(*m_db);
+        llenarDs(a, QStringLiteral("A"));
+        a.Salvo();
+        ds_cabezal b(*m_db);
+        llenarDs(b, QStringLiteral("B"));
+        // Other counts at the same positions, so a row taken from the other DS shows.
+        b.lineas.Delete(0);
+        b.lineas.GetItem(0)->asociaciones.add()->numero_conoc = QStringLiteral("SOLO-B");
+        b.lineas.GetItem(1)->asociaciones.getitem(0)->contenedores.add()->numero = QStringLiteral("DEFU-765432-1");
+        b.contenedores.GetItem(1)->precintos.add()->precinto = QStringLiteral("PB");
+        b.contenedores.GetItem(0)->precintos.Delete(0);
+        b.asociaciones_dst.Delete(1);
+        b.documentos.Delete(0);
+        b.Salvo();
+        QVERIFY(a.Id != b.Id);
+        dss_errores errores(*m_db);
+        errores.agrego_error(a.Id, QStringLiteral("1"), QStringLiteral("de A"), QString(), QStringLiteral("S"));
+        errores.agrego_error(b.Id, QStringLiteral("2"), QStringLiteral("de B"), QString(), QStringLiteral("S"));
+        errores.agrego_error(b.Id, QStringLiteral("3"), QStringLiteral("de B"), QString(), QStringLiteral("W"));
+        errores.salvo();
+
+        // One object loads both in turn: nothing of the first stays either.
+        ds_cabezal c(*m_db);
+        for (ds_cabezal *esperado : {&b, &a, &b}) {
+            QVERIFY(c.Cargo(esperado->Id));
+            ordenarComoCarga(*esperado);
+            compararDs(*esperado, c);
+            if (QTest::currentTestFailed())
+                return;
+            QCOMPARE(c.errores.Count(), esperado == &a ? 1 : 2);
+            for (int i = 0; i < c.errores.Count(); ++i)
+                QCOMPARE(c.errores.getitem(i)->descripcion, esperado == &a ? QStringLiteral("de A") : QStringLiteral("de B"));
+        }
+    }
+
+    void loadReadsInOneTransactionOfItsOwnOrOfTheCaller()
+    {
+        ds_cabezal a(*m_db);
+        llenarDs(a);
+        a.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(a.Id));
+        QVERIFY(!m_db->inTransaction());
+        QVERIFY(!b.Cargo(99));
+        QVERIFY(!m_db->inTransaction());
+        {
+            norva::common::Transaction tx(*m_db);
+            ds_cabezal c(*m_db);
+            QVERIFY(c.Cargo(a.Id));
+            QVERIFY(m_db->inTransaction());
+            c.numero = QStringLiteral("EN TRANSACCION");
+            c.Salvo();
+            tx.commit();
+        }
+        QCOMPARE(texto(*m_db, QStringLiteral("select numero from ds000001 where id=%1").arg(a.Id)),
+                 QStringLiteral("EN TRANSACCION"));
+    }
+
+    void failedLoadLeavesNoTransactionOpen()
+    {
+        ds_cabezal a(*m_db);
+        llenarDs(a);
+        a.Salvo();
+        ds_cabezal b(*m_db); // before the drop: the header's start repairs a missing table
+        ejecutar(*m_db, QStringLiteral("drop table ds000011"));
+        QVERIFY_THROWS_EXCEPTION(DbError, b.Cargo(a.Id));
+        QVERIFY(!m_db->inTransaction());
+        // The connection still serves.
+        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000001")), 1);
+    }
+
     void inicializarBlanksANumberedDs()
     {
         ScopedFixedClock clock(QDateTime(QDate(2024, 6, 1), QTime(10, 0)));

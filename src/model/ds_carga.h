@@ -1,0 +1,62 @@
+#pragma once
+
+#include "tablas.h"
+
+#include <common/db/kor_query.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Loading a DS: one select per table for the whole DS, its rows handed to
+// their parents in memory.
+namespace norva::model::detail {
+
+// "select a,b,c from t": the columns a load reads, as the table declares them
+// (pass tablas::col(...) so that a wrong name does not compile).
+inline QString selectDe(const tablas::Tabla &tabla, std::initializer_list<const char *> columnas)
+{
+    QStringList nombres;
+    for (const char *c : columnas)
+        nombres << QLatin1String(c);
+    return QStringLiteral("select %1 from %2").arg(nombres.join(QLatin1Char(',')), QLatin1String(tabla.nombre));
+}
+
+// Reads the current row of a load by the declared column names, each name
+// turned into text once per load rather than once per row.
+class Lector
+{
+public:
+    explicit Lector(const common::TKorQuery &q) : m_q(q) {}
+
+    QString texto(const char *columna) { return campo(columna).AsString(); }
+    int entero(const char *columna) { return campo(columna).AsInteger(); }
+    double real(const char *columna) { return campo(columna).AsFloat(); }
+    // A key column that places the row under its parent; none when null.
+    std::optional<int> clave(const char *columna)
+    {
+        const common::TField f = campo(columna);
+        return f.IsNull() ? std::nullopt : std::optional<int>(f.AsInteger());
+    }
+
+private:
+    common::TField campo(const char *columna)
+    {
+        // The names come from the table descriptions, so the pointer is the key.
+        for (const auto &[clave, nombre] : m_nombres) {
+            if (clave == columna)
+                return m_q.FieldByName(nombre);
+        }
+        m_nombres.emplace_back(columna, QString::fromLatin1(columna));
+        return m_q.FieldByName(m_nombres.back().second);
+    }
+
+    const common::TKorQuery &m_q;
+    std::vector<std::pair<const char *, QString>> m_nombres;
+};
+
+} // namespace norva::model::detail
