@@ -155,6 +155,20 @@ void agrego_paisdestino(TKorQuery &q)
 
 } // namespace
 
+namespace esquema {
+
+EsquemaMasNuevo::EsquemaMasNuevo(int paso)
+    : std::runtime_error(QStringLiteral("La base de datos DS esta en el paso de esquema %1 y este programa conoce "
+                                        "hasta el paso %2: la escribio una version mas nueva del programa. "
+                                        "No se usa, para no perder sus datos; abrala con esa version.")
+                             .arg(paso)
+                             .arg(pasoMaximo)
+                             .toStdString())
+    , m_paso(paso)
+{}
+
+} // namespace esquema
+
 void ds_cabezal::actualizo_esquema()
 {
     // Without the schema there is nothing to upgrade or repair: the start-up
@@ -199,8 +213,12 @@ bool ds_cabezal::tablas_creadas()
     paso = Cons.Eof() ? 0 : Cons.FieldByName(QStringLiteral("ult_act")).AsInteger();
     Cons.Close();
 
-    // Step 5 has no step after it, and steps from 7 on are not this program's.
-    if (paso < 0 || paso == pasoCompleto || paso > 6)
+    // A newer program's database is never written to: its saves would drop
+    // the columns this program does not know.
+    if (paso > pasoMaximo)
+        throw esquema::EsquemaMasNuevo(paso);
+    // Step 5 has no step after it, and step 7 is the last.
+    if (paso < 0 || paso == pasoCompleto || paso >= pasoMaximo)
         return true;
     // Each step adds the tables and columns that came with it, where missing.
     for (const Tabla *t : tablasDs) {

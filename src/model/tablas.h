@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,9 @@ enum class Reparacion {
 
 // The schema step of a complete schema: the upgrade ladder stops there.
 inline constexpr int pasoCompleto = 5;
+// The highest step this program knows: the ladder's last step (from 6) leaves 7.
+// A database at a later step was written by a newer program.
+inline constexpr int pasoMaximo = 7;
 
 struct Columna
 {

@@ -9,6 +9,7 @@
 #include <common/presenter.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
+#include <model/ds_esquema.h>
 
 namespace norva::ui {
 
@@ -93,6 +94,10 @@ int runProgram(const QStringList &arguments)
         objetos = prepareSharedObjects(*connections);
         principal = std::make_unique<TPrincipal>(*objetos);
         principal->cargo_config();
+    } catch (const model::esquema::EsquemaMasNuevo &e) {
+        // Not a fault of this program: the user is told which version to use.
+        common::ShowError(QString::fromUtf8(e.what()));
+        return 1;
     } catch (const std::exception &e) {
         // A database the start cannot prepare ends the run, with the reason.
         common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Inicio del programa"), &e, QString());

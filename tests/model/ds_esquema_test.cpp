@@ -3,6 +3,7 @@
 #include "support/test_main.h"
 
 #include <common/settings.h>
+
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/catalogs/empresa_transportista.h>
@@ -280,7 +281,6 @@ private Q_SLOTS:
         QTest::newRow("5 stays") << 5 << 5 << 5;
         QTest::newRow("6") << 6 << 7 << 7;
         QTest::newRow("7 stays") << 7 << 7 << 7;
-        QTest::newRow("later stays") << 9 << 9 << 9;
     }
     void ladderStep()
     {
@@ -297,6 +297,38 @@ private Q_SLOTS:
         QVERIFY(cabezal.tablas_creadas());
         QCOMPARE(pasoDe(*m_db), trasSegunda);
         comprueboMarcas(*m_db);
+    }
+
+    // A newer program's database: the header refuses it before any repair or
+    // save, and the column that program added keeps its values.
+    void newerSchemaIsRefused_data()
+    {
+        QTest::addColumn<int>("paso");
+        QTest::newRow("just above") << esquema::pasoMaximo + 1;
+        QTest::newRow("far above") << 40;
+    }
+    void newerSchemaIsRefused()
+    {
+        QFETCH(int, paso);
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        ejecuto(*m_db, QStringLiteral("alter table ds000002 add nueva varchar(10)"));
+        ejecuto(*m_db, QStringLiteral("insert into ds000002 (id, nrolin, nueva) values (1, 1, 'SUYO')"));
+        ejecuto(*m_db, QStringLiteral("update configds set ult_act=%1 where 1=1").arg(paso));
+        const QStringList antes = esquemaDe(*m_db);
+        try {
+            ds_cabezal cabezal(*m_db);
+            QFAIL("the header opened a newer schema");
+        } catch (const esquema::EsquemaMasNuevo &e) {
+            QCOMPARE(e.paso(), paso);
+            const QString texto = QString::fromUtf8(e.what());
+            QVERIFY2(texto.contains(QString::number(paso)) && texto.contains(QString::number(esquema::pasoMaximo)),
+                     qPrintable(texto));
+        }
+        QCOMPARE(pasoDe(*m_db), paso);
+        QCOMPARE(esquemaDe(*m_db), antes);
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select nueva from ds000002 where id=1")), QStringLiteral("SUYO"));
     }
 
     void repairsOfAnOldDatabase()

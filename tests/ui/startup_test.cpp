@@ -2,6 +2,7 @@
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
+#include <common/db/kor_query.h>
 #include <ui/startup.h>
 
 using namespace norva::ui;
@@ -17,6 +18,7 @@ private Q_SLOTS:
     {
         TestEnvironment::instance().createDataSource(QStringLiteral("PRUEBA"));
         TestEnvironment::instance().createDataSource(QStringLiteral("REF"));
+        TestEnvironment::instance().createDataSource(QStringLiteral("NUEVA"));
     }
 
     void parseCommandLine_data()
@@ -80,6 +82,45 @@ private Q_SLOTS:
         // The whole start: a failure ends the run with a non-zero exit code.
         QVERIFY(runProgram(arguments) != 0);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList{message});
+    }
+
+    // A database a newer program wrote: the start says so and ends before it
+    // writes to it.
+    void newerSchemaEndsTheStart()
+    {
+        {
+            auto db = TestEnvironment::instance().connect(QStringLiteral("NUEVA"));
+            norva::common::TKorQuery q(*db);
+            for (const char *sql : {"create table configds (ult_act integer, ruc varchar(12), nombre varchar(100), "
+                                    "nro_envio integer, nro_mensaje integer, cap_trans varchar(200), "
+                                    "cap_consig varchar(200))",
+                                    "insert into configds (ult_act, ruc, nombre, nro_envio, nro_mensaje) "
+                                    "values (8, '', '', 1, 1)",
+                                    "create table ds000007 (id integer, id_contenedor integer, orden integer, "
+                                    "precinto varchar(20))"}) {
+                q.Close();
+                q.SQL = QStringList{QString::fromLatin1(sql)};
+                q.ExecSQL();
+            }
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        QVERIFY(runProgram({QStringLiteral("/ALIAS=NUEVA")}) != 0);
+        const QStringList errors = recorder->texts(PresenterCall::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().contains(QLatin1String("paso de esquema 8")) && errors.front().contains(QLatin1String("7")),
+                 qPrintable(errors.front()));
+        // Not one repair ran: ds000007 lacks precintoA, as the newer program left it.
+        auto db = TestEnvironment::instance().connect(QStringLiteral("NUEVA"));
+        QStringList tablas;
+        db->GetTableNames(tablas);
+        for (QString &t : tablas)
+            t = t.toLower();
+        tablas.sort();
+        QVERIFY2(!tablas.contains(QLatin1String("ds000001")), qPrintable(tablas.join(QLatin1Char(','))));
+        norva::common::TKorQuery q(*db);
+        q.SQL = QStringList{QStringLiteral("select ult_act from configds")};
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("ult_act")).AsInteger(), 8);
     }
 
     void mainWindowRunsUntilClosed()
