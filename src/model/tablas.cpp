@@ -7,6 +7,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace norva::model::tablas {
@@ -105,9 +106,41 @@ const Columna &columna(const Tabla &t, const QString &nombre)
     throw std::logic_error("no column " + nombre.toStdString() + " in table " + t.nombre);
 }
 
+QString valido(const QString &texto)
+{
+    const bool sano = std::none_of(texto.cbegin(), texto.cend(), [](QChar ch) { return ch.isNull() || ch.isSurrogate(); });
+    if (sano)
+        return texto;
+    QString limpio;
+    limpio.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar ch = texto.at(i);
+        // A NUL ends the text for the driver and the database: what follows would be lost.
+        if (ch.isNull())
+            continue;
+        if (ch.isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
+            limpio += ch;
+            limpio += texto.at(++i);
+        } else if (ch.isSurrogate()) {
+            // Half a pair is no character: PostgreSQL refuses it, SQLite stores garbage.
+            limpio += QChar(QChar::ReplacementCharacter);
+        } else {
+            limpio += ch;
+        }
+    }
+    return limpio;
+}
+
 QString cortado(const Columna &c, const QString &texto)
 {
-    return c.tipo == Tipo::Texto ? texto.left(c.ancho) : texto;
+    QString limpio = valido(texto);
+    if (c.tipo != Tipo::Texto || limpio.size() <= c.ancho)
+        return limpio;
+    // Never between the halves of a pair: the cut drops the whole character.
+    qsizetype n = c.ancho;
+    if (n > 0 && limpio.at(n - 1).isHighSurrogate())
+        --n;
+    return limpio.left(n);
 }
 
 QString cortado(const Tabla &t, const char *nombre, const QString &texto)
@@ -118,7 +151,12 @@ QString cortado(const Tabla &t, const char *nombre, const QString &texto)
 Fila &Fila::pongo(const char *nombre, const QVariant &valor)
 {
     const Columna &c = columna(m_tabla, QString::fromLatin1(nombre));
-    m_valores.emplace_back(&c, c.tipo == Tipo::Texto ? QVariant(cortado(c, valor.toString())) : valor);
+    if (c.tipo == Tipo::Texto)
+        m_valores.emplace_back(&c, QVariant(cortado(c, valor.toString())));
+    else if (valor.metaType().id() == QMetaType::QString)
+        m_valores.emplace_back(&c, QVariant(valido(valor.toString())));
+    else
+        m_valores.emplace_back(&c, valor);
     return *this;
 }
 

@@ -490,8 +490,12 @@ bool existe(common::TKorQuery &q, const Tabla &t, const Columna &c);
 // stays as it was) unless subeError; a lost connection always raises.
 void agregoColumnas(common::TKorQuery &q, const Tabla &t, Reparacion r, bool subeError = false);
 
-// A text as its column holds it: cut to the column's width. The one rule for
-// every text saved, so that PostgreSQL, which enforces widths, stores what SQLite does.
+// A text as every database stores it: each NUL removed, each half of a
+// surrogate pair without its other half replaced by U+FFFD.
+QString valido(const QString &texto);
+// A text as its column holds it: valid, then cut to the column's width in
+// UTF-16 units, never between the halves of a pair. The one rule for every
+// text saved, so that PostgreSQL, which enforces widths, stores what SQLite does.
 QString cortado(const Columna &c, const QString &texto);
 QString cortado(const Tabla &t, const char *columna, const QString &texto);
 

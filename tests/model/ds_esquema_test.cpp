@@ -516,6 +516,69 @@ private Q_SLOTS:
         QCOMPARE(b.documentos.getitem(0)->CodigoDocumento.size(), anchoCodDocumento);
     }
 
+    // The one rule for every text saved: valid UTF-16, no NUL, cut at a character.
+    void cortado_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("guardado");
+        const QString cara = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, a surrogate pair
+        const QString fffd(QChar(QChar::ReplacementCharacter));
+        const QChar alta(0xD83D);
+        const QChar baja(0xDE00);
+        QTest::newRow("short") << QStringLiteral("ab") << QStringLiteral("ab");
+        QTest::newRow("cut") << QStringLiteral("abcdef") << QStringLiteral("abcd");
+        QTest::newRow("NUL removed, the rest kept") << QStringLiteral("ab").append(QChar(0)).append(QLatin1String("cd"))
+                                                    << QStringLiteral("abcd");
+        QTest::newRow("NUL before the cut") << QString(QChar(0)).append(QLatin1String("abcde")) << QStringLiteral("abcd");
+        QTest::newRow("pair kept") << QStringLiteral("ab") + cara << QStringLiteral("ab") + cara;
+        QTest::newRow("pair across the cut") << QStringLiteral("abc") + cara << QStringLiteral("abc");
+        QTest::newRow("lone high") << QStringLiteral("a") + alta + QStringLiteral("b") << QStringLiteral("a") + fffd + "b";
+        QTest::newRow("lone low") << QString(baja) + QStringLiteral("ab") << fffd + QStringLiteral("ab");
+        QTest::newRow("high at the end") << QStringLiteral("ab") + alta << QStringLiteral("ab") + fffd;
+        QTest::newRow("pair reversed") << QString(baja) + alta << fffd + fffd;
+        QTest::newRow("latin-1 kept") << QString::fromUtf8("\xC3\xB1and\xC3\xBA") << QString::fromUtf8("\xC3\xB1and");
+    }
+    void cortado()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, guardado);
+        constexpr tablas::Columna columna{"x", tablas::Tipo::Texto, 4};
+        QCOMPARE(tablas::cortado(columna, texto), guardado);
+    }
+
+    // Such texts saved whole and read back on each engine, in a line, a document
+    // and the header.
+    void textsReachTheDatabaseWhole_data()
+    {
+        QTest::addColumn<QString>("texto");
+        const QString cara = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("NUL") << QStringLiteral("CAJAS").append(QChar(0)).append(QLatin1String(" DE TE"));
+        QTest::newRow("pair across the cut") << QString(84, QLatin1Char('x')) + cara;
+        QTest::newRow("86 characters") << QString(86, QLatin1Char('z'));
+        QTest::newRow("lone surrogate") << QStringLiteral("A").append(QChar(0xDC00)).append(QLatin1String("B"));
+        QTest::newRow("accents and a pair") << QString::fromUtf8("A\xC3\xB1o ") + cara;
+    }
+    void textsReachTheDatabaseWhole()
+    {
+        QFETCH(QString, texto);
+        creoEsquemaNuevo(*m_db);
+        ds_cabezal c(*m_db);
+        c.Inicializar();
+        c.Cliente = texto;
+        ds_linea *l = c.lineas.Add();
+        l->Descripcion = texto;
+        ds_documento *d = c.documentos.add();
+        d->NumeroDocumento = texto;
+        c.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        using namespace esquema;
+        QCOMPARE(b.Cliente, tablas::cortado(tablas::ds000001, "CLIENTE", texto));
+        QCOMPARE(b.lineas.GetItem(0)->Descripcion, tablas::cortado(tablas::ds000002, "Descripcion", texto));
+        QCOMPARE(b.documentos.getitem(0)->NumeroDocumento, tablas::cortado(tablas::ds000011, "numdocumnento", texto));
+        QVERIFY(!b.lineas.GetItem(0)->Descripcion.contains(QChar(0)));
+    }
+
     void configurationTextsAreCutToTheirColumns()
     {
         creoEsquemaNuevo(*m_db);
