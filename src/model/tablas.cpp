@@ -148,6 +148,21 @@ QString cortado(const Tabla &t, const char *nombre, const QString &texto)
     return cortado(columna(t, QString::fromLatin1(nombre)), texto);
 }
 
+QString contiene(const QString &texto)
+{
+    // '!' needs no escaping in any SQL string literal, unlike the backslash.
+    QString patron;
+    patron.reserve(texto.size() + 2);
+    patron += QLatin1Char('%');
+    for (const QChar ch : texto) {
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('!'))
+            patron += QLatin1Char('!');
+        patron += ch;
+    }
+    patron += QLatin1Char('%');
+    return patron;
+}
+
 Fila &Fila::pongo(const char *nombre, const QVariant &valor)
 {
     const Columna &c = columna(m_tabla, QString::fromLatin1(nombre));

@@ -499,6 +499,12 @@ QString valido(const QString &texto);
 QString cortado(const Columna &c, const QString &texto);
 QString cortado(const Tabla &t, const char *columna, const QString &texto);
 
+// A LIKE pattern that finds texto anywhere in a column, with the text's own
+// "%", "_" and the escape character matched as themselves. Used as
+// "like :p" + escapeLike on every engine.
+QString contiene(const QString &texto);
+inline constexpr char escapeLike[] = " escape '!'";
+
 // The values of one row to save, by column: a text is cut to its column, a
 // name the table lacks is a programming error (std::logic_error). The
 // statements name the columns set, in the order they were set, and bind each
