@@ -2,7 +2,9 @@
 
 #include "ds_sql.h"
 
+#include <common/db/db_catalog.h>
 #include <common/db/db_conn.h>
+#include <common/db/db_error.h>
 #include <common/db/kor_query.h>
 
 #include <QStringList>
@@ -77,10 +79,38 @@ void creo(common::TKorQuery &q, const Tabla &t)
     }
 }
 
+TablaOcupada::TablaOcupada(const char *tabla)
+    : std::runtime_error(QStringLiteral("La tabla %1 esta en uso en otro puesto (una transaccion abierta): el inicio "
+                                        "no pudo actualizar su estructura. Intente de nuevo cuando el otro puesto "
+                                        "termine.")
+                             .arg(QLatin1String(tabla))
+                             .toStdString())
+{}
+
+void ddl(common::TKorQuery &q, const Tabla &t, const QString &sql, bool subeError)
+{
+    try {
+        detail::execStatement(q, {sql});
+    } catch (const common::DbError &e) {
+        q.Close();
+        if (common::isLockTimeout(e))
+            throw TablaOcupada(t.nombre);
+        if (subeError || e.isLostConnection())
+            throw;
+    }
+}
+
+bool tieneIndice(common::TKorQuery &q, const Tabla &t, const char *indice)
+{
+    return common::indexNames(q.database(), QLatin1String(t.nombre)).contains(QLatin1String(indice), Qt::CaseInsensitive);
+}
+
 bool existe(common::TKorQuery &q, const Tabla &t, const Columna &c)
 {
-    return detail::probe(q, {QStringLiteral("select %1 from %2").arg(QLatin1String(c.nombre), QLatin1String(t.nombre)),
-                             QStringLiteral("where 1=0")});
+    // The catalog, not a select on the table: that would wait behind another
+    // workstation's open transaction on it.
+    return common::columnNames(q.database(), QLatin1String(t.nombre))
+        .contains(QLatin1String(c.nombre), Qt::CaseInsensitive);
 }
 
 void agregoColumnas(common::TKorQuery &q, const Tabla &t, Reparacion r, bool subeError)
@@ -90,10 +120,7 @@ void agregoColumnas(common::TKorQuery &q, const Tabla &t, Reparacion r, bool sub
     for (const Columna &c : t.columnas) {
         if (c.reparacion != r || existe(q, t, c))
             continue;
-        if (subeError)
-            detail::execStatement(q, {agregoColumna(t, c, q)});
-        else
-            detail::ignorado(q, {agregoColumna(t, c, q)});
+        ddl(q, t, agregoColumna(t, c, q), subeError);
     }
 }
 

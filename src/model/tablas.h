@@ -479,11 +479,26 @@ QString creoIndice(const Tabla &t, const Indice &i);
 // The column, by name; throws std::logic_error when the table has none.
 const Columna &columna(const Tabla &t, const QString &nombre);
 
+// Schema work at start gave up waiting for a table that another workstation
+// holds in an open transaction.
+class TablaOcupada : public std::runtime_error
+{
+public:
+    explicit TablaOcupada(const char *tabla);
+};
+
+// Runs a schema statement on table t. A failure is dropped (the schema stays
+// as it was) unless subeError; a lost connection always raises, and so does a
+// lock time-out, as TablaOcupada.
+void ddl(common::TKorQuery &q, const Tabla &t, const QString &sql, bool subeError = false);
+// Whether the table has the index, by the catalog.
+bool tieneIndice(common::TKorQuery &q, const Tabla &t, const char *indice);
+
 // Schema work on the query's database.
 // Creates the table with the columns of a new database and its indexes of a new database.
 void creo(common::TKorQuery &q, const Tabla &t);
-// Whether the table has the column; false also when the table is missing. Any
-// other failure raises (a lost connection is never taken for a missing column).
+// Whether the table has the column, by the catalog; false also when the table
+// is missing. A failure raises (a lost connection is never taken for a missing column).
 bool existe(common::TKorQuery &q, const Tabla &t, const Columna &c);
 // Adds each column that the repair brings and the table lacks, in table order.
 // A table that is missing gets none. A failing alter is dropped (the schema

@@ -2,8 +2,10 @@
 #include "support/fixed_clock.h"
 #include "support/test_main.h"
 
+#include <common/db/db_catalog.h>
 #include <common/settings.h>
 
+#include <QElapsedTimer>
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/catalogs/empresa_transportista.h>
@@ -329,6 +331,50 @@ private Q_SLOTS:
         QCOMPARE(pasoDe(*m_db), paso);
         QCOMPARE(esquemaDe(*m_db), antes);
         QCOMPARE(textoDe(*m_db, QStringLiteral("select nueva from ds000002 where id=1")), QStringLiteral("SUYO"));
+    }
+
+    // Another workstation holds ds000002 in an open transaction: the start's
+    // probes ask the catalog and pass; a repair the table needs says which
+    // table is busy once the lock time-out ends, instead of waiting.
+    void busyTableNeverHoldsTheStart()
+    {
+        if (TestEnvironment::instance().engine() != norva::test::Engine::Postgresql)
+            QSKIP("a lock time-out is PostgreSQL's; SQLite has one file lock and its own busy time-out");
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        arranco(*m_db);
+        auto otro = TestEnvironment::instance().connect();
+        {
+            norva::common::Transaction tx(*otro);
+            ejecuto(*otro, QStringLiteral("lock table ds000002 in access exclusive mode"));
+            const norva::common::ScopedLockTimeout limite(*m_db, 1);
+            QElapsedTimer reloj;
+            reloj.start();
+            // A complete schema: every probe asks the catalog, no statement touches the table.
+            ds_cabezal cabezal(*m_db);
+            QVERIFY(reloj.elapsed() < 900);
+        }
+        ejecuto(*m_db, QStringLiteral("alter table ds000002 drop column paisdestino"));
+        {
+            norva::common::Transaction tx(*otro);
+            ejecuto(*otro, QStringLiteral("insert into ds000002 (id, nrolin) values (99, 1)"));
+            const norva::common::ScopedLockTimeout limite(*m_db, 1);
+            QElapsedTimer reloj;
+            reloj.start();
+            try {
+                ds_cabezal cabezal(*m_db);
+                QFAIL("the repair of a busy table went through");
+            } catch (const tablas::TablaOcupada &e) {
+                QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("ds000002")), e.what());
+            }
+            QVERIFY(reloj.elapsed() < 5000);
+        }
+        // The setting of the connection came back.
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select current_setting('lock_timeout')")), QStringLiteral("0"));
+        // Once the other workstation is done, the next start repairs the table.
+        ds_cabezal cabezal(*m_db);
+        QVERIFY(abre(*m_db, QStringLiteral("select paisdestino from ds000002")));
     }
 
     void repairsOfAnOldDatabase()

@@ -3,6 +3,11 @@
 #include "support/test_main.h"
 
 #include <common/db/kor_query.h>
+#include <common/db/transaction.h>
+#include <common/registry_store.h>
+#include <common/settings.h>
+
+#include <QElapsedTimer>
 #include <ui/startup.h>
 
 using namespace norva::ui;
@@ -19,6 +24,7 @@ private Q_SLOTS:
         TestEnvironment::instance().createDataSource(QStringLiteral("PRUEBA"));
         TestEnvironment::instance().createDataSource(QStringLiteral("REF"));
         TestEnvironment::instance().createDataSource(QStringLiteral("NUEVA"));
+        TestEnvironment::instance().createDataSource(QStringLiteral("OCUPADA"));
     }
 
     void parseCommandLine_data()
@@ -121,6 +127,41 @@ private Q_SLOTS:
         q.SQL = QStringList{QStringLiteral("select ult_act from configds")};
         q.Open();
         QCOMPARE(q.FieldByName(QStringLiteral("ult_act")).AsInteger(), 8);
+    }
+
+    // Another workstation holds a table the start must repair: the start ends
+    // within its lock time-out, naming the table.
+    void busyTableEndsTheStartNamingIt()
+    {
+        if (TestEnvironment::instance().engine() != norva::test::Engine::Postgresql)
+            QSKIP("a lock time-out is PostgreSQL's; SQLite has one file lock and its own busy time-out");
+        {
+            norva::test::ScopedRecordingPresenter recorder;
+            auto connections = openDatabases({QStringLiteral("/ALIAS=OCUPADA")});
+            QVERIFY(connections);
+            QVERIFY(prepareSharedObjects(*connections));
+        }
+        auto otro = TestEnvironment::instance().connect(QStringLiteral("OCUPADA"));
+        norva::common::TKorQuery q(*otro);
+        q.SQL = QStringList{QStringLiteral("alter table ds000002 drop column paisdestino")};
+        q.ExecSQL();
+        norva::common::RegistryStore().writeInt(QStringLiteral("Software\\Tramacorp\\") + norva::common::programName(),
+                                                QStringLiteral("LOCKTIMEOUT"), 1);
+        norva::common::Transaction tx(*otro);
+        q.Close();
+        q.SQL = QStringList{QStringLiteral("insert into ds000002 (id, nrolin) values (99, 1)")};
+        q.ExecSQL();
+
+        norva::test::ScopedRecordingPresenter recorder;
+        QElapsedTimer reloj;
+        reloj.start();
+        QVERIFY(runProgram({QStringLiteral("/ALIAS=OCUPADA")}) != 0);
+        QVERIFY2(reloj.elapsed() < 8000, qPrintable(QString::number(reloj.elapsed())));
+        const QStringList errors = recorder->texts(PresenterCall::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().contains(QLatin1String("ds000002")), qPrintable(errors.front()));
+        norva::common::RegistryStore().writeInt(QStringLiteral("Software\\Tramacorp\\") + norva::common::programName(),
+                                                QStringLiteral("LOCKTIMEOUT"), 10);
     }
 
     void mainWindowRunsUntilClosed()
