@@ -17,7 +17,6 @@ namespace norva::model {
 using common::DbError;
 using common::TKorQuery;
 using detail::execStatement;
-using detail::ignorado;
 using namespace tablas;
 
 namespace {
@@ -32,13 +31,13 @@ bool existeTabla(TKorQuery &q, const Tabla &t)
     return detail::tableExists(q.database(), QLatin1String(t.nombre));
 }
 
-// The indexes that the repair brings, table by table.
+// The indexes that the repair brings and the catalog lacks, table by table.
 void creoIndices(TKorQuery &q, Reparacion r)
 {
     for (const Tabla *t : tablasDs) {
         for (const Indice &i : t->indices) {
-            if (i.reparacion == r)
-                ignorado(q, {creoIndice(*t, i)});
+            if (i.reparacion == r && !tieneIndice(q, *t, i.nombre))
+                ddl(q, *t, creoIndice(*t, i));
         }
     }
 }
@@ -88,7 +87,7 @@ void agrego_empresa_destinataria(TKorQuery &q)
 void creoTablaFaltante(TKorQuery &q, const Tabla &t)
 {
     if (!existeTabla(q, t))
-        ignorado(q, {creoTabla(t, q)});
+        ddl(q, t, creoTabla(t, q));
 }
 
 void agrego_contenedor_asoc(TKorQuery &q)
@@ -112,29 +111,21 @@ void agrego_contenedor_asoc(TKorQuery &q)
     tx.commit();
 }
 
-// The unique index of ds000001 serves as the mark that the indexes exist:
-// creating it fails when it is there.
+// The unique index of ds000001 serves as the mark that the indexes exist.
 bool existen_indices(TKorQuery &q)
 {
-    try {
-        execStatement(q, {creoIndice(ds000001, ds000001.indices.front())});
-        return false;
-    } catch (const DbError &e) {
-        q.Close();
-        if (e.isLostConnection())
-            throw;
-        return true;
-    }
+    return tieneIndice(q, ds000001, ds000001.indices.front().nombre);
 }
 
 void agrego_fechaingresado(TKorQuery &q)
 {
     agregoColumnas(q, ds000001, Reparacion::FechaIngresado);
-    ignorado(q, {QStringLiteral("update ds000001 set fechaingresado=numerado"),
-                 QStringLiteral("where numerado>") + q.StrQuoted(QStringLiteral("2"))});
-    ignorado(q, {QStringLiteral("update ds000001 set fechaingresado=")
-                     + q.StrQuoted(common::now().date().toString(QStringLiteral("yyyyMMdd"))),
-                 QStringLiteral("where numerado is null")});
+    ddl(q, ds000001,
+        QStringLiteral("update ds000001 set fechaingresado=numerado where numerado>") + q.StrQuoted(QStringLiteral("2")));
+    ddl(q, ds000001,
+        QStringLiteral("update ds000001 set fechaingresado=")
+            + q.StrQuoted(common::now().date().toString(QStringLiteral("yyyyMMdd")))
+            + QStringLiteral(" where numerado is null"));
 }
 
 void agrego_tipos_modificacion(TKorQuery &q)
@@ -143,8 +134,10 @@ void agrego_tipos_modificacion(TKorQuery &q)
     creoTablaFaltante(q, ds000013);
     if (!existeTabla(q, ds000013))
         return;
-    for (const Indice &i : ds000013.indices)
-        ignorado(q, {creoIndice(ds000013, i)});
+    for (const Indice &i : ds000013.indices) {
+        if (!tieneIndice(q, ds000013, i.nombre))
+            ddl(q, ds000013, creoIndice(ds000013, i));
+    }
     agregoFilasDs000013(q, true);
 }
 
@@ -154,6 +147,20 @@ void agrego_paisdestino(TKorQuery &q)
 }
 
 } // namespace
+
+namespace esquema {
+
+EsquemaMasNuevo::EsquemaMasNuevo(int paso)
+    : std::runtime_error(QStringLiteral("La base de datos DS esta en el paso de esquema %1 y este programa conoce "
+                                        "hasta el paso %2: la escribio una version mas nueva del programa. "
+                                        "No se usa, para no perder sus datos; abrala con esa version.")
+                             .arg(paso)
+                             .arg(pasoMaximo)
+                             .toStdString())
+    , m_paso(paso)
+{}
+
+} // namespace esquema
 
 void ds_cabezal::actualizo_esquema()
 {
@@ -199,8 +206,12 @@ bool ds_cabezal::tablas_creadas()
     paso = Cons.Eof() ? 0 : Cons.FieldByName(QStringLiteral("ult_act")).AsInteger();
     Cons.Close();
 
-    // Step 5 has no step after it, and steps from 7 on are not this program's.
-    if (paso < 0 || paso == pasoCompleto || paso > 6)
+    // A newer program's database is never written to: its saves would drop
+    // the columns this program does not know.
+    if (paso > pasoMaximo)
+        throw esquema::EsquemaMasNuevo(paso);
+    // Step 5 has no step after it, and step 7 is the last.
+    if (paso < 0 || paso == pasoCompleto || paso >= pasoMaximo)
         return true;
     // Each step adds the tables and columns that came with it, where missing.
     for (const Tabla *t : tablasDs) {
@@ -212,7 +223,7 @@ bool ds_cabezal::tablas_creadas()
             continue;
         for (const Columna &c : t->columnas) {
             if (c.paso == paso && paso > 0 && !tablas::existe(Cons, *t, c))
-                ignorado(Cons, {agregoColumna(*t, c, Cons)});
+                ddl(Cons, *t, agregoColumna(*t, c, Cons));
         }
     }
     execStatement(Cons, {QStringLiteral("update configds set ult_act=:paso"), QStringLiteral("where 1=1")},

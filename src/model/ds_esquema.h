@@ -2,6 +2,8 @@
 
 #include "tablas.h"
 
+#include <stdexcept>
+
 // Widths of the text columns, taken from the table descriptions (tablas.h).
 // The model cuts what it stores to them and the dialogs take their input
 // limits from them: only PostgreSQL enforces a width, and a value it would
@@ -10,6 +12,19 @@ namespace norva::model::esquema {
 
 using tablas::ancho;
 using tablas::pasoCompleto;
+using tablas::pasoMaximo;
+
+// A DS database at a schema step later than any this program knows: a newer
+// program wrote it, and a save from this one would drop what it added.
+class EsquemaMasNuevo : public std::runtime_error
+{
+public:
+    explicit EsquemaMasNuevo(int paso);
+    int paso() const { return m_paso; }
+
+private:
+    int m_paso;
+};
 
 // ds000001
 inline constexpr int anchoNumero = ancho(tablas::ds000001, "Numero");

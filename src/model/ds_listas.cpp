@@ -6,6 +6,7 @@
 #include "catalogs/ds_tipos_operacion.h"
 #include "ds_mensaje.h"
 #include "ds_sql.h"
+#include "tablas.h"
 
 #include <common/text_routines.h>
 
@@ -115,10 +116,13 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     if (estado != -1)
         Cons.SQL << QStringLiteral("and estado = :estado");
     if (!nombre.isEmpty())
-        Cons.SQL << QStringLiteral("and numero like :nombre");
+        Cons.SQL << QStringLiteral("and numero like :nombre") + QLatin1String(tablas::escapeLike);
     if (!numero.isEmpty())
         Cons.SQL << QStringLiteral("and ds = :numero");
     Cons.SQL << QStringLiteral("order by id desc");
+    // The newest ones only: the database reads no more rows than are shown.
+    if (limite >= 0)
+        Cons.SQL << QStringLiteral("limit %1").arg(limite);
     if (numero.isEmpty()) {
         Cons.ParamByName(QStringLiteral("hasta"), fhasta);
         Cons.ParamByName(QStringLiteral("desde"), fdesde);
@@ -128,7 +132,7 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     if (estado != -1)
         Cons.ParamByName(QStringLiteral("estado"), estado);
     if (!nombre.isEmpty())
-        Cons.ParamByName(QStringLiteral("nombre"), QLatin1Char('%') + nombre + QLatin1Char('%'));
+        Cons.ParamByName(QStringLiteral("nombre"), tablas::contiene(nombre));
     if (nroDs && !numero.isEmpty())
         Cons.ParamByName(QStringLiteral("numero"), *nroDs);
     Cons.Open();

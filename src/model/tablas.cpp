@@ -2,11 +2,14 @@
 
 #include "ds_sql.h"
 
+#include <common/db/db_catalog.h>
 #include <common/db/db_conn.h>
+#include <common/db/db_error.h>
 #include <common/db/kor_query.h>
 
 #include <QStringList>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace norva::model::tablas {
@@ -76,10 +79,38 @@ void creo(common::TKorQuery &q, const Tabla &t)
     }
 }
 
+TablaOcupada::TablaOcupada(const char *tabla)
+    : std::runtime_error(QStringLiteral("La tabla %1 esta en uso en otro puesto (una transaccion abierta): el inicio "
+                                        "no pudo actualizar su estructura. Intente de nuevo cuando el otro puesto "
+                                        "termine.")
+                             .arg(QLatin1String(tabla))
+                             .toStdString())
+{}
+
+void ddl(common::TKorQuery &q, const Tabla &t, const QString &sql, bool subeError)
+{
+    try {
+        detail::execStatement(q, {sql});
+    } catch (const common::DbError &e) {
+        q.Close();
+        if (common::isLockTimeout(e))
+            throw TablaOcupada(t.nombre);
+        if (subeError || e.isLostConnection())
+            throw;
+    }
+}
+
+bool tieneIndice(common::TKorQuery &q, const Tabla &t, const char *indice)
+{
+    return common::indexNames(q.database(), QLatin1String(t.nombre)).contains(QLatin1String(indice), Qt::CaseInsensitive);
+}
+
 bool existe(common::TKorQuery &q, const Tabla &t, const Columna &c)
 {
-    return detail::probe(q, {QStringLiteral("select %1 from %2").arg(QLatin1String(c.nombre), QLatin1String(t.nombre)),
-                             QStringLiteral("where 1=0")});
+    // The catalog, not a select on the table: that would wait behind another
+    // workstation's open transaction on it.
+    return common::columnNames(q.database(), QLatin1String(t.nombre))
+        .contains(QLatin1String(c.nombre), Qt::CaseInsensitive);
 }
 
 void agregoColumnas(common::TKorQuery &q, const Tabla &t, Reparacion r, bool subeError)
@@ -89,10 +120,7 @@ void agregoColumnas(common::TKorQuery &q, const Tabla &t, Reparacion r, bool sub
     for (const Columna &c : t.columnas) {
         if (c.reparacion != r || existe(q, t, c))
             continue;
-        if (subeError)
-            detail::execStatement(q, {agregoColumna(t, c, q)});
-        else
-            detail::ignorado(q, {agregoColumna(t, c, q)});
+        ddl(q, t, agregoColumna(t, c, q), subeError);
     }
 }
 
@@ -105,9 +133,41 @@ const Columna &columna(const Tabla &t, const QString &nombre)
     throw std::logic_error("no column " + nombre.toStdString() + " in table " + t.nombre);
 }
 
+QString valido(const QString &texto)
+{
+    const bool sano = std::none_of(texto.cbegin(), texto.cend(), [](QChar ch) { return ch.isNull() || ch.isSurrogate(); });
+    if (sano)
+        return texto;
+    QString limpio;
+    limpio.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const QChar ch = texto.at(i);
+        // A NUL ends the text for the driver and the database: what follows would be lost.
+        if (ch.isNull())
+            continue;
+        if (ch.isHighSurrogate() && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) {
+            limpio += ch;
+            limpio += texto.at(++i);
+        } else if (ch.isSurrogate()) {
+            // Half a pair is no character: PostgreSQL refuses it, SQLite stores garbage.
+            limpio += QChar(QChar::ReplacementCharacter);
+        } else {
+            limpio += ch;
+        }
+    }
+    return limpio;
+}
+
 QString cortado(const Columna &c, const QString &texto)
 {
-    return c.tipo == Tipo::Texto ? texto.left(c.ancho) : texto;
+    QString limpio = valido(texto);
+    if (c.tipo != Tipo::Texto || limpio.size() <= c.ancho)
+        return limpio;
+    // Never between the halves of a pair: the cut drops the whole character.
+    qsizetype n = c.ancho;
+    if (n > 0 && limpio.at(n - 1).isHighSurrogate())
+        --n;
+    return limpio.left(n);
 }
 
 QString cortado(const Tabla &t, const char *nombre, const QString &texto)
@@ -115,10 +175,30 @@ QString cortado(const Tabla &t, const char *nombre, const QString &texto)
     return cortado(columna(t, QString::fromLatin1(nombre)), texto);
 }
 
+QString contiene(const QString &texto)
+{
+    // '!' needs no escaping in any SQL string literal, unlike the backslash.
+    QString patron;
+    patron.reserve(texto.size() + 2);
+    patron += QLatin1Char('%');
+    for (const QChar ch : texto) {
+        if (ch == QLatin1Char('%') || ch == QLatin1Char('_') || ch == QLatin1Char('!'))
+            patron += QLatin1Char('!');
+        patron += ch;
+    }
+    patron += QLatin1Char('%');
+    return patron;
+}
+
 Fila &Fila::pongo(const char *nombre, const QVariant &valor)
 {
     const Columna &c = columna(m_tabla, QString::fromLatin1(nombre));
-    m_valores.emplace_back(&c, c.tipo == Tipo::Texto ? QVariant(cortado(c, valor.toString())) : valor);
+    if (c.tipo == Tipo::Texto)
+        m_valores.emplace_back(&c, QVariant(cortado(c, valor.toString())));
+    else if (valor.metaType().id() == QMetaType::QString)
+        m_valores.emplace_back(&c, QVariant(valido(valor.toString())));
+    else
+        m_valores.emplace_back(&c, valor);
     return *this;
 }
 

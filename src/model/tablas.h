@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -56,6 +57,9 @@ enum class Reparacion {
 
 // The schema step of a complete schema: the upgrade ladder stops there.
 inline constexpr int pasoCompleto = 5;
+// The highest step this program knows: the ladder's last step (from 6) leaves 7.
+// A database at a later step was written by a newer program.
+inline constexpr int pasoMaximo = 7;
 
 struct Columna
 {
@@ -475,21 +479,46 @@ QString creoIndice(const Tabla &t, const Indice &i);
 // The column, by name; throws std::logic_error when the table has none.
 const Columna &columna(const Tabla &t, const QString &nombre);
 
+// Schema work at start gave up waiting for a table that another workstation
+// holds in an open transaction.
+class TablaOcupada : public std::runtime_error
+{
+public:
+    explicit TablaOcupada(const char *tabla);
+};
+
+// Runs a schema statement on table t. A failure is dropped (the schema stays
+// as it was) unless subeError; a lost connection always raises, and so does a
+// lock time-out, as TablaOcupada.
+void ddl(common::TKorQuery &q, const Tabla &t, const QString &sql, bool subeError = false);
+// Whether the table has the index, by the catalog.
+bool tieneIndice(common::TKorQuery &q, const Tabla &t, const char *indice);
+
 // Schema work on the query's database.
 // Creates the table with the columns of a new database and its indexes of a new database.
 void creo(common::TKorQuery &q, const Tabla &t);
-// Whether the table has the column; false also when the table is missing. Any
-// other failure raises (a lost connection is never taken for a missing column).
+// Whether the table has the column, by the catalog; false also when the table
+// is missing. A failure raises (a lost connection is never taken for a missing column).
 bool existe(common::TKorQuery &q, const Tabla &t, const Columna &c);
 // Adds each column that the repair brings and the table lacks, in table order.
 // A table that is missing gets none. A failing alter is dropped (the schema
 // stays as it was) unless subeError; a lost connection always raises.
 void agregoColumnas(common::TKorQuery &q, const Tabla &t, Reparacion r, bool subeError = false);
 
-// A text as its column holds it: cut to the column's width. The one rule for
-// every text saved, so that PostgreSQL, which enforces widths, stores what SQLite does.
+// A text as every database stores it: each NUL removed, each half of a
+// surrogate pair without its other half replaced by U+FFFD.
+QString valido(const QString &texto);
+// A text as its column holds it: valid, then cut to the column's width in
+// UTF-16 units, never between the halves of a pair. The one rule for every
+// text saved, so that PostgreSQL, which enforces widths, stores what SQLite does.
 QString cortado(const Columna &c, const QString &texto);
 QString cortado(const Tabla &t, const char *columna, const QString &texto);
+
+// A LIKE pattern that finds texto anywhere in a column, with the text's own
+// "%", "_" and the escape character matched as themselves. Used as
+// "like :p" + escapeLike on every engine.
+QString contiene(const QString &texto);
+inline constexpr char escapeLike[] = " escape '!'";
 
 // The values of one row to save, by column: a text is cut to its column, a
 // name the table lacks is a programming error (std::logic_error). The

@@ -5,10 +5,12 @@
 
 #include <QApplication>
 
+#include <common/db/db_catalog.h>
 #include <common/nth_field.h>
 #include <common/presenter.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
+#include <model/ds_esquema.h>
 
 namespace norva::ui {
 
@@ -62,6 +64,11 @@ std::optional<StartupConnections> openDatabases(const QStringList &arguments)
 
 std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections)
 {
+    // The schema work of the start never waits without end behind another
+    // workstation's open transaction.
+    const int espera = common::schemaLockTimeoutSeconds();
+    const common::ScopedLockTimeout limiteDs(*connections.ds, espera);
+    const common::ScopedLockTimeout limiteAduana(*connections.aduana, espera);
     // The sample data stand in for the customs authority's tables only where
     // the DS database doubles as the customs one; a customs database named
     // on its own is never filled with them.
@@ -100,6 +107,14 @@ int runProgram(const QStringList &arguments)
         objetos = prepareSharedObjects(*connections);
         principal = std::make_unique<TPrincipal>(*objetos);
         principal->cargo_config();
+    } catch (const model::esquema::EsquemaMasNuevo &e) {
+        // Not a fault of this program: the user is told which version to use.
+        common::ShowError(QString::fromUtf8(e.what()));
+        return 1;
+    } catch (const model::tablas::TablaOcupada &e) {
+        // Another workstation's open transaction: the user is told which table.
+        common::ShowError(QString::fromUtf8(e.what()));
+        return 1;
     } catch (const std::exception &e) {
         // A database the start cannot prepare ends the run, with the reason.
         common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Inicio del programa"), &e, QString());

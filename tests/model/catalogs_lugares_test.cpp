@@ -34,6 +34,7 @@ private Q_SLOTS:
     void comboOfReferences();
     void longCustomsNameFitsTheReference();
     void furtherLookups();
+    void textSearchMatchesItsText();
 
 private:
     std::unique_ptr<DBConn> m_aduana;
@@ -217,6 +218,23 @@ void CatalogsLugaresTest::furtherLookups()
     QVERIFY(!cat.esta_lugar("MON"));
     cat.cargoLugarPorPais("UY", list);
     QCOMPARE(list.size(), 2);
+}
+
+// "%" and "_" in the searched text are matched as themselves.
+void CatalogsLugaresTest::textSearchMatchesItsText()
+{
+    execAll(*m_aduana, {"insert into DUA00132 values ('UY', 'P1', 'PUERTO 100%', 858, 858)",
+                        "insert into DUA00132 values ('UY', 'P2', 'PUERTO 1000', 858, 858)",
+                        "insert into DUA00132 values ('UY', 'P3', 'MUELLE_A', 858, 858)",
+                        "insert into DUA00132 values ('UY', 'P4', 'MUELLE B', 858, 858)"});
+    lugares cat(*m_aduana, *m_ds);
+    ListRows list;
+    cat.cargo_lista_por_texto("00%", list);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.front().front(), QStringLiteral("PUERTO 100%"));
+    cat.cargo_lista_por_texto("LLE_", list);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.front().front(), QStringLiteral("MUELLE_A"));
 }
 
 NORVA_DB_TEST_MAIN(CatalogsLugaresTest)

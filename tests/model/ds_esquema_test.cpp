@@ -2,7 +2,10 @@
 #include "support/fixed_clock.h"
 #include "support/test_main.h"
 
+#include <common/db/db_catalog.h>
 #include <common/settings.h>
+
+#include <QElapsedTimer>
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/catalogs/empresa_transportista.h>
@@ -280,7 +283,6 @@ private Q_SLOTS:
         QTest::newRow("5 stays") << 5 << 5 << 5;
         QTest::newRow("6") << 6 << 7 << 7;
         QTest::newRow("7 stays") << 7 << 7 << 7;
-        QTest::newRow("later stays") << 9 << 9 << 9;
     }
     void ladderStep()
     {
@@ -297,6 +299,82 @@ private Q_SLOTS:
         QVERIFY(cabezal.tablas_creadas());
         QCOMPARE(pasoDe(*m_db), trasSegunda);
         comprueboMarcas(*m_db);
+    }
+
+    // A newer program's database: the header refuses it before any repair or
+    // save, and the column that program added keeps its values.
+    void newerSchemaIsRefused_data()
+    {
+        QTest::addColumn<int>("paso");
+        QTest::newRow("just above") << esquema::pasoMaximo + 1;
+        QTest::newRow("far above") << 40;
+    }
+    void newerSchemaIsRefused()
+    {
+        QFETCH(int, paso);
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        ejecuto(*m_db, QStringLiteral("alter table ds000002 add nueva varchar(10)"));
+        ejecuto(*m_db, QStringLiteral("insert into ds000002 (id, nrolin, nueva) values (1, 1, 'SUYO')"));
+        ejecuto(*m_db, QStringLiteral("update configds set ult_act=%1 where 1=1").arg(paso));
+        const QStringList antes = esquemaDe(*m_db);
+        try {
+            ds_cabezal cabezal(*m_db);
+            QFAIL("the header opened a newer schema");
+        } catch (const esquema::EsquemaMasNuevo &e) {
+            QCOMPARE(e.paso(), paso);
+            const QString texto = QString::fromUtf8(e.what());
+            QVERIFY2(texto.contains(QString::number(paso)) && texto.contains(QString::number(esquema::pasoMaximo)),
+                     qPrintable(texto));
+        }
+        QCOMPARE(pasoDe(*m_db), paso);
+        QCOMPARE(esquemaDe(*m_db), antes);
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select nueva from ds000002 where id=1")), QStringLiteral("SUYO"));
+    }
+
+    // Another workstation holds ds000002 in an open transaction: the start's
+    // probes ask the catalog and pass; a repair the table needs says which
+    // table is busy once the lock time-out ends, instead of waiting.
+    void busyTableNeverHoldsTheStart()
+    {
+        if (TestEnvironment::instance().engine() != norva::test::Engine::Postgresql)
+            QSKIP("a lock time-out is PostgreSQL's; SQLite has one file lock and its own busy time-out");
+        creoEsquemaNuevo(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        arranco(*m_db);
+        auto otro = TestEnvironment::instance().connect();
+        {
+            norva::common::Transaction tx(*otro);
+            ejecuto(*otro, QStringLiteral("lock table ds000002 in access exclusive mode"));
+            const norva::common::ScopedLockTimeout limite(*m_db, 1);
+            QElapsedTimer reloj;
+            reloj.start();
+            // A complete schema: every probe asks the catalog, no statement touches the table.
+            ds_cabezal cabezal(*m_db);
+            QVERIFY(reloj.elapsed() < 900);
+        }
+        ejecuto(*m_db, QStringLiteral("alter table ds000002 drop column paisdestino"));
+        {
+            norva::common::Transaction tx(*otro);
+            ejecuto(*otro, QStringLiteral("insert into ds000002 (id, nrolin) values (99, 1)"));
+            const norva::common::ScopedLockTimeout limite(*m_db, 1);
+            QElapsedTimer reloj;
+            reloj.start();
+            try {
+                ds_cabezal cabezal(*m_db);
+                QFAIL("the repair of a busy table went through");
+            } catch (const tablas::TablaOcupada &e) {
+                QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("ds000002")), e.what());
+            }
+            QVERIFY(reloj.elapsed() < 5000);
+        }
+        // The setting of the connection came back.
+        QCOMPARE(textoDe(*m_db, QStringLiteral("select current_setting('lock_timeout')")), QStringLiteral("0"));
+        // Once the other workstation is done, the next start repairs the table.
+        ds_cabezal cabezal(*m_db);
+        QVERIFY(abre(*m_db, QStringLiteral("select paisdestino from ds000002")));
     }
 
     void repairsOfAnOldDatabase()
@@ -482,6 +560,69 @@ private Q_SLOTS:
         QCOMPARE(b.contenedores.GetItem(0)->precintos.getitem(0)->precinto.size(), anchoPrecinto);
         QCOMPARE(b.documentos.getitem(0)->NumeroDocumento, largo.left(anchoNumDocumento));
         QCOMPARE(b.documentos.getitem(0)->CodigoDocumento.size(), anchoCodDocumento);
+    }
+
+    // The one rule for every text saved: valid UTF-16, no NUL, cut at a character.
+    void cortado_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("guardado");
+        const QString cara = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600, a surrogate pair
+        const QString fffd(QChar(QChar::ReplacementCharacter));
+        const QChar alta(0xD83D);
+        const QChar baja(0xDE00);
+        QTest::newRow("short") << QStringLiteral("ab") << QStringLiteral("ab");
+        QTest::newRow("cut") << QStringLiteral("abcdef") << QStringLiteral("abcd");
+        QTest::newRow("NUL removed, the rest kept") << QStringLiteral("ab").append(QChar(0)).append(QLatin1String("cd"))
+                                                    << QStringLiteral("abcd");
+        QTest::newRow("NUL before the cut") << QString(QChar(0)).append(QLatin1String("abcde")) << QStringLiteral("abcd");
+        QTest::newRow("pair kept") << QStringLiteral("ab") + cara << QStringLiteral("ab") + cara;
+        QTest::newRow("pair across the cut") << QStringLiteral("abc") + cara << QStringLiteral("abc");
+        QTest::newRow("lone high") << QStringLiteral("a") + alta + QStringLiteral("b") << QStringLiteral("a") + fffd + "b";
+        QTest::newRow("lone low") << QString(baja) + QStringLiteral("ab") << fffd + QStringLiteral("ab");
+        QTest::newRow("high at the end") << QStringLiteral("ab") + alta << QStringLiteral("ab") + fffd;
+        QTest::newRow("pair reversed") << QString(baja) + alta << fffd + fffd;
+        QTest::newRow("latin-1 kept") << QString::fromUtf8("\xC3\xB1and\xC3\xBA") << QString::fromUtf8("\xC3\xB1and");
+    }
+    void cortado()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, guardado);
+        constexpr tablas::Columna columna{"x", tablas::Tipo::Texto, 4};
+        QCOMPARE(tablas::cortado(columna, texto), guardado);
+    }
+
+    // Such texts saved whole and read back on each engine, in a line, a document
+    // and the header.
+    void textsReachTheDatabaseWhole_data()
+    {
+        QTest::addColumn<QString>("texto");
+        const QString cara = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("NUL") << QStringLiteral("CAJAS").append(QChar(0)).append(QLatin1String(" DE TE"));
+        QTest::newRow("pair across the cut") << QString(84, QLatin1Char('x')) + cara;
+        QTest::newRow("86 characters") << QString(86, QLatin1Char('z'));
+        QTest::newRow("lone surrogate") << QStringLiteral("A").append(QChar(0xDC00)).append(QLatin1String("B"));
+        QTest::newRow("accents and a pair") << QString::fromUtf8("A\xC3\xB1o ") + cara;
+    }
+    void textsReachTheDatabaseWhole()
+    {
+        QFETCH(QString, texto);
+        creoEsquemaNuevo(*m_db);
+        ds_cabezal c(*m_db);
+        c.Inicializar();
+        c.Cliente = texto;
+        ds_linea *l = c.lineas.Add();
+        l->Descripcion = texto;
+        ds_documento *d = c.documentos.add();
+        d->NumeroDocumento = texto;
+        c.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        using namespace esquema;
+        QCOMPARE(b.Cliente, tablas::cortado(tablas::ds000001, "CLIENTE", texto));
+        QCOMPARE(b.lineas.GetItem(0)->Descripcion, tablas::cortado(tablas::ds000002, "Descripcion", texto));
+        QCOMPARE(b.documentos.getitem(0)->NumeroDocumento, tablas::cortado(tablas::ds000011, "numdocumnento", texto));
+        QVERIFY(!b.lineas.GetItem(0)->Descripcion.contains(QChar(0)));
     }
 
     void configurationTextsAreCutToTheirColumns()

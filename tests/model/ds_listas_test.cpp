@@ -205,6 +205,31 @@ private Q_SLOTS:
         QTEST(stateIndexes(navegador(false, tipo, estado, nombre, QString())), "ids");
     }
 
+    // What the user types is matched as itself: "%" and "_" are no wildcards.
+    void browserNameFilterMatchesItsText_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QList<int>>("ids");
+        QTest::newRow("percent") << "%" << QList<int>{1};
+        QTest::newRow("percent inside") << "A%B" << QList<int>{1};
+        QTest::newRow("underscore") << "_" << QList<int>{3};
+        QTest::newRow("underscore inside") << "A_C" << QList<int>{3};
+        QTest::newRow("escape character") << "A!D" << QList<int>{5};
+        QTest::newRow("plain text still a part") << "A" << QList<int>{6, 5, 4, 3, 2, 1};
+    }
+    void browserNameFilterMatchesItsText()
+    {
+        int id = 0;
+        for (const char *numero : {"A%B", "AxB", "A_C", "AzC", "A!D", "AD"}) {
+            FilaDs f;
+            f.id = ++id;
+            f.numero = QString::fromLatin1(numero);
+            insertar(*m_db, f);
+        }
+        QFETCH(QString, nombre);
+        QTEST(stateIndexes(navegador(false, QString(), -1, nombre, QString())), "ids");
+    }
+
     void browserRow()
     {
         FilaDs f;

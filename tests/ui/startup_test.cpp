@@ -2,7 +2,12 @@
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
+#include <common/db/kor_query.h>
+#include <common/db/transaction.h>
 #include <common/registry_store.h>
+#include <common/settings.h>
+
+#include <QElapsedTimer>
 #include <ui/startup.h>
 
 #include <QDir>
@@ -42,6 +47,8 @@ private Q_SLOTS:
     {
         TestEnvironment::instance().createDataSource(QStringLiteral("PRUEBA"));
         TestEnvironment::instance().createDataSource(QStringLiteral("REF"));
+        TestEnvironment::instance().createDataSource(QStringLiteral("NUEVA"));
+        TestEnvironment::instance().createDataSource(QStringLiteral("OCUPADA"));
     }
 
     void parseCommandLine_data()
@@ -156,6 +163,80 @@ private Q_SLOTS:
         QCOMPARE(call.kind, PresenterCall::Kind::SystemError);
         QCOMPARE(call.description, QStringLiteral("Inicio del programa"));
         QVERIFY2(call.errorText.contains(reason), qPrintable(call.errorText));
+    }
+
+    // A database a newer program wrote: the start says so and ends before it
+    // writes to it.
+    void newerSchemaEndsTheStart()
+    {
+        {
+            auto db = TestEnvironment::instance().connect(QStringLiteral("NUEVA"));
+            norva::common::TKorQuery q(*db);
+            for (const char *sql : {"create table configds (ult_act integer, ruc varchar(12), nombre varchar(100), "
+                                    "nro_envio integer, nro_mensaje integer, cap_trans varchar(200), "
+                                    "cap_consig varchar(200))",
+                                    "insert into configds (ult_act, ruc, nombre, nro_envio, nro_mensaje) "
+                                    "values (8, '', '', 1, 1)",
+                                    "create table ds000007 (id integer, id_contenedor integer, orden integer, "
+                                    "precinto varchar(20))"}) {
+                q.Close();
+                q.SQL = QStringList{QString::fromLatin1(sql)};
+                q.ExecSQL();
+            }
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        QVERIFY(runProgram({QStringLiteral("/ALIAS=NUEVA")}) != 0);
+        const QStringList errors = recorder->texts(PresenterCall::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().contains(QLatin1String("paso de esquema 8")) && errors.front().contains(QLatin1String("7")),
+                 qPrintable(errors.front()));
+        // Not one repair ran: ds000007 lacks precintoA, as the newer program left it.
+        auto db = TestEnvironment::instance().connect(QStringLiteral("NUEVA"));
+        QStringList tablas;
+        db->GetTableNames(tablas);
+        for (QString &t : tablas)
+            t = t.toLower();
+        tablas.sort();
+        QVERIFY2(!tablas.contains(QLatin1String("ds000001")), qPrintable(tablas.join(QLatin1Char(','))));
+        norva::common::TKorQuery q(*db);
+        q.SQL = QStringList{QStringLiteral("select ult_act from configds")};
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("ult_act")).AsInteger(), 8);
+    }
+
+    // Another workstation holds a table the start must repair: the start ends
+    // within its lock time-out, naming the table.
+    void busyTableEndsTheStartNamingIt()
+    {
+        if (TestEnvironment::instance().engine() != norva::test::Engine::Postgresql)
+            QSKIP("a lock time-out is PostgreSQL's; SQLite has one file lock and its own busy time-out");
+        {
+            norva::test::ScopedRecordingPresenter recorder;
+            auto connections = openDatabases({QStringLiteral("/ALIAS=OCUPADA")});
+            QVERIFY(connections);
+            QVERIFY(prepareSharedObjects(*connections));
+        }
+        auto otro = TestEnvironment::instance().connect(QStringLiteral("OCUPADA"));
+        norva::common::TKorQuery q(*otro);
+        q.SQL = QStringList{QStringLiteral("alter table ds000002 drop column paisdestino")};
+        q.ExecSQL();
+        norva::common::RegistryStore().writeInt(QStringLiteral("Software\\Tramacorp\\") + norva::common::programName(),
+                                                QStringLiteral("LOCKTIMEOUT"), 1);
+        norva::common::Transaction tx(*otro);
+        q.Close();
+        q.SQL = QStringList{QStringLiteral("insert into ds000002 (id, nrolin) values (99, 1)")};
+        q.ExecSQL();
+
+        norva::test::ScopedRecordingPresenter recorder;
+        QElapsedTimer reloj;
+        reloj.start();
+        QVERIFY(runProgram({QStringLiteral("/ALIAS=OCUPADA")}) != 0);
+        QVERIFY2(reloj.elapsed() < 8000, qPrintable(QString::number(reloj.elapsed())));
+        const QStringList errors = recorder->texts(PresenterCall::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.front().contains(QLatin1String("ds000002")), qPrintable(errors.front()));
+        norva::common::RegistryStore().writeInt(QStringLiteral("Software\\Tramacorp\\") + norva::common::programName(),
+                                                QStringLiteral("LOCKTIMEOUT"), 10);
     }
 
     void mainWindowRunsUntilClosed()

@@ -333,8 +333,9 @@ void lugares::cargo_lista_por_texto(const QString &texto, ListRows &lista) const
     if (text.size() <= 2)
         return;
     lista.clear();
-    openStatement(cons, {"select * from DUA00132", "where nombre like :patron", "and lugar<>:lugar", "order by nombre"},
-                  {{"patron", QLatin1Char('%') + text + QLatin1Char('%')}, {"lugar", country}});
+    openStatement(cons, {"select * from DUA00132", QString(QStringLiteral("where nombre like :patron") + QLatin1String(tablas::escapeLike)),
+                         "and lugar<>:lugar", "order by nombre"},
+                  {{"patron", tablas::contiene(text)}, {"lugar", country}});
     QList<QStringList> rows;
     for (; !cons.Eof(); cons.Next()) {
         rows.append({cons.FieldByName("nombre").AsString(),

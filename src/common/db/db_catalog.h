@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace norva::common {
+
+class DBConn;
+class DbError;
+
+// What the database's own catalog says about a table. Reading the catalog
+// waits for no lock that another connection holds on the table, where a
+// statement on the table itself (a probe, an attempted DDL) would wait for
+// it to end. Names come in lower case; a missing table has none.
+QStringList columnNames(DBConn &db, const QString &table);
+QStringList indexNames(DBConn &db, const QString &table);
+
+// The seconds schema work at start waits for a table that another
+// workstation holds: the per-user setting "LOCKTIMEOUT", created with its
+// default of 10 when missing.
+int schemaLockTimeoutSeconds();
+
+// For its lifetime, a statement of the connection that waits for a lock
+// longer than the given seconds fails (SQLSTATE 55P03) instead of waiting
+// without end; the connection's own setting comes back afterwards. Only
+// PostgreSQL has the setting; elsewhere it does nothing.
+class ScopedLockTimeout
+{
+public:
+    ScopedLockTimeout(DBConn &db, int seconds);
+    ~ScopedLockTimeout() noexcept;
+    ScopedLockTimeout(const ScopedLockTimeout &) = delete;
+    ScopedLockTimeout &operator=(const ScopedLockTimeout &) = delete;
+
+private:
+    DBConn &m_db;
+    bool m_active = false;
+    QString m_previous;
+};
+
+// Whether a failed statement gave up waiting for a lock another connection holds.
+bool isLockTimeout(const DbError &e);
+
+} // namespace norva::common
