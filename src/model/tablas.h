@@ -286,8 +286,8 @@ inline constexpr Columna columnasDs000006[] = {
 };
 // The repair that adds the container numbers runs before the indexes and
 // takes the name DS000006PX; the unique index of that name only exists on a
-// database that had the numbers before it got its indexes. The links are read
-// per association, so the last index serves that read.
+// database that had the numbers before it got its indexes. The last index
+// serves the load, which reads a DS's links in (linea, linea_asoc, orden) order.
 inline constexpr Indice indicesDs000006[] = {
     {"ds000006PX", false, "id,linea_contenedor", R::ContenedorAsoc},
     {"DS000006PX", true, "id,linea,linea_asoc,orden", R::Indices, false},
