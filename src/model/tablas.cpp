@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <stdexcept>
 
 namespace norva::model::tablas {
@@ -192,7 +194,10 @@ QString contiene(const QString &texto)
 
 Fila &Fila::pongo(const char *nombre, const QVariant &valor)
 {
-    const Columna &c = columna(m_tabla, QString::fromLatin1(nombre));
+    const Columna *encontrada = buscoColumna(m_tabla, nombre);
+    if (!encontrada)
+        throw std::logic_error(std::string("no column ") + nombre + " in table " + m_tabla.nombre);
+    const Columna &c = *encontrada;
     if (c.tipo == Tipo::Texto)
         m_valores.emplace_back(&c, QVariant(cortado(c, valor.toString())));
     else if (valor.metaType().id() == QMetaType::QString)
@@ -202,7 +207,37 @@ Fila &Fila::pongo(const char *nombre, const QVariant &valor)
     return *this;
 }
 
+// A collection saves every row with the same columns: each statement's text
+// is made once per table and column list, not once per row.
+QStringList Fila::hecha(const void *forma, std::initializer_list<const char *> claves,
+                        QStringList (Fila::*hago)(std::initializer_list<const char *>) const) const
+{
+    static std::map<std::vector<const void *>, QStringList> hechas;
+    std::vector<const void *> clave{&m_tabla, forma};
+    for (const auto &[c, valor] : m_valores)
+        clave.push_back(c);
+    clave.push_back(nullptr);
+    for (const char *k : claves)
+        clave.push_back(buscoColumna(m_tabla, k));
+    auto [it, nueva] = hechas.try_emplace(std::move(clave));
+    if (nueva)
+        it->second = (this->*hago)(claves);
+    return it->second;
+}
+
 QStringList Fila::insert() const
+{
+    static const char forma = 'i';
+    return hecha(&forma, {}, &Fila::hagoInsert);
+}
+
+QStringList Fila::update(std::initializer_list<const char *> claves) const
+{
+    static const char forma = 'u';
+    return hecha(&forma, claves, &Fila::hagoUpdate);
+}
+
+QStringList Fila::hagoInsert(std::initializer_list<const char *>) const
 {
     QStringList nombres;
     QStringList marcas;
@@ -214,7 +249,7 @@ QStringList Fila::insert() const
             QStringLiteral("values (%1)").arg(marcas.join(QLatin1Char(',')))};
 }
 
-QStringList Fila::update(std::initializer_list<const char *> claves) const
+QStringList Fila::hagoUpdate(std::initializer_list<const char *> claves) const
 {
     auto esClave = [&](const Columna *c) {
         for (const char *k : claves) {

@@ -542,6 +542,11 @@ public:
     void asigno(common::TKorQuery &q) const;
 
 private:
+    QStringList hecha(const void *forma, std::initializer_list<const char *> claves,
+                      QStringList (Fila::*hago)(std::initializer_list<const char *>) const) const;
+    QStringList hagoInsert(std::initializer_list<const char *>) const;
+    QStringList hagoUpdate(std::initializer_list<const char *> claves) const;
+
     const Tabla &m_tabla;
     std::vector<std::pair<const Columna *, QVariant>> m_valores;
 };
