@@ -1,8 +1,8 @@
 // Writing and signing the message of the 1,000-line DS, as the send dialog
 // does (the message written, parsed, signed, the signed text returned), next
-// to the floor: libxml2 building the same elements (a copy of the parsed
-// message's tree) and xmlsec signing them in process with the key loaded,
-// the signed document dumped in canonical form.
+// to the floor: libxml2 building the same elements (its parser reading the
+// message text, written once outside the timing) and xmlsec signing them in
+// process with the key loaded, the signed document dumped in canonical form.
 #include "ds_grande.h"
 #include "ratio_reporter.h"
 #include "sqlite_bench_environment.h"
@@ -27,6 +27,7 @@
 #include <benchmark/benchmark.h>
 
 #include <libxml/c14n.h>
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <xmlsec/crypto.h>
 #include <xmlsec/templates.h>
@@ -85,7 +86,7 @@ void BM_EscriboFirmo(benchmark::State &state)
 void BM_PisoFirma(benchmark::State &state)
 {
     Escritor e;
-    const common::XmlDocPtr parsed = common::parseXml(e.mensaje().toUtf8());
+    const QByteArray texto = e.mensaje().toUtf8();
     xmlSecKeyPtr key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr,
                                               nullptr);
     if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0) {
@@ -93,7 +94,7 @@ void BM_PisoFirma(benchmark::State &state)
         return;
     }
     for (auto _ : state) {
-        xmlDocPtr doc = xmlCopyDoc(parsed.get(), 1);
+        xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr, XML_PARSE_NONET);
         xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
                                                          nullptr);
         xmlAddChild(xmlDocGetRootElement(doc), signature);
