@@ -105,14 +105,7 @@ void ds_asociaciones::cargo(int cod, TKorQuery &cons, const std::vector<ds_asoci
     setStatement(cons, {selectAsociaciones(), " where id=:id", " order by linea, orden"});
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.Open();
-    detail::Lector f(cons);
-    while (!cons.Eof()) {
-        const std::optional<int> linea = f.clave(cLinea);
-        if (linea && *linea >= 0 && size_t(*linea) < porLinea.size())
-            leo(*porLinea[size_t(*linea)]->add(), f);
-        cons.Next();
-    }
-    cons.Close();
+    detail::reparto(cons, cLinea, porLinea, [](ds_asociacion &a, detail::Lector &f) { leo(a, f); });
 
     std::vector<std::vector<ds_contenedores_asoc *>> vinculos(porLinea.size());
     for (size_t i = 0; i < porLinea.size(); ++i) {

@@ -59,4 +59,19 @@ private:
     std::vector<std::pair<const char *, QString>> m_nombres;
 };
 
+// Hands each row of the open query to the parent its key column names (the
+// parent's position), read by `leo`; rows of a position the DS lacks, or with
+// no key, are skipped. Closes the query.
+template<typename Coleccion, typename Leo>
+void reparto(common::TKorQuery &q, const char *columnaClave, const std::vector<Coleccion *> &padres, Leo leo)
+{
+    Lector f(q);
+    for (; !q.Eof(); q.Next()) {
+        const std::optional<int> k = f.clave(columnaClave);
+        if (k && *k >= 0 && size_t(*k) < padres.size())
+            leo(*padres[size_t(*k)]->add(), f);
+    }
+    q.Close();
+}
+
 } // namespace norva::model::detail

@@ -56,14 +56,7 @@ void ds_precintos::cargo(int id, TKorQuery &cons, const std::vector<ds_precintos
     setStatement(cons, {selectPrecintos(), " where Id=:id", " order by id_contenedor, orden"});
     cons.ParamByName(QStringLiteral("id"), id);
     cons.Open();
-    detail::Lector f(cons);
-    while (!cons.Eof()) {
-        const std::optional<int> contenedor = f.clave(cContenedor);
-        if (contenedor && *contenedor >= 0 && size_t(*contenedor) < porContenedor.size())
-            leo(*porContenedor[size_t(*contenedor)]->add(), f);
-        cons.Next();
-    }
-    cons.Close();
+    detail::reparto(cons, cContenedor, porContenedor, [](ds_precinto &p, detail::Lector &f) { leo(p, f); });
 }
 
 void ds_precintos::salvo(int id, int contenedor, TKorQuery &cons)
