@@ -1,5 +1,9 @@
 #include "ds_sql.h"
 
+#include <common/db/db_catalog.h>
+
+#include <algorithm>
+
 #include <common/db/db_error.h>
 #include <common/db/db_probe.h>
 
@@ -62,6 +66,13 @@ bool tableExists(common::DBConn &db, const QString &table)
     QStringList tables;
     db.GetTableNames(tables);
     return tables.contains(table, Qt::CaseInsensitive);
+}
+
+bool hasColumns(common::DBConn &db, const QString &table, const QStringList &columns)
+{
+    const QStringList present = common::columnNames(db, table);
+    return std::all_of(columns.cbegin(), columns.cend(),
+                       [&](const QString &c) { return present.contains(c, Qt::CaseInsensitive); });
 }
 
 std::optional<int> integerKey(const QString &text)

@@ -40,6 +40,11 @@ int firstInteger(const common::TKorQuery &q, const QString &field);
 // failing statement, so it is safe inside a transaction). A closed connection raises.
 bool tableExists(common::DBConn &db, const QString &table);
 
+// Whether the table has every one of the columns, asked of the database's
+// catalog (it waits for no lock another workstation holds on the table). A
+// closed connection raises.
+bool hasColumns(common::DBConn &db, const QString &table, const QStringList &columns);
+
 // A text that stands for an integer code; none when it is no number, so a
 // lookup of an integer column by such a text finds nothing on every engine.
 std::optional<int> integerKey(const QString &text);

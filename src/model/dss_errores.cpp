@@ -18,7 +18,7 @@ dss_errores::dss_errores(common::DBConn &db)
 
 bool dss_errores::existe_tabla()
 {
-    return detail::probe(cons, {"select id_ds, orden from ds000012", "where id_ds=0"});
+    return detail::hasColumns(cons.database(), QStringLiteral("ds000012"), {QStringLiteral("id_ds"), QStringLiteral("orden")});
 }
 
 void dss_errores::crear_tabla_errores()

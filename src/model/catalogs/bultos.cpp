@@ -15,7 +15,7 @@ Tdato &TDatos::add()
 bultos::bultos(common::DBConn &db)
     : cons(db, true)
 {
-    if (!probe(cons, {"select granel from  DUA00016", "where codigo=:codigo"}, {{"codigo", "BLK"}})) {
+    if (!hasColumns(db, QStringLiteral("DUA00016"), {QStringLiteral("granel")})) {
         try {
             execStatement(cons, {tablas::agregoColumna(tablas::dua00016,
                                                        tablas::columna(tablas::dua00016, QStringLiteral("granel")), cons)});

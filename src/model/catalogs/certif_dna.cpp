@@ -13,7 +13,7 @@ using namespace detail;
 certif_dna::certif_dna(common::DBConn &db)
     : cons(db, true)
 {
-    if (probe(cons, {"select codigo from DUA00038", "where codigo = :codigo"}, {{"codigo", "0"}}))
+    if (hasColumns(db, QStringLiteral("DUA00038"), {QStringLiteral("codigo")}))
         return;
     try {
         tablas::creo(cons, tablas::dua00038);

@@ -33,7 +33,7 @@ const struct
 Tmonedas::Tmonedas(common::DBConn &db, bool cod)
     : cons(db, true)
 {
-    if (!probe(cons, {"select * from D0000010", "where codigo=0"}))
+    if (!hasColumns(db, QStringLiteral("D0000010"), {QStringLiteral("codigo")}))
         crearTabla();
     Data = KorDataSet().CreateDataSet(QStringLiteral("D0000010"), cons, QString(), cod);
     KorDataSet().Cambio_Nombre_Campo(QStringLiteral("Moneda"), QStringLiteral("Nombre"), *Data);

@@ -11,13 +11,12 @@ TPaises::TPaises(common::DBConn &db, const QString &where)
     : cons(db, true)
     , Data(KorDataSet().CreateDataSet(QStringLiteral("DUA00007"), cons, QStringLiteral("nombre"), false, 0, where))
 {
-    if (!probe(cons, {"select codigo from DUA00007R where codigo=0"})) {
+    if (!hasColumns(db, QStringLiteral("DUA00007R"), {QStringLiteral("codigo")})) {
         ignorado(cons, {tablas::creoTabla(tablas::dua00007R, cons)});
         for (const tablas::Indice &i : tablas::dua00007R.indices)
             ignorado(cons, {tablas::creoIndice(tablas::dua00007R, i)});
     }
-    // The probe asks for the column only, not the rows.
-    if (!probe(cons, {"select codigo_pais from DUA00007", "where 1=0"})) {
+    if (!hasColumns(db, QStringLiteral("DUA00007"), {QStringLiteral("codigo_pais")})) {
         try {
             execStatement(cons, {tablas::agregoColumna(
                                     tablas::dua00007, tablas::columna(tablas::dua00007, QStringLiteral("codigo_pais")), cons)});
