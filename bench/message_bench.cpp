@@ -1,14 +1,11 @@
 // The DAE message of the 1,000-line DS, next to the floor: libxml2 writing a
 // tree of the same elements (the message parsed once, outside the timing).
 #include "sqlite_bench_environment.h"
-#include "ds_grande.h"
+#include "escritor_ds.h"
 #include "support/test_database.h"
 
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/empresa_transportista.h>
-#include <model/config_ds.h>
-#include <model/ds_cabezal.h>
-#include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
 
 #include <common/settings.h>
@@ -29,28 +26,9 @@ namespace {
 
 std::unique_ptr<DBConn> g_db;
 
-struct Escritor
-{
-    config_ds config{*g_db};
-    empresa_transportista transportistas{*g_db};
-    consignatario consignatarios{*g_db};
-    ds_declarantes declarantes{config, QStringLiteral("NORVA")};
-    ds_cabezal ds{*g_db};
-
-    Escritor()
-    {
-        llenar(ds);
-        // Numbered, with a transaction number: no counter is drawn.
-        ds.ds = 1;
-        ds.idtransaccion = QStringLiteral("01230000000001");
-    }
-    QString mensaje() { return ds.DAE_Ms(4, QStringLiteral("211234560018"), QStringLiteral("0123"), fuentes()); }
-    ds_mensaje_fuentes fuentes() { return {config, transportistas, consignatarios, declarantes}; }
-};
-
 void BM_MensajeDae(benchmark::State &state)
 {
-    Escritor e;
+    Escritor e(*g_db);
     qsizetype octetos = 0;
     for (auto _ : state) {
         const QString m = e.mensaje();
@@ -63,7 +41,7 @@ void BM_MensajeDae(benchmark::State &state)
 // The floor: serializing the parsed message's tree.
 void BM_PisoLibxml2(benchmark::State &state)
 {
-    Escritor e;
+    Escritor e(*g_db);
     const norva::common::XmlDocPtr doc = norva::common::parseXml(e.mensaje().toUtf8(), QStringLiteral("message"));
     qsizetype octetos = 0;
     for (auto _ : state) {

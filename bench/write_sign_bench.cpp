@@ -3,7 +3,7 @@
 // to the floor: libxml2 building the same elements (its parser reading the
 // message text, written once outside the timing) and xmlsec signing them in
 // process with the key loaded, the signed document dumped in canonical form.
-#include "ds_grande.h"
+#include "escritor_ds.h"
 #include "ratio_reporter.h"
 #include "sqlite_bench_environment.h"
 
@@ -16,9 +16,6 @@
 #include <exchange/x509_signer.h>
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/empresa_transportista.h>
-#include <model/config_ds.h>
-#include <model/ds_cabezal.h>
-#include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
 
 #include <common/settings.h>
@@ -50,31 +47,9 @@ std::unique_ptr<exchange::TX509Certificate> g_certificate;
 QString g_keyFile;
 QString g_certFile;
 
-struct Escritor
-{
-    config_ds config{*g_db};
-    empresa_transportista transportistas{*g_db};
-    consignatario consignatarios{*g_db};
-    ds_declarantes declarantes{config, QStringLiteral("NORVA")};
-    ds_cabezal ds{*g_db};
-
-    Escritor()
-    {
-        llenar(ds);
-        // Numbered, with a transaction number: no counter is drawn.
-        ds.ds = 1;
-        ds.idtransaccion = QStringLiteral("01230000000001");
-    }
-    QString mensaje()
-    {
-        return ds.DAE_Ms(4, QStringLiteral("211234560018"), QStringLiteral("0123"),
-                         {config, transportistas, consignatarios, declarantes});
-    }
-};
-
 void BM_EscriboFirmo(benchmark::State &state)
 {
-    Escritor e;
+    Escritor e(*g_db);
     exchange::TX509Signer signer;
     signer.AssignX509Certificate(*g_certificate, true, false);
     for (auto _ : state) {
@@ -85,7 +60,7 @@ void BM_EscriboFirmo(benchmark::State &state)
 
 void BM_PisoFirma(benchmark::State &state)
 {
-    Escritor e;
+    Escritor e(*g_db);
     const QByteArray texto = e.mensaje().toUtf8();
     xmlSecKeyPtr key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr,
                                               nullptr);

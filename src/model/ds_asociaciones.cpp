@@ -87,12 +87,7 @@ void ds_asociaciones::cargo(int cod, int linea, TKorQuery &cons)
     cons.ParamByName(QStringLiteral("id"), cod);
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.Open();
-    detail::Lector f(cons);
-    while (!cons.Eof()) {
-        leo(*add(), f);
-        cons.Next();
-    }
-    cons.Close();
+    detail::leoFilas(cons, *this, [](ds_asociacion &x, detail::Lector &f) { leo(x, f); });
     for (int j = 0; j < Count(); ++j)
         getitem(j)->contenedores.cargo(cod, linea, j);
 }

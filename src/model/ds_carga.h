@@ -59,6 +59,17 @@ private:
     std::vector<std::pair<const char *, QString>> m_nombres;
 };
 
+// Reads every row of the open query into the collection, in order, with
+// `leo`. Closes the query.
+template<typename Coleccion, typename Leo>
+void leoFilas(common::TKorQuery &q, Coleccion &destino, Leo leo)
+{
+    Lector f(q);
+    for (; !q.Eof(); q.Next())
+        leo(*destino.add(), f);
+    q.Close();
+}
+
 // Hands each row of the open query to the parent its key column names (the
 // parent's position), read by `leo`; rows of a position the DS lacks, or with
 // no key, are skipped. Closes the query.

@@ -50,12 +50,7 @@ void ds_contenedores_asoc::cargo(int cod, int linea, int asoc)
     cons.ParamByName(QStringLiteral("linea"), linea);
     cons.ParamByName(QStringLiteral("asoc"), asoc);
     cons.Open();
-    detail::Lector f(cons);
-    while (!cons.Eof()) {
-        leo(*add(), f);
-        cons.Next();
-    }
-    cons.Close();
+    detail::leoFilas(cons, *this, [](ds_contenedor_asoc &x, detail::Lector &f) { leo(x, f); });
 }
 
 void ds_contenedores_asoc::cargo(int cod, TKorQuery &q, const std::vector<std::vector<ds_contenedores_asoc *>> &porLinea)

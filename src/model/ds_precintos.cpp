@@ -40,12 +40,7 @@ void ds_precintos::cargo(int id, int contenedor, TKorQuery &cons)
     cons.ParamByName(QStringLiteral("id"), id);
     cons.ParamByName(QStringLiteral("contenedor"), contenedor);
     cons.Open();
-    detail::Lector f(cons);
-    while (!cons.Eof()) {
-        leo(*add(), f);
-        cons.Next();
-    }
-    cons.Close();
+    detail::leoFilas(cons, *this, [](ds_precinto &x, detail::Lector &f) { leo(x, f); });
 }
 
 void ds_precintos::cargo(int id, TKorQuery &cons, const std::vector<ds_precintos *> &porContenedor)
