@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class Tdsleer_oper;
+}
+
+namespace norva::ui {
+
+struct ObjetosCompartidos;
+
+// The picker in which the user finds a stored DS by type, state, dates or
+// numbers; on OK codigo holds its id and operacion its internal number.
+class Tdsleer_oper : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tdsleer_oper(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    ~Tdsleer_oper() override;
+
+    // tipo_oper: the only operation type listed; empty for all.
+    void cargo_form(const QString &tipo_oper);
+
+    QString operacion;
+    int codigo = 0;
+
+private:
+    std::unique_ptr<Ui::Tdsleer_oper> ui;
+    ObjetosCompartidos &m_objetos;
+};
+
+} // namespace norva::ui
