@@ -280,6 +280,12 @@ private Q_SLOTS:
                  f.mtractor = QStringLiteral("SBC-1234");
              },
              {"El formato de la matricula del tractor no es correcto."}, "mtractor");
+        fila("13 A tractor with a capital outside A-Z",
+             [](EncabezadoForm &f, ContenidoDs &) {
+                 f.tipoCodigo = QStringLiteral("A");
+                 f.mtractor = QStringLiteral("SBÑ1234");
+             },
+             {"El formato de la matricula del tractor no es correcto."}, "mtractor");
         fila("13 A tractor in capitals and digits, blanks around",
              [](EncabezadoForm &f, ContenidoDs &) {
                  f.tipoCodigo = QStringLiteral("A");
