@@ -114,15 +114,6 @@ QString textoNumero(double numero)
 
 } // namespace
 
-common::ListRow filaDeLista(const FilaError &fila)
-{
-    common::ListRow row;
-    row.caption = fila.lugar;
-    row.subItems << fila.mensaje << QString();
-    row.imageIndex = (fila.tipo == QLatin1String("W") || fila.tipo == QLatin1String("A")) ? 1 : 0;
-    return row;
-}
-
 FilasError verifico_aso_manifiesto(int linea, const model::ds_asociacion &asociacion, int posicion)
 {
     const QString url = common::ConocServiceUrl(asociacion.numero_manif, asociacion.cod_recinto, asociacion.arribo,

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <common/list_row.h>
-
 #include <QList>
 #include <QString>
 
@@ -25,9 +23,6 @@ struct FilaError
     QString tipo;    // "E" error, "W" warning
 };
 using FilasError = QList<FilaError>;
-
-// The rows as the errors window lists them: image 1 for "W" and "A", else 0.
-common::ListRow filaDeLista(const FilaError &fila);
 
 // Checks one association of kind 0 (manifest bill line) and of kind 1 (stock
 // movement). linea and posicion are the 1-based numbers of its line and of the

@@ -371,6 +371,7 @@ private Q_SLOTS:
         QTest::newRow("not XML") << "text" << "respuesta XML no válida" << true;
         QTest::newRow("empty answer") << "empty" << "respuesta XML no válida" << true;
         QTest::newRow("document type") << "doctype" << "DOCTYPE" << true;
+        QTest::newRow("undeclared entity") << "entity" << "respuesta XML no válida" << true;
         QTest::newRow("over the size limit") << "large" << "HTTPMAXANSWER" << true;
     }
 
@@ -400,6 +401,8 @@ private Q_SLOTS:
         else if (failure == QLatin1String("doctype"))
             bad = xml("<?xml version=\"1.0\"?><!DOCTYPE MANIFIESTO [<!ENTITY a \"ANU\">]>"
                       "<MANIFIESTO><FILA_MANIFIESTO><CGMICEst>&a;</CGMICEst></FILA_MANIFIESTO></MANIFIESTO>");
+        else if (failure == QLatin1String("entity"))
+            bad = xml("<MANIFIESTO><FILA_MANIFIESTO><CGMICEst>&a;</CGMICEst></FILA_MANIFIESTO></MANIFIESTO>");
         else if (failure == QLatin1String("large"))
             bad = xml("<MANIFIESTO>" + QByteArray(8192, ' ') + "</MANIFIESTO>");
         m_fake->enqueue(LookupService::Conoc, bad);
