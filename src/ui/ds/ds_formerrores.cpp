@@ -1,0 +1,137 @@
+#include "ds_formerrores.h"
+
+#include "ui_ds_formerrores.h"
+#include "verificacion_lineas.h"
+
+#include <common/widgets/list_view_ex.h>
+#include <ui/modal_runner.h>
+
+#include <QColor>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QPolygonF>
+
+namespace norva::ui {
+
+namespace {
+
+// A red disc with a white cross.
+QIcon iconoError()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(200, 30, 30));
+    p.drawEllipse(QRectF(1, 1, 14, 14));
+    p.setPen(QPen(Qt::white, 2));
+    p.drawLine(QPointF(5, 5), QPointF(11, 11));
+    p.drawLine(QPointF(11, 5), QPointF(5, 11));
+    return QIcon(pixmap);
+}
+
+// A yellow triangle with a dark exclamation mark.
+QIcon iconoAviso()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(150, 110, 0), 1));
+    p.setBrush(QColor(250, 200, 30));
+    p.drawPolygon(QPolygonF({QPointF(8, 1), QPointF(15, 14.5), QPointF(1, 14.5)}));
+    p.setPen(QPen(QColor(60, 40, 0), 2));
+    p.drawLine(QPointF(8, 5), QPointF(8, 9.5));
+    p.drawPoint(QPointF(8, 12));
+    return QIcon(pixmap);
+}
+
+// The hourglass while the services are asked; the normal cursor while a window shows.
+class CursorEspera
+{
+public:
+    CursorEspera() { pongo(); }
+    ~CursorEspera()
+    {
+        if (m_puesto)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    CursorEspera(const CursorEspera &) = delete;
+    CursorEspera &operator=(const CursorEspera &) = delete;
+
+    void pongo()
+    {
+        if (!m_puesto)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+        m_puesto = true;
+    }
+    void quito()
+    {
+        if (m_puesto)
+            QGuiApplication::restoreOverrideCursor();
+        m_puesto = false;
+    }
+
+private:
+    bool m_puesto = false;
+};
+
+} // namespace
+
+Tdserrores::Tdserrores(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tdserrores>())
+{
+    ui->setupUi(this);
+    ui->lista->AddColumn(QStringLiteral("Tipo"), 118);
+    ui->lista->AddColumn(QStringLiteral("Error"), 320);
+    ui->lista->AddColumn(QStringLiteral("Descripcion"), 150);
+    ui->lista->setSmallImages({iconoError(), iconoAviso()});
+    connect(ui->cerrar, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+Tdserrores::~Tdserrores() = default;
+
+void Tdserrores::agrego_error(const QString &lugar, const QString &mensaje, const QString &tipo)
+{
+    common::TListItemEx *item = ui->lista->AddItem();
+    item->setCaption(lugar);
+    item->setSubItems({mensaje, QString()});
+    item->setImageIndex((tipo == QLatin1String("W") || tipo == QLatin1String("A")) ? 1 : 0);
+}
+
+void Tdserrores::agrego_filas(const QList<common::ListRow> &filas)
+{
+    for (const common::ListRow &fila : filas) {
+        common::TListItemEx *item = ui->lista->AddItem();
+        item->setCaption(fila.caption);
+        item->setSubItems(fila.subItems);
+        item->setImageIndex(fila.imageIndex);
+        item->setStateIndex(fila.stateIndex);
+    }
+}
+
+common::TListViewEx *Tdserrores::lista() const
+{
+    return ui->lista;
+}
+
+void valido_lineas_con_ventanas(const model::ds_cabezal &ds, QWidget *parent)
+{
+    CursorEspera cursor;
+    ds::valido_lineas(ds, [&](const ds::AsociacionConErrores &asociacion) {
+        Tdserrores ventana(parent);
+        for (const ds::FilaError &fila : asociacion.filas)
+            ventana.agrego_error(fila.lugar, fila.mensaje, fila.tipo);
+        cursor.quito();
+        runModal(ventana);
+        cursor.pongo();
+    });
+}
+
+} // namespace norva::ui
