@@ -1,0 +1,30 @@
+#include "ds_formagregarcont.h"
+
+#include "ui_ds_formagregarcont.h"
+
+#include <common/presenter.h>
+
+namespace norva::ui {
+
+Tds_frmAgregarCont::Tds_frmAgregarCont(ObjetosCompartidos &, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tds_frmAgregarCont>())
+{
+    ui->setupUi(this);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tds_frmAgregarCont::accept);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tds_frmAgregarCont::reject);
+}
+
+Tds_frmAgregarCont::~Tds_frmAgregarCont() = default;
+
+void Tds_frmAgregarCont::accept()
+{
+    if (ui->lista_cont->currentIndex() < 0) {
+        common::ShowError(QStringLiteral("Debe seleccionar el contenedor"));
+        ui->lista_cont->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+} // namespace norva::ui

@@ -1,0 +1,72 @@
+#include "ds_formcontenedor.h"
+
+#include "item_checks.h"
+#include "ui_ds_formcontenedor.h"
+
+#include <common/presenter.h>
+#include <common/widgets/combo_fill.h>
+#include <model/catalogs/tamano_cont.h>
+#include <model/ds_cabezal.h>
+#include <ui/shared_objects.h>
+
+namespace norva::ui {
+
+namespace {
+
+// Shown in the places of the number not yet typed.
+const QLatin1Char blanco('_');
+
+// Seal numbers are typed up to 12 characters, as the DS has always kept them.
+constexpr int largoPrecinto = 12;
+
+} // namespace
+
+Tds_frmcontenedor::Tds_frmcontenedor(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tds_frmcontenedor>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    // Owner code and category in capitals, six-digit serial, check digit (which may stay blank).
+    ui->edtnumero->setInputMask(QStringLiteral(">AAAA-999999-0;") + blanco);
+    for (QLineEdit *precinto : {ui->precinto1, ui->precinto2, ui->precinto3, ui->precinto4})
+        precinto->setMaxLength(largoPrecinto);
+
+    common::ComboItems tamanos;
+    m_objetos.tamano_cont->cargo_combo(tamanos);
+    common::fillComboBox(ui->tamano, tamanos);
+
+    connect(ui->OKBtn, &QPushButton::clicked, this, &Tds_frmcontenedor::accept);
+    connect(ui->CancelBtn, &QPushButton::clicked, this, &Tds_frmcontenedor::reject);
+}
+
+Tds_frmcontenedor::~Tds_frmcontenedor() = default;
+
+QString Tds_frmcontenedor::numero() const
+{
+    QString texto = ui->edtnumero->displayText();
+    texto.replace(blanco, QLatin1Char(' '));
+    return texto;
+}
+
+void Tds_frmcontenedor::accept()
+{
+    ds::ContenedorOk f;
+    f.numero = numero();
+    f.nuevo = ui->edtnumero->isEnabled();
+    f.tamanoElegido = ui->tamano->currentIndex() >= 0;
+    const model::ds_contenedores &contenedores = m_objetos.ds_cabezal->contenedores;
+    const std::optional<ds::RechazoItem> rechazo = ds::controlo_contenedor(
+        f, [](const QString &pregunta) { return common::AskConfirm(pregunta); },
+        [&contenedores](const QString &num) { return contenedores.esta_contenedor(num); });
+    if (!rechazo) {
+        QDialog::accept();
+        return;
+    }
+    if (!rechazo->mensaje.isEmpty())
+        common::ShowError(rechazo->mensaje);
+    if (QWidget *foco = rechazo->foco.isEmpty() ? nullptr : findChild<QWidget *>(rechazo->foco))
+        foco->setFocus();
+}
+
+} // namespace norva::ui
