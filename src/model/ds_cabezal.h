@@ -16,6 +16,7 @@
 namespace norva::model {
 
 class ds_tipos_operacion;
+struct ds_impresion_fuentes;
 struct ds_mensaje_fuentes;
 
 // The DS header (table ds000001) and owner of everything a DS holds.
@@ -120,6 +121,13 @@ public:
     // number; throws MessageError when the message cannot be written.
     QString DAE_Ms(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
                    const ds_mensaje_fuentes &fuentes);
+
+    // The HTML print of the loaded DS, filled from the five templates of folder
+    // dir (ds_impresion.cpp); every value from the DS and the catalogs is
+    // escaped. A missing page, line or container template is reported and
+    // content keeps its value. View also opens the page with the desktop's program.
+    void imprimo_ds(const QString &dir, const QString &dir_fondo, QString &content, bool View,
+                    const ds_impresion_fuentes &fuentes) const;
 
     // Lists for the dialogs that choose stored DSs (ds_listas.cpp). Each clears
     // the list first. The send lists keep the DS id in imageIndex; the browser
