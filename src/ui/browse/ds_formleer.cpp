@@ -2,8 +2,6 @@
 
 #include "ui_ds_formleer.h"
 
-#include "../shared_objects.h"
-
 #include <common/celdas.h>
 #include <common/clock.h>
 #include <common/combo_items.h>
@@ -14,6 +12,7 @@
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
 #include <model/tablas.h>
+#include <ui/shared_objects.h>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -33,7 +32,7 @@ using common::TListItemEx;
 enum Columna { colOperacion, colTipo, colNumeroDs, colManifiesto, colFecha };
 
 constexpr int kTodasLasDs = 5;
-const QString kTodasLasOperaciones = QStringLiteral("TODAS LAS OPERACIONES");
+constexpr char kTodasLasOperaciones[] = "TODAS LAS OPERACIONES";
 
 // One picture per DS state (0 to 7), picked by the row's ImageIndex.
 QList<QIcon> imagenesEstado()
@@ -121,7 +120,7 @@ void Tdsleer_oper::cargo_form(const QString &tipo_oper)
     common::ComboItems tipos;
     m_objetos.ds_tipos_operacion->cargo_combo_por_codigo(tipos, tipo_oper);
     if (tipo_oper.isEmpty()) {
-        tipos.add(kTodasLasOperaciones);
+        tipos.add(QString::fromLatin1(kTodasLasOperaciones));
         tipos.setCurrentIndex(tipos.count() - 1);
     } else if (!tipos.isEmpty()) {
         tipos.setCurrentIndex(0);

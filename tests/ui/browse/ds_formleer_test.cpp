@@ -144,6 +144,7 @@ private Q_SLOTS:
     void numSearchWhileTyping();
     void nroDsSearchSelectsTheEqualNumber();
     void okWithoutSelectionStaysOpen();
+    void escapeCancels();
     void choosing_data();
     void choosing();
     void idTravelsWithTheRowOnSort();
@@ -321,13 +322,16 @@ void DsFormleerTest::datesAndEditsWaitForARefresh()
     control<QDateEdit>(*d, "Desde")->setDate(kHoy.addDays(-60));
     QTest::keyClicks(control<QLineEdit>(*d, "num"), QStringLiteral("XY"));
     QTest::keyClicks(control<QLineEdit>(*d, "nro_ds"), QStringLiteral("4711"));
-    // A selection made by code is no user's pick.
+    // Selections made by code are no user's pick.
     control<QComboBox>(*d, "filtro")->setCurrentIndex(0);
+    control<QComboBox>(*d, "tipo")->setCurrentIndex(0);
+    control<QCheckBox>(*d, "todas")->setChecked(true);
     QCOMPARE(lista->ItemCount(), 5);
     QCOMPARE(d->windowTitle(), QStringLiteral("Leer Operacion (5)"));
 
     control<QLineEdit>(*d, "nro_ds")->clear();
     control<QComboBox>(*d, "filtro")->setCurrentIndex(5);
+    control<QComboBox>(*d, "tipo")->setCurrentIndex(control<QComboBox>(*d, "tipo")->count() - 1);
     clic(control<QPushButton>(*d, "btnBuscar"));
     QCOMPARE(captions(lista), (QStringList{"XY-600"}));
 }
@@ -419,6 +423,18 @@ void DsFormleerTest::okWithoutSelectionStaysOpen()
     QCOMPARE(fin.count(), 0);
     QCOMPARE(d->codigo, 0);
     QVERIFY(d->operacion.isEmpty());
+}
+
+void DsFormleerTest::escapeCancels()
+{
+    guardo(kJuego);
+    auto d = abro();
+    TListViewEx *lista = control<TListViewEx>(*d, "lista");
+    lista->setCurrentItem(lista->Item(0));
+    QTest::keyClick(lista, Qt::Key_Escape);
+    QCOMPARE(d->result(), int(QDialog::Rejected));
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->codigo, 0);
 }
 
 void DsFormleerTest::choosing_data()
