@@ -12,6 +12,7 @@
 #include <model/ds_cabezal.h>
 #include <ui/browse/ds_formleer.h>
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -349,6 +350,8 @@ void DsFormleerTest::limitAndTodas()
     QCOMPARE(lista->Item(0)->Caption(), QStringLiteral("DS-101"));
     QCOMPARE(lista->Item(99)->Caption(), QStringLiteral("DS-002"));
 
+    // The refill keeps the list's model consistent for its views.
+    QAbstractItemModelTester revisor(lista->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     clic(control<QCheckBox>(*d, "todas"));
     QCOMPARE(lista->ItemCount(), 101);
     QCOMPARE(lista->Item(100)->Caption(), QStringLiteral("DS-001"));
