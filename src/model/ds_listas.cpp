@@ -36,6 +36,22 @@ private:
     QHash<QString, QString> m_nombres;
 };
 
+// Entry dates written once per day while one list fills: many DSs share a day.
+class FechasIngreso
+{
+public:
+    QString operator()(int yyyymmdd)
+    {
+        auto it = m_textos.constFind(yyyymmdd);
+        if (it == m_textos.constEnd())
+            it = m_textos.insert(yyyymmdd, common::FormatYyyymmdd(QString::number(yyyymmdd), QStringLiteral("dd/MM/yyyy")));
+        return *it;
+    }
+
+private:
+    QHash<int, QString> m_textos;
+};
+
 } // namespace
 
 void ds_cabezal::cargo_lista_envios(QList<ListRow> &lista, const QString &declarante, ds_tipos_operacion &tipos)
@@ -108,7 +124,8 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     if (!numero.isEmpty() && !nroDs)
         return;
 
-    setStatement(Cons, {"select * from ds000001", "where 1=1"});
+    // Only the columns the rows show: the list may hold every stored DS.
+    setStatement(Cons, {"select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001", "where 1=1"});
     if (numero.isEmpty())
         Cons.SQL << QStringLiteral("and fechaIngresado <:hasta") << QStringLiteral("and fechaIngresado >=:desde");
     if (!tipo_oper.isEmpty())
@@ -138,17 +155,20 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     Cons.Open();
 
     NombresOperacion nombreOperacion(tipos);
+    FechasIngreso fechaIngreso;
+    lista.reserve(limite < 0 ? Cons.RecordCount() : qMin(limite, Cons.RecordCount()));
     for (; !Cons.Eof() && (limite < 0 || lista.size() < limite); Cons.Next()) {
         ListRow row;
+        row.subItems.reserve(4);
         row.caption = Cons.FieldByName(QStringLiteral("numero")).AsString();
         const int ingresado = Cons.FieldByName(QStringLiteral("fechaIngresado")).AsInteger();
         row.subItems << nombreOperacion(Cons.FieldByName(QStringLiteral("tpotmt")).AsString())
                      << ds_mensaje::R(Cons.FieldByName(QStringLiteral("ds")).AsInteger(), 10)
                      << Cons.FieldByName(QStringLiteral("mandes")).AsString()
-                     << common::FormatYyyymmdd(QString::number(ingresado), QStringLiteral("dd/MM/yyyy"));
+                     << fechaIngreso(ingresado);
         row.stateIndex = Cons.FieldByName(QStringLiteral("id")).AsInteger();
         row.imageIndex = Cons.FieldByName(QStringLiteral("estado")).AsInteger();
-        lista.append(row);
+        lista.append(std::move(row));
     }
     Cons.Close();
 }

@@ -6,15 +6,25 @@ namespace norva::common {
 
 void fillListView(TListViewEx *lista, const QList<ListRow> &filas)
 {
-    lista->BeginUpdate();
-    lista->clear();
+    // Rows are made before the list sees them and handed over in one insertion:
+    // one model notification instead of one per row and cell.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(filas.size());
     for (const ListRow &fila : filas) {
-        TListItemEx *item = lista->AddItem();
+        auto *item = new TListItemEx;
+        if (lista->Checkboxes())
+            item->setCheckState(0, Qt::Unchecked);
+        // The last cell first: the row's cells are allocated once.
+        for (qsizetype i = fila.subItems.size(); i > 0; --i)
+            item->setText(int(i), fila.subItems.at(i - 1));
         item->setCaption(fila.caption);
-        item->setSubItems(fila.subItems);
         item->setImageIndex(fila.imageIndex);
         item->setStateIndex(fila.stateIndex);
+        items.append(item);
     }
+    lista->BeginUpdate();
+    lista->clear();
+    lista->addTopLevelItems(items);
     lista->EndUpdate();
 }
 

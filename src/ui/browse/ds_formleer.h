@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QMenu;
+
 namespace Ui {
 class Tdsleer_oper;
 }
@@ -25,13 +27,24 @@ public:
 
     // tipo_oper: the only operation type listed; empty for all.
     void cargo_form(const QString &tipo_oper);
+    // Lists the DSs the filters select, newest first, and shows their count in the caption.
+    void cargo_operaciones();
 
     QString operacion;
     int codigo = 0;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void numChange();
+    void nro_dsChange();
+    void OKClick();
+    void Excel1Click();
+
     std::unique_ptr<Ui::Tdsleer_oper> ui;
     ObjetosCompartidos &m_objetos;
+    QMenu *m_pop;
 };
 
 } // namespace norva::ui

@@ -1,0 +1,186 @@
+// The DS browser listing all of 10,000 stored DSs ("Todas"), from the refresh
+// to the filled and painted list, on SQLite (the default) or PostgreSQL
+// ("postgresql" as the first argument), next to its floor: the same select
+// read with plain unixODBC and its rows put into a plain QTreeWidget.
+#include "raw_odbc.h"
+#include "ratio_reporter.h"
+
+#include "support/test_database.h"
+
+#include <common/settings.h>
+#include <model/catalogs/reference_data.h>
+#include <ui/browse/ds_formleer.h>
+#include <ui/shared_objects.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using namespace norva;
+using namespace norva::bench;
+
+namespace {
+
+constexpr int kDss = 10000;
+
+std::string g_alias;
+ui::ObjetosCompartidos *g_objetos = nullptr;
+const QDate kDesde(2024, 1, 1);
+const QDate kHasta(2024, 12, 31);
+
+raw::Value entero(qint64 n)
+{
+    return raw::Value{raw::Value::Integer, false, n, 0, {}};
+}
+
+raw::Value texto(const QString &t)
+{
+    return raw::Value{raw::Value::Text, false, 0, 0, t.toStdU16String()};
+}
+
+void guardoDss()
+{
+    raw::Connection conn(g_alias);
+    raw::Statement s(conn, "insert into ds000001 (id, numero, nombredcl, tpotmt, ds, mandes, fechaIngresado, estado) "
+                           "values (?, ?, ?, ?, ?, ?, ?, ?)");
+    const char *tipos[] = {"D", "R", "T", "Z"};
+    std::vector<SQLLEN> lengths;
+    conn.begin();
+    for (int id = 1; id <= kDss; ++id) {
+        const QDate fecha = kDesde.addDays(id * 365 / kDss);
+        std::vector<raw::Value> fila{entero(id),
+                                     texto(QStringLiteral("DS-%1").arg(id)),
+                                     texto(QStringLiteral("Agencia")),
+                                     texto(QLatin1String(tipos[id % 4])),
+                                     entero(id % 3 ? id : 0),
+                                     texto(QStringLiteral("M%1").arg(id % 9000, 4, 10, QLatin1Char('0'))),
+                                     texto(fecha.toString(QStringLiteral("yyyyMMdd"))),
+                                     entero(id % 5)};
+        s.bind(fila, lengths);
+        s.execute();
+    }
+    conn.commit();
+}
+
+QString textoDe(const raw::Value &v)
+{
+    return QString::fromStdU16String(v.text);
+}
+
+void BM_Navegador(benchmark::State &state)
+{
+    ui::Tdsleer_oper dialogo(*g_objetos);
+    dialogo.cargo_form(QString());
+    dialogo.findChild<QCheckBox *>(QStringLiteral("todas"))->setChecked(true);
+    dialogo.findChild<QDateEdit *>(QStringLiteral("Desde"))->setDate(kDesde);
+    dialogo.findChild<QDateEdit *>(QStringLiteral("Hasta"))->setDate(kHasta);
+    dialogo.show();
+    QApplication::processEvents();
+    const auto *lista = dialogo.findChild<QTreeWidget *>(QStringLiteral("lista"));
+    for (auto _ : state) {
+        dialogo.cargo_operaciones();
+        QApplication::processEvents();
+        if (lista->topLevelItemCount() != kDss)
+            state.SkipWithError("the browser does not list every DS");
+    }
+}
+
+void BM_PisoNavegador(benchmark::State &state)
+{
+    raw::Connection conn(g_alias);
+    raw::Statement s(conn, "select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001 "
+                           "where 1=1 and fechaIngresado < ? and fechaIngresado >= ? order by id desc");
+    std::vector<raw::Value> params{texto(kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd"))),
+                                   texto(kDesde.toString(QStringLiteral("yyyyMMdd")))};
+    std::vector<SQLLEN> lengths;
+    QTreeWidget arbol;
+    arbol.setColumnCount(5);
+    arbol.setRootIsDecorated(false);
+    arbol.setUniformRowHeights(true);
+    arbol.resize(760, 400);
+    arbol.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        s.bind(params, lengths);
+        std::vector<raw::Column> columnas;
+        const auto filas = s.fetchAll(&columnas);
+        auto columna = [&](const char *nombre) {
+            for (size_t i = 0; i < columnas.size(); ++i) {
+                if (QString::fromStdString(columnas[i].name).compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0)
+                    return i;
+            }
+            return size_t(0);
+        };
+        const size_t numero = columna("numero"), tipo = columna("tpotmt"), ds = columna("ds"),
+                     mandes = columna("mandes"), fecha = columna("fechaingresado");
+        QList<QTreeWidgetItem *> items;
+        items.reserve(qsizetype(filas.size()));
+        for (const auto &fila : filas) {
+            auto *item = new QTreeWidgetItem;
+            item->setText(0, textoDe(fila[numero]));
+            item->setText(1, textoDe(fila[tipo]));
+            item->setText(2, QString::number(fila[ds].integer).rightJustified(10));
+            item->setText(3, textoDe(fila[mandes]));
+            item->setText(4, QDate::fromString(textoDe(fila[fecha]), QStringLiteral("yyyyMMdd"))
+                                 .toString(QStringLiteral("dd/MM/yyyy")));
+            items.append(item);
+        }
+        arbol.clear();
+        arbol.addTopLevelItems(items);
+        QApplication::processEvents();
+        if (arbol.topLevelItemCount() != kDss)
+            state.SkipWithError("the floor does not list every DS");
+    }
+}
+
+BENCHMARK(BM_PisoNavegador)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Navegador)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::TestEnvironment env(argc, argv, true);
+    QApplication app(argc, argv);
+    env.open();
+    if (!env.ok()) {
+        std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
+        return 1;
+    }
+    int rc = 0;
+    {
+        auto db = env.connect();
+        g_alias = env.alias().toStdString();
+        test::TestEnvironment::dropAllTables(*db);
+        // The program's own tables are made only under its name.
+        common::setProgramName(QStringLiteral("NORVA"));
+        model::loadReferenceData(*db, model::referenceDataDir());
+        auto objetos = ui::crear_objetos(*db, *db);
+        ui::creo_esquema_ds(*objetos, *db);
+        guardoDss();
+        g_objetos = objetos.get();
+
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+            rc = 1;
+        } else {
+            RatioReporter reporter({{std::string("BM_Navegador"), std::string("BM_PisoNavegador")}});
+            benchmark::RunSpecifiedBenchmarks(&reporter);
+        }
+        benchmark::Shutdown();
+        g_objetos = nullptr;
+        objetos.reset(); // before the connection they use
+    }
+    env.close();
+    return rc;
+}
