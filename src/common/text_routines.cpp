@@ -209,8 +209,13 @@ QString HtmlNumericEntities(const QString &text)
 
 QDate YyyymmddToDate(const QString &text)
 {
-    shortDateFormat() = QStringLiteral("dd/MM/yyyy");
+    UseDayMonthYearDates();
     return readYyyymmdd(text);
+}
+
+void UseDayMonthYearDates()
+{
+    shortDateFormat() = QStringLiteral("dd/MM/yyyy");
 }
 
 QString ShortDateFormat()

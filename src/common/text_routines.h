@@ -41,6 +41,9 @@ QString HtmlNumericEntities(const QString &text);
 // A yyyymmdd text as a date; an invalid date stands for "no date".
 // Sets the process-wide short date format to "dd/MM/yyyy".
 QDate YyyymmddToDate(const QString &text);
+// Sets the process-wide short date format to "dd/MM/yyyy", as the program
+// runs from its start on.
+void UseDayMonthYearDates();
 // The process-wide short date format for display.
 QString ShortDateFormat();
 // A yyyymmdd text written with a Qt date format; empty when it is no date

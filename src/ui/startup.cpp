@@ -8,6 +8,7 @@
 #include <common/db/db_catalog.h>
 #include <common/nth_field.h>
 #include <common/presenter.h>
+#include <common/text_routines.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
 #include <model/ds_esquema.h>
@@ -88,6 +89,7 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
 
 int runProgram(const QStringList &arguments)
 {
+    common::UseDayMonthYearDates();
     std::optional<StartupConnections> connections;
     try {
         readCustomsAccountSettings();
