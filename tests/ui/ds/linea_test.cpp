@@ -4,8 +4,10 @@
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
+#include "ui_ds_formagregarcont.h"
 #include "ui_ds_formasocmanif.h"
 #include "ui_ds_formasocstock.h"
+#include "ui_ds_formcontenedor.h"
 #include "ui_ds_formlinea.h"
 
 #include <model/catalogs/bultos.h>
@@ -14,8 +16,10 @@
 #include <model/catalogs/paises.h>
 #include <model/catalogs/tipo_transp.h>
 #include <model/ds_cabezal.h>
+#include <ui/ds/ds_formagregarcont.h>
 #include <ui/ds/ds_formasocmanif.h>
 #include <ui/ds/ds_formasocstock.h>
+#include <ui/ds/ds_formcontenedor.h>
 #include <ui/ds/ds_formlinea.h>
 #include <ui/ds/linea_checks.h>
 #include <ui/shared_objects.h>
@@ -1066,10 +1070,25 @@ private Q_SLOTS:
         const QString moneda = QStringLiteral("REAL BRASILERO");
         d->ui->moneda->setCurrentIndex(d->ui->moneda->findText(moneda));
 
+        // The manifest association gets a new container, the stock one takes it with "Agregar".
+        const QString numero = QStringLiteral("CSQU-305438-3");
         script->then([&](QDialog &dlg) {
             auto &m = como<ui::Tds_formmanif>(dlg);
             llenoManifiesto(m, QStringLiteral("00005555"));
+            m.ui->Nuevo1->trigger();
+            QCOMPARE(m.ui->contenedores->topLevelItemCount(), 1);
+            QCOMPARE(m.ui->contenedores->topLevelItem(0)->text(0), numero);
             m.ui->BitBtn1->click();
+        });
+        script->then([&](QDialog &dlg) {
+            auto &c = como<ui::Tds_frmcontenedor>(dlg);
+            c.ui->edtnumero->setFocus();
+            c.ui->edtnumero->setCursorPosition(0);
+            QTest::keyClicks(c.ui->edtnumero, QStringLiteral("csqu3054383"));
+            c.ui->tamano->setCurrentIndex(c.ui->tamano->findText(QStringLiteral("40 PIES HIGH CUBE")));
+            c.ui->precinto1->setText(QStringLiteral("SEAL001"));
+            c.ui->precinto3->setText(QStringLiteral("SEAL003"));
+            c.ui->OKBtn->click();
         });
         d->ui->DesdeConocimiento1->trigger();
         script->then([&](QDialog &dlg) {
@@ -1080,7 +1099,15 @@ private Q_SLOTS:
             s.ui->ano_mov->setText(QStringLiteral("2025"));
             QTest::keyClicks(s.ui->bultos, QStringLiteral("6"));
             QTest::keyClicks(s.ui->bruto, QStringLiteral("79.5"));
+            s.ui->Agregar2->trigger();
+            QCOMPARE(s.ui->contenedores->topLevelItemCount(), 1);
+            QCOMPARE(s.ui->contenedores->topLevelItem(0)->text(1), QStringLiteral("Alta"));
             s.ui->BitBtn1->click();
+        });
+        script->then([&](QDialog &dlg) {
+            auto &a = como<ui::Tds_frmAgregarCont>(dlg);
+            QCOMPARE(a.ui->lista_cont->currentText(), numero); // the only candidate
+            a.ui->BitBtn1->click();
         });
         d->ui->DesdeStock1->trigger();
         QCOMPARE(d->ui->bultos->text(), QStringLiteral("         10.000"));
@@ -1130,6 +1157,33 @@ private Q_SLOTS:
         QCOMPARE(s.numero_manif, QStringLiteral(" "));
         QCOMPARE(s.cant_bultos, 6.0);
         QCOMPARE(s.bruto, 79.5);
+
+        QCOMPARE(script->shown(), QStringList({"Tds_formmanif", "Tds_frmcontenedor", "Tds_frmstock",
+                                               "Tds_frmAgregarCont"}));
+        for (const model::ds_asociacion *a : {&m, &s}) {
+            QCOMPARE(a->contenedores.Count(), 1);
+            const model::ds_contenedor_asoc &v = *a->contenedores.getitem(0);
+            QCOMPARE(v.numero, numero);
+            QCOMPARE(v.tipo_reg, QStringLiteral("A"));
+            QCOMPARE(v.cant_bultos, 0.0);
+            QCOMPARE(v.peso_bruto, 0.0);
+        }
+        QCOMPARE(ds().contenedores.Count(), 1);
+        const model::ds_contenedor &c = *ds().contenedores.GetItem(0);
+        QCOMPARE(c.Numero, numero);
+        QCOMPARE(c.Tamano, QStringLiteral("45G1"));
+        QCOMPARE(c.tipo_reg, QStringLiteral("A"));
+        QCOMPARE(c.precintos.Count(), 2);
+        QCOMPARE(c.precintos.getitem(0)->precinto, QStringLiteral("SEAL001"));
+        QCOMPARE(c.precintos.getitem(1)->precinto, QStringLiteral("SEAL003"));
+        QCOMPARE(c.precintos.getitem(1)->tipo_reg, QStringLiteral("A"));
+
+        // Saved and read back, the line is the same.
+        ds().Salvo();
+        model::ds_cabezal leida(m_base->conn());
+        QVERIFY(leida.Cargo(ds().Id));
+        QCOMPARE(leida.lineas.Count(), 1);
+        QCOMPARE(valores(*leida.lineas.GetItem(0)), valores(l));
     }
 
     // Every control of the three dialogs has a name a screen reader can say;
