@@ -846,13 +846,14 @@ private Q_SLOTS:
                   << m.ui->contenedores->topLevelItem(0)->text(1);
             m.ui->bruto->setText(QStringLiteral("0"));
             m.ui->BitBtn1->click(); // refused: stays open
+            manif << m.focusWidget()->objectName();
             m.ui->bruto->setText(QStringLiteral("101.5"));
             m.ui->BitBtn1->click();
         });
         eligoFila(d->ui->asociaciones, 0);
         d->ui->Modificar1->trigger();
         QCOMPARE(manif, QStringList({"00004321", "AB12", "EGRESO", "CARRETERO", "15/03/2024", "1402", "7",
-                                     "          3.000", "        100.000", "1", "Alta"}));
+                                     "          3.000", "        100.000", "1", "Alta", "bruto"}));
         QCOMPARE(l.asociaciones.getitem(0)->bruto, 101.5);
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{QStringLiteral("Peso Bruto incorrecto")});
 
@@ -950,6 +951,23 @@ private Q_SLOTS:
         d->ui->BitBtn2->click();
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QCOMPARE(valores(l), antes);
+    }
+
+    // A restored association keeps no link to a container that left the DS meanwhile.
+    void copiaSinContenedoresQuitados()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        model::ds_asociacion &a = *manifiesto(l, QStringLiteral("1"), 3, 100);
+        vinculo(a, kCont1, QStringLiteral("A"));
+        vinculo(a, kCont2, QStringLiteral("A"));
+        const ui::ds::CopiaLinea copia(l);
+        ds().eliminar_contenedor(kCont1);
+        l.asociaciones.Clear();
+        copia.restauro(l, ds().contenedores);
+        QCOMPARE(l.asociaciones.Count(), 1);
+        QCOMPARE(l.asociaciones.getitem(0)->numero_manif, QStringLiteral("1"));
+        QCOMPARE(l.asociaciones.getitem(0)->contenedores.Count(), 1);
+        QCOMPARE(l.asociaciones.getitem(0)->contenedores.getitem(0)->numero, kCont2);
     }
 
     // Escape cancels too, and restores the line.
@@ -1202,6 +1220,7 @@ private Q_SLOTS:
         fm.item = &m;
         fm.cargo_form();
         fm.ui->tipo_manif->setCurrentIndex(1);
+        fm.ui->tipo_trans->setCurrentIndex(fm.ui->tipo_trans->findText(o().tipo_transp->doy_nombre(m.tipo_transporte)));
         fm.ui->nro_manif->setText(m.numero_manif);
         fm.ui->fecha->setText(QStringLiteral("15/03/2024"));
         fm.ui->nro_conoc->setText(m.numero_conoc);
@@ -1215,6 +1234,7 @@ private Q_SLOTS:
         fs.item = &s;
         fs.selecciono_deposito(1401);
         fs.ui->nro_stock->setText(ui::ds::numero_ancho(555, 0));
+        fs.ui->ano_mov->setText(QString::number(s.ano_mov));
         fs.ui->bultos->setText(ui::ds::numero_ancho(4.5, 3));
         fs.ui->bruto->setText(ui::ds::numero_ancho(50.25, 3));
         fs.cargar_lista();
