@@ -11,7 +11,6 @@
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/bultos.h>
 #include <model/catalogs/consignatario.h>
-#include <model/catalogs/deposito.h>
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/catalogs/lugares.h>
 #include <model/catalogs/monedas.h>

@@ -758,6 +758,9 @@ private Q_SLOTS:
             QCOMPARE(d->result(), int(QDialog::Accepted));
             QCOMPARE(l.TipoReg, QStringLiteral("A"));
             QCOMPARE(l.CntBul, 12.0);
+            // A consignee and a place the combos do not list come back as they were.
+            QCOMPARE(l.NbCons, QStringLiteral("CONSIGNATARIO LIBRE"));
+            QCOMPARE(l.PuerEmb, QStringLiteral("UY MVD"));
         } else {
             QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{mensaje});
             QVERIFY(d->isVisible());
