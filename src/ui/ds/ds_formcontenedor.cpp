@@ -13,10 +13,10 @@ namespace norva::ui {
 
 namespace {
 
-// Owner code and category, serial, check digit; the digit may stay blank.
+// Shown in the places of the number not yet typed.
 const QLatin1Char blanco('_');
 
-// The most the stored seal and the message's seal keep.
+// Seal numbers are typed up to 12 characters, as the DS has always kept them.
 constexpr int largoPrecinto = 12;
 
 } // namespace
@@ -27,6 +27,7 @@ Tds_frmcontenedor::Tds_frmcontenedor(ObjetosCompartidos &objetos, QWidget *paren
     , m_objetos(objetos)
 {
     ui->setupUi(this);
+    // Owner code and category in capitals, six-digit serial, check digit (which may stay blank).
     ui->edtnumero->setInputMask(QStringLiteral(">AAAA-999999-0;") + blanco);
     for (QLineEdit *precinto : {ui->precinto1, ui->precinto2, ui->precinto3, ui->precinto4})
         precinto->setMaxLength(largoPrecinto);

@@ -214,6 +214,28 @@ private Q_SLOTS:
         QCOMPARE(d.isVisible(), !aceptado);
     }
 
+    // The question names both digits; a remainder of 10 is the digit 0 and a
+    // blank digit reads as 0.
+    void avisoDigito_data()
+    {
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("aviso");
+        const QString pregunta = QStringLiteral(
+            "Atencion: Digito control no verifica!! Continua? Digito Ingresado: %1 - Digito Calculado: %2");
+        QTest::newRow("correcto") << numeroBueno << QString();
+        QTest::newRow("resto 10, digito 0") << QStringLiteral("MSCU-000006-0") << QString();
+        QTest::newRow("resto 10, digito 1") << QStringLiteral("MSCU-000006-1") << pregunta.arg(1).arg(0);
+        QTest::newRow("digito en blanco, resto 10") << QStringLiteral("MSCU-000006- ") << QString();
+        QTest::newRow("distinto") << QStringLiteral("CSQU-305438-9") << pregunta.arg(9).arg(3);
+    }
+
+    void avisoDigito()
+    {
+        QFETCH(QString, numero);
+        QFETCH(QString, aviso);
+        QCOMPARE(ui::ds::aviso_digito_control(numero).value_or(QString()), aviso);
+    }
+
     // The mask takes capital letters and digits in their places only; what the
     // opener reads keeps the blank places as spaces.
     void contenedorMascara_data()
