@@ -1207,6 +1207,34 @@ private Q_SLOTS:
         QCOMPARE(valores(*leida.lineas.GetItem(0)), valores(l));
     }
 
+    // Tab goes through the controls in reading order, in each dialog.
+    void ordenDeTabulacion()
+    {
+        auto d = abroLinea(dsConUnaLinea(QStringLiteral("Z"), 1));
+        ui::Tds_formmanif m(o());
+        ui::Tds_frmstock s(o());
+        const auto cadena = [](QWidget *desde, const QStringList &nombres) {
+            QStringList vistos;
+            QWidget *w = desde;
+            do {
+                if (nombres.contains(w->objectName()) && !vistos.contains(w->objectName()))
+                    vistos << w->objectName();
+                w = w->nextInFocusChain();
+            } while (w != desde);
+            return vistos;
+        };
+        const QStringList linea{"descripcion", "marcas", "bultos", "bruto", "tipo_bulto", "cod_bulto", "consignatario",
+                                "puerto_embarque", "puerto_destino", "puerto_descarga", "pais_destino", "ncm", "valor",
+                                "moneda", "asociaciones", "BitBtn1", "BitBtn2"};
+        QCOMPARE(cadena(d->ui->descripcion, linea), linea);
+        const QStringList manif{"tipo_manif", "tipo_trans", "nro_manif", "fecha", "nro_conoc", "linea",
+                                "dep_entr", "bultos", "bruto", "contenedores", "BitBtn1", "BitBtn2"};
+        QCOMPARE(cadena(m.ui->tipo_manif, manif), manif);
+        const QStringList stock{"depo", "coddepo", "nro_stock", "ano_mov", "bultos", "bruto", "contenedores",
+                                "BitBtn1", "BitBtn2"};
+        QCOMPARE(cadena(s.ui->depo, stock), stock);
+    }
+
     // Every control of the three dialogs has a name a screen reader can say;
     // the pictures show them filled.
     void nombresAccesiblesYPantallas()
