@@ -79,7 +79,7 @@ void Tds_formmanif::cargo_form()
 void Tds_formmanif::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaContenedor &fila : ds::filas_contenedores(*item, m_objetos.ds_cabezal->contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filas_vinculos(*item, m_objetos.ds_cabezal->contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }

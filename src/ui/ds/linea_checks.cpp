@@ -223,9 +223,9 @@ std::optional<Objecion> acepto_stock(const StockForm &f, model::ds_asociacion &i
     return std::nullopt;
 }
 
-QList<FilaContenedor> filas_contenedores(const model::ds_asociacion &item, const model::ds_contenedores &contenedores)
+QList<FilaVinculo> filas_vinculos(const model::ds_asociacion &item, const model::ds_contenedores &contenedores)
 {
-    QList<FilaContenedor> filas;
+    QList<FilaVinculo> filas;
     for (int k = 0; k < item.contenedores.Count(); ++k) {
         const model::ds_contenedor_asoc &v = *item.contenedores.getitem(k);
         if (contenedores.doy_item(v.numero))

@@ -147,14 +147,14 @@ QString mascara_de_arribo(const QString &arribo);
 
 // ---- container links ----
 
-struct FilaContenedor
+struct FilaVinculo
 {
     QString numero;
     QString operacion;
     int vinculo = 0; // position of the link in the association
 };
 // The links of the association whose container is in the DS, in order.
-QList<FilaContenedor> filas_contenedores(const model::ds_asociacion &item, const model::ds_contenedores &contenedores);
+QList<FilaVinculo> filas_vinculos(const model::ds_asociacion &item, const model::ds_contenedores &contenedores);
 
 // Appends a link to container numero with mark "A" and state 0.
 model::ds_contenedor_asoc *agrego_vinculo(model::ds_asociacion &item, const QString &numero, double bultos,
