@@ -1,0 +1,212 @@
+#include "ds_formasocmanif.h"
+
+#include "ds_formagregarcont.h"
+#include "ds_formcontenedor.h"
+#include "linea_checks.h"
+#include "ui_ds_formagregarcont.h"
+#include "ui_ds_formasocmanif.h"
+#include "ui_ds_formcontenedor.h"
+
+#include <common/presenter.h>
+#include <common/widgets/combo_fill.h>
+#include <common/widgets/combo_routines.h>
+#include <model/catalogs/deposito.h>
+#include <model/catalogs/tipo_contenedor.h>
+#include <model/catalogs/tipo_transp.h>
+#include <model/ds_cabezal.h>
+#include <model/tablas.h>
+#include <ui/modal_runner.h>
+#include <ui/shared_objects.h>
+
+#include <QMenu>
+#include <QSignalBlocker>
+
+namespace norva::ui {
+
+Tds_formmanif::Tds_formmanif(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tds_formmanif>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    ui->tipo_manif->setCurrentIndex(-1);
+    ui->nro_manif->setMaxLength(model::tablas::ancho(model::tablas::ds000004, "NUMERO_MANIF"));
+    ui->nro_conoc->setMaxLength(4);
+    ui->linea->setMaxLength(4);
+    ui->contenedores->setColumnWidth(0, 250);
+    ui->contenedores->setColumnWidth(1, 100);
+    // Bill numbers are upper case.
+    connect(ui->nro_conoc, &QLineEdit::textEdited, this, [this](const QString &texto) {
+        if (texto != texto.toUpper()) {
+            const int cursor = ui->nro_conoc->cursorPosition();
+            ui->nro_conoc->setText(texto.toUpper());
+            ui->nro_conoc->setCursorPosition(cursor);
+        }
+    });
+
+    common::ComboItems items;
+    m_objetos.tipo_transp->cargo_combo(items, false);
+    common::fillComboBox(ui->tipo_trans, items);
+    m_objetos.deposito->cargo_combo(items, m_objetos.ds_cabezal->CodAdu, 0);
+    items.sort();
+    common::fillComboBox(ui->dep_entr, items);
+
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tds_formmanif::accept);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tds_formmanif::reject);
+    connect(ui->Agregar2, &QAction::triggered, this, &Tds_formmanif::Agregar2Click);
+    connect(ui->Nuevo1, &QAction::triggered, this, &Tds_formmanif::Nuevo1Click);
+    connect(ui->Alta1, &QAction::triggered, this, [this] { marco(QStringLiteral("A")); });
+    connect(ui->SinOperacin1, &QAction::triggered, this, [this] { marco(QString()); });
+    connect(ui->Baja1, &QAction::triggered, this, [this] { marco(QStringLiteral("B")); });
+    connect(ui->Eliminar1, &QAction::triggered, this, &Tds_formmanif::Eliminar1Click);
+    connect(ui->contenedores, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        detail::muestroMenuContenedores(ui->contenedores, pos, ui->Agregar2, ui->Nuevo1, QStringLiteral("Marcar como"),
+                                        {ui->Alta1, ui->SinOperacin1, ui->Baja1}, ui->Eliminar1);
+    });
+}
+
+Tds_formmanif::~Tds_formmanif() = default;
+
+void Tds_formmanif::cargo_form()
+{
+    ui->nro_conoc->clear();
+    ui->linea->clear();
+    ui->bultos->clear();
+    ui->bruto->clear();
+    cargar_lista();
+}
+
+void Tds_formmanif::cargar_lista()
+{
+    ui->contenedores->clear();
+    for (const ds::FilaVinculo &fila : ds::filas_vinculos(*item, m_objetos.ds_cabezal->contenedores)) {
+        auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
+        row->setData(0, Qt::UserRole, fila.vinculo);
+    }
+}
+
+void Tds_formmanif::selecciono_recinto(int codigo)
+{
+    const QSignalBlocker blocker(ui->dep_entr);
+    ui->dep_entr->setCurrentIndex(ui->dep_entr->findData(codigo));
+}
+
+void Tds_formmanif::accept()
+{
+    ds::ManifForm f;
+    f.tipoManif = ui->tipo_manif->currentIndex();
+    f.tipoTransporte = m_objetos.tipo_transp->doy_codigo(ui->tipo_trans->currentText());
+    f.nroManif = ui->nro_manif->text();
+    f.fecha = ui->fecha->displayText();
+    f.nroConoc = ui->nro_conoc->text();
+    f.linea = ui->linea->text();
+    f.recinto = ui->dep_entr->currentIndex() < 0 ? 0 : ui->dep_entr->currentData().toInt();
+    f.bultos = ui->bultos->text();
+    f.bruto = ui->bruto->text();
+    if (const std::optional<ds::Objecion> no = ds::acepto_manif(f, *item)) {
+        common::ShowError(no->mensaje);
+        if (QWidget *w = findChild<QWidget *>(no->foco))
+            w->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+void Tds_formmanif::agregoFila(const model::ds_contenedor_asoc *vinculo)
+{
+    if (!vinculo)
+        return;
+    auto *row = new QTreeWidgetItem(ui->contenedores, {vinculo->numero});
+    row->setData(0, Qt::UserRole, item->contenedores.IndexOf(vinculo));
+}
+
+void Tds_formmanif::Agregar2Click()
+{
+    agregoFila(detail::agregoContenedorExistente(m_objetos, this, *item, ui->contenedores));
+}
+
+void Tds_formmanif::Nuevo1Click()
+{
+    agregoFila(detail::agregoContenedorNuevo(m_objetos, this, *item));
+}
+
+model::ds_contenedor_asoc *Tds_formmanif::vinculoElegido() const
+{
+    const QList<QTreeWidgetItem *> elegidas = ui->contenedores->selectedItems();
+    if (elegidas.isEmpty())
+        return nullptr;
+    const int k = elegidas.first()->data(0, Qt::UserRole).toInt();
+    return k >= 0 && k < item->contenedores.Count() ? item->contenedores.getitem(k) : nullptr;
+}
+
+void Tds_formmanif::marco(const QString &letra)
+{
+    model::ds_contenedor_asoc *vinculo = vinculoElegido();
+    if (!vinculo)
+        return;
+    ds::marco_contenedor(*m_objetos.ds_cabezal, *vinculo, letra);
+    cargar_lista();
+}
+
+void Tds_formmanif::Eliminar1Click()
+{
+    model::ds_contenedor_asoc *vinculo = vinculoElegido();
+    if (!vinculo)
+        return;
+    ds::quito_vinculo_manif(*m_objetos.ds_cabezal, *item, vinculo);
+    // Refilled rather than one row dropped: the rows name links by position.
+    cargar_lista();
+}
+
+namespace detail {
+
+model::ds_contenedor_asoc *agregoContenedorExistente(ObjetosCompartidos &objetos, QWidget *parent,
+                                                     model::ds_asociacion &item, const QTreeWidget *lista)
+{
+    model::ds_cabezal &ds = *objetos.ds_cabezal;
+    QStringList listados;
+    for (int i = 0; i < lista->topLevelItemCount(); ++i)
+        listados.append(lista->topLevelItem(i)->text(0));
+    common::ComboItems candidatos;
+    ds.contenedores.cargar_combo(listados, candidatos);
+    if (candidatos.isEmpty()) {
+        common::ShowError(QStringLiteral("No hay contenedores para agregar"));
+        return nullptr;
+    }
+    Tds_frmAgregarCont d(objetos, parent);
+    common::fillComboBox(d.ui->lista_cont, candidatos);
+    if (runModal(d) != QDialog::Accepted)
+        return nullptr;
+    const QString numero = d.ui->lista_cont->currentText();
+    if (!ds.contenedores.doy_item(numero))
+        return nullptr;
+    return ds::agrego_vinculo(item, numero, ds::numero_de(d.ui->bultos->text()), ds::numero_de(d.ui->peso->text()));
+}
+
+model::ds_contenedor_asoc *agregoContenedorNuevo(ObjetosCompartidos &objetos, QWidget *parent,
+                                                 model::ds_asociacion &item)
+{
+    Tds_frmcontenedor d(objetos, parent);
+    if (runModal(d) != QDialog::Accepted)
+        return nullptr;
+    const QString numero = d.numero();
+    ds::agrego_contenedor(*objetos.ds_cabezal, numero, objetos.TTipo_contenedor->doy_codigo(d.ui->tamano->currentText()),
+                          {d.ui->precinto1->text(), d.ui->precinto2->text(), d.ui->precinto3->text(),
+                           d.ui->precinto4->text()});
+    return ds::agrego_vinculo(item, numero, ds::numero_de(d.ui->bultos->text()), ds::numero_de(d.ui->peso->text()));
+}
+
+void muestroMenuContenedores(QTreeWidget *lista, const QPoint &pos, QAction *agregar, QAction *nuevo,
+                             const QString &marcarComo, const QList<QAction *> &marcas, QAction *eliminar)
+{
+    QMenu menu(lista);
+    menu.addAction(agregar);
+    menu.addAction(nuevo);
+    menu.addMenu(marcarComo)->addActions(marcas);
+    menu.addAction(eliminar);
+    menu.exec(lista->viewport()->mapToGlobal(pos));
+}
+
+} // namespace detail
+
+} // namespace norva::ui

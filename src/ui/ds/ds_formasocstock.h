@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class Tds_frmstock;
+}
+
+namespace norva::model {
+class ds_asociacion;
+class ds_contenedor_asoc;
+} // namespace norva::model
+
+namespace norva::ui {
+
+struct ObjetosCompartidos;
+
+// The dialog in which the user edits an association of a goods line with a
+// stock movement of a bonded warehouse, and the containers it uses. The
+// container commands act on the DS at once; the association's own fields
+// change only on "Aceptar".
+class Tds_frmstock : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tds_frmstock(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    ~Tds_frmstock() override;
+
+    // Prepares the controls for a new association, starting at the item's warehouse.
+    void cargo_form();
+    // The association's links whose container is in the DS.
+    void cargar_lista();
+    // Selects the warehouse with that code in depo and its code in coddepo;
+    // none when it is not listed.
+    void selecciono_deposito(int codigo);
+
+    void accept() override;
+
+    // The association being edited, owned by its line.
+    model::ds_asociacion *item = nullptr;
+
+    std::unique_ptr<Ui::Tds_frmstock> ui;
+
+private:
+    void depoChange();
+    void coddepoChange();
+    void Agregar2Click();
+    void Nuevo1Click();
+    void marco(const QString &letra);
+    void Eliminado1Click();
+    void Eliminar1Click();
+    // The links of the selected rows, in row order.
+    QList<model::ds_contenedor_asoc *> vinculosElegidos() const;
+
+    ObjetosCompartidos &m_objetos;
+};
+
+} // namespace norva::ui

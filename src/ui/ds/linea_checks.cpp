@@ -1,0 +1,392 @@
+#include "linea_checks.h"
+
+#include <common/leading_number.h>
+#include <common/number_format.h>
+#include <common/text_routines.h>
+#include <model/ds_cabezal.h>
+
+namespace norva::ui::ds {
+
+namespace {
+
+const QString formatoFecha = QStringLiteral("dd/MM/yyyy");
+
+bool enBlanco(const QString &texto)
+{
+    return common::TrimControls(texto).isEmpty();
+}
+
+// The collections hand out their items from a const DS too.
+template<typename Accion>
+void cadaAsociacion(const model::ds_cabezal &ds, Accion accion)
+{
+    for (int i = 0; i < ds.lineas.Count(); ++i) {
+        const model::ds_asociaciones &asociaciones = ds.lineas.GetItem(i)->asociaciones;
+        for (int j = 0; j < asociaciones.Count(); ++j)
+            accion(*asociaciones.getitem(j));
+    }
+}
+
+} // namespace
+
+double numero_de(const QString &texto)
+{
+    return common::leadingNumber(texto);
+}
+
+QString numero_ancho(double valor, int decimales)
+{
+    return numero_corto(valor, decimales).rightJustified(15, QLatin1Char(' '));
+}
+
+QString numero_corto(double valor, int decimales)
+{
+    return common::formatAmount(valor, decimales);
+}
+
+bool edita_bultos_y_peso(const QString &tipoOperacion)
+{
+    return tipoOperacion == QLatin1String("Z") || tipoOperacion == QLatin1String("G")
+           || tipoOperacion == QLatin1String("S");
+}
+
+QString texto_accion(const QString &tipo_reg)
+{
+    if (tipo_reg == QLatin1String("A"))
+        return QStringLiteral("Alta");
+    if (tipo_reg == QLatin1String("M"))
+        return QStringLiteral("Modificación");
+    return QStringLiteral("Sin Operación");
+}
+
+QList<FilaAsociacion> filas_asociaciones(const model::ds_linea &linea)
+{
+    QList<FilaAsociacion> filas;
+    for (int j = 0; j < linea.asociaciones.Count(); ++j) {
+        const model::ds_asociacion &a = *linea.asociaciones.getitem(j);
+        FilaAsociacion fila;
+        if (a.tipo == 0) {
+            fila.tipo = QStringLiteral("MANIFIESTO");
+            fila.numero = a.numero_manif;
+        } else if (a.tipo == 1) {
+            fila.tipo = QStringLiteral("MOV. STOCK");
+            fila.numero = numero_ancho(a.nro_stock, 0);
+        }
+        fila.accion = texto_accion(a.tipo_reg);
+        filas.append(fila);
+    }
+    return filas;
+}
+
+Sumas sumas_asociaciones(const model::ds_linea &linea)
+{
+    Sumas s;
+    for (int j = 0; j < linea.asociaciones.Count(); ++j) {
+        s.bultos += linea.asociaciones.getitem(j)->cant_bultos;
+        s.bruto += linea.asociaciones.getitem(j)->bruto;
+    }
+    return s;
+}
+
+std::optional<Objecion> acepto_linea(const LineaForm &f, bool llevaAsociacion, bool alta,
+                                     const CatalogosLinea &catalogos, model::ds_linea &linea)
+{
+    // Every check runs before anything is written, so a refusal leaves the
+    // line as it was.
+    const double bultos = numero_de(f.bultos);
+    if (bultos <= 0)
+        return Objecion{QStringLiteral("Cantidad de Bultos incorrecta"), QString()};
+    const double bruto = numero_de(f.bruto);
+    if (bruto <= 0)
+        return Objecion{QStringLiteral("Peso bruto incorrecto"), QString()};
+    const QString tipoBulto = catalogos.codigoBulto(f.tipoBulto);
+    if (enBlanco(tipoBulto))
+        return Objecion{QStringLiteral("Debe declarar tipo de bulto"), QStringLiteral("tipo_bulto")};
+    if (enBlanco(f.marcas))
+        return Objecion{QStringLiteral("Debe declarar las marcas y numeros"), QStringLiteral("marcas")};
+    if (enBlanco(f.descripcion))
+        return Objecion{QStringLiteral("Debe declarar descripcion de mercaderia"), QStringLiteral("descripcion")};
+    if (llevaAsociacion && f.asociaciones == 0)
+        return Objecion{QStringLiteral("Debe declarar Asociaciones de cargas a afectar"), QStringLiteral("descripcion")};
+
+    linea.CntBul = bultos;
+    linea.PesBru = bruto;
+    linea.TpoBul = tipoBulto;
+    if (const std::optional<ConsignatarioHallado> c = catalogos.consignatario(f.consignatario)) {
+        linea.DTDCons = c->tipoDoc;
+        linea.NDCons = c->nroDoc;
+        linea.NbCons = c->nombre;
+    } else {
+        linea.NbCons = f.consignatario;
+    }
+    linea.Marcas = f.marcas;
+    linea.Descripcion = f.descripcion;
+    linea.PuerEmb = catalogos.codigoLugar(f.embarque);
+    linea.PuerDestino = catalogos.codigoLugar(f.destino);
+    linea.PuerDescarga = catalogos.codigoLugar(f.descarga);
+    linea.PaisDestino = catalogos.codigoPais(f.pais);
+    linea.ncm = f.ncm.left(10);
+    linea.valor = numero_de(f.valor);
+    linea.moneda = catalogos.codigoMoneda(f.moneda);
+    linea.TipoReg = alta ? QStringLiteral("A") : QStringLiteral("M");
+    return std::nullopt;
+}
+
+std::optional<QDate> fecha_mascara(const QString &texto)
+{
+    const QDate d = QDate::fromString(texto, formatoFecha);
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+QString mascara_de_arribo(const QString &arribo)
+{
+    const QDate d = common::YyyymmddToDate(arribo);
+    return d.isValid() ? d.toString(formatoFecha) : QString();
+}
+
+std::optional<Objecion> acepto_manif(const ManifForm &f, model::ds_asociacion &item)
+{
+    if (f.tipoManif < 0)
+        return Objecion{QStringLiteral("Debe seleccionar tipo de Manifiesto"), QStringLiteral("tipo_manif")};
+    if (f.nroManif.isEmpty())
+        return Objecion{QStringLiteral("Debe indicar numero de Manifiesto"), QStringLiteral("nro_manif")};
+    const std::optional<QDate> fecha = fecha_mascara(f.fecha);
+    if (!fecha)
+        return Objecion{QStringLiteral("Fecha de Manifiesto invalida"), QStringLiteral("fecha")};
+    if (f.nroConoc.isEmpty())
+        return Objecion{QStringLiteral("Debe indicar numero de Conocimiento"), QStringLiteral("nro_conoc")};
+    const int linea = int(numero_de(f.linea));
+    if (linea == 0)
+        return Objecion{QStringLiteral("Debe indicar numero de Linea"), QStringLiteral("linea")};
+    const double bultos = numero_de(f.bultos);
+    if (bultos <= 0)
+        return Objecion{QStringLiteral("Cantidad de Bultos incorrecta"), QStringLiteral("bultos")};
+    const double bruto = numero_de(f.bruto);
+    if (bruto <= 0)
+        return Objecion{QStringLiteral("Peso Bruto incorrecto"), QStringLiteral("bruto")};
+
+    item.tipo_transporte = f.tipoTransporte;
+    item.tipo_manifiesto = f.tipoManif;
+    item.numero_manif = f.nroManif;
+    item.cod_recinto = QString::number(f.recinto);
+    item.arribo = fecha->toString(QStringLiteral("yyyyMMdd"));
+    item.numero_conoc = f.nroConoc;
+    item.numero_linea = linea;
+    item.cod_depo = QStringLiteral(" ");
+    item.ano_mov = 0;
+    item.nro_stock = 0;
+    item.tipo = 0;
+    item.cant_bultos = bultos;
+    item.bruto = bruto;
+    if (item.algunoBaja())
+        item.tipo_reg = QStringLiteral("M");
+    return std::nullopt;
+}
+
+std::optional<Objecion> acepto_stock(const StockForm &f, model::ds_asociacion &item)
+{
+    if (!f.depoElegido)
+        return Objecion{QStringLiteral("Debe indicar Deposito de Carga"), QStringLiteral("depo")};
+    const double nroStock = numero_de(f.nroStock);
+    if (nroStock <= 0)
+        return Objecion{QStringLiteral("Debe indicar numero de Stock del deposito"), QStringLiteral("nro_stock")};
+    // A partly typed year is refused too: the four-digit mask does not let it
+    // leave the field.
+    QString ano = f.anoMov;
+    ano.remove(QLatin1Char('_')).remove(QLatin1Char(' '));
+    if (ano.size() != 4)
+        return Objecion{QStringLiteral("Debe indicar año del mov. de stock"), QStringLiteral("ano_mov")};
+    const double bultos = numero_de(f.bultos);
+    if (bultos <= 0)
+        return Objecion{QStringLiteral("Cantidad de Bultos incorrecta"), QStringLiteral("bultos")};
+    const double bruto = numero_de(f.bruto);
+    if (bruto <= 0)
+        return Objecion{QStringLiteral("Peso Bruto incorrecto"), QStringLiteral("bruto")};
+
+    if (item.algunoBaja())
+        item.tipo_reg = QStringLiteral("M");
+    item.tipo_transporte = 0;
+    item.tipo_manifiesto = 0;
+    item.numero_manif = QStringLiteral(" ");
+    item.cod_recinto = QStringLiteral(" ");
+    item.arribo = QStringLiteral(" ");
+    item.numero_conoc = QStringLiteral(" ");
+    item.numero_linea = 0;
+    item.cod_depo = QString::number(f.depo);
+    item.ano_mov = int(numero_de(ano));
+    item.nro_stock = nroStock;
+    item.tipo = 1;
+    item.cant_bultos = bultos;
+    item.bruto = bruto;
+    return std::nullopt;
+}
+
+QList<FilaVinculo> filas_vinculos(const model::ds_asociacion &item, const model::ds_contenedores &contenedores)
+{
+    QList<FilaVinculo> filas;
+    for (int k = 0; k < item.contenedores.Count(); ++k) {
+        const model::ds_contenedor_asoc &v = *item.contenedores.getitem(k);
+        if (contenedores.doy_item(v.numero))
+            filas.append({v.numero, model::ds_cabezal::texto_de_la_operacion(v.tipo_reg), k});
+    }
+    return filas;
+}
+
+model::ds_contenedor_asoc *agrego_vinculo(model::ds_asociacion &item, const QString &numero, double bultos,
+                                          double peso)
+{
+    model::ds_contenedor_asoc *v = item.contenedores.add();
+    v->numero = numero;
+    v->cant_bultos = bultos;
+    v->peso_bruto = peso;
+    v->tipo_reg = QStringLiteral("A");
+    v->estado = 0;
+    return v;
+}
+
+void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
+                       const QStringList &precintos)
+{
+    model::ds_contenedor *c = ds.contenedores.Add();
+    c->Numero = numero;
+    c->Tamano = tamano;
+    c->tipo_reg = QStringLiteral("A");
+    c->estado = 0;
+    for (const QString &texto : precintos) {
+        if (texto.isEmpty())
+            continue;
+        model::ds_precinto *p = c->precintos.add();
+        p->precinto = texto;
+        p->tipo_reg = QStringLiteral("A");
+        p->estado = 0;
+    }
+}
+
+void marco_contenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra)
+{
+    vinculo.tipo_reg = letra;
+    const QString numero = vinculo.numero;
+    cadaAsociacion(ds, [&](const model::ds_asociacion &a) {
+        for (int k = 0; k < a.contenedores.Count(); ++k) {
+            if (a.contenedores.getitem(k)->numero == numero)
+                a.contenedores.getitem(k)->tipo_reg = letra;
+        }
+    });
+}
+
+bool usado_por_otra(const model::ds_cabezal &ds, const model::ds_asociacion &item, const QString &numero)
+{
+    bool usado = false;
+    cadaAsociacion(ds, [&](const model::ds_asociacion &a) {
+        if (&a != &item && a.get_contenedor(numero))
+            usado = true;
+    });
+    return usado;
+}
+
+void quito_vinculo_manif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo)
+{
+    const QString numero = vinculo->numero; // the removal may free the link
+    if (!usado_por_otra(ds, item, numero))
+        ds.eliminar_contenedor(numero);
+    // The removal above may have taken the link already.
+    item.contenedores.Remove(vinculo);
+}
+
+void quito_vinculos_stock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma)
+{
+    const bool numerada = ds.ds != 0;
+    cadaAsociacion(ds, [&](model::ds_asociacion &a) {
+        model::ds_contenedores_asoc &vinculos = a.contenedores;
+        int k = 0;
+        while (k < vinculos.Count()) {
+            if (vinculos.getitem(k)->numero != numero || !confirma()) {
+                ++k;
+            } else if (numerada) {
+                vinculos.getitem(k)->tipo_reg = QStringLiteral("B");
+                ++k;
+            } else {
+                vinculos.Delete(k);
+            }
+        }
+    });
+}
+
+CopiaLinea::CopiaLinea(const model::ds_linea &linea)
+    : PuerEmb(linea.PuerEmb)
+    , PuerDestino(linea.PuerDestino)
+    , PuerDescarga(linea.PuerDescarga)
+    , Marcas(linea.Marcas)
+    , Descripcion(linea.Descripcion)
+    , TpoBul(linea.TpoBul)
+    , CntBul(linea.CntBul)
+    , PesBru(linea.PesBru)
+    , DTDCons(linea.DTDCons)
+    , NDCons(linea.NDCons)
+    , NbCons(linea.NbCons)
+    , TipoReg(linea.TipoReg)
+    , estado(linea.estado)
+    , ncm(linea.ncm)
+    , valor(linea.valor)
+    , moneda(linea.moneda)
+    , PaisDestino(linea.PaisDestino)
+{
+    for (int j = 0; j < linea.asociaciones.Count(); ++j) {
+        const model::ds_asociacion &a = *linea.asociaciones.getitem(j);
+        Asociacion c{a.tipo_transporte, a.tipo_manifiesto, a.numero_manif, a.cod_recinto, a.arribo,
+                     a.numero_conoc,    a.numero_linea,    a.cod_depo,     a.ano_mov,     a.nro_stock,
+                     a.cant_bultos,     a.bruto,           a.tipo_reg,     a.tipo,        a.estado,
+                     {}};
+        for (int k = 0; k < a.contenedores.Count(); ++k)
+            c.vinculos.push_back(*a.contenedores.getitem(k));
+        m_asociaciones.push_back(std::move(c));
+    }
+}
+
+void CopiaLinea::restauro(model::ds_linea &linea, const model::ds_contenedores &contenedores) const
+{
+    linea.PuerEmb = PuerEmb;
+    linea.PuerDestino = PuerDestino;
+    linea.PuerDescarga = PuerDescarga;
+    linea.Marcas = Marcas;
+    linea.Descripcion = Descripcion;
+    linea.TpoBul = TpoBul;
+    linea.CntBul = CntBul;
+    linea.PesBru = PesBru;
+    linea.DTDCons = DTDCons;
+    linea.NDCons = NDCons;
+    linea.NbCons = NbCons;
+    linea.TipoReg = TipoReg;
+    linea.estado = estado;
+    linea.ncm = ncm;
+    linea.valor = valor;
+    linea.moneda = moneda;
+    linea.PaisDestino = PaisDestino;
+    linea.asociaciones.Clear();
+    for (const Asociacion &c : m_asociaciones) {
+        model::ds_asociacion &a = *linea.asociaciones.add();
+        a.tipo_transporte = c.tipo_transporte;
+        a.tipo_manifiesto = c.tipo_manifiesto;
+        a.numero_manif = c.numero_manif;
+        a.cod_recinto = c.cod_recinto;
+        a.arribo = c.arribo;
+        a.numero_conoc = c.numero_conoc;
+        a.numero_linea = c.numero_linea;
+        a.cod_depo = c.cod_depo;
+        a.ano_mov = c.ano_mov;
+        a.nro_stock = c.nro_stock;
+        a.cant_bultos = c.cant_bultos;
+        a.bruto = c.bruto;
+        a.tipo_reg = c.tipo_reg;
+        a.tipo = c.tipo;
+        a.estado = c.estado;
+        for (const model::ds_contenedor_asoc &v : c.vinculos) {
+            if (contenedores.doy_item(v.numero))
+                *a.contenedores.add() = v;
+        }
+    }
+}
+
+} // namespace norva::ui::ds

@@ -1,0 +1,233 @@
+#pragma once
+
+#include <model/ds_contenedores_asoc.h>
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace norva::model {
+class ds_asociacion;
+class ds_cabezal;
+class ds_contenedores;
+class ds_linea;
+} // namespace norva::model
+
+// What the line dialog and the two association dialogs decide, free of
+// widgets: the ordered checks of their "Aceptar" and what each writes, the
+// texts and sums of the association list, and the container commands that
+// act on the whole DS. The dialogs read their controls into the forms below.
+namespace norva::ui::ds {
+
+// A number as the dialogs read it: leading blanks, an optional sign, "."
+// as the decimal mark; what follows is ignored, no number reads as 0.
+double numero_de(const QString &texto);
+// A number right-aligned in 15 characters, as the dialogs show amounts.
+QString numero_ancho(double valor, int decimales);
+// The same without the blanks.
+QString numero_corto(double valor, int decimales);
+
+// A refused "Aceptar": the message and the control to focus (empty for none).
+struct Objecion
+{
+    QString mensaje;
+    QString foco;
+
+    bool operator==(const Objecion &) const = default;
+};
+
+// ---- line dialog ----
+
+// Whether the package and weight edits of a line are typed in; for the other
+// operation types they show the sums of the associations.
+bool edita_bultos_y_peso(const QString &tipoOperacion);
+
+// The "Acción" column of the association list.
+QString texto_accion(const QString &tipo_reg);
+
+struct FilaAsociacion
+{
+    QString tipo;
+    QString numero;
+    QString accion;
+};
+// One row per association of the line, in order.
+QList<FilaAsociacion> filas_asociaciones(const model::ds_linea &linea);
+
+struct Sumas
+{
+    double bultos = 0;
+    double bruto = 0;
+};
+Sumas sumas_asociaciones(const model::ds_linea &linea);
+
+// The line controls as the user left them.
+struct LineaForm
+{
+    QString bultos;
+    QString bruto;
+    QString tipoBulto;     // kind name shown
+    QString consignatario; // text shown
+    QString marcas;
+    QString descripcion;
+    QString embarque;      // texts of the three place combos
+    QString destino;
+    QString descarga;
+    QString pais;          // country name shown
+    QString ncm;
+    QString valor;
+    QString moneda;        // currency name shown
+    int asociaciones = 0;  // rows of the association list
+};
+
+struct ConsignatarioHallado
+{
+    int tipoDoc = 0;
+    QString nroDoc;
+    QString nombre;
+};
+
+// The catalog answers "Aceptar" uses; codigoLugar is asked only after every
+// check passed (it records what was typed as a reference).
+struct CatalogosLinea
+{
+    std::function<QString(const QString &nombre)> codigoBulto;
+    std::function<std::optional<ConsignatarioHallado>(const QString &nombre)> consignatario;
+    std::function<QString(const QString &texto)> codigoLugar;
+    std::function<int(const QString &nombre)> codigoPais;
+    std::function<int(const QString &nombre)> codigoMoneda;
+};
+
+// The ordered checks of the line's "Aceptar"; the first failure ends them
+// and nothing is written. When all pass the controls are written into the
+// line: alta gives the mark "A", else "M".
+std::optional<Objecion> acepto_linea(const LineaForm &f, bool llevaAsociacion, bool alta,
+                                     const CatalogosLinea &catalogos, model::ds_linea &linea);
+
+// ---- association dialogs ----
+
+struct ManifForm
+{
+    int tipoManif = -1;         // item index, -1 none
+    int tipoTransporte = 0;     // code of the chosen transport name
+    QString nroManif;
+    QString fecha;              // displayText of the masked date
+    QString nroConoc;
+    QString linea;
+    int recinto = 0;            // code of the chosen warehouse, 0 none
+    QString bultos;
+    QString bruto;
+};
+
+// The checks of the manifest association's "Aceptar"; when they pass the
+// association is written.
+std::optional<Objecion> acepto_manif(const ManifForm &f, model::ds_asociacion &item);
+
+struct StockForm
+{
+    bool depoElegido = false;
+    int depo = 0;               // code of the chosen warehouse
+    QString nroStock;
+    QString anoMov;             // displayText of the masked year
+    QString bultos;
+    QString bruto;
+};
+
+std::optional<Objecion> acepto_stock(const StockForm &f, model::ds_asociacion &item);
+
+// A "dd/MM/yyyy" mask text as a date; nothing when it is not one.
+std::optional<QDate> fecha_mascara(const QString &texto);
+// "yyyymmdd" as "dd/MM/yyyy"; blank when it is not a date.
+QString mascara_de_arribo(const QString &arribo);
+
+// ---- container links ----
+
+struct FilaVinculo
+{
+    QString numero;
+    QString operacion;
+    int vinculo = 0; // position of the link in the association
+};
+// The links of the association whose container is in the DS, in order.
+QList<FilaVinculo> filas_vinculos(const model::ds_asociacion &item, const model::ds_contenedores &contenedores);
+
+// Appends a link to container numero with mark "A" and state 0.
+model::ds_contenedor_asoc *agrego_vinculo(model::ds_asociacion &item, const QString &numero, double bultos,
+                                          double peso);
+// Adds a container with mark "A", state 0 and one seal marked "A" per
+// non-empty seal text, in order.
+void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
+                       const QStringList &precintos);
+// The link's mark, then the same mark on every link to that container number
+// in every association of every line.
+void marco_contenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra);
+// Whether an association of the DS other than item has a link to numero.
+bool usado_por_otra(const model::ds_cabezal &ds, const model::ds_asociacion &item, const QString &numero);
+// The manifest dialog's removal of a link: the container leaves the DS when
+// no other association uses it, then the link leaves the association.
+void quito_vinculo_manif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo);
+// The stock dialog's removal: every link to numero in the DS, in order, each
+// after confirma(); a numbered DS marks it "B", else it is removed. The
+// container stays in the DS.
+void quito_vinculos_stock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma);
+
+// ---- what a Cancel of the line dialog restores ----
+
+// The line's fields and its associations with their links, by value.
+class CopiaLinea
+{
+public:
+    explicit CopiaLinea(const model::ds_linea &linea);
+
+    // Puts the copied values back into linea: its fields and its association
+    // list as they were. A link to a container that has left the DS meanwhile
+    // is not restored.
+    void restauro(model::ds_linea &linea, const model::ds_contenedores &contenedores) const;
+
+private:
+    struct Asociacion
+    {
+        int tipo_transporte = 0;
+        int tipo_manifiesto = 0;
+        QString numero_manif;
+        QString cod_recinto;
+        QString arribo;
+        QString numero_conoc;
+        int numero_linea = 0;
+        QString cod_depo;
+        int ano_mov = 0;
+        double nro_stock = 0;
+        double cant_bultos = 0;
+        double bruto = 0;
+        QString tipo_reg;
+        int tipo = 0;
+        int estado = 0;
+        std::vector<model::ds_contenedor_asoc> vinculos;
+    };
+
+    QString PuerEmb;
+    QString PuerDestino;
+    QString PuerDescarga;
+    QString Marcas;
+    QString Descripcion;
+    QString TpoBul;
+    double CntBul = 0;
+    double PesBru = 0;
+    int DTDCons = 0;
+    QString NDCons;
+    QString NbCons;
+    QString TipoReg;
+    int estado = 0;
+    QString ncm;
+    double valor = 0;
+    int moneda = 0;
+    int PaisDestino = 0;
+    std::vector<Asociacion> m_asociaciones;
+};
+
+} // namespace norva::ui::ds

@@ -1,0 +1,1283 @@
+#include "support/modal_script.h"
+#include "support/recording_presenter.h"
+#include "support/sql_helpers.h"
+#include "support/test_main.h"
+#include "support/ui_fixture.h"
+
+#include "ui_ds_formagregarcont.h"
+#include "ui_ds_formasocmanif.h"
+#include "ui_ds_formasocstock.h"
+#include "ui_ds_formcontenedor.h"
+#include "ui_ds_formlinea.h"
+
+#include <model/catalogs/bultos.h>
+#include <model/catalogs/lugares.h>
+#include <model/catalogs/monedas.h>
+#include <model/catalogs/paises.h>
+#include <model/catalogs/tipo_transp.h>
+#include <model/ds_cabezal.h>
+#include <ui/ds/ds_formagregarcont.h>
+#include <ui/ds/ds_formasocmanif.h>
+#include <ui/ds/ds_formasocstock.h>
+#include <ui/ds/ds_formcontenedor.h>
+#include <ui/ds/ds_formlinea.h>
+#include <ui/ds/linea_checks.h>
+#include <ui/shared_objects.h>
+
+#include <QAction>
+#include <QLocale>
+
+#include <memory>
+
+using namespace norva;
+using norva::test::PresenterCall;
+using norva::ui::ds::Objecion;
+
+namespace {
+
+const QString kCont1 = QStringLiteral("MSCU-123456-7");
+const QString kCont2 = QStringLiteral("TGHU-765432-1");
+
+// Every value of a line and of its associations and links, one per entry, to
+// compare a line before and after.
+QStringList valores(const model::ds_linea &l)
+{
+    QStringList v{l.PuerEmb,
+                  l.PuerDestino,
+                  l.PuerDescarga,
+                  l.Marcas,
+                  l.Descripcion,
+                  l.TpoBul,
+                  QString::number(l.CntBul),
+                  QString::number(l.PesBru),
+                  QString::number(l.DTDCons),
+                  l.NDCons,
+                  l.NbCons,
+                  l.TipoReg,
+                  QString::number(l.estado),
+                  l.ncm,
+                  QString::number(l.valor),
+                  QString::number(l.moneda),
+                  QString::number(l.PaisDestino)};
+    for (int j = 0; j < l.asociaciones.Count(); ++j) {
+        const model::ds_asociacion &a = *l.asociaciones.getitem(j);
+        v << QStringLiteral("asociacion %1").arg(j) << QString::number(a.tipo_transporte)
+          << QString::number(a.tipo_manifiesto) << a.numero_manif << a.cod_recinto << a.arribo << a.numero_conoc
+          << QString::number(a.numero_linea) << a.cod_depo << QString::number(a.ano_mov) << QString::number(a.nro_stock)
+          << QString::number(a.cant_bultos) << QString::number(a.bruto) << a.tipo_reg << QString::number(a.tipo)
+          << QString::number(a.estado);
+        for (int k = 0; k < a.contenedores.Count(); ++k) {
+            const model::ds_contenedor_asoc &c = *a.contenedores.getitem(k);
+            v << c.numero << QString::number(c.cant_bultos) << QString::number(c.peso_bruto) << c.tipo_reg
+              << QString::number(c.estado);
+        }
+    }
+    return v;
+}
+
+model::ds_asociacion *manifiesto(model::ds_linea &l, const QString &numero, double bultos, double bruto)
+{
+    model::ds_asociacion *a = l.asociaciones.add();
+    a->tipo = 0;
+    a->tipo_transporte = 6;
+    a->tipo_manifiesto = 1;
+    a->numero_manif = numero;
+    a->cod_recinto = QStringLiteral("1402");
+    a->arribo = QStringLiteral("20240315");
+    a->numero_conoc = QStringLiteral("AB12");
+    a->numero_linea = 7;
+    a->cant_bultos = bultos;
+    a->bruto = bruto;
+    return a;
+}
+
+model::ds_asociacion *stock(model::ds_linea &l, const QString &depo, double numero, double bultos, double bruto)
+{
+    model::ds_asociacion *a = l.asociaciones.add();
+    a->tipo = 1;
+    a->cod_depo = depo;
+    a->ano_mov = 2024;
+    a->nro_stock = numero;
+    a->cant_bultos = bultos;
+    a->bruto = bruto;
+    return a;
+}
+
+model::ds_contenedor_asoc *vinculo(model::ds_asociacion &a, const QString &numero, const QString &marca = QString())
+{
+    model::ds_contenedor_asoc *v = a.contenedores.add();
+    v->numero = numero;
+    v->tipo_reg = marca;
+    return v;
+}
+
+ui::ds::LineaForm lineaValida()
+{
+    ui::ds::LineaForm f;
+    f.bultos = QStringLiteral("10");
+    f.bruto = QStringLiteral("250.5");
+    f.tipoBulto = QStringLiteral("CAJAS");
+    f.consignatario = QStringLiteral("IMPORTADORA SUR");
+    f.marcas = QStringLiteral("S/M");
+    f.descripcion = QStringLiteral("REPUESTOS");
+    f.embarque = QStringLiteral("UY MVD");
+    f.destino = QStringLiteral("BR RIG");
+    f.descarga = QStringLiteral("BR POA");
+    f.pais = QStringLiteral("BRASIL");
+    f.ncm = QStringLiteral("8708.99.90.00");
+    f.valor = QStringLiteral("  1500.75");
+    f.moneda = QStringLiteral("DOLAR");
+    f.asociaciones = 1;
+    return f;
+}
+
+ui::ds::CatalogosLinea catalogosDePrueba()
+{
+    ui::ds::CatalogosLinea c;
+    c.codigoBulto = [](const QString &n) { return n == QLatin1String("CAJAS") ? QStringLiteral("CJ") : QString(); };
+    c.consignatario = [](const QString &n) -> std::optional<ui::ds::ConsignatarioHallado> {
+        if (n != QLatin1String("IMPORTADORA SUR"))
+            return std::nullopt;
+        return ui::ds::ConsignatarioHallado{2, QStringLiteral("210000000019"), QStringLiteral("IMPORTADORA SUR SA")};
+    };
+    c.codigoLugar = [](const QString &t) { return QStringLiteral("<%1>").arg(t); };
+    c.codigoPais = [](const QString &) { return 76; };
+    c.codigoMoneda = [](const QString &) { return 2225; };
+    return c;
+}
+
+template<typename D>
+D &como(QDialog &d)
+{
+    D *dialogo = qobject_cast<D *>(&d);
+    if (!dialogo)
+        qFatal("unexpected dialog %s", qPrintable(d.objectName()));
+    return *dialogo;
+}
+
+} // namespace
+
+class LineaTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::UiBase> m_base;
+
+    ui::ObjetosCompartidos &o() { return m_base->objetos(); }
+    model::ds_cabezal &ds() { return *o().ds_cabezal; }
+
+    // A blank DS of the operation type at the office, with two containers.
+    model::ds_linea &dsConUnaLinea(const QString &tipo, int aduana)
+    {
+        ds().Inicializar();
+        ds().TpoTmt = tipo;
+        ds().CodAdu = aduana;
+        for (const QString &numero : {kCont1, kCont2}) {
+            model::ds_contenedor *c = ds().contenedores.Add();
+            c->Numero = numero;
+            c->Tamano = QStringLiteral("20");
+        }
+        model::ds_linea &l = *ds().lineas.Add();
+        l.Descripcion = QStringLiteral("REPUESTOS");
+        l.Marcas = QStringLiteral("S/M");
+        l.CntBul = 12;
+        l.PesBru = 340.25;
+        l.TpoBul = o().bultos->datos().get_item(0).codigo;
+        l.NbCons = QStringLiteral("CONSIGNATARIO LIBRE");
+        l.PuerEmb = QStringLiteral("UY MVD");
+        l.valor = 1234.5;
+        l.TipoReg = QStringLiteral("A");
+        return l;
+    }
+
+    std::unique_ptr<ui::Tds_frmlinea> abroLinea(model::ds_linea &l, bool alta = false)
+    {
+        auto d = std::make_unique<ui::Tds_frmlinea>(o());
+        d->linea = &l;
+        d->alta = alta;
+        d->cargo_form();
+        return d;
+    }
+
+    static void eligoFila(QTreeWidget *lista, int fila)
+    {
+        lista->clearSelection();
+        lista->topLevelItem(fila)->setSelected(true);
+        lista->setCurrentItem(lista->topLevelItem(fila));
+    }
+
+    // Fills the manifest dialog with an acceptable association.
+    void llenoManifiesto(ui::Tds_formmanif &m, const QString &numero)
+    {
+        m.ui->tipo_manif->setCurrentIndex(0);
+        m.ui->tipo_trans->setCurrentIndex(m.ui->tipo_trans->findText(QStringLiteral("CARRETERO")));
+        m.ui->nro_manif->setText(numero);
+        m.ui->fecha->setFocus();
+        m.ui->fecha->setCursorPosition(0);
+        QTest::keyClicks(m.ui->fecha, QStringLiteral("05032025"));
+        QTest::keyClicks(m.ui->nro_conoc, QStringLiteral("bl9z"));
+        QTest::keyClicks(m.ui->linea, QStringLiteral("3"));
+        m.ui->dep_entr->setCurrentIndex(m.ui->dep_entr->findData(test::semilla::depositoCatorceB));
+        QTest::keyClicks(m.ui->bultos, QStringLiteral("4"));
+        QTest::keyClicks(m.ui->bruto, QStringLiteral("120.5"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_base = std::make_unique<test::UiBase>(QStringLiteral("LINEA"));
+        // What the tests select beyond the shared seed: the place reference the
+        // office 14 rule selects and a warehouse 123 of that office.
+        o().lugares->alta_referencia(QStringLiteral("UY NVP"), QStringLiteral("UY NVP"), QStringLiteral("NUEVA PALMIRA"));
+        test::exec(m_base->conn(),
+                   QStringLiteral("insert into DUA00014 (codigo,nombre,aduana,facturacion,desglose,depo_zf) "
+                                  "values (123,'DEPOSITO CIENTO VEINTITRES',14,0,0,0)"));
+    }
+
+    void cleanupTestCase() { m_base.reset(); }
+
+    // ---- the decisions, without a window ----
+
+    void lineaChecks_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<bool>("llevaAsociacion");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("foco");
+
+        const QString bultos = QStringLiteral("Cantidad de Bultos incorrecta");
+        QTest::newRow("valid") << QString() << QString() << true << QString() << QString();
+        QTest::newRow("packages 0") << "bultos" << "0" << true << bultos << QString();
+        QTest::newRow("packages negative") << "bultos" << "-2" << true << bultos << QString();
+        QTest::newRow("packages with decimal comma") << "bultos" << "0,5" << true << bultos << QString();
+        QTest::newRow("packages after blanks") << "bultos" << "   3.5" << true << QString() << QString();
+        QTest::newRow("packages with text") << "bultos" << "abc" << true << bultos << QString();
+        QTest::newRow("weight 0") << "bruto" << "0.000" << true << "Peso bruto incorrecto" << QString();
+        QTest::newRow("unknown package kind") << "tipoBulto" << "BOLSAS" << true << "Debe declarar tipo de bulto"
+                                              << "tipo_bulto";
+        QTest::newRow("marks blank") << "marcas" << "   " << true << "Debe declarar las marcas y numeros" << "marcas";
+        QTest::newRow("description empty") << "descripcion" << "" << true << "Debe declarar descripcion de mercaderia"
+                                            << "descripcion";
+        QTest::newRow("D without associations") << "asociaciones" << "0" << true
+                                                << "Debe declarar Asociaciones de cargas a afectar" << "descripcion";
+        QTest::newRow("Z without associations") << "asociaciones" << "0" << false << QString() << QString();
+    }
+
+    // The first failing check answers; a refusal writes nothing into the line.
+    void lineaChecks()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, valor);
+        QFETCH(bool, llevaAsociacion);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, foco);
+
+        ui::ds::LineaForm f = lineaValida();
+        if (campo == QLatin1String("bultos"))
+            f.bultos = valor;
+        else if (campo == QLatin1String("bruto"))
+            f.bruto = valor;
+        else if (campo == QLatin1String("tipoBulto"))
+            f.tipoBulto = valor;
+        else if (campo == QLatin1String("marcas"))
+            f.marcas = valor;
+        else if (campo == QLatin1String("descripcion"))
+            f.descripcion = valor;
+        else if (campo == QLatin1String("asociaciones"))
+            f.asociaciones = valor.toInt();
+
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        const QStringList antes = valores(l);
+        const std::optional<Objecion> no = ui::ds::acepto_linea(f, llevaAsociacion, false, catalogosDePrueba(), l);
+        if (mensaje.isEmpty()) {
+            QVERIFY2(!no, qPrintable(no ? no->mensaje : QString()));
+            QCOMPARE(l.TipoReg, QStringLiteral("M"));
+        } else {
+            QVERIFY(no);
+            QCOMPARE(no->mensaje, mensaje);
+            QCOMPARE(no->foco, foco);
+            QCOMPARE(valores(l), antes);
+        }
+    }
+
+    // Checks run in the dialog's order: the first of two faults answers.
+    void lineaChecksOrder()
+    {
+        ui::ds::LineaForm f = lineaValida();
+        f.marcas.clear();
+        f.bruto = QStringLiteral("-1");
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        QCOMPARE(ui::ds::acepto_linea(f, true, true, catalogosDePrueba(), l),
+                 std::optional<Objecion>(Objecion{QStringLiteral("Peso bruto incorrecto"), QString()}));
+    }
+
+    void lineaWrites_data()
+    {
+        QTest::addColumn<bool>("alta");
+        QTest::addColumn<QString>("consignatario");
+        QTest::addColumn<int>("tipoDoc");
+        QTest::addColumn<QString>("nroDoc");
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("marca");
+
+        QTest::newRow("new line, known consignee")
+            << true << "IMPORTADORA SUR" << 2 << "210000000019" << "IMPORTADORA SUR SA" << "A";
+        QTest::newRow("numbered line, typed consignee") << false << "OTRO" << 5 << "X1" << "OTRO" << "M";
+    }
+
+    void lineaWrites()
+    {
+        QFETCH(bool, alta);
+        QFETCH(QString, consignatario);
+        QFETCH(int, tipoDoc);
+        QFETCH(QString, nroDoc);
+        QFETCH(QString, nombre);
+        QFETCH(QString, marca);
+
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        l.DTDCons = 5;
+        l.NDCons = QStringLiteral("X1");
+        ui::ds::LineaForm f = lineaValida();
+        f.consignatario = consignatario;
+        QVERIFY(!ui::ds::acepto_linea(f, true, alta, catalogosDePrueba(), l));
+        QCOMPARE(l.CntBul, 10.0);
+        QCOMPARE(l.PesBru, 250.5);
+        QCOMPARE(l.TpoBul, QStringLiteral("CJ"));
+        QCOMPARE(l.DTDCons, tipoDoc);
+        QCOMPARE(l.NDCons, nroDoc);
+        QCOMPARE(l.NbCons, nombre);
+        QCOMPARE(l.Marcas, QStringLiteral("S/M"));
+        QCOMPARE(l.Descripcion, QStringLiteral("REPUESTOS"));
+        QCOMPARE(l.PuerEmb, QStringLiteral("<UY MVD>"));
+        QCOMPARE(l.PuerDestino, QStringLiteral("<BR RIG>"));
+        QCOMPARE(l.PuerDescarga, QStringLiteral("<BR POA>"));
+        QCOMPARE(l.PaisDestino, 76);
+        QCOMPARE(l.ncm, QStringLiteral("8708.99.90"));
+        QCOMPARE(l.valor, 1500.75);
+        QCOMPARE(l.moneda, 2225);
+        QCOMPARE(l.TipoReg, marca);
+    }
+
+    void manifChecks_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("foco");
+
+        QTest::newRow("valid") << QString() << QString() << QString() << QString();
+        QTest::newRow("no manifest kind") << "tipoManif" << "-1" << "Debe seleccionar tipo de Manifiesto" << "tipo_manif";
+        QTest::newRow("no manifest number") << "nroManif" << "" << "Debe indicar numero de Manifiesto" << "nro_manif";
+        QTest::newRow("date left blank") << "fecha" << "__/__/____" << "Fecha de Manifiesto invalida" << "fecha";
+        QTest::newRow("date half typed") << "fecha" << "12/03/2_____" << "Fecha de Manifiesto invalida" << "fecha";
+        QTest::newRow("no such day") << "fecha" << "31/02/2024" << "Fecha de Manifiesto invalida" << "fecha";
+        QTest::newRow("no bill") << "nroConoc" << "" << "Debe indicar numero de Conocimiento" << "nro_conoc";
+        QTest::newRow("bill line 0") << "linea" << "0" << "Debe indicar numero de Linea" << "linea";
+        QTest::newRow("bill line blank") << "linea" << "" << "Debe indicar numero de Linea" << "linea";
+        QTest::newRow("packages 0") << "bultos" << "0" << "Cantidad de Bultos incorrecta" << "bultos";
+        QTest::newRow("weight 0") << "bruto" << "0" << "Peso Bruto incorrecto" << "bruto";
+        QTest::newRow("weight with decimal comma") << "bruto" << "0,75" << "Peso Bruto incorrecto" << "bruto";
+    }
+
+    // A refusal leaves the association as it was; an acceptance writes every field.
+    void manifChecks()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, valor);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, foco);
+
+        ui::ds::ManifForm f;
+        f.tipoManif = 1;
+        f.tipoTransporte = 6;
+        f.nroManif = QStringLiteral("00012345");
+        f.fecha = QStringLiteral("05/03/2025");
+        f.nroConoc = QStringLiteral("BL9Z");
+        f.linea = QStringLiteral("3");
+        f.recinto = 1402;
+        f.bultos = QStringLiteral(" 4");
+        f.bruto = QStringLiteral("120.5");
+        if (campo == QLatin1String("tipoManif"))
+            f.tipoManif = valor.toInt();
+        else if (campo == QLatin1String("nroManif"))
+            f.nroManif = valor;
+        else if (campo == QLatin1String("fecha"))
+            f.fecha = valor;
+        else if (campo == QLatin1String("nroConoc"))
+            f.nroConoc = valor;
+        else if (campo == QLatin1String("linea"))
+            f.linea = valor;
+        else if (campo == QLatin1String("bultos"))
+            f.bultos = valor;
+        else if (campo == QLatin1String("bruto"))
+            f.bruto = valor;
+
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        model::ds_asociacion &a = *stock(l, QStringLiteral("123"), 9, 1, 1);
+        a.tipo_reg = QStringLiteral("A");
+        const QStringList antes = valores(l);
+        const std::optional<Objecion> no = ui::ds::acepto_manif(f, a);
+        if (!mensaje.isEmpty()) {
+            QCOMPARE(no, std::optional<Objecion>(Objecion{mensaje, foco}));
+            QCOMPARE(valores(l), antes);
+            return;
+        }
+        QVERIFY(!no);
+        QCOMPARE(a.tipo_transporte, 6);
+        QCOMPARE(a.tipo_manifiesto, 1);
+        QCOMPARE(a.numero_manif, QStringLiteral("00012345"));
+        QCOMPARE(a.cod_recinto, QStringLiteral("1402"));
+        QCOMPARE(a.arribo, QStringLiteral("20250305"));
+        QCOMPARE(a.numero_conoc, QStringLiteral("BL9Z"));
+        QCOMPARE(a.numero_linea, 3);
+        QCOMPARE(a.cod_depo, QStringLiteral(" "));
+        QCOMPARE(a.ano_mov, 0);
+        QCOMPARE(a.nro_stock, 0.0);
+        QCOMPARE(a.tipo, 0);
+        QCOMPARE(a.cant_bultos, 4.0);
+        QCOMPARE(a.bruto, 120.5);
+        QCOMPARE(a.tipo_reg, QStringLiteral("A")); // no link marked "B"
+    }
+
+    void stockChecks_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("foco");
+
+        QTest::newRow("valid") << QString() << QString() << QString() << QString();
+        QTest::newRow("no warehouse") << "depo" << "" << "Debe indicar Deposito de Carga" << "depo";
+        QTest::newRow("stock number 0") << "nroStock" << "0" << "Debe indicar numero de Stock del deposito"
+                                        << "nro_stock";
+        QTest::newRow("stock number negative") << "nroStock" << "-15" << "Debe indicar numero de Stock del deposito"
+                                               << "nro_stock";
+        QTest::newRow("year blank") << "anoMov" << "____" << "Debe indicar año del mov. de stock" << "ano_mov";
+        QTest::newRow("year half typed") << "anoMov" << "20__" << "Debe indicar año del mov. de stock" << "ano_mov";
+        QTest::newRow("packages 0") << "bultos" << "" << "Cantidad de Bultos incorrecta" << "bultos";
+        QTest::newRow("weight negative") << "bruto" << "-1" << "Peso Bruto incorrecto" << "bruto";
+    }
+
+    void stockChecks()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QString, valor);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, foco);
+
+        ui::ds::StockForm f;
+        f.depoElegido = true;
+        f.depo = 1401;
+        f.nroStock = QStringLiteral("            555");
+        f.anoMov = QStringLiteral("2023");
+        f.bultos = QStringLiteral("8");
+        f.bruto = QStringLiteral("99.125");
+        if (campo == QLatin1String("depo"))
+            f.depoElegido = false;
+        else if (campo == QLatin1String("nroStock"))
+            f.nroStock = valor;
+        else if (campo == QLatin1String("anoMov"))
+            f.anoMov = valor;
+        else if (campo == QLatin1String("bultos"))
+            f.bultos = valor;
+        else if (campo == QLatin1String("bruto"))
+            f.bruto = valor;
+
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        model::ds_asociacion &a = *manifiesto(l, QStringLiteral("777"), 1, 1);
+        vinculo(a, kCont1, QStringLiteral("B"));
+        const QStringList antes = valores(l);
+        const std::optional<Objecion> no = ui::ds::acepto_stock(f, a);
+        if (!mensaje.isEmpty()) {
+            QCOMPARE(no, std::optional<Objecion>(Objecion{mensaje, foco}));
+            QCOMPARE(valores(l), antes);
+            return;
+        }
+        QVERIFY(!no);
+        QCOMPARE(a.tipo_transporte, 0);
+        QCOMPARE(a.tipo_manifiesto, 0);
+        QCOMPARE(a.numero_manif, QStringLiteral(" "));
+        QCOMPARE(a.cod_recinto, QStringLiteral(" "));
+        QCOMPARE(a.arribo, QStringLiteral(" "));
+        QCOMPARE(a.numero_conoc, QStringLiteral(" "));
+        QCOMPARE(a.numero_linea, 0);
+        QCOMPARE(a.cod_depo, QStringLiteral("1401"));
+        QCOMPARE(a.ano_mov, 2023);
+        QCOMPARE(a.nro_stock, 555.0);
+        QCOMPARE(a.tipo, 1);
+        QCOMPARE(a.cant_bultos, 8.0);
+        QCOMPARE(a.bruto, 99.125);
+        QCOMPARE(a.tipo_reg, QStringLiteral("M")); // a link is marked "B"
+    }
+
+    void textos_data()
+    {
+        QTest::addColumn<QString>("marca");
+        QTest::addColumn<QString>("accion");
+        QTest::newRow("A") << "A" << "Alta";
+        QTest::newRow("M") << "M" << "Modificación";
+        QTest::newRow("B") << "B" << "Sin Operación";
+        QTest::newRow("none") << "" << "Sin Operación";
+    }
+
+    void textos()
+    {
+        QFETCH(QString, marca);
+        QFETCH(QString, accion);
+        QCOMPARE(ui::ds::texto_accion(marca), accion);
+    }
+
+    // Amounts are shown with "." whatever the locale, and read back the same.
+    void numerosConPunto()
+    {
+        const QLocale anterior;
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(ui::ds::numero_ancho(1234.5, 2), QStringLiteral("        1234.50"));
+        QCOMPARE(ui::ds::numero_ancho(555, 0), QStringLiteral("            555"));
+        QCOMPARE(ui::ds::numero_corto(12.0625, 3), QStringLiteral("12.063"));
+        QCOMPARE(ui::ds::numero_de(QStringLiteral("  -12.5kg")), -12.5);
+        QCOMPARE(ui::ds::numero_de(QStringLiteral("1,5")), 1.0);
+
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
+        auto d = abroLinea(l);
+        QCOMPARE(d->ui->valor->text(), QStringLiteral("        1234.50"));
+        QCOMPARE(d->ui->bruto->text(), QStringLiteral("340.250"));
+        QLocale::setDefault(anterior);
+    }
+
+    // Marking a container in one association marks it in every line.
+    void marcaEnTodasLasLineas()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        model::ds_asociacion &a = *manifiesto(l, QStringLiteral("1"), 1, 1);
+        model::ds_contenedor_asoc *propio = vinculo(a, kCont1, QStringLiteral("A"));
+        vinculo(a, kCont2, QStringLiteral("A"));
+        model::ds_linea &otra = *ds().lineas.Add();
+        model::ds_asociacion &b = *stock(otra, QStringLiteral("101"), 5, 1, 1);
+        vinculo(b, kCont1, QStringLiteral("A"));
+        ui::ds::marco_contenedor(ds(), *propio, QStringLiteral("B"));
+        QCOMPARE(propio->tipo_reg, QStringLiteral("B"));
+        QCOMPARE(b.contenedores.getitem(0)->tipo_reg, QStringLiteral("B"));
+        QCOMPARE(a.contenedores.getitem(1)->tipo_reg, QStringLiteral("A"));
+    }
+
+    void quitoVinculoManif_data()
+    {
+        QTest::addColumn<bool>("otraLineaLoUsa");
+        QTest::addColumn<int>("numerado");
+        QTest::addColumn<bool>("quedaEnDs");
+        QTest::addColumn<QString>("marcaContenedor");
+        QTest::newRow("used by another line") << true << 0 << true << "";
+        QTest::newRow("used only here") << false << 0 << false << "";
+        QTest::newRow("used only here, numbered DS") << false << 4711 << true << "B";
+    }
+
+    // The manifest dialog's "Eliminar": the container leaves the DS only when
+    // no other association uses it; the link leaves the association.
+    void quitoVinculoManif()
+    {
+        QFETCH(bool, otraLineaLoUsa);
+        QFETCH(int, numerado);
+        QFETCH(bool, quedaEnDs);
+        QFETCH(QString, marcaContenedor);
+
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        ds().ds = numerado;
+        model::ds_asociacion &a = *manifiesto(l, QStringLiteral("1"), 1, 1);
+        model::ds_contenedor_asoc *v = vinculo(a, kCont1);
+        vinculo(a, kCont2);
+        if (otraLineaLoUsa)
+            vinculo(*manifiesto(*ds().lineas.Add(), QStringLiteral("2"), 1, 1), kCont1);
+        ui::ds::quito_vinculo_manif(ds(), a, v);
+        QCOMPARE(a.contenedores.Count(), 1);
+        QCOMPARE(a.contenedores.getitem(0)->numero, kCont2);
+        const model::ds_contenedor *c = ds().contenedores.doy_item(kCont1);
+        QCOMPARE(c != nullptr, quedaEnDs);
+        if (c)
+            QCOMPARE(c->tipo_reg, marcaContenedor);
+    }
+
+    void quitoVinculosStock_data()
+    {
+        QTest::addColumn<int>("numerado");
+        QTest::addColumn<QList<bool>>("respuestas");
+        QTest::addColumn<QStringList>("quedan");   // links to kCont1 left, as line:mark
+        QTest::newRow("unnumbered, both confirmed") << 0 << QList<bool>{true, true} << QStringList{};
+        QTest::newRow("unnumbered, second refused") << 0 << QList<bool>{true, false} << QStringList{"1:A"};
+        QTest::newRow("numbered, both confirmed") << 88 << QList<bool>{true, true} << QStringList{"0:B", "1:B"};
+        QTest::newRow("numbered, first refused") << 88 << QList<bool>{false, true} << QStringList{"0:A", "1:B"};
+    }
+
+    // The stock dialog's "Eliminar" asks for every link to the container in
+    // the DS; the container itself stays.
+    void quitoVinculosStock()
+    {
+        QFETCH(int, numerado);
+        QFETCH(QList<bool>, respuestas);
+        QFETCH(QStringList, quedan);
+
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        ds().ds = numerado;
+        vinculo(*stock(l, QStringLiteral("101"), 1, 1, 1), kCont1, QStringLiteral("A"));
+        model::ds_asociacion &otra = *stock(*ds().lineas.Add(), QStringLiteral("101"), 2, 1, 1);
+        vinculo(otra, kCont2, QStringLiteral("A"));
+        vinculo(otra, kCont1, QStringLiteral("A"));
+        int preguntas = 0;
+        ui::ds::quito_vinculos_stock(ds(), kCont1, [&] { return respuestas.value(preguntas++); });
+        QCOMPARE(preguntas, 2);
+        QStringList hay;
+        for (int i = 0; i < ds().lineas.Count(); ++i) {
+            const model::ds_asociacion &a = *ds().lineas.GetItem(i)->asociaciones.getitem(0);
+            for (int k = 0; k < a.contenedores.Count(); ++k) {
+                if (a.contenedores.getitem(k)->numero == kCont1)
+                    hay << QStringLiteral("%1:%2").arg(i).arg(a.contenedores.getitem(k)->tipo_reg);
+            }
+        }
+        QCOMPARE(hay, quedan);
+        QCOMPARE(otra.contenedores.getitem(0)->numero, kCont2);
+        QVERIFY(ds().contenedores.doy_item(kCont1));
+    }
+
+    // ---- the windows ----
+
+    void lineaMuestraSumas_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<bool>("conAsociaciones");
+        QTest::addColumn<bool>("editables");
+        QTest::addColumn<QString>("bultos");
+        QTest::addColumn<QString>("bruto");
+        QTest::newRow("D shows the sums") << "D" << true << false << "          7.500" << "        150.250";
+        QTest::newRow("Z with associations") << "Z" << true << true << "          7.500" << "        150.250";
+        QTest::newRow("G without associations") << "G" << false << true << "12.000" << "340.250";
+        QTest::newRow("S") << "S" << false << true << "12.000" << "340.250";
+        QTest::newRow("D without associations") << "D" << false << false << "12.000" << "340.250";
+    }
+
+    // Package and weight edits are typed in only for Z, G and S; with
+    // associations they show the sums, and the list shows one row each.
+    void lineaMuestraSumas()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(bool, conAsociaciones);
+        QFETCH(bool, editables);
+        QFETCH(QString, bultos);
+        QFETCH(QString, bruto);
+
+        model::ds_linea &l = dsConUnaLinea(tipo, 1);
+        if (conAsociaciones) {
+            manifiesto(l, QStringLiteral("00001234"), 3, 100)->tipo_reg = QStringLiteral("M");
+            stock(l, QStringLiteral("101"), 987, 4.5, 50.25)->tipo_reg = QStringLiteral("A");
+        }
+        auto d = abroLinea(l);
+        QCOMPARE(d->ui->bultos->isEnabled(), editables);
+        QCOMPARE(d->ui->bruto->isEnabled(), editables);
+        QCOMPARE(d->ui->bultos->text(), bultos);
+        QCOMPARE(d->ui->bruto->text(), bruto);
+        QCOMPARE(d->ui->asociaciones->topLevelItemCount(), l.asociaciones.Count());
+        if (conAsociaciones) {
+            const QTreeWidgetItem *m = d->ui->asociaciones->topLevelItem(0);
+            const QTreeWidgetItem *s = d->ui->asociaciones->topLevelItem(1);
+            QCOMPARE(QStringList({m->text(0), m->text(1), m->text(2)}),
+                     QStringList({"MANIFIESTO", "00001234", "Modificación"}));
+            QCOMPARE(QStringList({s->text(0), s->text(1), s->text(2)}),
+                     QStringList({"MOV. STOCK", "            987", "Alta"}));
+        }
+    }
+
+    // The controls show the line; a consignee and a place the combos do not
+    // list are shown as stored, so opening and accepting keeps them.
+    void lineaCargoForm()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
+        l.PaisDestino = o().TPaises->doy_codigo(QStringLiteral("BRASIL"));
+        l.moneda = 76;
+        l.ncm = QStringLiteral("8708999000");
+        auto d = abroLinea(l);
+        QCOMPARE(d->ui->descripcion->text(), l.Descripcion);
+        QCOMPARE(d->ui->marcas->text(), l.Marcas);
+        QCOMPARE(d->ui->tipo_bulto->currentText(), o().bultos->doy_nombre(l.TpoBul));
+        QCOMPARE(d->ui->cod_bulto->currentText(), l.TpoBul);
+        QCOMPARE(d->ui->consignatario->currentText(), QStringLiteral("CONSIGNATARIO LIBRE"));
+        QCOMPARE(d->ui->puerto_embarque->currentText(), QStringLiteral("UY MVD"));
+        QCOMPARE(d->ui->pais_destino->currentText(), o().TPaises->doy_nombre(l.PaisDestino));
+        QCOMPARE(d->ui->moneda->currentText(), QStringLiteral("REAL BRASILERO"));
+        QCOMPARE(d->ui->ncm->text(), QStringLiteral("8708999000"));
+        QCOMPARE(d->ui->descripcion->maxLength(), 85);
+        QCOMPARE(d->ui->marcas->maxLength(), 60);
+        QCOMPARE(d->ui->ncm->maxLength(), 10);
+        for (QPushButton *b : {d->ui->btnEmbarque, d->ui->btnDestino, d->ui->btnDescarga}) {
+            QVERIFY(!b->isEnabled());
+            QCOMPARE(b->toolTip(), QStringLiteral("No disponible todavia"));
+        }
+        QVERIFY(d->ui->BitBtn1->isDefault());
+    }
+
+    // Choosing a kind name selects its code and the other way round.
+    void lineaTipoYCodigoDeBulto()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
+        auto d = abroLinea(l);
+        const model::Tdato &otro = o().bultos->datos().get_item(1);
+        d->ui->tipo_bulto->setCurrentIndex(d->ui->tipo_bulto->findText(otro.nombre));
+        Q_EMIT d->ui->tipo_bulto->activated(d->ui->tipo_bulto->currentIndex());
+        QCOMPARE(d->ui->cod_bulto->currentText(), o().bultos->doy_codigo(otro.nombre));
+        const QString codigo = o().bultos->datos().get_item(2).codigo;
+        d->ui->cod_bulto->setCurrentIndex(d->ui->cod_bulto->findText(codigo));
+        Q_EMIT d->ui->cod_bulto->activated(d->ui->cod_bulto->currentIndex());
+        QCOMPARE(d->ui->tipo_bulto->currentText(), o().bultos->doy_nombre(codigo));
+    }
+
+    void lineaOk_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("foco");
+        QTest::newRow("D without associations") << "D" << "Debe declarar Asociaciones de cargas a afectar"
+                                                << "descripcion";
+        QTest::newRow("Z without associations") << "Z" << QString() << QString();
+    }
+
+    // The dialog's "Aceptar": the refusal message, the focus, and the dialog staying open.
+    void lineaOk()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, foco);
+
+        test::ScopedRecordingPresenter presenter;
+        model::ds_linea &l = dsConUnaLinea(tipo, 1);
+        auto d = abroLinea(l, true);
+        d->show();
+        d->ui->marcas->setFocus();
+        QTest::mouseClick(d->ui->BitBtn1, Qt::LeftButton);
+        if (mensaje.isEmpty()) {
+            QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
+            QCOMPARE(d->result(), int(QDialog::Accepted));
+            QCOMPARE(l.TipoReg, QStringLiteral("A"));
+            QCOMPARE(l.CntBul, 12.0);
+            // A consignee and a place the combos do not list come back as they were.
+            QCOMPARE(l.NbCons, QStringLiteral("CONSIGNATARIO LIBRE"));
+            QCOMPARE(l.PuerEmb, QStringLiteral("UY MVD"));
+        } else {
+            QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{mensaje});
+            QVERIFY(d->isVisible());
+            QCOMPARE(d->focusWidget()->objectName(), foco);
+        }
+    }
+
+    // Double-clicking an empty marks edit writes "S/M - S/N"; a filled one stays.
+    void marcasDobleClic()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
+        auto d = abroLinea(l);
+        d->show();
+        QTest::mouseDClick(d->ui->marcas, Qt::LeftButton);
+        QCOMPARE(d->ui->marcas->text(), QStringLiteral("S/M"));
+        d->ui->marcas->clear();
+        QTest::mouseDClick(d->ui->marcas, Qt::LeftButton);
+        QCOMPARE(d->ui->marcas->text(), QStringLiteral("S/M - S/N"));
+    }
+
+    void oficinaCatorce_data()
+    {
+        QTest::addColumn<int>("aduana");
+        QTest::addColumn<QString>("embarque");
+        QTest::newRow("office 14") << 14 << "UY NVP";
+        QTest::newRow("office 1") << 1 << "UY MVD";
+    }
+
+    // With office 14 the shipment place shows "UY NVP", whatever the line held.
+    void oficinaCatorce()
+    {
+        QFETCH(int, aduana);
+        QFETCH(QString, embarque);
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), aduana);
+        auto d = abroLinea(l);
+        QCOMPARE(d->ui->puerto_embarque->currentText(), embarque);
+        QCOMPARE(d->ui->puerto_destino->count(), d->ui->puerto_embarque->count());
+        if (aduana == 14)
+            QVERIFY(d->ui->puerto_embarque->currentIndex() >= 0);
+    }
+
+    // A new stock association starts at the warehouse of the line's first
+    // association, with the focus on the stock number; cancelled, it goes.
+    void stockNuevaTomaDepositoDelPrimero()
+    {
+        test::ScopedModalScript script;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        stock(l, QStringLiteral("123"), 40, 1, 1);
+        auto d = abroLinea(l);
+        QString codigo, nombre, foco;
+        script->then([&](QDialog &dlg) {
+            auto &s = como<ui::Tds_frmstock>(dlg);
+            codigo = s.ui->coddepo->currentText();
+            nombre = s.ui->depo->currentText();
+            foco = s.focusWidget() ? s.focusWidget()->objectName() : QString();
+            dlg.reject();
+        });
+        d->ui->DesdeStock1->trigger();
+        QCOMPARE(codigo, QStringLiteral("123"));
+        QCOMPARE(nombre, QStringLiteral("DEPOSITO CIENTO VEINTITRES"));
+        QCOMPARE(foco, QStringLiteral("nro_stock"));
+        QCOMPARE(l.asociaciones.Count(), 1);
+        QCOMPARE(d->ui->asociaciones->topLevelItemCount(), 1);
+    }
+
+    // "Modificar" shows the association in its dialog; its OK writes it and
+    // the line's list and sums follow.
+    void modificarAsociaciones()
+    {
+        test::ScopedRecordingPresenter presenter;
+        test::ScopedModalScript script;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        manifiesto(l, QStringLiteral("00004321"), 3, 100);
+        vinculo(*l.asociaciones.getitem(0), kCont1, QStringLiteral("A"));
+        vinculo(*l.asociaciones.getitem(0), QStringLiteral("XXXU-000000-0"), QStringLiteral("A")); // not in the DS
+        stock(l, QStringLiteral("1401"), 555, 4.5, 50.25);
+        auto d = abroLinea(l);
+
+        QStringList manif;
+        script->then([&](QDialog &dlg) {
+            auto &m = como<ui::Tds_formmanif>(dlg);
+            manif << m.ui->nro_manif->text() << m.ui->nro_conoc->text() << m.ui->tipo_manif->currentText()
+                  << m.ui->tipo_trans->currentText() << m.ui->fecha->displayText()
+                  << m.ui->dep_entr->currentData().toString() << m.ui->linea->text() << m.ui->bultos->text()
+                  << m.ui->bruto->text() << QString::number(m.ui->contenedores->topLevelItemCount())
+                  << m.ui->contenedores->topLevelItem(0)->text(1);
+            m.ui->bruto->setText(QStringLiteral("0"));
+            m.ui->BitBtn1->click(); // refused: stays open
+            manif << m.focusWidget()->objectName();
+            m.ui->bruto->setText(QStringLiteral("101.5"));
+            m.ui->BitBtn1->click();
+        });
+        eligoFila(d->ui->asociaciones, 0);
+        d->ui->Modificar1->trigger();
+        QCOMPARE(manif, QStringList({"00004321", "AB12", "EGRESO", "CARRETERO", "15/03/2024", "1402", "7",
+                                     "          3.000", "        100.000", "1", "Alta", "bruto"}));
+        QCOMPARE(l.asociaciones.getitem(0)->bruto, 101.5);
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{QStringLiteral("Peso Bruto incorrecto")});
+
+        QStringList stk;
+        script->then([&](QDialog &dlg) {
+            auto &s = como<ui::Tds_frmstock>(dlg);
+            stk << s.ui->nro_stock->text() << s.ui->depo->currentText() << s.ui->coddepo->currentText()
+                << s.ui->ano_mov->displayText() << s.ui->bultos->text() << s.ui->bruto->text();
+            s.ui->bultos->setText(QStringLiteral("6"));
+            s.ui->BitBtn1->click();
+        });
+        d->show();
+        const QPoint fila = d->ui->asociaciones->visualItemRect(d->ui->asociaciones->topLevelItem(1)).center();
+        QTest::mouseClick(d->ui->asociaciones->viewport(), Qt::LeftButton, {}, fila);
+        QTest::mouseDClick(d->ui->asociaciones->viewport(), Qt::LeftButton, {}, fila);
+        QCOMPARE(stk, QStringList({"            555", "DEPOSITO RIO BRANCO NORTE", "1401", "2024", "          4.500",
+                                   "         50.250"}));
+        QCOMPARE(l.asociaciones.getitem(1)->cant_bultos, 6.0);
+        QCOMPARE(d->ui->bultos->text(), QStringLiteral("          9.000"));
+        QCOMPARE(d->ui->bruto->text(), QStringLiteral("        151.750"));
+        QCOMPARE(script->pending(), 0);
+    }
+
+    // "Eliminar" takes the association from the line; its containers stay in the DS.
+    void eliminarAsociacionConservaContenedores()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        vinculo(*manifiesto(l, QStringLiteral("1"), 3, 100), kCont1);
+        stock(l, QStringLiteral("101"), 9, 2, 20);
+        auto d = abroLinea(l);
+        eligoFila(d->ui->asociaciones, 0);
+        d->ui->Eliminar1->trigger();
+        QCOMPARE(l.asociaciones.Count(), 1);
+        QCOMPARE(l.asociaciones.getitem(0)->tipo, 1);
+        QCOMPARE(d->ui->asociaciones->topLevelItemCount(), 1);
+        QCOMPARE(d->ui->bultos->text(), QStringLiteral("          2.000"));
+        QVERIFY(ds().contenedores.doy_item(kCont1));
+        QCOMPARE(ds().contenedores.Count(), 2);
+    }
+
+    void marcarAsociacion()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        manifiesto(l, QStringLiteral("1"), 3, 100);
+        auto d = abroLinea(l);
+        eligoFila(d->ui->asociaciones, 0);
+        d->ui->Modificacin1->trigger();
+        QCOMPARE(l.asociaciones.getitem(0)->tipo_reg, QStringLiteral("M"));
+        QCOMPARE(d->ui->asociaciones->topLevelItem(0)->text(2), QStringLiteral("Modificación"));
+        eligoFila(d->ui->asociaciones, 0);
+        d->ui->Alta1->trigger();
+        QCOMPARE(l.asociaciones.getitem(0)->tipo_reg, QStringLiteral("A"));
+    }
+
+    // Cancelling after a refused OK, and after association commands, leaves the
+    // line with the values and associations it had when the dialog opened.
+    void cancelarDejaLaLinea()
+    {
+        test::ScopedRecordingPresenter presenter;
+        test::ScopedModalScript script;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        l.DTDCons = 3;
+        l.NDCons = QStringLiteral("12345");
+        vinculo(*manifiesto(l, QStringLiteral("00000011"), 3, 100), kCont1, QStringLiteral("A"));
+        l.asociaciones.getitem(0)->tipo_reg = QStringLiteral("A");
+        const QStringList antes = valores(l);
+        auto d = abroLinea(l);
+
+        d->ui->consignatario->setEditText(QStringLiteral("OTRO CONSIGNATARIO"));
+        d->ui->marcas->setText(QStringLiteral("NUEVAS MARCAS"));
+        d->ui->descripcion->clear();
+        d->ui->BitBtn1->click();
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("Debe declarar descripcion de mercaderia")});
+        QCOMPARE(valores(l), antes);
+
+        script->then([&](QDialog &dlg) {
+            auto &m = como<ui::Tds_formmanif>(dlg);
+            llenoManifiesto(m, QStringLiteral("00000022"));
+            m.ui->BitBtn1->click();
+        });
+        d->ui->DesdeConocimiento1->trigger();
+        QCOMPARE(l.asociaciones.Count(), 2);
+        eligoFila(d->ui->asociaciones, 0);
+        d->ui->Modificacin1->trigger();
+        script->then([&](QDialog &dlg) {
+            auto &m = como<ui::Tds_formmanif>(dlg);
+            m.ui->bultos->setText(QStringLiteral("77"));
+            m.ui->BitBtn1->click();
+        });
+        eligoFila(d->ui->asociaciones, 0);
+        d->ui->Modificar1->trigger();
+        QVERIFY(valores(l) != antes);
+
+        d->ui->BitBtn2->click();
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(valores(l), antes);
+    }
+
+    // A restored association keeps no link to a container that left the DS meanwhile.
+    void copiaSinContenedoresQuitados()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        model::ds_asociacion &a = *manifiesto(l, QStringLiteral("1"), 3, 100);
+        vinculo(a, kCont1, QStringLiteral("A"));
+        vinculo(a, kCont2, QStringLiteral("A"));
+        const ui::ds::CopiaLinea copia(l);
+        ds().eliminar_contenedor(kCont1);
+        l.asociaciones.Clear();
+        copia.restauro(l, ds().contenedores);
+        QCOMPARE(l.asociaciones.Count(), 1);
+        QCOMPARE(l.asociaciones.getitem(0)->numero_manif, QStringLiteral("1"));
+        QCOMPARE(l.asociaciones.getitem(0)->contenedores.Count(), 1);
+        QCOMPARE(l.asociaciones.getitem(0)->contenedores.getitem(0)->numero, kCont2);
+    }
+
+    // Escape cancels too, and restores the line.
+    void escapeCancela()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
+        const QStringList antes = valores(l);
+        auto d = abroLinea(l);
+        d->show();
+        d->ui->descripcion->setText(QStringLiteral("OTRA"));
+        d->ui->descripcion->setFocus();
+        QTest::keyClick(d->ui->descripcion, Qt::Key_Escape);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QVERIFY(!d->isVisible());
+        QCOMPARE(valores(l), antes);
+    }
+
+    // The container list of an association dialog and its commands that need
+    // no container dialog.
+    void contenedoresDeLaAsociacion()
+    {
+        test::ScopedRecordingPresenter presenter;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        model::ds_asociacion &a = *manifiesto(l, QStringLiteral("1"), 3, 100);
+        vinculo(a, kCont1, QStringLiteral("A"));
+        vinculo(a, kCont2, QString());
+        model::ds_asociacion &b = *stock(*ds().lineas.Add(), QStringLiteral("101"), 5, 1, 1);
+        vinculo(b, kCont2, QStringLiteral("A"));
+
+        ui::Tds_formmanif m(o());
+        m.item = &a;
+        m.cargo_form();
+        QCOMPARE(m.ui->contenedores->topLevelItemCount(), 2);
+        QCOMPARE(m.ui->contenedores->topLevelItem(1)->text(1), QStringLiteral("Sin Operacion"));
+        // Every DS container is already listed.
+        m.ui->Agregar2->trigger();
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("No hay contenedores para agregar")});
+        eligoFila(m.ui->contenedores, 1);
+        m.ui->Baja1->trigger();
+        QCOMPARE(m.ui->contenedores->topLevelItem(1)->text(1), QStringLiteral("Baja"));
+        QCOMPARE(b.contenedores.getitem(0)->tipo_reg, QStringLiteral("B"));
+        // kCont2 is also used by the other line: it stays in the DS.
+        eligoFila(m.ui->contenedores, 1);
+        m.ui->Eliminar1->trigger();
+        QCOMPARE(a.contenedores.Count(), 1);
+        QVERIFY(ds().contenedores.doy_item(kCont2));
+        QCOMPARE(m.ui->contenedores->topLevelItemCount(), 1);
+        eligoFila(m.ui->contenedores, 0);
+        m.ui->Eliminar1->trigger();
+        QVERIFY(!ds().contenedores.doy_item(kCont1));
+
+        ui::Tds_frmstock s(o());
+        s.item = &b;
+        s.cargo_form();
+        QCOMPARE(s.ui->contenedores->topLevelItemCount(), 1);
+        presenter->queueConfirm(true);
+        eligoFila(s.ui->contenedores, 0);
+        s.ui->Eliminar1->trigger();
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Confirm),
+                 QStringList{QStringLiteral("¿Seguro/a quiere eliminar el contenedor?")});
+        QCOMPARE(b.contenedores.Count(), 0);
+        QCOMPARE(s.ui->contenedores->topLevelItemCount(), 0);
+        QVERIFY(ds().contenedores.doy_item(kCont2));
+    }
+
+    // The stock dialog's OK refusal focuses its control; the warehouse combos follow each other.
+    void stockDialogo()
+    {
+        test::ScopedRecordingPresenter presenter;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        model::ds_asociacion &a = *l.asociaciones.add();
+        ui::Tds_frmstock s(o());
+        s.item = &a;
+        s.cargo_form();
+        s.show();
+        QCOMPARE(s.ui->ano_mov->displayText(), QString::number(QDate::currentDate().year()));
+        QCOMPARE(s.ui->depo->currentIndex(), -1);
+        s.ui->BitBtn1->click();
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{QStringLiteral("Debe indicar Deposito de Carga")});
+        QCOMPARE(s.focusWidget()->objectName(), QStringLiteral("depo"));
+        s.ui->coddepo->setCurrentIndex(s.ui->coddepo->findText(QStringLiteral("1402")));
+        Q_EMIT s.ui->coddepo->activated(s.ui->coddepo->currentIndex());
+        QCOMPARE(s.ui->depo->currentText(), QStringLiteral("DEPOSITO RIO BRANCO SUR"));
+        s.ui->depo->setCurrentIndex(s.ui->depo->findText(QStringLiteral("DEPOSITO RIO BRANCO NORTE")));
+        Q_EMIT s.ui->depo->activated(s.ui->depo->currentIndex());
+        QCOMPARE(s.ui->coddepo->currentText(), QStringLiteral("1401"));
+        QTest::keyClicks(s.ui->nro_stock, QStringLiteral("12"));
+        s.ui->ano_mov->setText(QStringLiteral("20"));
+        s.ui->BitBtn1->click();
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error).last(), QStringLiteral("Debe indicar año del mov. de stock"));
+        QCOMPARE(s.focusWidget()->objectName(), QStringLiteral("ano_mov"));
+        QCOMPARE(s.result(), int(QDialog::Rejected));
+    }
+
+    // A line with associations of both kinds, built through the dialogs.
+    void lineaConAmbasAsociaciones()
+    {
+        test::ScopedModalScript script;
+        test::ScopedRecordingPresenter presenter;
+        ds().Inicializar();
+        ds().TpoTmt = QStringLiteral("D");
+        ds().CodAdu = test::semilla::aduanaCatorce;
+        model::ds_linea &l = *ds().lineas.Add();
+        auto d = abroLinea(l, true);
+
+        QTest::keyClicks(d->ui->descripcion, QStringLiteral("CUBIERTAS"));
+        QTest::keyClicks(d->ui->marcas, QStringLiteral("CUB-1"));
+        const model::Tdato &bulto = o().bultos->datos().get_item(0);
+        d->ui->tipo_bulto->setCurrentIndex(d->ui->tipo_bulto->findText(bulto.nombre));
+        Q_EMIT d->ui->tipo_bulto->activated(d->ui->tipo_bulto->currentIndex());
+        d->ui->consignatario->setEditText(QStringLiteral("CLIENTE NUEVO"));
+        d->ui->puerto_destino->setEditText(QStringLiteral("UY MVD"));
+        d->ui->pais_destino->setCurrentIndex(d->ui->pais_destino->findText(QStringLiteral("BRASIL")));
+        QTest::keyClicks(d->ui->ncm, QStringLiteral("40111000001234"));
+        d->ui->valor->clear();
+        QTest::keyClicks(d->ui->valor, QStringLiteral("2500.4"));
+        const QString moneda = QStringLiteral("REAL BRASILERO");
+        d->ui->moneda->setCurrentIndex(d->ui->moneda->findText(moneda));
+
+        // The manifest association gets a new container, the stock one takes it with "Agregar".
+        const QString numero = QStringLiteral("CSQU-305438-3");
+        script->then([&](QDialog &dlg) {
+            auto &m = como<ui::Tds_formmanif>(dlg);
+            llenoManifiesto(m, QStringLiteral("00005555"));
+            m.ui->Nuevo1->trigger();
+            QCOMPARE(m.ui->contenedores->topLevelItemCount(), 1);
+            QCOMPARE(m.ui->contenedores->topLevelItem(0)->text(0), numero);
+            m.ui->BitBtn1->click();
+        });
+        script->then([&](QDialog &dlg) {
+            auto &c = como<ui::Tds_frmcontenedor>(dlg);
+            c.ui->edtnumero->setFocus();
+            c.ui->edtnumero->setCursorPosition(0);
+            QTest::keyClicks(c.ui->edtnumero, QStringLiteral("csqu3054383"));
+            c.ui->tamano->setCurrentIndex(c.ui->tamano->findText(QStringLiteral("40 PIES HIGH CUBE")));
+            c.ui->precinto1->setText(QStringLiteral("SEAL001"));
+            c.ui->precinto3->setText(QStringLiteral("SEAL003"));
+            c.ui->OKBtn->click();
+        });
+        d->ui->DesdeConocimiento1->trigger();
+        script->then([&](QDialog &dlg) {
+            auto &s = como<ui::Tds_frmstock>(dlg);
+            s.ui->coddepo->setCurrentIndex(s.ui->coddepo->findText(QStringLiteral("123")));
+            Q_EMIT s.ui->coddepo->activated(s.ui->coddepo->currentIndex());
+            QTest::keyClicks(s.ui->nro_stock, QStringLiteral("3030"));
+            s.ui->ano_mov->setText(QStringLiteral("2025"));
+            QTest::keyClicks(s.ui->bultos, QStringLiteral("6"));
+            QTest::keyClicks(s.ui->bruto, QStringLiteral("79.5"));
+            s.ui->Agregar2->trigger();
+            QCOMPARE(s.ui->contenedores->topLevelItemCount(), 1);
+            QCOMPARE(s.ui->contenedores->topLevelItem(0)->text(1), QStringLiteral("Alta"));
+            s.ui->BitBtn1->click();
+        });
+        script->then([&](QDialog &dlg) {
+            auto &a = como<ui::Tds_frmAgregarCont>(dlg);
+            QCOMPARE(a.ui->lista_cont->currentText(), numero); // the only candidate
+            a.ui->BitBtn1->click();
+        });
+        d->ui->DesdeStock1->trigger();
+        QCOMPARE(d->ui->bultos->text(), QStringLiteral("         10.000"));
+        QCOMPARE(d->ui->bruto->text(), QStringLiteral("        200.000"));
+        test::guardoPantalla(d.get(), QStringLiteral("linea"));
+        d->ui->BitBtn1->click();
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(script->pending(), 0);
+
+        QCOMPARE(l.Descripcion, QStringLiteral("CUBIERTAS"));
+        QCOMPARE(l.Marcas, QStringLiteral("CUB-1"));
+        QCOMPARE(l.TpoBul, bulto.codigo);
+        QCOMPARE(l.CntBul, 10.0);
+        QCOMPARE(l.PesBru, 200.0);
+        QCOMPARE(l.NbCons, QStringLiteral("CLIENTE NUEVO"));
+        QCOMPARE(l.PuerEmb, QStringLiteral("UY NVP"));
+        QCOMPARE(l.PuerDestino, QStringLiteral("UY MVD"));
+        QCOMPARE(l.PuerDescarga, QString());
+        QCOMPARE(l.PaisDestino, o().TPaises->doy_codigo(QStringLiteral("BRASIL")));
+        QCOMPARE(l.ncm, QStringLiteral("4011100000"));
+        QCOMPARE(l.valor, 2500.4);
+        QCOMPARE(l.moneda, 76);
+        QCOMPARE(l.TipoReg, QStringLiteral("A"));
+        QCOMPARE(l.asociaciones.Count(), 2);
+
+        const model::ds_asociacion &m = *l.asociaciones.getitem(0);
+        QCOMPARE(m.tipo, 0);
+        QCOMPARE(m.tipo_reg, QStringLiteral("A"));
+        QCOMPARE(m.tipo_manifiesto, 0);
+        QCOMPARE(m.tipo_transporte, 6);
+        QCOMPARE(m.numero_manif, QStringLiteral("00005555"));
+        QCOMPARE(m.arribo, QStringLiteral("20250305"));
+        QCOMPARE(m.numero_conoc, QStringLiteral("BL9Z"));
+        QCOMPARE(m.numero_linea, 3);
+        QCOMPARE(m.cod_recinto, QStringLiteral("1402"));
+        QCOMPARE(m.cod_depo, QStringLiteral(" "));
+        QCOMPARE(m.cant_bultos, 4.0);
+        QCOMPARE(m.bruto, 120.5);
+
+        const model::ds_asociacion &s = *l.asociaciones.getitem(1);
+        QCOMPARE(s.tipo, 1);
+        QCOMPARE(s.tipo_reg, QStringLiteral("A"));
+        QCOMPARE(s.cod_depo, QStringLiteral("123"));
+        QCOMPARE(s.nro_stock, 3030.0);
+        QCOMPARE(s.ano_mov, 2025);
+        QCOMPARE(s.numero_manif, QStringLiteral(" "));
+        QCOMPARE(s.cant_bultos, 6.0);
+        QCOMPARE(s.bruto, 79.5);
+
+        QCOMPARE(script->shown(), QStringList({"Tds_formmanif", "Tds_frmcontenedor", "Tds_frmstock",
+                                               "Tds_frmAgregarCont"}));
+        for (const model::ds_asociacion *a : {&m, &s}) {
+            QCOMPARE(a->contenedores.Count(), 1);
+            const model::ds_contenedor_asoc &v = *a->contenedores.getitem(0);
+            QCOMPARE(v.numero, numero);
+            QCOMPARE(v.tipo_reg, QStringLiteral("A"));
+            QCOMPARE(v.cant_bultos, 0.0);
+            QCOMPARE(v.peso_bruto, 0.0);
+        }
+        QCOMPARE(ds().contenedores.Count(), 1);
+        const model::ds_contenedor &c = *ds().contenedores.GetItem(0);
+        QCOMPARE(c.Numero, numero);
+        QCOMPARE(c.Tamano, QStringLiteral("45G1"));
+        QCOMPARE(c.tipo_reg, QStringLiteral("A"));
+        QCOMPARE(c.precintos.Count(), 2);
+        QCOMPARE(c.precintos.getitem(0)->precinto, QStringLiteral("SEAL001"));
+        QCOMPARE(c.precintos.getitem(1)->precinto, QStringLiteral("SEAL003"));
+        QCOMPARE(c.precintos.getitem(1)->tipo_reg, QStringLiteral("A"));
+
+        // Saved and read back, the line is the same.
+        ds().Salvo();
+        model::ds_cabezal leida(m_base->conn());
+        QVERIFY(leida.Cargo(ds().Id));
+        QCOMPARE(leida.lineas.Count(), 1);
+        QCOMPARE(valores(*leida.lineas.GetItem(0)), valores(l));
+    }
+
+    // Tab goes through the controls in reading order, in each dialog.
+    void ordenDeTabulacion()
+    {
+        auto d = abroLinea(dsConUnaLinea(QStringLiteral("Z"), 1));
+        ui::Tds_formmanif m(o());
+        ui::Tds_frmstock s(o());
+        const auto cadena = [](QWidget *desde, const QStringList &nombres) {
+            QStringList vistos;
+            QWidget *w = desde;
+            do {
+                if (nombres.contains(w->objectName()) && !vistos.contains(w->objectName()))
+                    vistos << w->objectName();
+                w = w->nextInFocusChain();
+            } while (w != desde);
+            return vistos;
+        };
+        const QStringList linea{"descripcion", "marcas", "bultos", "bruto", "tipo_bulto", "cod_bulto", "consignatario",
+                                "puerto_embarque", "puerto_destino", "puerto_descarga", "pais_destino", "ncm", "valor",
+                                "moneda", "asociaciones", "BitBtn1", "BitBtn2"};
+        QCOMPARE(cadena(d->ui->descripcion, linea), linea);
+        const QStringList manif{"tipo_manif", "tipo_trans", "nro_manif", "fecha", "nro_conoc", "linea",
+                                "dep_entr", "bultos", "bruto", "contenedores", "BitBtn1", "BitBtn2"};
+        QCOMPARE(cadena(m.ui->tipo_manif, manif), manif);
+        const QStringList stock{"depo", "coddepo", "nro_stock", "ano_mov", "bultos", "bruto", "contenedores",
+                                "BitBtn1", "BitBtn2"};
+        QCOMPARE(cadena(s.ui->depo, stock), stock);
+    }
+
+    // Every control of the three dialogs has a name a screen reader can say;
+    // the pictures show them filled.
+    void nombresAccesiblesYPantallas()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        model::ds_asociacion &m = *manifiesto(l, QStringLiteral("00004321"), 3, 100);
+        vinculo(m, kCont1, QStringLiteral("A"));
+        model::ds_asociacion &s = *stock(l, QStringLiteral("1401"), 555, 4.5, 50.25);
+        vinculo(s, kCont2, QStringLiteral("B"));
+        auto d = abroLinea(l);
+        QCOMPARE(test::sinNombreAccesible(d.get()), QStringList());
+
+        ui::Tds_formmanif fm(o());
+        fm.item = &m;
+        fm.cargo_form();
+        fm.ui->tipo_manif->setCurrentIndex(1);
+        fm.ui->tipo_trans->setCurrentIndex(fm.ui->tipo_trans->findText(o().tipo_transp->doy_nombre(m.tipo_transporte)));
+        fm.ui->nro_manif->setText(m.numero_manif);
+        fm.ui->fecha->setText(QStringLiteral("15/03/2024"));
+        fm.ui->nro_conoc->setText(m.numero_conoc);
+        fm.ui->linea->setText(QStringLiteral("7"));
+        fm.selecciono_recinto(1402);
+        fm.ui->bultos->setText(ui::ds::numero_ancho(3, 3));
+        fm.ui->bruto->setText(ui::ds::numero_ancho(100, 3));
+        QCOMPARE(test::sinNombreAccesible(&fm), QStringList());
+
+        ui::Tds_frmstock fs(o());
+        fs.item = &s;
+        fs.selecciono_deposito(1401);
+        fs.ui->nro_stock->setText(ui::ds::numero_ancho(555, 0));
+        fs.ui->ano_mov->setText(QString::number(s.ano_mov));
+        fs.ui->bultos->setText(ui::ds::numero_ancho(4.5, 3));
+        fs.ui->bruto->setText(ui::ds::numero_ancho(50.25, 3));
+        fs.cargar_lista();
+        QCOMPARE(test::sinNombreAccesible(&fs), QStringList());
+
+        d->show();
+        fm.show();
+        fs.show();
+        test::guardoPantalla(&fm, QStringLiteral("asoc_manif"));
+        test::guardoPantalla(&fs, QStringLiteral("asoc_stock"));
+    }
+};
+
+NORVA_DB_WIDGET_TEST_MAIN(LineaTest)
+#include "linea_test.moc"
