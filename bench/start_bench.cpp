@@ -1,6 +1,7 @@
 // The program's start up to its main window on screen, on a SQLite data
 // source that already holds its schema, next to its floor: a Qt program that
-// shows an empty main window. Offscreen unless an X display is there; under
+// shows an empty main window of the same size. Tearing down is not timed.
+// Offscreen unless an X display is there; under
 //   xvfb-run -a build/bench/start_bench --benchmark_format=json
 // both wait for a real X server, as a user's start does.
 #include "ratio_reporter.h"
@@ -43,35 +44,61 @@ bool esperoExpuesta(QWidget &ventana)
     return true;
 }
 
+// What a start leaves running; torn down outside the timings.
+struct Arranque
+{
+    std::optional<ui::StartupConnections> conexiones;
+    std::unique_ptr<ui::ObjetosCompartidos> objetos;
+    std::unique_ptr<ui::TPrincipal> principal;
+
+    ~Arranque()
+    {
+        principal.reset();
+        objetos.reset(); // before the connections they use
+    }
+};
+
+// The size of the program's main window; the floor's window gets it too, as
+// drawing a larger window costs more on any display.
+QSize g_tamano(823, 440);
+
 // The steps of the program body up to the message loop.
-bool arranco()
+bool arranco(Arranque &a)
 {
     ui::readCustomsAccountSettings();
-    std::optional<ui::StartupConnections> conexiones = ui::openDatabases(g_argumentos);
-    if (!conexiones)
+    a.conexiones = ui::openDatabases(g_argumentos);
+    if (!a.conexiones)
         return false;
-    std::unique_ptr<ui::ObjetosCompartidos> objetos = ui::prepareSharedObjects(*conexiones);
-    ui::TPrincipal principal(*objetos);
-    principal.cargo_config();
-    principal.show();
-    return esperoExpuesta(principal);
+    a.objetos = ui::prepareSharedObjects(*a.conexiones);
+    a.principal = std::make_unique<ui::TPrincipal>(*a.objetos);
+    a.principal->cargo_config();
+    a.principal->show();
+    return esperoExpuesta(*a.principal);
 }
 
 void BM_Arranque(benchmark::State &state)
 {
     for (auto _ : state) {
-        if (!arranco())
+        auto a = std::make_unique<Arranque>();
+        if (!arranco(*a))
             state.SkipWithError("the main window did not come up");
+        state.PauseTiming();
+        a.reset();
+        state.ResumeTiming();
     }
 }
 
 void BM_PisoVentana(benchmark::State &state)
 {
     for (auto _ : state) {
-        QMainWindow ventana;
-        ventana.show();
-        if (!esperoExpuesta(ventana))
+        auto ventana = std::make_unique<QMainWindow>();
+        ventana->resize(g_tamano);
+        ventana->show();
+        if (!esperoExpuesta(*ventana))
             state.SkipWithError("the empty window did not come up");
+        state.PauseTiming();
+        ventana.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -80,16 +107,24 @@ void BM_Conexiones(benchmark::State &state)
 {
     for (auto _ : state) {
         ui::readCustomsAccountSettings();
-        if (!ui::openDatabases(g_argumentos))
+        std::optional<ui::StartupConnections> conexiones = ui::openDatabases(g_argumentos);
+        if (!conexiones)
             state.SkipWithError("the databases did not open");
+        state.PauseTiming();
+        conexiones.reset();
+        state.ResumeTiming();
     }
 }
 
 void BM_ObjetosCompartidos(benchmark::State &state)
 {
     std::optional<ui::StartupConnections> conexiones = ui::openDatabases(g_argumentos);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ui::prepareSharedObjects(*conexiones));
+    for (auto _ : state) {
+        std::unique_ptr<ui::ObjetosCompartidos> objetos = ui::prepareSharedObjects(*conexiones);
+        state.PauseTiming();
+        objetos.reset();
+        state.ResumeTiming();
+    }
 }
 
 void BM_VentanaPrincipal(benchmark::State &state)
@@ -97,11 +132,14 @@ void BM_VentanaPrincipal(benchmark::State &state)
     std::optional<ui::StartupConnections> conexiones = ui::openDatabases(g_argumentos);
     std::unique_ptr<ui::ObjetosCompartidos> objetos = ui::prepareSharedObjects(*conexiones);
     for (auto _ : state) {
-        ui::TPrincipal principal(*objetos);
-        principal.cargo_config();
-        principal.show();
-        if (!esperoExpuesta(principal))
+        auto principal = std::make_unique<ui::TPrincipal>(*objetos);
+        principal->cargo_config();
+        principal->show();
+        if (!esperoExpuesta(*principal))
             state.SkipWithError("the main window did not come up");
+        state.PauseTiming();
+        principal.reset();
+        state.ResumeTiming();
     }
 }
 
@@ -133,8 +171,10 @@ int main(int argc, char **argv)
     g_argumentos = {QStringLiteral("/ALIAS=") + env.createDataSource(QStringLiteral("ARRANQUE"))};
     {
         // The first start makes the schema; the place id keeps its message away.
-        if (!arranco())
+        Arranque primero;
+        if (!arranco(primero))
             return 1;
+        g_tamano = primero.principal->size();
         auto conn = env.connect(QStringLiteral("ARRANQUE"));
         model::config_ds config(*conn);
         config.cargo();
