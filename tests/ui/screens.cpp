@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -106,6 +107,11 @@ int pantallas()
 
 int main(int argc, char **argv)
 {
+    // The test environment works in a folder of its own: a relative folder
+    // means the caller's.
+    const QString carpeta = qEnvironmentVariable("NORVA_SCREENS_DIR");
+    if (!carpeta.isEmpty())
+        qputenv("NORVA_SCREENS_DIR", QFile::encodeName(QFileInfo(carpeta).absoluteFilePath()));
     test::TestEnvironment env(argc, argv, true);
     QApplication app(argc, argv);
     env.open();
