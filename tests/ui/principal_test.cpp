@@ -471,6 +471,35 @@ private Q_SLOTS:
         }
     }
 
+    // A database failure inside a command shows the system-error window and
+    // leaves the DS as it was stored.
+    void failedCommandShowsTheError()
+    {
+        Base base(QStringLiteral("FALLA"));
+        norva::model::ds_cabezal c(*base.conn);
+        norva::test::llenarDs(c, QStringLiteral("FALLA-1"));
+        c.Salvo();
+        norva::test::exec(*base.conn, QStringLiteral("drop table ds000012"));
+        TPrincipal principal(*base.objetos);
+        norva::test::ScopedRecordingPresenter recorder;
+        recorder->queueConfirm(true);
+        norva::test::ScopedModalScript script;
+        script->then([&](QDialog &d) {
+            static_cast<Tdsleer_oper &>(d).codigo = c.Id;
+            d.accept();
+        });
+        accion(principal, QStringLiteral("Eliminar3"))->trigger();
+        QVERIFY(!recorder->calls().isEmpty());
+        const PresenterCall &error = recorder->calls().last();
+        QCOMPARE(error.kind, PresenterCall::Kind::SystemError);
+        QCOMPARE(error.form, QStringLiteral("Principal"));
+        QCOMPARE(error.description, QStringLiteral("Eliminar DS"));
+        QVERIFY(!error.errorText.isEmpty());
+        QCOMPARE(norva::test::integerOf(*base.conn, QStringLiteral("select count(*) from ds000001 where id=%1").arg(c.Id)), 1);
+        QCOMPARE(norva::test::integerOf(*base.conn, QStringLiteral("select count(*) from ds000002 where id=%1").arg(c.Id)),
+                 c.lineas.Count());
+    }
+
     void sqlLock_data()
     {
         QTest::addColumn<QString>("usuarioBase");
