@@ -1,49 +1,189 @@
 #include "principal.h"
 
+#include "ui_principal.h"
+
+#include "browse/ds_formleer.h"
+#include "ds/ds_ppal.h"
+#include "master/validar_usuario.h"
+#include "modal_runner.h"
 #include "shared_objects.h"
 
 #include <common/presenter.h>
 #include <model/config_ds.h>
+#include <model/ds_cabezal.h>
 
 #include <QFile>
 #include <QTextStream>
 
 #include <QGuiApplication>
 #include <QLabel>
-#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QScreen>
-#include <QStatusBar>
-#include <QToolBar>
+#include <QToolButton>
+
+#include <exception>
 
 namespace norva::ui {
 
+namespace {
+
+constexpr int kLado = 32;
+
+// A sheet of paper with its corner folded, the base of several images.
+void hoja(QPainter &p, const QColor &papel)
+{
+    QPainterPath path;
+    path.moveTo(7, 3);
+    path.lineTo(20, 3);
+    path.lineTo(26, 9);
+    path.lineTo(26, 29);
+    path.lineTo(7, 29);
+    path.closeSubpath();
+    p.setPen(QPen(QColor(90, 90, 90), 1));
+    p.setBrush(papel);
+    p.drawPath(path);
+    p.drawLine(20, 3, 20, 9);
+    p.drawLine(20, 9, 26, 9);
+}
+
+void renglones(QPainter &p, int desde, int hasta)
+{
+    p.setPen(QPen(QColor(120, 140, 170), 1));
+    for (int y = desde; y <= hasta; y += 4)
+        p.drawLine(10, y, 23, y);
+}
+
+void flecha(QPainter &p, const QColor &color)
+{
+    QPainterPath path;
+    path.moveTo(14, 21);
+    path.lineTo(24, 21);
+    path.lineTo(24, 17);
+    path.lineTo(31, 24);
+    path.lineTo(24, 31);
+    path.lineTo(24, 27);
+    path.lineTo(14, 27);
+    path.closeSubpath();
+    p.setPen(QPen(color.darker(150), 1));
+    p.setBrush(color);
+    p.drawPath(path);
+}
+
+void eslabones(QPainter &p, int dx, int dy)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(70, 110, 160), 3));
+    p.drawRoundedRect(QRectF(2 + dx, 8 + dy, 16, 9), 4.5, 4.5);
+    p.setPen(QPen(QColor(200, 130, 40), 3));
+    p.drawRoundedRect(QRectF(12 + dx, 13 + dy, 16, 9), 4.5, 4.5);
+}
+
+// The tool bar's images, drawn here so the program carries no image files.
+QIcon imagen(int n)
+{
+    QPixmap pixmap(kLado, kLado);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (n) {
+    case 0: // Nueva
+        hoja(p, Qt::white);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(40, 150, 60));
+        p.drawRect(17, 19, 12, 4);
+        p.drawRect(21, 15, 4, 12);
+        break;
+    case 1: { // Abrir
+        p.setPen(QPen(QColor(150, 110, 20), 1));
+        p.setBrush(QColor(240, 200, 80));
+        p.drawRect(3, 9, 26, 19);
+        p.drawRect(3, 6, 10, 4);
+        p.setBrush(QColor(250, 220, 120));
+        QPolygonF tapa({QPointF(7, 14), QPointF(31, 14), QPointF(27, 28), QPointF(3, 28)});
+        p.drawPolygon(tapa);
+        break;
+    }
+    case 2: // Imprimir
+        p.setPen(QPen(QColor(80, 80, 80), 1));
+        p.setBrush(Qt::white);
+        p.drawRect(9, 3, 14, 10);
+        p.setBrush(QColor(170, 170, 175));
+        p.drawRoundedRect(QRectF(3, 12, 26, 11), 2, 2);
+        p.setBrush(Qt::white);
+        p.drawRect(9, 19, 14, 10);
+        renglones(p, 22, 26);
+        break;
+    case 3: // Enviar WS
+        hoja(p, Qt::white);
+        renglones(p, 8, 16);
+        flecha(p, QColor(50, 120, 210));
+        break;
+    case 4: // Desde Stock
+        p.setPen(QPen(QColor(120, 80, 30), 1));
+        p.setBrush(QColor(205, 160, 100));
+        p.drawRect(3, 17, 12, 12);
+        p.drawRect(16, 17, 12, 12);
+        p.drawRect(9, 5, 12, 12);
+        break;
+    case 5: // Desde Manifiesto
+        hoja(p, QColor(235, 245, 255));
+        renglones(p, 8, 24);
+        break;
+    case 6: // Asociaciones
+        eslabones(p, 0, 0);
+        break;
+    case 7: // Enviar Asoc.
+        eslabones(p, 0, -5);
+        flecha(p, QColor(50, 120, 210));
+        break;
+    }
+    return QIcon(pixmap);
+}
+
+} // namespace
+
 TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TPrincipal>())
     , m_objetos(objetos)
-    , m_toolBar(new QToolBar(this))
 {
-    setWindowTitle(QStringLiteral("Declaracion Simplificada de Movimientos "));
-    setObjectName(QStringLiteral("Principal"));
+    ui->setupUi(this);
 
-    menuBar()->setObjectName(QStringLiteral("MainMenu1"));
-    m_toolBar->setObjectName(QStringLiteral("toolBar"));
-    m_toolBar->setMovable(false);
-    m_toolBar->setIconSize(QSize(32, 32));
-    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    addToolBar(m_toolBar);
+    const QList<QAction *> botones = {ui->btnAutos,     ui->btnChoferes,   ui->ToolButton15, ui->ToolButton17,
+                                      ui->ToolButton19, ui->ToolButton21, ui->ToolButton23, ui->ToolButton26};
+    for (int i = 0; i < botones.size(); ++i) {
+        botones[i]->setIcon(imagen(i));
+        // The button carries its command's name, so tests and screen readers find it.
+        if (QWidget *boton = ui->toolBar->widgetForAction(botones[i])) {
+            boton->setObjectName(botones[i]->objectName());
+            boton->setMinimumSize(89, 52);
+        }
+    }
 
-    statusBar()->setObjectName(QStringLiteral("status"));
-    auto *panel = new QLabel(this);
+    auto *panel = new QLabel(ui->status);
+    panel->setObjectName(QStringLiteral("panel0"));
     panel->setFixedWidth(50);
-    statusBar()->addWidget(panel);
+    ui->status->addWidget(panel);
 
-    auto *central = new QWidget(this);
-    central->setMinimumSize(823, 421);
-    setCentralWidget(central);
-    adjustSize();
+    // F4 reaches the configuration from any control of the window, menu closed.
+    addAction(ui->Configuracion1);
+
+    connect(ui->btnAutos, &QAction::triggered, this, &TPrincipal::Nueva1Click);
+    connect(ui->Nueva1, &QAction::triggered, this, &TPrincipal::Nueva1Click);
+    connect(ui->btnChoferes, &QAction::triggered, this, &TPrincipal::Abrir1Click);
+    connect(ui->Abrir1, &QAction::triggered, this, &TPrincipal::Abrir1Click);
+    connect(ui->Eliminar3, &QAction::triggered, this, &TPrincipal::Eliminar3Click);
+    connect(ui->SQL1, &QAction::triggered, this, &TPrincipal::SQL1Click);
+
+    // The client area is what lies below the menu bar.
+    resize(823, 421 + ui->MainMenu1->sizeHint().height());
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
+
+TPrincipal::~TPrincipal() = default;
 
 void TPrincipal::cargo_config()
 {
@@ -58,6 +198,84 @@ void TPrincipal::cargo_config()
     }
     config.idlugar = QTextStream(&casilla).readLine();
     config.salvo();
+}
+
+void TPrincipal::comando(const QString &descripcion, const std::function<void()> &accion)
+{
+    try {
+        accion();
+    } catch (const std::exception &e) {
+        common::ShowSystemError(objectName(), descripcion, &e, QString());
+    }
+}
+
+bool TPrincipal::elijo_ds(const QString &tipo_oper)
+{
+    Tdsleer_oper browser(m_objetos, this);
+    browser.cargo_form(tipo_oper);
+    if (runModal(browser) != QDialog::Accepted)
+        return false;
+    // A DS deleted meanwhile by another workstation leaves the header as it
+    // was, so no command may go on with it.
+    return m_objetos.ds_cabezal->Cargo(browser.codigo);
+}
+
+void TPrincipal::abro_ds()
+{
+    TDS ventana(m_objetos, this);
+    ventana.cargo_form(false);
+    runModal(ventana);
+}
+
+void TPrincipal::Nueva1Click()
+{
+    comando(QStringLiteral("Nueva DS"), [this] {
+        m_objetos.ds_cabezal->Inicializar();
+        abro_ds();
+    });
+}
+
+void TPrincipal::Abrir1Click()
+{
+    comando(QStringLiteral("Abrir DS"), [this] {
+        if (elijo_ds(QString()))
+            abro_ds();
+    });
+}
+
+void TPrincipal::Eliminar3Click()
+{
+    comando(QStringLiteral("Eliminar DS"), [this] {
+        if (!elijo_ds(QString()))
+            return;
+        model::ds_cabezal &ds = *m_objetos.ds_cabezal;
+        if (ds.estado == 5) {
+            common::ShowError(QStringLiteral("No se puede eliminar una DS pendiente de respuesta"));
+            return;
+        }
+        if (!common::AskConfirm(QStringLiteral("Confirma la eliminacion de la DS nro:") + ds.numero))
+            return;
+        if (ds.ds <= 0) {
+            ds.eliminar();
+            return;
+        }
+        // Customs knows a numbered DS: it is marked for cancellation and goes
+        // out with the next send.
+        ds.SetTipoReg(QStringLiteral("B"));
+        ds.estado = 0;
+        ds.Salvo();
+    });
+}
+
+void TPrincipal::SQL1Click()
+{
+    comando(QStringLiteral("SQL"), [this] {
+        TformValidarUsuario candado(this);
+        if (runModal(candado) != QDialog::Accepted)
+            return;
+        if (acceso_sql_permitido(candado.usuario(), candado.password()))
+            Q_EMIT accesoSqlConcedido();
+    });
 }
 
 } // namespace norva::ui

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QString>
 
-class QToolBar;
-class QStatusBar;
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class TPrincipal;
+}
 
 namespace norva::ui {
 
@@ -11,20 +16,40 @@ struct ObjetosCompartidos;
 
 // The program's main window: the tool bar and menus from which every other
 // window opens. It works on the shared objects it is given, which outlive it.
+// Each command makes its dialog, shows it modally and releases it.
 class TPrincipal : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit TPrincipal(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    ~TPrincipal() override;
 
     // Loads the configuration row of the shared objects; an empty place id is
     // taken from the first line of "casilla.dna" in the working folder and stored.
     void cargo_config();
 
+Q_SIGNALS:
+    // "SQL" passed its lock: the SQL tool's download starts from here once the
+    // program has its support downloads.
+    void accesoSqlConcedido();
+
 private:
+    void Nueva1Click();
+    void Abrir1Click();
+    void Eliminar3Click();
+    void SQL1Click();
+
+    // The browser limited to tipo_oper (empty for all); on OK the chosen DS is
+    // loaded into the shared header. False when cancelled or no longer stored.
+    bool elijo_ds(const QString &tipo_oper);
+    // The DS window over the shared header.
+    void abro_ds();
+    // Runs a command; a failure shows the system-error window with its detail.
+    void comando(const QString &descripcion, const std::function<void()> &accion);
+
+    std::unique_ptr<Ui::TPrincipal> ui;
     ObjetosCompartidos &m_objetos;
-    QToolBar *m_toolBar;
 };
 
 } // namespace norva::ui

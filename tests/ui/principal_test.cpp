@@ -1,16 +1,30 @@
+#include "model/ds_fixture.h"
+#include "support/modal_script.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
+#include "support/ui_fixture.h"
 
+#include <common/db/sql_log.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
 #include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <ui/browse/ds_formleer.h>
+#include <ui/master/validar_usuario.h>
 #include <ui/principal.h>
 #include <ui/shared_objects.h>
 
+#include <QAction>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 using namespace norva::ui;
 using norva::test::PresenterCall;
@@ -43,20 +57,88 @@ struct Base
     }
 };
 
+const QString kNoDisponible = QStringLiteral("No disponible todavia");
+
+// A menu as lines "title/entry=action" ("-" for a separator), submenus inside.
+QStringList recorro(const QMenu *menu, const QString &camino)
+{
+    QStringList lineas;
+    for (const QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            lineas << camino + QStringLiteral("/-");
+        else if (a->menu())
+            lineas << recorro(a->menu(), camino + QLatin1Char('/') + a->text());
+        else
+            lineas << camino + QLatin1Char('/') + a->text() + QLatin1Char('=') + a->objectName();
+    }
+    return lineas;
+}
+
+// The program's own INI file with the database account the lock compares with.
+void configuroCuenta(const QString &usuario, const QString &password)
+{
+    QFile ini(QStringLiteral("NORVA.ini"));
+    QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(QStringLiteral("[CONEXION]\nUSER=%1\nPASS=%2\n").arg(usuario, password).toUtf8());
+    // The user name is cached once read; the file is the one being tested.
+    norva::common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("USER"), QString());
+}
+
+QString registro()
+{
+    QFile f(TestEnvironment::instance().root() + QStringLiteral("/config/Tramacorp/registry.ini"));
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+enum class Resultado { Conservada, Eliminada, DeBaja };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Resultado)
 
 class PrincipalTest : public QObject
 {
     Q_OBJECT
+
+    std::unique_ptr<norva::test::UiBase> m_base;
+
+    norva::model::ds_cabezal &cabezal() { return *m_base->objetos().ds_cabezal; }
+
+    // A stored DS with something in every table; answers its id.
+    int guardoDs(const QString &numero, int ds = 0, int estado = 0)
+    {
+        norva::model::ds_cabezal c(m_base->conn());
+        norva::test::llenarDs(c, numero);
+        c.ds = ds;
+        if (ds > 0)
+            c.numerado = QDate(2024, 3, 20);
+        c.estado = estado;
+        c.Salvo();
+        norva::test::exec(m_base->conn(),
+                          QStringLiteral("insert into ds000012 (id_ds, orden) values (%1, 1)").arg(c.Id));
+        return c.Id;
+    }
+
+    QAction *accion(TPrincipal &w, const QString &nombre)
+    {
+        return w.findChild<QAction *>(nombre);
+    }
 
 private Q_SLOTS:
     void initTestCase()
     {
         // The program's own tables are made only under its name.
         norva::common::setProgramName(QStringLiteral("NORVA"));
+        m_base = std::make_unique<norva::test::UiBase>(QStringLiteral("PRINCIPAL"));
     }
 
-    void cleanup() { QFile::remove(QStringLiteral("casilla.dna")); }
+    void cleanupTestCase() { m_base.reset(); }
+
+    void cleanup()
+    {
+        QFile::remove(QStringLiteral("casilla.dna"));
+        QFile::remove(QStringLiteral("NORVA.ini"));
+    }
 
     void showsOverTheObjectsItIsGiven()
     {
@@ -97,6 +179,413 @@ private Q_SLOTS:
         QCOMPARE(b.objetos->config_ds->idlugar, QStringLiteral("2222"));
         QCOMPARE(a.idlugarGuardado(), QStringLiteral("1111"));
         QCOMPARE(b.idlugarGuardado(), QStringLiteral("2222"));
+    }
+
+    // Eight buttons, each after a separator, captions under 32 x 32 images.
+    void toolBarHoldsTheEightCommands()
+    {
+        TPrincipal principal(m_base->objetos());
+        principal.show();
+        QApplication::processEvents();
+        auto *barra = principal.findChild<QToolBar *>(QStringLiteral("toolBar"));
+        QVERIFY(barra);
+        QCOMPARE(barra->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+        QCOMPARE(barra->iconSize(), QSize(32, 32));
+        QStringList botones;
+        const QList<QAction *> acciones = barra->actions();
+        for (int i = 0; i < acciones.size(); ++i) {
+            QAction *a = acciones[i];
+            if (i % 2 == 0) {
+                QVERIFY2(a->isSeparator(), qPrintable(QString::number(i)));
+                continue;
+            }
+            botones << a->objectName() + QLatin1Char('=') + a->text();
+            QVERIFY(!a->icon().isNull());
+            auto *boton = principal.findChild<QToolButton *>(a->objectName());
+            QVERIFY2(boton, qPrintable(a->objectName()));
+            QCOMPARE(boton->defaultAction(), a);
+            QVERIFY(boton->width() >= 89 && boton->height() >= 52);
+        }
+        QCOMPARE(botones, (QStringList{"btnAutos=Nueva", "btnChoferes=Abrir", "ToolButton15=Imprimir",
+                                       "ToolButton17=Enviar WS", "ToolButton19=Desde Stock",
+                                       "ToolButton21=Desde Manifiesto", "ToolButton23=Asociaciones",
+                                       "ToolButton26=Enviar Asoc."}));
+    }
+
+    void mainMenuAsItsTable()
+    {
+        TPrincipal principal(m_base->objetos());
+        QStringList lineas;
+        for (const QAction *a : principal.menuBar()->actions())
+            lineas << recorro(a->menu(), a->text());
+        QCOMPARE(lineas, (QStringList{"Operaciones/Nueva=Nueva1",
+                                      "Operaciones/Abrir=Abrir1",
+                                      "Operaciones/Eliminar=Eliminar3",
+                                      "Operaciones/Imprimir=Imprimir1",
+                                      "Operaciones/-",
+                                      "Operaciones/Transportistas/Nuevo=Nuevo1",
+                                      "Operaciones/Transportistas/Modificar=Modificar1",
+                                      "Operaciones/Transportistas/Eliminar=Eliminar1",
+                                      "Operaciones/Consignatarios/Nuevo=Nuevo2",
+                                      "Operaciones/Consignatarios/Listar=Listar1",
+                                      "Operaciones/Lugares/Nuevo=Nuevo3",
+                                      "Operaciones/-",
+                                      "Operaciones/Configuracion=Configuracion1",
+                                      "Asociaciones/Actualizar Estados de la DST=ActualizarEstadosdelaDST1",
+                                      "Acerca de.../Acerca de...=Acercade2",
+                                      "Acerca de.../-",
+                                      "Acerca de.../Remoto=Remoto1",
+                                      "Acerca de.../SQL=SQL1"}));
+        QCOMPARE(accion(principal, QStringLiteral("Configuracion1"))->shortcut(), QKeySequence(Qt::Key_F4));
+    }
+
+    void commandAvailability_data()
+    {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<bool>("disponible");
+        for (const char *n : {"btnAutos", "btnChoferes", "Nueva1", "Abrir1", "Eliminar3", "SQL1"})
+            QTest::newRow(n) << QString::fromLatin1(n) << true;
+        for (const char *n : {"ToolButton15", "ToolButton17", "ToolButton19", "ToolButton21", "ToolButton23",
+                              "ToolButton26", "Imprimir1", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2",
+                              "Listar1", "Nuevo3", "Configuracion1", "ActualizarEstadosdelaDST1", "Acercade2",
+                              "Remoto1"})
+            QTest::newRow(n) << QString::fromLatin1(n) << false;
+    }
+
+    // A command whose dialog does not exist yet is there, disabled, and says why.
+    void commandAvailability()
+    {
+        QFETCH(QString, nombre);
+        QFETCH(bool, disponible);
+        TPrincipal principal(m_base->objetos());
+        QAction *a = accion(principal, nombre);
+        QVERIFY(a);
+        QCOMPARE(a->isEnabled(), disponible);
+        if (disponible)
+            QVERIFY(a->toolTip() != kNoDisponible);
+        else
+            QCOMPARE(a->toolTip(), kNoDisponible);
+        // Menus show the tool tips of their entries.
+        for (QObject *w : a->associatedObjects()) {
+            if (auto *menu = qobject_cast<QMenu *>(w))
+                QVERIFY2(menu->toolTipsVisible(), qPrintable(menu->objectName()));
+        }
+    }
+
+    // F4 runs "Configuracion" wherever the focus is in the window, menus closed.
+    void f4ReachesConfigurationFromAnywhere()
+    {
+        TPrincipal principal(m_base->objetos());
+        principal.show();
+        principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&principal));
+        QAction *configuracion = accion(principal, QStringLiteral("Configuracion1"));
+        configuracion->setEnabled(true); // its dialog comes later
+        QSignalSpy disparos(configuracion, &QAction::triggered);
+        auto *boton = principal.findChild<QToolButton *>(QStringLiteral("btnChoferes"));
+        boton->setFocus();
+        QTest::keyClick(boton, Qt::Key_F4);
+        QCOMPARE(disparos.count(), 1);
+        principal.statusBar()->setFocus();
+        QTest::keyClick(principal.statusBar(), Qt::Key_F4);
+        QCOMPARE(disparos.count(), 2);
+    }
+
+    void nuevaOpensABlankDs_data()
+    {
+        QTest::addColumn<QString>("orden");
+        QTest::newRow("tool bar") << QStringLiteral("btnAutos");
+        QTest::newRow("menu") << QStringLiteral("Nueva1");
+    }
+
+    void nuevaOpensABlankDs()
+    {
+        QFETCH(QString, orden);
+        const int id = guardoDs(QStringLiteral("NUEVA-PREVIA"));
+        QVERIFY(cabezal().Cargo(id));
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedModalScript script;
+        int idEnVentana = -1;
+        QString numeroEnVentana = QStringLiteral("?");
+        int lineasEnVentana = -1;
+        script->then([&](QDialog &d) {
+            idEnVentana = cabezal().Id;
+            numeroEnVentana = cabezal().numero;
+            lineasEnVentana = cabezal().lineas.Count();
+            d.reject();
+        });
+        accion(principal, orden)->trigger();
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("TDS")});
+        QCOMPARE(idEnVentana, 0);
+        QCOMPARE(numeroEnVentana, QString());
+        QCOMPARE(lineasEnVentana, 0);
+    }
+
+    void abrirOpensThePickedDs_data()
+    {
+        QTest::addColumn<QString>("orden");
+        QTest::newRow("tool bar") << QStringLiteral("btnChoferes");
+        QTest::newRow("menu") << QStringLiteral("Abrir1");
+    }
+
+    void abrirOpensThePickedDs()
+    {
+        QFETCH(QString, orden);
+        guardoDs(QStringLiteral("ABRIR-OTRA"));
+        const int id = guardoDs(QStringLiteral("ABRIR-ELEGIDA"), 4321, 3);
+        cabezal().Inicializar();
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedModalScript script;
+        QString tipoPedido = QStringLiteral("?");
+        int idEnVentana = -1;
+        QString numeroEnVentana;
+        script
+            ->then([&](QDialog &d) {
+                auto &browser = static_cast<Tdsleer_oper &>(d);
+                browser.codigo = id;
+                d.accept();
+            })
+            .then([&](QDialog &d) {
+                idEnVentana = cabezal().Id;
+                numeroEnVentana = cabezal().numero;
+                d.accept();
+            });
+        accion(principal, orden)->trigger();
+        QCOMPARE(script->shown(), (QStringList{QStringLiteral("Tdsleer_oper"), QStringLiteral("TDS")}));
+        QCOMPARE(idEnVentana, id);
+        QCOMPARE(numeroEnVentana, QStringLiteral("ABRIR-ELEGIDA"));
+        QCOMPARE(cabezal().ds, 4321);
+    }
+
+    void abrirWithoutAPickOpensNothing_data()
+    {
+        QTest::addColumn<bool>("acepta");
+        QTest::newRow("pick cancelled") << false;
+        QTest::newRow("picked DS deleted meanwhile") << true;
+    }
+
+    // The header keeps what it held and no window opens.
+    void abrirWithoutAPickOpensNothing()
+    {
+        QFETCH(bool, acepta);
+        const int cargada = guardoDs(QStringLiteral("ABRIR-CARGADA"));
+        const int borrada = guardoDs(QStringLiteral("ABRIR-BORRADA"));
+        {
+            norva::model::ds_cabezal c(m_base->conn());
+            QVERIFY(c.Cargo(borrada));
+            c.eliminar();
+        }
+        QVERIFY(cabezal().Cargo(cargada));
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedRecordingPresenter recorder;
+        norva::test::ScopedModalScript script;
+        script->then([&](QDialog &d) {
+            static_cast<Tdsleer_oper &>(d).codigo = borrada;
+            if (acepta)
+                d.accept();
+            else
+                d.reject();
+        });
+        accion(principal, QStringLiteral("Abrir1"))->trigger();
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("Tdsleer_oper")});
+        QCOMPARE(script->unexpected(), 0);
+        QCOMPARE(cabezal().Id, cargada);
+        QCOMPARE(cabezal().numero, QStringLiteral("ABRIR-CARGADA"));
+        QVERIFY(recorder->calls().isEmpty());
+    }
+
+    void eliminar_data()
+    {
+        QTest::addColumn<int>("ds");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<bool>("confirma");
+        QTest::addColumn<bool>("pregunta");
+        QTest::addColumn<Resultado>("resultado");
+        QTest::newRow("pending answer: refused before any question") << 0 << 5 << true << false << Resultado::Conservada;
+        QTest::newRow("numbered pending answer: refused") << 555 << 5 << true << false << Resultado::Conservada;
+        QTest::newRow("unnumbered: deleted") << 0 << 0 << true << true << Resultado::Eliminada;
+        QTest::newRow("negative number: deleted") << -1 << 2 << true << true << Resultado::Eliminada;
+        QTest::newRow("numbered: marked B") << 555 << 3 << true << true << Resultado::DeBaja;
+        QTest::newRow("unnumbered, No: kept") << 0 << 0 << false << true << Resultado::Conservada;
+        QTest::newRow("numbered, No: kept") << 555 << 3 << false << true << Resultado::Conservada;
+    }
+
+    void eliminar()
+    {
+        QFETCH(int, ds);
+        QFETCH(int, estado);
+        QFETCH(bool, confirma);
+        QFETCH(bool, pregunta);
+        QFETCH(Resultado, resultado);
+        static int caso = 0;
+        const QString numero = QStringLiteral("BORRAR-%1").arg(++caso);
+        const int id = guardoDs(numero, ds, estado);
+        const int vecina = guardoDs(QStringLiteral("VECINA"));
+        norva::common::DBConn &db = m_base->conn();
+        const int filas = norva::test::filasDelDs(db, id);
+        const int filasVecina = norva::test::filasDelDs(db, vecina);
+        cabezal().Inicializar();
+
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedRecordingPresenter recorder;
+        recorder->queueConfirm(confirma);
+        norva::test::ScopedModalScript script;
+        script->then([&](QDialog &d) {
+            static_cast<Tdsleer_oper &>(d).codigo = id;
+            d.accept();
+        });
+        accion(principal, QStringLiteral("Eliminar3"))->trigger();
+
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("Tdsleer_oper")});
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Confirm),
+                 pregunta ? QStringList{QStringLiteral("Confirma la eliminacion de la DS nro:") + numero}
+                          : QStringList());
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error),
+                 estado == 5 ? QStringList{QStringLiteral("No se puede eliminar una DS pendiente de respuesta")}
+                             : QStringList());
+        QCOMPARE(norva::test::filasDelDs(db, vecina), filasVecina);
+
+        norva::model::ds_cabezal leida(db);
+        switch (resultado) {
+        case Resultado::Eliminada:
+            QCOMPARE(norva::test::filasDelDs(db, id), 0);
+            QVERIFY(!leida.Cargo(id));
+            break;
+        case Resultado::Conservada:
+            QCOMPARE(norva::test::filasDelDs(db, id), filas);
+            QVERIFY(leida.Cargo(id));
+            QCOMPARE(leida.estado, estado);
+            QCOMPARE(leida.TpoRgC, QStringLiteral("A"));
+            break;
+        case Resultado::DeBaja:
+            QCOMPARE(norva::test::filasDelDs(db, id), filas);
+            QVERIFY(leida.Cargo(id));
+            QCOMPARE(leida.estado, 0);
+            QCOMPARE(leida.ds, ds);
+            QCOMPARE(leida.TpoRgC, QStringLiteral("B"));
+            for (int i = 0; i < leida.lineas.Count(); ++i)
+                QCOMPARE(leida.lineas.GetItem(i)->TipoReg, QStringLiteral("B"));
+            for (int i = 0; i < leida.contenedores.Count(); ++i)
+                QCOMPARE(leida.contenedores.GetItem(i)->tipo_reg, QStringLiteral("B"));
+            break;
+        }
+    }
+
+    // A database failure inside a command shows the system-error window and
+    // leaves the DS as it was stored.
+    void failedCommandShowsTheError()
+    {
+        Base base(QStringLiteral("FALLA"));
+        norva::model::ds_cabezal c(*base.conn);
+        norva::test::llenarDs(c, QStringLiteral("FALLA-1"));
+        c.Salvo();
+        norva::test::exec(*base.conn, QStringLiteral("drop table ds000012"));
+        TPrincipal principal(*base.objetos);
+        norva::test::ScopedRecordingPresenter recorder;
+        recorder->queueConfirm(true);
+        norva::test::ScopedModalScript script;
+        script->then([&](QDialog &d) {
+            static_cast<Tdsleer_oper &>(d).codigo = c.Id;
+            d.accept();
+        });
+        accion(principal, QStringLiteral("Eliminar3"))->trigger();
+        QVERIFY(!recorder->calls().isEmpty());
+        const PresenterCall &error = recorder->calls().last();
+        QCOMPARE(error.kind, PresenterCall::Kind::SystemError);
+        QCOMPARE(error.form, QStringLiteral("Principal"));
+        QCOMPARE(error.description, QStringLiteral("Eliminar DS"));
+        QVERIFY(!error.errorText.isEmpty());
+        QCOMPARE(norva::test::integerOf(*base.conn, QStringLiteral("select count(*) from ds000001 where id=%1").arg(c.Id)), 1);
+        QCOMPARE(norva::test::integerOf(*base.conn, QStringLiteral("select count(*) from ds000002 where id=%1").arg(c.Id)),
+                 c.lineas.Count());
+    }
+
+    void sqlLock_data()
+    {
+        QTest::addColumn<QString>("usuarioBase");
+        QTest::addColumn<QString>("passwordBase");
+        QTest::addColumn<QString>("usuario");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<bool>("abre");
+        const QString u = QStringLiteral("admin");
+        const QString p = QStringLiteral("Cl4ve-Secreta-77");
+        const int enter = Qt::Key_Return;
+        QTest::newRow("right user and password") << u << p << u << p << enter << true;
+        QTest::newRow("wrong user") << u << p << QStringLiteral("otro") << p << enter << false;
+        QTest::newRow("user in other case") << u << p << QStringLiteral("ADMIN") << p << enter << false;
+        QTest::newRow("wrong password") << u << p << u << QStringLiteral("Cl4ve-Secreta-78") << enter << false;
+        QTest::newRow("password cut short") << u << p << u << QStringLiteral("Cl4ve") << enter << false;
+        QTest::newRow("no user configured") << QString() << p << QString() << p << enter << false;
+        QTest::newRow("no password configured") << u << QString() << u << QString() << enter << false;
+        QTest::newRow("cancelled") << u << p << u << p << int(Qt::Key_Escape) << false;
+    }
+
+    // The lock opens on the database account only, says nothing when it stays
+    // shut and keeps the typed password nowhere.
+    void sqlLock()
+    {
+        QFETCH(QString, usuarioBase);
+        QFETCH(QString, passwordBase);
+        QFETCH(QString, usuario);
+        QFETCH(QString, password);
+        QFETCH(int, tecla);
+        QFETCH(bool, abre);
+        configuroCuenta(usuarioBase, passwordBase);
+        norva::common::clearSqlLog();
+        TPrincipal principal(m_base->objetos());
+        QSignalSpy concedido(&principal, &TPrincipal::accesoSqlConcedido);
+        norva::test::ScopedRecordingPresenter recorder;
+        norva::test::ScopedModalScript script;
+        script->then([&](QDialog &d) {
+            auto *txtUsuario = d.findChild<QLineEdit *>(QStringLiteral("txtUsuario"));
+            auto *txtPasword = d.findChild<QLineEdit *>(QStringLiteral("txtPasword"));
+            QTest::keyClicks(txtUsuario, usuario);
+            QTest::keyClicks(txtPasword, password);
+            QTest::keyClick(txtPasword, Qt::Key(tecla));
+        });
+        accion(principal, QStringLiteral("SQL1"))->trigger();
+
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("TformValidarUsuario")});
+        QCOMPARE(concedido.count(), abre ? 1 : 0);
+        QVERIFY(recorder->calls().isEmpty());
+        if (!password.isEmpty()) {
+            QVERIFY(!norva::common::sqlLog().join(QLatin1Char('\n')).contains(password));
+            QVERIFY(!registro().contains(password));
+        }
+    }
+
+    void lockDialogForm()
+    {
+        TformValidarUsuario candado;
+        candado.show();
+        QCOMPARE(candado.windowTitle(), QStringLiteral("Validación"));
+        QCOMPARE(candado.size(), QSize(227, 100));
+        QCOMPARE(candado.minimumSize(), candado.maximumSize());
+        QVERIFY(candado.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(candado.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(!(candado.windowFlags() & Qt::WindowContextHelpButtonHint));
+        auto *txtPasword = candado.findChild<QLineEdit *>(QStringLiteral("txtPasword"));
+        QCOMPARE(txtPasword->echoMode(), QLineEdit::Password);
+        auto *aceptar = candado.findChild<QPushButton *>(QStringLiteral("btnAceptar"));
+        QCOMPARE(aceptar->text(), QStringLiteral("Aceptar"));
+        QVERIFY(aceptar->isDefault());
+        QStringList etiquetas;
+        for (const QLabel *l : candado.findChildren<QLabel *>())
+            etiquetas << l->text() + QLatin1String("->") + (l->buddy() ? l->buddy()->objectName() : QString());
+        etiquetas.sort();
+        QCOMPARE(etiquetas, (QStringList{"Contraseña: ->txtPasword", "Usuario: ->txtUsuario"}));
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        TPrincipal principal(m_base->objetos());
+        principal.show();
+        QApplication::processEvents();
+        QCOMPARE(norva::test::sinNombreAccesible(&principal), QStringList());
+        TformValidarUsuario candado;
+        candado.show();
+        QCOMPARE(norva::test::sinNombreAccesible(&candado), QStringList());
     }
 };
 
