@@ -4,6 +4,7 @@
 
 #include "browse/ds_formleer.h"
 #include "ds/ds_ppal.h"
+#include "impresion.h"
 #include "master/validar_usuario.h"
 #include "modal_runner.h"
 #include "shared_objects.h"
@@ -175,6 +176,8 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->btnChoferes, &QAction::triggered, this, &TPrincipal::Abrir1Click);
     connect(ui->Abrir1, &QAction::triggered, this, &TPrincipal::Abrir1Click);
     connect(ui->Eliminar3, &QAction::triggered, this, &TPrincipal::Eliminar3Click);
+    connect(ui->ToolButton15, &QAction::triggered, this, &TPrincipal::Imprimir1Click);
+    connect(ui->Imprimir1, &QAction::triggered, this, &TPrincipal::Imprimir1Click);
     connect(ui->SQL1, &QAction::triggered, this, &TPrincipal::SQL1Click);
 
     // The client area is what lies below the menu bar.
@@ -264,6 +267,14 @@ void TPrincipal::Eliminar3Click()
         ds.SetTipoReg(QStringLiteral("B"));
         ds.estado = 0;
         ds.Salvo();
+    });
+}
+
+void TPrincipal::Imprimir1Click()
+{
+    comando(QStringLiteral("Imprimir DS"), [this] {
+        if (elijo_ds(QString()))
+            imprimo_ds_actual(m_objetos);
     });
 }
 

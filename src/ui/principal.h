@@ -38,6 +38,7 @@ private:
     void Nueva1Click();
     void Abrir1Click();
     void Eliminar3Click();
+    void Imprimir1Click();
     void SQL1Click();
 
     // The browser limited to tipo_oper (empty for all); on OK the chosen DS is

@@ -1,10 +1,12 @@
 #include "model/ds_fixture.h"
 #include "support/modal_script.h"
+#include "support/recording_opener.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
 #include <common/db/sql_log.h>
+#include <common/desktop_services.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
 #include <model/config_ds.h>
@@ -243,10 +245,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<bool>("disponible");
-        for (const char *n : {"btnAutos", "btnChoferes", "Nueva1", "Abrir1", "Eliminar3", "SQL1"})
+        for (const char *n : {"btnAutos", "btnChoferes", "ToolButton15", "Imprimir1", "Nueva1", "Abrir1",
+                              "Eliminar3", "SQL1"})
             QTest::newRow(n) << QString::fromLatin1(n) << true;
-        for (const char *n : {"ToolButton15", "ToolButton17", "ToolButton19", "ToolButton21", "ToolButton23",
-                              "ToolButton26", "Imprimir1", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2",
+        for (const char *n : {"ToolButton17", "ToolButton19", "ToolButton21", "ToolButton23",
+                              "ToolButton26", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2",
                               "Listar1", "Nuevo3", "Configuracion1", "ActualizarEstadosdelaDST1", "Acercade2",
                               "Remoto1"})
             QTest::newRow(n) << QString::fromLatin1(n) << false;
@@ -355,6 +358,38 @@ private Q_SLOTS:
         QCOMPARE(idEnVentana, id);
         QCOMPARE(numeroEnVentana, QStringLiteral("ABRIR-ELEGIDA"));
         QCOMPARE(cabezal().ds, 4321);
+    }
+
+    void imprimirOpensThePickedDsPrintOnce_data()
+    {
+        QTest::addColumn<QString>("orden");
+        QTest::newRow("tool bar") << QStringLiteral("ToolButton15");
+        QTest::newRow("menu") << QStringLiteral("Imprimir1");
+    }
+
+    // The picked DS is printed from the shipped templates (the working folder
+    // has none) and its page opened once; a cancelled pick prints nothing.
+    void imprimirOpensThePickedDsPrintOnce()
+    {
+        QFETCH(QString, orden);
+        const int id = guardoDs(QStringLiteral("IMPRIMIR-ESTA"), 4321, 3);
+        auto opener = std::make_shared<norva::test::RecordingOpener>();
+        const auto anterior = norva::common::setDesktopOpener(opener);
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedModalScript script;
+        script->thenReject().then([&](QDialog &d) {
+            static_cast<Tdsleer_oper &>(d).codigo = id;
+            d.accept();
+        });
+        accion(principal, orden)->trigger();
+        QCOMPARE(opener->opened.size(), 0);
+        accion(principal, orden)->trigger();
+        norva::common::setDesktopOpener(anterior);
+        QCOMPARE(script->shown(), (QStringList{QStringLiteral("Tdsleer_oper"), QStringLiteral("Tdsleer_oper")}));
+        QCOMPARE(opener->opened.size(), 1);
+        QFile pagina(opener->opened.constFirst());
+        QVERIFY(pagina.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromLatin1(pagina.readAll()).contains(QLatin1String("004321")));
     }
 
     void abrirWithoutAPickOpensNothing_data()
