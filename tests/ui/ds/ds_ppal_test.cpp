@@ -145,7 +145,8 @@ private Q_SLOTS:
         QFETCH(QString, recordada);
         QFETCH(int, aduana);
         test::ScopedRecordingPresenter mensajes;
-        Base base(QStringLiteral("DSNUEVA"));
+        // One data source per row: the driver manager keeps what it read of a name.
+        Base base(QStringLiteral("DSNUEVA") + QString::number(aduana));
         common::WriteIniSetting(QStringLiteral("NORVA.INI"), QStringLiteral("SETUP"), QStringLiteral("ADUANA"),
                                 recordada);
         common::WriteUserSetting(QStringLiteral("CLIPMSCLIENTE"), clienteDos);
@@ -239,7 +240,7 @@ private Q_SLOTS:
         QFETCH(QString, tipo);
         QFETCH(QString, codigo);
         test::ScopedRecordingPresenter mensajes;
-        Base base(QStringLiteral("DSGUARDA"));
+        Base base(QStringLiteral("DSGUARDA") + codigo);
         base.agregoLinea(QStringLiteral("CAJAS DE VINO"), 12, 340.5);
         ui::TDS w(base.objetos());
         w.cargo_form(false);
@@ -285,7 +286,7 @@ private Q_SLOTS:
         QCOMPARE(combo(w, "cod_depo")->currentText(), esperado.DepDest);
 
         control<QPushButton>(w, "botonOk")->click();
-        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error).join(u'\n'), QString());
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(base.ds().Id > 0);
 
@@ -333,7 +334,7 @@ private Q_SLOTS:
         QFETCH(QString, codigo);
         QFETCH(bool, aceptar);
         test::ScopedRecordingPresenter mensajes;
-        Base base(QStringLiteral("DSNUMERADA"));
+        Base base(QStringLiteral("DSNUMERADA") + codigo);
         model::ds_cabezal &ds = base.ds();
         ds.numero = QStringLiteral("NUM-1");
         ds.NombreDcl = declarante;
@@ -377,7 +378,7 @@ private Q_SLOTS:
         }
 
         control<QPushButton>(w, "botonOk")->click();
-        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error).join(u'\n'), QString());
         QCOMPARE(w.result(), int(QDialog::Accepted));
         model::ds_cabezal leida(base.conn());
         QVERIFY(leida.Cargo(id));
