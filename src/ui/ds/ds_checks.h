@@ -90,7 +90,8 @@ struct ContenidoDs
     int id = 0;
     int lineas = 0;
     QList<ContenedorForm> contenedores;
-    // The warehouse code of every stock-movement association of every line, in order.
+    // The warehouse code of every stock-movement association of every line, in
+    // order; a code that is not a number is left out (it names no warehouse).
     QList<int> depositosStock;
 };
 
