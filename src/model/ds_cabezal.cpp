@@ -64,6 +64,7 @@ void ds_cabezal::Inicializar()
     FechaManDes.clear();
     Cliente.clear();
     idtransaccion.clear();
+    viaTransporte = 0;
     lineas.Clear();
     contenedores.Clear();
     asociaciones_dst.Clear();
@@ -86,7 +87,7 @@ bool ds_cabezal::Cargo(int Cod)
                                              col(t, "depo_manif"), col(t, "MatTractor"), col(t, "MatSemi"),
                                              col(t, "MatZorra"), col(t, "empresa_destinataria"),
                                              col(t, "fechaIngresado"), col(t, "idtransaccion"),
-                                             col(t, "tipomodificacion")}),
+                                             col(t, "tipomodificacion"), col(t, "viaTransporte")}),
                         "where id=:id"});
     Cons.ParamByName(QStringLiteral("id"), Cod);
     Cons.Open();
@@ -122,6 +123,8 @@ bool ds_cabezal::Cargo(int Cod)
     fechaIngresado = fechaDeTexto(f.texto(col(t, "fechaIngresado")));
     idtransaccion = f.texto(col(t, "idtransaccion"));
     tipomodificacion = f.texto(col(t, "tipomodificacion"));
+    // A row saved before the column existed holds none: 0.
+    viaTransporte = f.entero(col(t, "viaTransporte"));
     Cons.Close();
 
     contenedores.Cargo(Cod, Cons);
@@ -207,6 +210,7 @@ void ds_cabezal::salvo_en_transaccion()
         .pongo("MatZorra", MatZorra)
         .pongo("tipomodificacion", tipomodificacion)
         .pongo("idtransaccion", idtransaccion)
+        .pongo("viaTransporte", viaTransporte)
         .pongo("fechaingresado", textoFecha(fechaIngresado))
         .pongo("id", Id);
     setStatement(Cons, fila.update({"id"}));

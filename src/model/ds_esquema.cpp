@@ -186,6 +186,8 @@ void ds_cabezal::actualizo_esquema()
         agrego_tipos_modificacion(q);
     if (!existeColumna(q, ds000002, "paisdestino"))
         agrego_paisdestino(q);
+    if (!existeColumna(q, ds000001, "viaTransporte"))
+        agregoColumnas(q, ds000001, Reparacion::ViaTransporte);
     creoIndices(q, Reparacion::Vinculos);
     // Once more: the rows of ds000013 that a start left out.
     agrego_tipos_modificacion(q);

@@ -43,6 +43,7 @@ enum class Reparacion {
     TiposModificacion,
     PaisDestino,
     Vinculos,
+    ViaTransporte,
     ValorMoneda,  // the line collection
     Idlugar,      // the configuration row
     Fchmanif,     // the configuration row
@@ -186,6 +187,8 @@ inline constexpr Columna columnasDs000001[] = {
     {"fechaingresado", Texto, 8, 0, R::FechaIngresado},
     {"idtransaccion", Texto, 100, 0, R::TiposModificacion},
     {"tipomodificacion", Texto, 3, 0, R::TiposModificacion},
+    // The entry transport of a D.S.E., written into its message.
+    {"viaTransporte", Entero, 0, 0, R::ViaTransporte},
     // Only a database already at step 6 gets it; nothing reads it.
     {"fechaIngreso", FechaHora, 0, 6},
 };

@@ -88,16 +88,53 @@ private Q_SLOTS:
         llenarDs(a);
         a.tipo_manif = 0;
         a.correo = QStringLiteral("a@b.uy");
-        a.viaTransporte = 4;
         a.Salvo();
 
         ds_cabezal b(*m_db);
         b.correo = QStringLiteral("keep@b.uy");
-        b.viaTransporte = 9;
         QVERIFY(b.Cargo(a.Id));
         QCOMPARE(b.tipo_manif, 1);
         QCOMPARE(b.correo, QStringLiteral("keep@b.uy"));
-        QCOMPARE(b.viaTransporte, 9);
+    }
+
+    // The transport way is stored with the header; a row saved before its
+    // column existed (null) loads as 0, whatever the object held.
+    void transportWayIsStored_data()
+    {
+        QTest::addColumn<int>("guardado"); // -1: the column left null
+        QTest::addColumn<int>("cargado");
+        QTest::newRow("7") << 7 << 7;
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("older row") << -1 << 0;
+    }
+    void transportWayIsStored()
+    {
+        QFETCH(int, guardado);
+        ds_cabezal a(*m_db);
+        llenarDs(a);
+        a.viaTransporte = qMax(guardado, 0);
+        a.Salvo();
+        if (guardado < 0)
+            ejecutar(*m_db, QStringLiteral("update ds000001 set viaTransporte=null where id=%1").arg(a.Id));
+        else
+            QCOMPARE(entero(*m_db, QStringLiteral("select viaTransporte from ds000001 where id=%1").arg(a.Id)), guardado);
+
+        ds_cabezal b(*m_db);
+        b.viaTransporte = 9;
+        QVERIFY(b.Cargo(a.Id));
+        QTEST(b.viaTransporte, "cargado");
+    }
+
+    void initializingClearsTheTransportWay()
+    {
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        c.viaTransporte = 7;
+        c.Salvo();
+        QVERIFY(c.Cargo(c.Id));
+        QCOMPARE(c.viaTransporte, 7);
+        c.Inicializar();
+        QCOMPARE(c.viaTransporte, 0);
     }
 
     void newIdFollowsTheLargest_data()

@@ -169,6 +169,7 @@ private Q_SLOTS:
         QVERIFY(columnasNuevas.contains(QStringLiteral("ds000001.numero varchar(30)")));
         QVERIFY(columnasNuevas.contains(QStringLiteral("ds000002.cntbul double precision")));
         QVERIFY(columnasNuevas.contains(QStringLiteral("configds.fchmanif integer")));
+        QVERIFY(columnasNuevas.contains(QStringLiteral("ds000001.viatransporte integer")));
         QCOMPARE(textoDe(*m_db, QStringLiteral("select asocia from ds000003 where codigo='V'")), QStringLiteral("1"));
 
         creoBaseAntigua(*m_db, 1);
@@ -417,6 +418,7 @@ private Q_SLOTS:
                  QStringLiteral("BAJA DE CONTENEDORES DE LA MS"));
         QCOMPARE(enteroDe(*m_db, QStringLiteral("select count(*) from ds000013")), 2);
         QVERIFY(abre(*m_db, QStringLiteral("select paisdestino, puertodescarga from ds000002")));
+        QVERIFY(abre(*m_db, QStringLiteral("select viaTransporte from ds000001")));
         // The unique index is there: a second DS with the same id is refused.
         QVERIFY_THROWS_EXCEPTION(norva::common::DbError,
                                  ejecuto(*m_db, QStringLiteral("insert into ds000001 (id) values (1)")));
@@ -449,6 +451,8 @@ private Q_SLOTS:
                            QStringLiteral("alter table ds000001 drop column tipomodificacion"),
                            QStringLiteral("drop table ds000013")};
         QTest::newRow("no contenedor") << QStringList{QStringLiteral("alter table ds000006 drop column contenedor")};
+        QTest::newRow("no viaTransporte")
+            << QStringList{QStringLiteral("alter table ds000001 drop column viaTransporte")};
         QTest::newRow("nothing missing") << QStringList{};
     }
     void repairOfACurrentDatabase()

@@ -192,6 +192,7 @@ inline void compararDs(const model::ds_cabezal &a, const model::ds_cabezal &b)
     QCOMPARE(b.fechaIngresado, a.fechaIngresado);
     QCOMPARE(b.idtransaccion, a.idtransaccion);
     QCOMPARE(b.tipomodificacion, a.tipomodificacion);
+    QCOMPARE(b.viaTransporte, a.viaTransporte);
 
     QCOMPARE(b.lineas.Count(), a.lineas.Count());
     for (int i = 0; i < a.lineas.Count(); ++i) {

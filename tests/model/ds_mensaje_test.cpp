@@ -484,7 +484,7 @@ private Q_SLOTS:
                                                                             : dsModificacion;
         auto c = guardadoYCargado(llenar);
         QVERIFY(c);
-        c->viaTransporte = via; // held in memory only
+        c->viaTransporte = via;
         const QString texto = mensaje(*c);
         compararConArchivo(caso, texto);
         if (QTest::currentTestFailed())
