@@ -289,7 +289,6 @@ private Q_SLOTS:
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error).join(u'\n'), QString());
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(base.ds().Id > 0);
-        QCOMPARE(base.ds().viaTransporte, esperado.viaTransporte);
 
         model::ds_cabezal leida(base.conn());
         QVERIFY(leida.Cargo(base.ds().Id));
@@ -306,6 +305,7 @@ private Q_SLOTS:
         QCOMPARE(leida.MatSemi, esperado.MatSemi);
         QCOMPARE(leida.MatZorra, esperado.MatZorra);
         QCOMPARE(leida.empresa_destinataria, QString());
+        QCOMPARE(leida.viaTransporte, esperado.viaTransporte);
         QCOMPARE(leida.idtransaccion, QStringLiteral("MSG-9"));
         QCOMPARE(leida.tipomodificacion, QString());
         QCOMPARE(leida.TpoRgC, QStringLiteral("A"));
