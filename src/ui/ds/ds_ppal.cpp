@@ -100,6 +100,10 @@ TDS::TDS(ObjetosCompartidos &objetos, QWidget *parent)
     ui->msemi->setMaxLength(t::ancho(t::ds000001, "MatSemi"));
     ui->mzorra->setMaxLength(t::ancho(t::ds000001, "MatZorra"));
     ui->txtIdTransaccion->setMaxLength(t::ancho(t::ds000001, "idtransaccion"));
+    // The manifest and its date show whole beside the warehouse panel.
+    const QFontMetrics fm(ui->manifiesto->font());
+    ui->manifiesto->setMinimumWidth(fm.horizontalAdvance(QString(ui->manifiesto->maxLength() + 1, u'W')));
+    ui->fecha_manif->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00/00/00000")) + 8);
     ui->numerado_ok->hide();
     ui->boton_error->hide();
     preparoListas();

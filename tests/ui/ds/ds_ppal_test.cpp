@@ -109,6 +109,13 @@ void escribo(QLineEdit *e, const QString &texto)
     QTest::keyClicks(e, texto);
 }
 
+// The picture after the layouts have caught up with the panels shown and hidden.
+void pantalla(QWidget &ventana, const QString &nombre)
+{
+    QCoreApplication::processEvents();
+    test::guardoPantalla(&ventana, nombre);
+}
+
 QStringList encabezados(common::TListViewEx *lista)
 {
     QStringList t;
@@ -183,7 +190,7 @@ private Q_SLOTS:
 
         if (recordada.isEmpty()) {
             escribo(edit(w, "numero"), QStringLiteral("TRA-0042"));
-            test::guardoPantalla(&w, QStringLiteral("ds_nueva"));
+            pantalla(w, QStringLiteral("ds_nueva"));
         }
     }
 
@@ -373,7 +380,7 @@ private Q_SLOTS:
         QCOMPARE(control<QPushButton>(w, "botonOk")->isEnabled(), aceptar);
         QCOMPARE(test::sinNombreAccesible(&w), QStringList());
         if (!aceptar) {
-            test::guardoPantalla(&w, QStringLiteral("ds_numerada"));
+            pantalla(w, QStringLiteral("ds_numerada"));
             return;
         }
 
