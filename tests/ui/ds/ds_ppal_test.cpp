@@ -109,6 +109,19 @@ void escribo(QLineEdit *e, const QString &texto)
     QTest::keyClicks(e, texto);
 }
 
+// The controls Tab reaches from the window on, in order: shown, enabled and
+// taking focus by Tab (the tab bar stands for its tab widget).
+QStringList ordenDeTabulacion(QWidget &ventana)
+{
+    QStringList orden;
+    for (QWidget *w = ventana.nextInFocusChain(); w != &ventana; w = w->nextInFocusChain()) {
+        if (w->isVisibleTo(&ventana) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !qobject_cast<QTabWidget *>(w))
+            orden.append(w->objectName());
+    }
+    return orden;
+}
+
 // The picture after the layouts have caught up with the panels shown and hidden.
 void pantalla(QWidget &ventana, const QString &nombre)
 {
@@ -186,6 +199,10 @@ private Q_SLOTS:
         QCOMPARE(control<QWidget>(w, "Label5")->property("text").toString(),
                  base.objetos().config_ds->caption_transportista() + QLatin1Char(':'));
         QCOMPARE(test::sinNombreAccesible(&w), QStringList());
+        QCOMPARE(ordenDeTabulacion(w),
+                 (QStringList{"numero", "cliente", "clipcliente", "declarante", "clipdeclarante", "transportistas",
+                              "cliptransportista", "tipo", "aduanas", "txtIdTransaccion", "depositos", "cod_depo",
+                              "qt_tabwidget_tabbar", "lineas", "botonOk", "BitBtn2"}));
         QVERIFY(mensajes->calls().isEmpty());
 
         if (recordada.isEmpty()) {
