@@ -5,8 +5,6 @@
 
 #include <memory>
 
-class QComboBox;
-
 namespace Ui {
 class TDS;
 }
