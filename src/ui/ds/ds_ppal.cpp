@@ -1,8 +1,88 @@
 #include "ds_ppal.h"
 
+#include "ds_checks.h"
+#include "ds_filas.h"
 #include "ui_ds_ppal.h"
 
+#include <common/clock.h>
+#include <common/combo_items.h>
+#include <common/db/db_error.h>
+#include <common/presenter.h>
+#include <common/settings.h>
+#include <common/widgets/combo_fill.h>
+#include <common/widgets/combo_routines.h>
+#include <common/widgets/list_fill.h>
+#include <model/catalogs/aduanas.h>
+#include <model/catalogs/certif_dna.h>
+#include <model/catalogs/consignatario.h>
+#include <model/catalogs/deposito.h>
+#include <model/catalogs/ds_tipos_operacion.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/catalogs/tipo_contenedor.h>
+#include <model/catalogs/tipo_modificacion_ds.h>
+#include <model/catalogs/tipo_transp.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_declarantes.h>
+#include <model/tablas.h>
+#include <ui/shared_objects.h>
+
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QValidator>
+
 namespace norva::ui {
+
+namespace {
+
+const QString iniArchivo = QStringLiteral("NORVA.INI");
+const QString iniSeccion = QStringLiteral("SETUP");
+const QString iniAduana = QStringLiteral("ADUANA");
+const QString clipCliente = QStringLiteral("CLIPMSCLIENTE");
+const QString clipDeclarante = QStringLiteral("CLIPMSDECLARANTE");
+const QString clipTransportista = QStringLiteral("CLIPMSTRANSPORTISTA");
+
+// Typed and pasted letters become capitals, as the stored references are.
+class Mayusculas : public QValidator
+{
+public:
+    using QValidator::QValidator;
+
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// Selects the item whose text is exactly texto; none matching leaves no
+// selection. Code selections notify no handler.
+void seleccionoTexto(QComboBox *combo, const QString &texto)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(combo->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+// Selects the item that carries the code; none matching leaves the selection as it was.
+void seleccionoCodigo(QComboBox *combo, int codigo)
+{
+    const QSignalBlocker blocker(combo);
+    common::ComboSelectObject(codigo, combo);
+}
+
+int codigoElegido(const QComboBox *combo)
+{
+    return common::ComboSelectedObject(combo).toInt();
+}
+
+void lleno(QComboBox *combo, common::ComboItems &items, bool ordenado)
+{
+    if (ordenado)
+        items.sort();
+    common::fillComboBox(combo, items);
+}
+
+} // namespace
 
 TDS::TDS(ObjetosCompartidos &objetos, QWidget *parent)
     : QDialog(parent)
@@ -10,12 +90,382 @@ TDS::TDS(ObjetosCompartidos &objetos, QWidget *parent)
     , m_objetos(objetos)
 {
     ui->setupUi(this);
+
+    namespace t = model::tablas;
+    ui->numero->setMaxLength(t::ancho(t::ds000001, "Numero"));
+    ui->numero->setValidator(new Mayusculas(ui->numero));
+    ui->manifiesto->setMaxLength(t::ancho(t::ds000001, "ManDes"));
+    ui->manifiesto->setValidator(new Mayusculas(ui->manifiesto));
+    ui->mtractor->setMaxLength(t::ancho(t::ds000001, "MatTractor"));
+    ui->msemi->setMaxLength(t::ancho(t::ds000001, "MatSemi"));
+    ui->mzorra->setMaxLength(t::ancho(t::ds000001, "MatZorra"));
+    ui->txtIdTransaccion->setMaxLength(t::ancho(t::ds000001, "idtransaccion"));
+    // The manifest and its date show whole beside the warehouse panel.
+    const QFontMetrics fm(ui->manifiesto->font());
+    ui->manifiesto->setMinimumWidth(fm.horizontalAdvance(QString(ui->manifiesto->maxLength() + 1, u'W')));
+    ui->fecha_manif->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("00/00/00000")) + 8);
+    ui->numerado_ok->hide();
+    ui->boton_error->hide();
+    preparoListas();
+
+    connect(ui->tipo, &QComboBox::activated, this, &TDS::tipoChange);
+    connect(ui->aduanas, &QComboBox::activated, this, &TDS::aduanasChange);
+    connect(ui->depositos, &QComboBox::activated, this, &TDS::depositosChange);
+    connect(ui->cod_depo, &QComboBox::activated, this, &TDS::cod_depoChange);
+    connect(ui->tipomodificacion, &QComboBox::activated, this, &TDS::tipomodificacionChange);
+    connect(ui->cliente, &QComboBox::activated, this, &TDS::clienteChange);
+    connect(ui->botonOk, &QPushButton::clicked, this, &TDS::botonOkClick);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->lineas, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *item) { marcoLinea(ui->lineas->indexOfTopLevelItem(item)); });
+
+    FormCreate();
 }
 
 TDS::~TDS() = default;
 
+void TDS::preparoListas()
+{
+    using common::TListViewEx;
+    TListViewEx *l = ui->lineas;
+    l->AddColumn(QStringLiteral("#"), 40);
+    l->AddColumn(QStringLiteral("Mercaderia"), 180);
+    l->AddColumn(QStringLiteral("Marcas"), 100);
+    l->AddColumn(QStringLiteral("Cant Bultos"), 90, common::ctString, Qt::AlignRight);
+    l->AddColumn(QStringLiteral("Tipo"), 70);
+    l->AddColumn(QStringLiteral("Peso Bruto"), 90, common::ctString, Qt::AlignRight);
+    l->AddColumn(QStringLiteral("Responsable Operacion"), 150);
+    // Image 1 marks the line last clicked.
+    l->setSmallImages({QIcon(), style()->standardIcon(QStyle::SP_ArrowRight)});
+
+    TListViewEx *c = ui->contenedores;
+    c->AddColumn(QStringLiteral("Contenedor"), 120);
+    c->AddColumn(QStringLiteral("Tipo"), 270);
+    c->AddColumn(QStringLiteral("Precinto 1"), 120);
+    c->AddColumn(QStringLiteral("Precinto 2"), 118);
+
+    TListViewEx *d = ui->documentos;
+    d->AddColumn(QStringLiteral("Linea"), 50);
+    d->AddColumn(QStringLiteral("Tipo"), 250);
+    d->AddColumn(QStringLiteral("Numero"), 120);
+    d->AddColumn(QStringLiteral("Imagen"), 140, common::ctString, Qt::AlignRight);
+    d->AddColumn(QStringLiteral("Operacion"), 70);
+
+    for (TListViewEx *lista : {l, c, d})
+        lista->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+void TDS::FormCreate()
+{
+    ObjetosCompartidos &o = m_objetos;
+    common::ComboItems items;
+
+    o.aduanas->cargo_combo(items, common::now().date());
+    lleno(ui->aduanas, items, true);
+    const QString recordada = common::ReadIniSetting(iniArchivo, iniSeccion, iniAduana);
+    if (recordada.isEmpty())
+        seleccionoCodigo(ui->aduanas, 1);
+    else
+        seleccionoTexto(ui->aduanas, recordada);
+
+    llenoTipos();
+    o.empresa_transportista->cargo_combo(items);
+    lleno(ui->transportistas, items, true);
+    llenoDepositos(codigoElegido(ui->aduanas));
+    ui->Label5->setText(o.config_ds->caption_transportista() + QLatin1Char(':'));
+    o.consignatario->cargo_combo(items);
+    lleno(ui->cliente, items, true);
+    lleno(ui->emp_destino, items, true);
+
+    items.clear();
+    for (const int codigo : {6, 7})
+        items.add(o.tipo_transp->doy_nombre(codigo), codigo);
+    lleno(ui->viaTransporte, items, false);
+
+    ui->PageControl1->setCurrentWidget(ui->tabMercaderias);
+    cargo_clips();
+}
+
+void TDS::llenoTipos()
+{
+    common::ComboItems items;
+    m_objetos.ds_tipos_operacion->cargo_combo(items);
+    lleno(ui->tipo, items, true);
+}
+
+void TDS::llenoDepositos(int aduana)
+{
+    common::ComboItems items;
+    m_objetos.deposito->cargo_combo(items, aduana, 0);
+    lleno(ui->depositos, items, true);
+    m_objetos.deposito->cargo_combo_codigos(items, aduana, 0);
+    lleno(ui->cod_depo, items, true);
+}
+
 void TDS::cargo_form(bool restaura)
 {
+    ObjetosCompartidos &o = m_objetos;
+    model::ds_cabezal &cabezal = *o.ds_cabezal;
+
+    common::ComboItems items;
+    o.ds_declarantes->cargo_combo(items);
+    lleno(ui->declarante, items, false);
+
+    if (cabezal.Id <= 0) {
+        const QString aduana = o.aduanas->doy_nombre(cabezal.CodAdu);
+        if (!aduana.isEmpty() && ui->aduanas->findText(aduana, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            seleccionoTexto(ui->aduanas, aduana);
+        aduanasChange();
+        seleccionoTexto(ui->tipo, o.ds_tipos_operacion->doy_nombre(cabezal.TpoTmt));
+        if (ui->tipo->currentIndex() < 0 && ui->tipo->count() > 0) {
+            const QSignalBlocker blocker(ui->tipo);
+            ui->tipo->setCurrentIndex(0);
+        }
+        tipoChange();
+        if (ui->clipdeclarante->isChecked()
+            && ui->declarante->findText(m_clipDeclarante, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            seleccionoTexto(ui->declarante, m_clipDeclarante);
+    } else {
+        ui->numero->setText(cabezal.numero);
+        ui->numero->setEnabled(false);
+        seleccionoTexto(ui->tipo, o.ds_tipos_operacion->doy_nombre(cabezal.TpoTmt));
+        tipoChange();
+        seleccionoTexto(ui->declarante, cabezal.NombreDcl);
+        seleccionoTexto(ui->aduanas, o.aduanas->doy_nombre(cabezal.CodAdu));
+        aduanasChange();
+        seleccionoTexto(ui->transportistas, cabezal.Transportista);
+        seleccionoTexto(ui->depositos, o.deposito->doy_nombre(cabezal.DepDest.trimmed().toInt()));
+        depositosChange();
+        ui->manifiesto->setText(cabezal.ManDes);
+        ui->fecha_manif->setText(ds::mascara_de_yyyymmdd(cabezal.FechaManDes));
+        if (cabezal.estado == 4)
+            ui->boton_error->show();
+        if (cabezal.ds > 0) {
+            ui->numerado_ok->show();
+            ui->num_ds->setText(QString::number(cabezal.ds));
+            ui->numerado->setText(cabezal.numerado.toString(QStringLiteral("dd/MM/yyyy")));
+        }
+        ui->txtIdTransaccion->setText(cabezal.idtransaccion);
+        ui->botonOk->setEnabled(ds::aceptar_habilitado(cabezal.estado, cabezal.TpoTmt, restaura));
+        seleccionoTexto(ui->cliente, cabezal.Cliente);
+        ui->mtractor->setText(cabezal.MatTractor);
+        ui->msemi->setText(cabezal.MatSemi);
+        ui->mzorra->setText(cabezal.MatZorra);
+        seleccionoTexto(ui->emp_destino, cabezal.empresa_destinataria);
+    }
+
+    ui->paneltipomodif->setVisible(cabezal.ds > 0);
+    if (cabezal.ds > 0) {
+        o.TTipo_Modificacion_DS->cargo_combo(items, cabezal.TpoTmt);
+        lleno(ui->tipomodificacion, items, false);
+        seleccionoTexto(ui->tipomodificacion, o.TTipo_Modificacion_DS->doy_nombre(cabezal.tipomodificacion));
+    }
+    seleccionoTexto(ui->viaTransporte, o.tipo_transp->doy_nombre(cabezal.viaTransporte));
+    listo_lineas();
+    listo_documentos();
+}
+
+void TDS::tipoChange()
+{
+    ObjetosCompartidos &o = m_objetos;
+    const QString codigo = o.ds_tipos_operacion->doy_codigo(ui->tipo->currentText());
+    const ds::PanelesTipo p = ds::paneles_por_tipo(codigo);
+
+    if (p.sugiereFecha && !o.config_ds->no_sugiere_fecha_manif)
+        ui->fecha_manif->setText(common::now().date().toString(QStringLiteral("01/01/yyyy")));
+    if (p.limpiaFecha)
+        ui->fecha_manif->clear();
+    if (p.aduanaCatorce) {
+        seleccionoCodigo(ui->aduanas, 14);
+        aduanasChange();
+    }
+    switch (p.relleno) {
+    case ds::RellenoDepositos::Ninguno:
+        break;
+    case ds::RellenoDepositos::Aduana:
+        llenoDepositos(codigoElegido(ui->aduanas));
+        break;
+    case ds::RellenoDepositos::AduanaDos:
+        llenoDepositos(2);
+        break;
+    }
+
+    ui->depo->setVisible(p.depo);
+    ui->manif->setVisible(p.manif);
+    ui->via_transporte->setVisible(p.via_transporte);
+    ui->empresa_destino->setVisible(p.empresa_destino);
+    for (QWidget *w : {static_cast<QWidget *>(ui->mtractor), static_cast<QWidget *>(ui->msemi),
+                       static_cast<QWidget *>(ui->mzorra), static_cast<QWidget *>(ui->lbltractor),
+                       static_cast<QWidget *>(ui->lblSemi), static_cast<QWidget *>(ui->lblzorra)})
+        w->setVisible(p.matriculas);
+
+    o.ds_cabezal->TpoTmt = codigo;
+}
+
+void TDS::aduanasChange()
+{
+    ObjetosCompartidos &o = m_objetos;
+    const int aduana = codigoElegido(ui->aduanas);
+    if (o.ds_tipos_operacion->doy_codigo(ui->tipo->currentText()) == QLatin1String("E")) {
+        llenoDepositos(0);
+    } else {
+        llenoDepositos(aduana);
+        o.ds_cabezal->CodAdu = aduana;
+    }
+}
+
+void TDS::depositosChange()
+{
+    const int codigo = codigoElegido(ui->depositos);
+    seleccionoTexto(ui->cod_depo, ui->depositos->currentIndex() < 0 ? QString() : QString::number(codigo));
+}
+
+void TDS::cod_depoChange()
+{
+    seleccionoTexto(ui->depositos, m_objetos.deposito->doy_nombre(ui->cod_depo->currentText().toInt()));
+}
+
+void TDS::tipomodificacionChange()
+{
+    if (m_objetos.TTipo_Modificacion_DS->doy_Codigo(ui->tipomodificacion->currentText()) == QLatin1String("M")) {
+        ui->manif->show();
+        ui->depo->show();
+    }
+}
+
+void TDS::clienteChange()
+{
+    m_objetos.ds_cabezal->Cliente = ui->cliente->currentText();
+}
+
+ds::EncabezadoForm TDS::leoEncabezado() const
+{
+    ObjetosCompartidos &o = m_objetos;
+    ds::EncabezadoForm f;
+    f.numero = ui->numero->text();
+    f.declarante = ui->declarante->currentText();
+    f.cliente = ui->cliente->currentText();
+    f.tipo = ui->tipo->currentText();
+    f.tipoCodigo = o.ds_tipos_operacion->doy_codigo(f.tipo);
+    f.aduanaElegida = ui->aduanas->currentIndex() >= 0;
+    f.aduanaCodigo = codigoElegido(ui->aduanas);
+    f.transportistaElegido = ui->transportistas->currentIndex() >= 0;
+    f.transportista = ui->transportistas->currentText();
+    const QString modificacion = ui->tipomodificacion->currentText();
+    if (ui->tipomodificacion->currentIndex() >= 0 && !modificacion.isEmpty())
+        f.tipomodificacionCodigo = o.TTipo_Modificacion_DS->doy_Codigo(modificacion);
+    f.manifVisible = !ui->manif->isHidden();
+    f.manifiesto = ui->manifiesto->text();
+    f.fechaManif = ui->fecha_manif->displayText();
+    f.depoVisible = !ui->depo->isHidden();
+    f.depositoElegido = ui->depositos->currentIndex() >= 0;
+    f.depositoCodigo = codigoElegido(ui->depositos);
+    f.mtractor = ui->mtractor->text();
+    f.msemi = ui->msemi->text();
+    f.mzorra = ui->mzorra->text();
+    f.empresaDestino = ui->emp_destino->currentText();
+    f.viaTransporteCodigo = codigoElegido(ui->viaTransporte);
+    f.idTransaccion = ui->txtIdTransaccion->text();
+    return f;
+}
+
+void TDS::muestro(const ds::Rechazo &rechazo)
+{
+    for (const QString &mensaje : rechazo.mensajes)
+        common::ShowError(mensaje);
+    if (rechazo.foco.isEmpty())
+        return;
+    if (auto *control = findChild<QWidget *>(rechazo.foco))
+        control->setFocus();
+}
+
+void TDS::botonOkClick()
+{
+    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    const ds::EncabezadoForm f = leoEncabezado();
+    const auto existe = [&cabezal](const QString &numero) { return cabezal.existe_numero(numero, cabezal.Id); };
+    if (const auto rechazo = ds::controlo_encabezado(f, ds::contenido_de(cabezal), existe)) {
+        muestro(*rechazo);
+        return;
+    }
+    if (const auto rechazo = ds::copio_encabezado(f, cabezal)) {
+        muestro(*rechazo);
+        return;
+    }
+    try {
+        cabezal.Salvo();
+    } catch (const common::DbError &e) {
+        // The save rolled back: the window stays open and remembers nothing of this DS.
+        common::ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    common::WriteIniSetting(iniArchivo, iniSeccion, iniAduana, ui->aduanas->currentText());
+    guardo_clips();
+    accept();
+}
+
+void TDS::guardo_clips()
+{
+    const auto texto = [](const QAbstractButton *clip, const QComboBox *combo) {
+        return clip->isChecked() ? combo->currentText() : QString();
+    };
+    common::WriteUserSetting(clipCliente, texto(ui->clipcliente, ui->cliente));
+    common::WriteUserSetting(clipDeclarante, texto(ui->clipdeclarante, ui->declarante));
+    common::WriteUserSetting(clipTransportista, texto(ui->cliptransportista, ui->transportistas));
+}
+
+void TDS::cargo_clips()
+{
+    const QString cliente = common::ReadUserSetting(clipCliente);
+    if (!cliente.isEmpty()) {
+        ui->clipcliente->setChecked(true);
+        seleccionoTexto(ui->cliente, cliente);
+    }
+    // The declarant list is filled by cargo_form, which selects the pinned one.
+    m_clipDeclarante = common::ReadUserSetting(clipDeclarante);
+    if (!m_clipDeclarante.isEmpty())
+        ui->clipdeclarante->setChecked(true);
+    const QString transportista = common::ReadUserSetting(clipTransportista);
+    if (!transportista.isEmpty()) {
+        ui->cliptransportista->setChecked(true);
+        seleccionoTexto(ui->transportistas, transportista);
+    }
+}
+
+void TDS::listo_lineas()
+{
+    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    common::fillListView(ui->lineas, ds::filas_lineas(cabezal.lineas));
+    if (cabezal.lineas.Count() == 0 || cabezal.lineas.GetItem(0)->asociaciones.Count() > 0) {
+        llenoTipos();
+        seleccionoTexto(ui->tipo, m_objetos.ds_tipos_operacion->doy_nombre(cabezal.TpoTmt));
+    }
+    listo_contenedores();
+}
+
+void TDS::listo_contenedores()
+{
+    common::fillListView(ui->contenedores,
+                         ds::filas_contenedores(m_objetos.ds_cabezal->contenedores, *m_objetos.TTipo_contenedor));
+}
+
+void TDS::listo_documentos()
+{
+    common::fillListView(ui->documentos,
+                         ds::filas_documentos(m_objetos.ds_cabezal->documentos, *m_objetos.certif_dna));
+}
+
+void TDS::marcoLinea(int itemIndice)
+{
+    common::TListViewEx *l = ui->lineas;
+    for (int i = 0; i < l->ItemCount(); ++i)
+        l->Item(i)->setImageIndex(i == itemIndice ? 1 : 0);
+    if (common::TListItemEx *item = l->Item(itemIndice)) {
+        l->scrollToItem(item);
+        l->clearSelection();
+        item->setSelected(true);
+        l->setCurrentItem(item);
+    }
 }
 
 } // namespace norva::ui
