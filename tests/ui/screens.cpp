@@ -6,6 +6,9 @@
 #include "support/test_database.h"
 #include "support/ui_fixture.h"
 
+#include <model/catalogs/consignatario.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/config_ds.h>
 #include <model/ds_cabezal.h>
 #include <ui/browse/ds_formleer.h>
 #include <ui/ds/ds_ppal.h>
@@ -44,6 +47,8 @@ int guardo(model::ds_cabezal &c, const QString &numero, int ds)
 {
     test::llenarDs(c, numero);
     c.CodAdu = test::semilla::aduanaMontevideo;
+    // Entered lately, so the browser lists it as it opens.
+    c.fechaIngresado = QDate::currentDate().addDays(-(ds % 7));
     c.ds = ds;
     c.estado = ds > 0 ? 3 : 0;
     if (ds > 0)
@@ -64,7 +69,20 @@ int pantallas()
     ui::ObjetosCompartidos &objetos = base.objetos();
     model::ds_cabezal &cabezal = *objetos.ds_cabezal;
 
+    // The names the sample DSs use, so the windows' lists select them.
     model::ds_cabezal otra(base.conn());
+    test::llenarDs(otra, QString());
+    objetos.config_ds->cargo();
+    objetos.config_ds->nombre = otra.NombreDcl;
+    objetos.config_ds->salvo();
+    objetos.consignatario->inicializo();
+    objetos.consignatario->nombre = otra.Cliente;
+    objetos.consignatario->nro_doc = QStringLiteral("210000000012");
+    objetos.consignatario->salvo();
+    objetos.empresa_transportista->nombre = otra.Transportista;
+    objetos.empresa_transportista->ruc = QStringLiteral("211111110019");
+    objetos.empresa_transportista->salvo();
+
     for (int i = 1; i <= 6; ++i)
         guardo(otra, QStringLiteral("MVD-2024-%1").arg(i, 4, 10, QLatin1Char('0')), i % 2 ? 0 : 1000 + i);
     const int numerada = guardo(otra, QStringLiteral("MVD-2024-0100"), 4321);
