@@ -12,13 +12,9 @@
 
 namespace norva::model {
 
-// The association of a goods line with a manifest bill line (tipo 0) or a
-// warehouse stock entry (tipo 1).
-class ds_asociacion
+// The values of an association, without its container links.
+struct ds_asociacion_datos
 {
-public:
-    explicit ds_asociacion(common::DBConn &db) : contenedores(db) {}
-
     int tipo_transporte = 0;
     int tipo_manifiesto = 0;
     QString numero_manif;
@@ -34,6 +30,15 @@ public:
     QString tipo_reg;
     int tipo = 0;
     int estado = 0;
+};
+
+// The association of a goods line with a manifest bill line (tipo 0) or a
+// warehouse stock entry (tipo 1).
+class ds_asociacion : public ds_asociacion_datos
+{
+public:
+    explicit ds_asociacion(common::DBConn &db) : contenedores(db) {}
+
     ds_contenedores_asoc contenedores;
 
     // The letter here and in every container link.

@@ -9,12 +9,10 @@
 
 namespace norva::model {
 
-// A goods line of the DS.
-class ds_linea
+// The values of a goods line, without its associations: what a dialog keeps
+// to put a line back as it was.
+struct ds_linea_datos
 {
-public:
-    explicit ds_linea(common::DBConn &db) : asociaciones(db) {}
-
     QString PuerEmb;
     QString PuerDestino;
     QString PuerDescarga;
@@ -32,6 +30,14 @@ public:
     double valor = 0;
     int moneda = 0;
     int PaisDestino = 0;
+};
+
+// A goods line of the DS.
+class ds_linea : public ds_linea_datos
+{
+public:
+    explicit ds_linea(common::DBConn &db) : asociaciones(db) {}
+
     ds_asociaciones asociaciones;
 
     // The letter here, in every association and in their container links.

@@ -7,14 +7,6 @@ namespace norva::common {
 
 namespace {
 
-QString qualifiedName(const xmlNode *node)
-{
-    const QString local = fromXmlChar(node->name);
-    if (node->ns && node->ns->prefix)
-        return fromXmlChar(node->ns->prefix) + QLatin1Char(':') + local;
-    return local;
-}
-
 bool isBlank(const xmlChar *text)
 {
     for (const xmlChar *c = text; c && *c; ++c) {

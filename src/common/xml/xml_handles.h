@@ -51,4 +51,13 @@ inline QString fromXmlChar(const XmlCharPtr &text)
     return fromXmlChar(text.get());
 }
 
+// An element's name with its namespace prefix, "prefix:local" or "local".
+inline QString qualifiedName(const xmlNode *node)
+{
+    const QString local = fromXmlChar(node->name);
+    if (node->ns && node->ns->prefix)
+        return fromXmlChar(node->ns->prefix) + QLatin1Char(':') + local;
+    return local;
+}
+
 } // namespace norva::common

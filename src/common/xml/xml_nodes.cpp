@@ -14,14 +14,6 @@ namespace norva::common {
 
 namespace {
 
-QString qualifiedName(const xmlNode *node)
-{
-    const QString local = fromXmlChar(node->name);
-    if (node->ns && node->ns->prefix)
-        return fromXmlChar(node->ns->prefix) + QLatin1Char(':') + local;
-    return local;
-}
-
 // The first child element with that qualified name.
 xmlNode *childByName(const xmlNode *node, const QString &name)
 {

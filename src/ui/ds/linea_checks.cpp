@@ -315,30 +315,11 @@ void quito_vinculos_stock(model::ds_cabezal &ds, const QString &numero, const st
 }
 
 CopiaLinea::CopiaLinea(const model::ds_linea &linea)
-    : PuerEmb(linea.PuerEmb)
-    , PuerDestino(linea.PuerDestino)
-    , PuerDescarga(linea.PuerDescarga)
-    , Marcas(linea.Marcas)
-    , Descripcion(linea.Descripcion)
-    , TpoBul(linea.TpoBul)
-    , CntBul(linea.CntBul)
-    , PesBru(linea.PesBru)
-    , DTDCons(linea.DTDCons)
-    , NDCons(linea.NDCons)
-    , NbCons(linea.NbCons)
-    , TipoReg(linea.TipoReg)
-    , estado(linea.estado)
-    , ncm(linea.ncm)
-    , valor(linea.valor)
-    , moneda(linea.moneda)
-    , PaisDestino(linea.PaisDestino)
+    : m_datos(linea)
 {
     for (int j = 0; j < linea.asociaciones.Count(); ++j) {
         const model::ds_asociacion &a = *linea.asociaciones.getitem(j);
-        Asociacion c{a.tipo_transporte, a.tipo_manifiesto, a.numero_manif, a.cod_recinto, a.arribo,
-                     a.numero_conoc,    a.numero_linea,    a.cod_depo,     a.ano_mov,     a.nro_stock,
-                     a.cant_bultos,     a.bruto,           a.tipo_reg,     a.tipo,        a.estado,
-                     {}};
+        Asociacion c{a, {}};
         for (int k = 0; k < a.contenedores.Count(); ++k)
             c.vinculos.push_back(*a.contenedores.getitem(k));
         m_asociaciones.push_back(std::move(c));
@@ -347,41 +328,11 @@ CopiaLinea::CopiaLinea(const model::ds_linea &linea)
 
 void CopiaLinea::restauro(model::ds_linea &linea, const model::ds_contenedores &contenedores) const
 {
-    linea.PuerEmb = PuerEmb;
-    linea.PuerDestino = PuerDestino;
-    linea.PuerDescarga = PuerDescarga;
-    linea.Marcas = Marcas;
-    linea.Descripcion = Descripcion;
-    linea.TpoBul = TpoBul;
-    linea.CntBul = CntBul;
-    linea.PesBru = PesBru;
-    linea.DTDCons = DTDCons;
-    linea.NDCons = NDCons;
-    linea.NbCons = NbCons;
-    linea.TipoReg = TipoReg;
-    linea.estado = estado;
-    linea.ncm = ncm;
-    linea.valor = valor;
-    linea.moneda = moneda;
-    linea.PaisDestino = PaisDestino;
+    static_cast<model::ds_linea_datos &>(linea) = m_datos;
     linea.asociaciones.Clear();
     for (const Asociacion &c : m_asociaciones) {
         model::ds_asociacion &a = *linea.asociaciones.add();
-        a.tipo_transporte = c.tipo_transporte;
-        a.tipo_manifiesto = c.tipo_manifiesto;
-        a.numero_manif = c.numero_manif;
-        a.cod_recinto = c.cod_recinto;
-        a.arribo = c.arribo;
-        a.numero_conoc = c.numero_conoc;
-        a.numero_linea = c.numero_linea;
-        a.cod_depo = c.cod_depo;
-        a.ano_mov = c.ano_mov;
-        a.nro_stock = c.nro_stock;
-        a.cant_bultos = c.cant_bultos;
-        a.bruto = c.bruto;
-        a.tipo_reg = c.tipo_reg;
-        a.tipo = c.tipo;
-        a.estado = c.estado;
+        static_cast<model::ds_asociacion_datos &>(a) = c.datos;
         for (const model::ds_contenedor_asoc &v : c.vinculos) {
             if (contenedores.doy_item(v.numero))
                 *a.contenedores.add() = v;

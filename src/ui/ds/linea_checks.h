@@ -1,6 +1,6 @@
 #pragma once
 
-#include <model/ds_contenedores_asoc.h>
+#include <model/ds_lineas.h>
 
 #include <QDate>
 #include <QList>
@@ -192,41 +192,11 @@ public:
 private:
     struct Asociacion
     {
-        int tipo_transporte = 0;
-        int tipo_manifiesto = 0;
-        QString numero_manif;
-        QString cod_recinto;
-        QString arribo;
-        QString numero_conoc;
-        int numero_linea = 0;
-        QString cod_depo;
-        int ano_mov = 0;
-        double nro_stock = 0;
-        double cant_bultos = 0;
-        double bruto = 0;
-        QString tipo_reg;
-        int tipo = 0;
-        int estado = 0;
+        model::ds_asociacion_datos datos;
         std::vector<model::ds_contenedor_asoc> vinculos;
     };
 
-    QString PuerEmb;
-    QString PuerDestino;
-    QString PuerDescarga;
-    QString Marcas;
-    QString Descripcion;
-    QString TpoBul;
-    double CntBul = 0;
-    double PesBru = 0;
-    int DTDCons = 0;
-    QString NDCons;
-    QString NbCons;
-    QString TipoReg;
-    int estado = 0;
-    QString ncm;
-    double valor = 0;
-    int moneda = 0;
-    int PaisDestino = 0;
+    model::ds_linea_datos m_datos;
     std::vector<Asociacion> m_asociaciones;
 };
 
