@@ -829,6 +829,44 @@ private Q_SLOTS:
         QLocale::setDefault(QLocale::c());
     }
 
+    void ordenDeTabulacion_data()
+    {
+        QTest::addColumn<int>("dialogo");
+        QTest::addColumn<QStringList>("orden");
+        QTest::newRow("configuracion") << 0
+                                       << QStringList{"nombre", "ruc", "certificados", "importar", "quitar", "idlugar",
+                                                      "txtCorreo", "envio", "SpeedButton1", "recep", "SpeedButton2",
+                                                      "temporal", "SpeedButton3", "BitBtn1", "BitBtn2", "nombre"};
+        QTest::newRow("transportista") << 1 << QStringList{"nombre", "direccion", "tipo", "ruc", "mail", "ok", "cancelar", "nombre"};
+        QTest::newRow("consignatario") << 3 << QStringList{"nombre", "tipo", "ruc", "ok", "cancelar", "nombre"};
+        QTest::newRow("lista") << 4 << QStringList{"txtNombre", "cboTipo", "txtDoc", "btnBuscar", "lista", "txtNombre"};
+        QTest::newRow("lugares") << 5 << QStringList{"pais", "lugares", "codigo", "boton1", "boton2", "pais"};
+    }
+
+    // Tab walks the controls top to bottom, left to right.
+    void ordenDeTabulacion()
+    {
+        QFETCH(int, dialogo);
+        QFETCH(QStringList, orden);
+        std::unique_ptr<QDialog> d;
+        switch (dialogo) {
+        case 0: d = std::make_unique<ui::Tconfiguracion>(objetos()); break;
+        case 1: d = std::make_unique<ui::Tnuevo_transp>(objetos()); break;
+        case 3: d = std::make_unique<ui::Tnuevo_consign>(objetos()); break;
+        case 4: d = std::make_unique<ui::TfrmListaCons>(objetos()); break;
+        default: d = std::make_unique<ui::Tlugar>(objetos()); break;
+        }
+        muestro(*d);
+        d->findChild<QWidget *>(orden.first())->setFocus();
+        QStringList visto{nombreFoco(*d)};
+        for (int i = 1; i < orden.size(); ++i) {
+            QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+            visto << nombreFoco(*d);
+        }
+        QCOMPARE(visto, orden);
+        d->reject();
+    }
+
     // Edits stop at the width of the column they are stored in.
     void limitesDeLasEdiciones()
     {
