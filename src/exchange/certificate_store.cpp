@@ -3,6 +3,7 @@
 #include "exchange_errors.h"
 #include "openssl_handles.h"
 
+#include <common/clock.h>
 #include <common/folders.h>
 
 #include <QDir>
@@ -23,6 +24,7 @@ Pkcs12Ptr readPkcs12(const QByteArray &bytes);
 // Only a regular file of at most kMaxCertificateFile octets is read; throws
 // CertificateError saying why another is refused.
 QByteArray readCertificateFile(const QString &path);
+QDateTime fromAsn1Time(const ASN1_TIME *time);
 } // namespace detail
 
 namespace {
@@ -38,10 +40,11 @@ QString openSslErrors()
     return texts.join(QStringLiteral("; "));
 }
 
-[[noreturn]] void fail(const QString &text)
+[[noreturn]] void fail(const QString &text, CertificateError::Reason reason = CertificateError::Reason::Other)
 {
     const QString detail = openSslErrors();
-    throw CertificateError((detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + u')').toStdString());
+    throw CertificateError((detail.isEmpty() ? text : text + QStringLiteral(" (") + detail + u')').toStdString(),
+                           reason);
 }
 
 QByteArray localKeyId(const PKCS12_SAFEBAG *bag)
@@ -163,7 +166,7 @@ QList<StoredCertificate> CertificateStore::certificates() const
     return list;
 }
 
-StoredCertificate CertificateStore::importPkcs12(const QString &path, const QString &passPhrase)
+StoredCertificate CertificateStore::importPkcs12(const QString &path, const QString &passPhrase, Expired expired)
 {
     ERR_clear_error();
     Pkcs12Ptr p12 = detail::readPkcs12(detail::readCertificateFile(path));
@@ -179,12 +182,17 @@ StoredCertificate CertificateStore::importPkcs12(const QString &path, const QStr
     X509Ptr cert(rawCert);
     X509StackPtr chain(rawChain);
     if (!parsed)
-        fail(QStringLiteral("the pass phrase is wrong or the file cannot be read"));
+        fail(QStringLiteral("the pass phrase is wrong or the file cannot be read"),
+             CertificateError::Reason::WrongPassPhrase);
     if (!key)
-        fail(QStringLiteral("the file holds no private key"));
+        fail(QStringLiteral("the file holds no private key"), CertificateError::Reason::NoPrivateKey);
     // OpenSSL pairs the key with a certificate only when they match.
     if (!cert || X509_check_private_key(cert.get(), key.get()) != 1)
         fail(QStringLiteral("the private key does not match the certificate"));
+
+    // Expired as the certificate loader sees it: at or after its end of validity.
+    if (expired == Expired::Refuse && !(common::now() < detail::fromAsn1Time(X509_get0_notAfter(cert.get()))))
+        fail(QStringLiteral("the certificate has expired"), CertificateError::Reason::Expired);
 
     // Certificates in clear, the key under the same phrase with current ciphers.
     const unsigned char *alias = X509_alias_get0(cert.get(), nullptr);
@@ -243,6 +251,26 @@ StoredCertificate CertificateStore::importPkcs12(const QString &path, const QStr
     imported.m_friendlyName = QString::fromUtf8(name);
     imported.m_hasKey = true;
     return imported;
+}
+
+bool CertificateStore::remove(const StoredCertificate &certificate)
+{
+    if (certificate.isEmpty())
+        return false;
+    const QByteArray fingerprint = certificate.fingerprint();
+    const QString hex = QString::fromLatin1(fingerprint.toHex());
+    const QDir dir(m_folder);
+    bool removed = false;
+    for (const QString &name : dir.entryList({QStringLiteral("*.p12")}, QDir::Files | QDir::System, QDir::Name)) {
+        const auto match = storeFileName().match(name);
+        if (!match.hasMatch() || !name.contains(hex))
+            continue;
+        if (!QFile::remove(dir.filePath(name)))
+            throw CertificateError(("cannot remove " + dir.filePath(name)).toStdString());
+        removed = true;
+    }
+    detail::unlockedKeys().erase(fingerprint);
+    return removed;
 }
 
 void CertificateStore::forgetUnlockedKeys()

@@ -28,8 +28,17 @@ public:
     // Imports a .p12 or .pfx file whose private key matches its certificate;
     // a file that is no regular file or is over the size limit is not read.
     // The same certificate imported again replaces the earlier copy in place.
-    // Throws CertificateError saying what is wrong.
-    StoredCertificate importPkcs12(const QString &path, const QString &passPhrase);
+    // Throws CertificateError saying what is wrong. With Expired::Refuse a
+    // certificate whose validity has ended is not stored.
+    enum class Expired { Accept, Refuse };
+    StoredCertificate importPkcs12(const QString &path, const QString &passPhrase,
+                                   Expired expired = Expired::Accept);
+
+    // Removes the store file that holds certificate (found by its fingerprint
+    // in this store's folder, so nothing outside it is touched) and forgets its
+    // unlocked key. False when the store does not hold it; throws
+    // CertificateError when the file cannot be removed.
+    bool remove(const StoredCertificate &certificate);
 
     // Forgets the keys unlocked so far: the next use asks again.
     static void forgetUnlockedKeys();

@@ -15,7 +15,19 @@ public:
 class CertificateError : public std::runtime_error
 {
 public:
-    using std::runtime_error::runtime_error;
+    // What the user can act on; Other for everything else.
+    enum class Reason { Other, WrongPassPhrase, NoPrivateKey, Expired };
+
+    explicit CertificateError(const std::string &what, Reason reason = Reason::Other)
+        : std::runtime_error(what)
+        , m_reason(reason)
+    {
+    }
+
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
 };
 
 // A SOAP service answered with a fault, an error status or nothing at all.

@@ -143,6 +143,9 @@ TX509Certificate::TX509Certificate()
 
 bool TX509Certificate::LoadByCommonName(const QString &CommonName)
 {
+    // No name stored means no certificate chosen, not the one without a name.
+    if (CommonName.isEmpty())
+        return false;
     const QDateTime now = common::now();
     std::optional<StoredCertificate> found;
     for (const StoredCertificate &candidate : WinStorage.certificates())

@@ -113,6 +113,7 @@ bool makeHostile(const QString &kind, const QString &path, const QByteArray &val
 } // namespace
 
 Q_DECLARE_METATYPE(QList<norva::test::NameEntry>)
+Q_DECLARE_METATYPE(norva::exchange::CertificateError::Reason)
 
 class X509CertificateTest : public QObject
 {
@@ -185,18 +186,26 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong pass phrase") << "wrong" << "pass phrase";
-        QTest::newRow("key of another certificate") << "mismatch" << "does not match";
-        QTest::newRow("no private key") << "nokey" << "no private key";
-        QTest::newRow("not PKCS#12") << "garbage" << "not a PKCS#12";
+        QTest::addColumn<CertificateError::Reason>("reason");
+        using R = CertificateError::Reason;
+        QTest::newRow("wrong pass phrase") << "wrong" << "pass phrase" << R::WrongPassPhrase;
+        QTest::newRow("key of another certificate") << "mismatch" << "does not match" << R::Other;
+        QTest::newRow("no private key") << "nokey" << "no private key" << R::NoPrivateKey;
+        QTest::newRow("not PKCS#12") << "garbage" << "not a PKCS#12" << R::Other;
+        QTest::newRow("expired, refused") << "expired" << "expired" << R::Expired;
     }
 
     void importRefuses()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
+        QFETCH(CertificateError::Reason, reason);
         test::CertSpec spec;
         spec.subject = named(QStringLiteral("X"));
+        if (kind == QLatin1String("expired")) {
+            spec.notBefore = QDateTime::currentDateTimeUtc().addDays(-30);
+            spec.notAfter = QDateTime::currentDateTimeUtc().addSecs(-60);
+        }
         const test::TestCertificate cert = m_pki->issue(spec);
         test::CertSpec otherSpec = spec;
         otherSpec.newKey = true;
@@ -213,12 +222,86 @@ private Q_SLOTS:
 
         CertificateStore store;
         try {
-            store.importPkcs12(file, kind == QLatin1String("wrong") ? QStringLiteral("other") : kPhrase);
+            store.importPkcs12(file, kind == QLatin1String("wrong") ? QStringLiteral("other") : kPhrase,
+                               CertificateStore::Expired::Refuse);
             QFAIL("the import was accepted");
         } catch (const CertificateError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
+            QCOMPARE(e.reason(), reason);
         }
         QVERIFY(store.certificates().isEmpty());
+    }
+
+    // Without the refusal an expired certificate is stored as before; one that
+    // is still valid is stored either way.
+    void importExpired_data()
+    {
+        QTest::addColumn<int>("endsInSeconds");
+        QTest::addColumn<bool>("refuse");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("expired, accepted") << -60 << false << true;
+        QTest::newRow("expired, refused") << -60 << true << false;
+        QTest::newRow("valid, refusal asked") << 3600 << true << true;
+    }
+
+    void importExpired()
+    {
+        QFETCH(int, endsInSeconds);
+        QFETCH(bool, refuse);
+        QFETCH(bool, stored);
+        test::CertSpec spec;
+        spec.subject = named(QStringLiteral("Vence"));
+        spec.notBefore = QDateTime::currentDateTimeUtc().addDays(-30);
+        spec.notAfter = QDateTime::currentDateTimeUtc().addSecs(endsInSeconds);
+        const test::TestCertificate cert = m_pki->issue(spec);
+        const QString file = write(QStringLiteral("v.p12"), test::TestPki::pkcs12(cert, cert.key, kPhrase, QString(), false));
+        CertificateStore store;
+        try {
+            store.importPkcs12(file, kPhrase, refuse ? CertificateStore::Expired::Refuse : CertificateStore::Expired::Accept);
+        } catch (const CertificateError &e) {
+            QVERIFY2(!stored, e.what());
+        }
+        QCOMPARE(store.certificates().size(), stored ? 1 : 0);
+    }
+
+    // Removal takes out the one certificate, leaves the others, forgets its
+    // unlocked key, and touches nothing for a certificate the store lacks.
+    void removeOne()
+    {
+        const StoredCertificate a = importCertInto(CertificateStore::defaultFolder(), QStringLiteral("Uno"), QStringLiteral("11"));
+        importCert(QStringLiteral("Dos"), QStringLiteral("12"), {}, {});
+        test::ScopedPassPhrase prompt(kPhrase);
+        QVERIFY(a.privateKey());
+        QCOMPARE(prompt->asked.size(), 1);
+
+        CertificateStore store;
+        QVERIFY(store.remove(a));
+        QStringList names;
+        for (const StoredCertificate &c : store.certificates())
+            names << c.commonName();
+        QCOMPARE(names, QStringList{QStringLiteral("Dos")});
+        QVERIFY(!QFile::exists(a.file()));
+        QVERIFY(!store.remove(a));
+        QVERIFY(!store.remove(StoredCertificate()));
+
+        // Imported again, its key is asked for anew.
+        const StoredCertificate again = importCertInto(CertificateStore::defaultFolder(), QStringLiteral("Uno"), QStringLiteral("11"));
+        QVERIFY(again.privateKey());
+        QCOMPARE(prompt->asked.size(), 2);
+    }
+
+    // A certificate without a common name is not what an empty stored name means.
+    void emptyNameLoadsNothing()
+    {
+        test::CertSpec spec;
+        spec.subject = {{"C", "UY"}, {"O", "Sin nombre"}};
+        const test::TestCertificate cert = m_pki->issue(spec);
+        CertificateStore().importPkcs12(write(QStringLiteral("s.p12"), test::TestPki::pkcs12(cert, cert.key, kPhrase, QString(), false)), kPhrase);
+        QCOMPARE(CertificateStore().certificates().size(), 1);
+        QCOMPARE(CertificateStore().certificates().first().commonName(), QString());
+        TX509Certificate x509;
+        QVERIFY(!x509.LoadByCommonName(QString()));
+        QVERIFY(x509.SerialNumber().isEmpty());
     }
 
     void onlyRegularFilesOfBoundedSizeAreRead_data()

@@ -25,6 +25,8 @@ public:
     void inicializo();
     // Names by name; nothing selected.
     void cargo_combo(common::ComboItems &combo) const;
+    // The DS database the consignees live in, for the consignee list's search.
+    common::DBConn &database() const { return cons.database(); }
 
     QString nombre;
     QString direccion; // never filled or stored

@@ -1,0 +1,132 @@
+#include "master_checks.h"
+
+#include <common/db/kor_query.h>
+#include <common/settings.h>
+#include <exchange/exchange_errors.h>
+#include <model/catalogs/tipo_doc.h>
+
+#include <QLocale>
+#include <QUrl>
+
+namespace norva::ui::master {
+
+namespace {
+
+bool vacio(const QString &texto)
+{
+    return texto.trimmed().isEmpty();
+}
+
+} // namespace
+
+std::optional<Rechazo> controlo_transportista(const TransportistaOk &f)
+{
+    if (vacio(f.nombre))
+        return Rechazo{QStringLiteral("Ddebe ingresar Nombre de Empresa"), QStringLiteral("nombre")};
+    if (!f.tipoElegido)
+        return Rechazo{QStringLiteral("Debe seleccionar tipo de documento"), QStringLiteral("tipo")};
+    if (vacio(f.numero))
+        return Rechazo{QStringLiteral("Debe ingresar Numero de Documento"), QStringLiteral("ruc")};
+    return std::nullopt;
+}
+
+std::optional<Rechazo> controlo_pido_nombre(bool elegido)
+{
+    if (!elegido)
+        return Rechazo{QStringLiteral("Debe seleccionar Transportista"), QStringLiteral("Lista")};
+    return std::nullopt;
+}
+
+std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
+                                              const std::function<bool(const QString &)> &existe)
+{
+    if (vacio(f.nombre))
+        return Rechazo{QStringLiteral("Debe ingresar Nombre de Empresa"), QStringLiteral("nombre")};
+    if (!f.tipoElegido)
+        return Rechazo{QStringLiteral("Debe seleccionar tipo de documento"), QStringLiteral("tipo")};
+    if (vacio(f.numero))
+        return Rechazo{QStringLiteral("Debe ingresar Numero de Documento"), QStringLiteral("ruc")};
+    if (existe(f.nombre))
+        return Rechazo{QStringLiteral("Consignatario ya existe."), QStringLiteral("ruc")};
+    return std::nullopt;
+}
+
+std::optional<Rechazo> controlo_lugar(bool lugarElegido)
+{
+    if (!lugarElegido)
+        return Rechazo{QStringLiteral("Debe definir Lugar"), QStringLiteral("lugares")};
+    return std::nullopt;
+}
+
+QList<common::ListRow> busco_consignatarios(common::DBConn &db, const model::tipo_doc &tipos, int tipo,
+                                            const QString &nombre, const QString &numero)
+{
+    common::TKorQuery q(db);
+    q.SQL << QStringLiteral("Select * from DUA00004") << QStringLiteral("where tipo = :tipo");
+    q.ParamByName(QStringLiteral("tipo"), tipo);
+    if (!nombre.trimmed().isEmpty()) {
+        q.SQL << QStringLiteral("and nombre like :nombre");
+        q.ParamByName(QStringLiteral("nombre"), QString(u'%' + nombre + u'%'));
+    }
+    if (!numero.trimmed().isEmpty()) {
+        q.SQL << QStringLiteral("and codigo like :codigo");
+        q.ParamByName(QStringLiteral("codigo"), QString(u'%' + numero + u'%'));
+    }
+    q.Open();
+    QList<common::ListRow> filas;
+    for (; !q.Eof(); q.Next()) {
+        common::ListRow fila;
+        fila.caption = q.FieldByName(QStringLiteral("nombre")).AsString();
+        const int tipoFila = q.FieldByName(QStringLiteral("tipo")).AsInteger();
+        fila.subItems << tipos.doy_nombre(tipoFila) << q.FieldByName(QStringLiteral("codigo")).AsString();
+        fila.stateIndex = tipoFila;
+        filas.append(fila);
+    }
+    q.Close();
+    return filas;
+}
+
+QString clave_certificado(const QString &ruc)
+{
+    return QStringLiteral("CERT") + ruc;
+}
+
+QString mensaje_importacion(const exchange::CertificateError &error)
+{
+    using Reason = exchange::CertificateError::Reason;
+    switch (error.reason()) {
+    case Reason::WrongPassPhrase:
+        return QStringLiteral("La clave del certificado no es correcta");
+    case Reason::NoPrivateKey:
+        return QStringLiteral("El archivo no contiene la clave privada del certificado");
+    case Reason::Expired:
+        return QStringLiteral("El certificado esta vencido");
+    case Reason::Other:
+        break;
+    }
+    return QStringLiteral("No se pudo importar el certificado: ") + QString::fromUtf8(error.what());
+}
+
+QString direccion_web()
+{
+    const QString guardada = common::ReadUserSetting(QStringLiteral("WEB")).trimmed();
+    return guardada.isEmpty() ? QStringLiteral("https://www.tramacorp.com.uy") : guardada;
+}
+
+bool es_direccion_web(const QString &direccion)
+{
+    const QUrl url(direccion.trimmed(), QUrl::StrictMode);
+    const QString esquema = url.scheme().toLower();
+    return url.isValid() && (esquema == QLatin1String("http") || esquema == QLatin1String("https"))
+           && !url.host().isEmpty();
+}
+
+void uso_coma_decimal()
+{
+    // Spanish (Uruguay) writes 1.234,5: the separators the program has always shown.
+    QLocale coma(QLocale::Spanish, QLocale::Uruguay);
+    coma.setNumberOptions(QLocale::DefaultNumberOptions);
+    QLocale::setDefault(coma);
+}
+
+} // namespace norva::ui::master

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <common/list_row.h>
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace norva::common {
+class DBConn;
+}
+
+namespace norva::model {
+class tipo_doc;
+}
+
+namespace norva::exchange {
+class CertificateError;
+}
+
+// What the configuration and master-data dialogs decide, free of widgets: the
+// ordered checks of their OK, the consignee search, the messages of a
+// certificate import and the about box's rules. The dialogs read their
+// controls into these and apply the answers.
+namespace norva::ui::master {
+
+// A refused OK: the message to show and the object name of the control to focus.
+struct Rechazo
+{
+    QString mensaje;
+    QString foco;
+};
+
+// The carrier dialog as the user left it.
+struct TransportistaOk
+{
+    QString nombre;
+    bool tipoElegido = false;
+    QString numero;
+};
+std::optional<Rechazo> controlo_transportista(const TransportistaOk &f);
+
+// The carrier picker: a name must be chosen.
+std::optional<Rechazo> controlo_pido_nombre(bool elegido);
+
+// The consignee dialog as the user left it; existe answers whether a consignee
+// of that name is stored, and is asked last.
+struct ConsignatarioOk
+{
+    QString nombre;
+    bool tipoElegido = false;
+    QString numero;
+};
+std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
+                                              const std::function<bool(const QString &)> &existe);
+
+// The places dialog: a place must be chosen.
+std::optional<Rechazo> controlo_lugar(bool lugarElegido);
+
+// The consignee list's search on the DS database: the consignees of document
+// type tipo (0 when none is chosen) whose name and number contain the trimmed
+// texts given (an empty text does not filter). Rows: name, the type's name,
+// number; the type's code in stateIndex.
+QList<common::ListRow> busco_consignatarios(common::DBConn &db, const model::tipo_doc &tipos, int tipo,
+                                            const QString &nombre, const QString &numero);
+
+// The per-user value that names the signing certificate of a sender RUC.
+QString clave_certificado(const QString &ruc);
+
+// The message shown when importing a certificate file fails.
+QString mensaje_importacion(const exchange::CertificateError &error);
+
+// The maker's web address of the about box: the per-user value "WEB", else the program's own.
+QString direccion_web();
+// True only for an absolute http or https address with a host: nothing else is
+// handed to the desktop opener.
+bool es_direccion_web(const QString &direccion);
+
+// Shows and reads numbers with "," for decimals and "." for thousands in the
+// controls from now on (the default QLocale). The program's number formatter,
+// and so SQL, XML, message and list texts, keeps ".".
+void uso_coma_decimal();
+
+} // namespace norva::ui::master

@@ -1,0 +1,72 @@
+#include "tnuevo_transp.h"
+
+#include "master_widgets.h"
+#include "ui_tnuevo_transp.h"
+
+#include <common/widgets/combo_fill.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/catalogs/tipo_doc.h>
+#include <model/tablas.h>
+#include <ui/shared_objects.h>
+
+#include <QSignalBlocker>
+
+namespace norva::ui {
+
+using model::tablas::ancho;
+using model::tablas::dua00062;
+
+Tnuevo_transp::Tnuevo_transp(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tnuevo_transp>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    ui->nombre->setMaxLength(ancho(dua00062, "nombre"));
+    ui->direccion->setMaxLength(ancho(dua00062, "direccion"));
+    ui->ruc->setMaxLength(ancho(dua00062, "ruc"));
+    ui->mail->setMaxLength(ancho(dua00062, "mail"));
+    master::en_mayusculas(ui->nombre);
+    master::en_mayusculas(ui->direccion);
+
+    common::ComboItems tipos;
+    m_objetos.tipo_doc->cargo_combo(tipos);
+    common::fillComboBox(ui->tipo, tipos);
+
+    connect(ui->ok, &QPushButton::clicked, this, &Tnuevo_transp::accept);
+    connect(ui->cancelar, &QPushButton::clicked, this, &Tnuevo_transp::reject);
+}
+
+Tnuevo_transp::~Tnuevo_transp() = default;
+
+void Tnuevo_transp::cargo_transportista()
+{
+    const model::empresa_transportista &t = *m_objetos.empresa_transportista;
+    ui->nombre->setText(t.nombre);
+    ui->nombre->setEnabled(false);
+    ui->direccion->setText(t.direccion);
+    const QSignalBlocker bloqueo(ui->tipo);
+    ui->tipo->setCurrentIndex(ui->tipo->findText(m_objetos.tipo_doc->doy_nombre(t.tipo_doc)));
+    ui->ruc->setText(t.ruc);
+    ui->mail->setText(t.mail);
+}
+
+void Tnuevo_transp::accept()
+{
+    master::TransportistaOk f;
+    f.nombre = ui->nombre->text();
+    f.tipoElegido = ui->tipo->currentIndex() >= 0;
+    f.numero = ui->ruc->text();
+    if (!master::aplico(*this, master::controlo_transportista(f)))
+        return;
+    model::empresa_transportista &t = *m_objetos.empresa_transportista;
+    t.nombre = ui->nombre->text();
+    t.direccion = ui->direccion->text();
+    t.tipo_doc = m_objetos.tipo_doc->doy_codigo(ui->tipo->currentText());
+    t.ruc = ui->ruc->text();
+    t.mail = ui->mail->text();
+    t.salvo();
+    QDialog::accept();
+}
+
+} // namespace norva::ui

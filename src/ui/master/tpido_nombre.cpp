@@ -1,0 +1,40 @@
+#include "tpido_nombre.h"
+
+#include "master_widgets.h"
+#include "ui_tpido_nombre.h"
+
+#include <common/widgets/combo_fill.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <ui/shared_objects.h>
+
+namespace norva::ui {
+
+TPido_nombre::TPido_nombre(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TPido_nombre>())
+{
+    ui->setupUi(this);
+    common::ComboItems nombres;
+    objetos.empresa_transportista->cargo_combo(nombres);
+    nombres.sort();
+    common::fillComboBox(ui->Lista, nombres);
+    ui->ok->setFocus();
+
+    connect(ui->ok, &QPushButton::clicked, this, &TPido_nombre::accept);
+    connect(ui->cancelar, &QPushButton::clicked, this, &TPido_nombre::reject);
+}
+
+TPido_nombre::~TPido_nombre() = default;
+
+QString TPido_nombre::nombre() const
+{
+    return ui->Lista->currentIndex() >= 0 ? ui->Lista->currentText() : QString();
+}
+
+void TPido_nombre::accept()
+{
+    if (master::aplico(*this, master::controlo_pido_nombre(ui->Lista->currentIndex() >= 0)))
+        QDialog::accept();
+}
+
+} // namespace norva::ui
