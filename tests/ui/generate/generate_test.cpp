@@ -4,6 +4,7 @@
 #include "support/fixed_clock.h"
 #include "support/modal_script.h"
 #include "support/recording_presenter.h"
+#include "support/sql_helpers.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
@@ -16,7 +17,9 @@
 #include <common/widgets/list_view_ex.h>
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/lugares.h>
+#include <model/catalogs/empresa_transportista.h>
 #include <model/config_ds.h>
+#include <model/ds_mensaje.h>
 #include <model/ds_cabezal.h>
 #include <ui/generate/ds_formGNManif.h>
 #include <ui/generate/ds_frmgeneromanif.h>
@@ -29,7 +32,9 @@
 #include "ui_ds_frmgeneromov.h"
 #include "ui_ds_frmnuevomov.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -888,6 +893,77 @@ private Q_SLOTS:
             ui::Tds_frmGNManif otro(objetos(), nullptr);
             QCOMPARE(otro.ui->tipo_trans->currentText(), tipo);
             QCOMPARE(otro.ui->dep_entr->currentText(), recinto);
+        }
+    }
+
+    // A generated DS, saved and loaded again as the DS window leaves it, gives
+    // the message of the golden file.
+    void generatedMessage_data()
+    {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("stock") << "stock";
+        QTest::newRow("manifiesto") << "manifiesto";
+    }
+
+    void generatedMessage()
+    {
+        QFETCH(QString, caso);
+        QStringList errores;
+        if (caso == QLatin1String("stock")) {
+            StockAnswer otro = stock("20", "5");
+            cambioValor(otro.extra, "MOVIMIENTO", "346");
+            cambioValor(otro.extra, "DESCRIPCION", "Repuestos <motor> & juntas");
+            m_fake->enqueue(LookupService::MovStock, xml(stock().xml()));
+            m_fake->enqueue(LookupService::MovStock, xml(otro.xml()));
+            errores = ui::generate::generar_stock(objetos(), {{kPuerto, "345", "2024", "", ""},
+                                                              {kPuerto, "346", "2024", "UY FZB", "UY NVP"}},
+                                                  1);
+        } else {
+            BillLineAnswer otra = bill();
+            cambioValor(otra.lineExtra, "CGNroLin", "8");
+            cambioValor(otra.lineExtra, "CGDesc", "Rollos de papel");
+            m_fake->enqueue(LookupService::Conoc, xml(bill().xml()));
+            m_fake->enqueue(LookupService::Conoc, xml(otra.xml()));
+            errores = ui::generate::generar_manifiesto(
+                objetos(), {{"CARRETERO", "2024M01", "05/01/2024", "AB12", "7", kPuerto, "", ""},
+                            {"CARRETERO", "2024M01", "05/01/2024", "AB12", "8", kPuerto, "UY FZB", "UY NVP"}});
+        }
+        QCOMPARE(errores, (QStringList{QString(), QString()}));
+        QVERIFY(ui::generate::generacion_completa(errores, ds()));
+
+        // What the DS window adds before saving.
+        ds().numero = QStringLiteral("GEN-") + caso;
+        ds().NombreDcl = kDeclarante;
+        ds().TpoRgC = QStringLiteral("A");
+        if (ds().TpoTmt.isEmpty())
+            ds().TpoTmt = QStringLiteral("D");
+        ds().Salvo();
+        model::ds_cabezal guardado(m_base->conn());
+        QVERIFY(guardado.Cargo(ds().Id));
+        QCOMPARE(guardado.lineas.Count(), ds().lineas.Count());
+        for (int i = 0; i < ds().lineas.Count(); ++i) {
+            QCOMPARE(lineaTexto(*guardado.lineas.GetItem(i)), lineaTexto(*ds().lineas.GetItem(i)));
+            QCOMPARE(asociacionTexto(*guardado.lineas.GetItem(i)->asociaciones.getitem(0)),
+                     asociacionTexto(*ds().lineas.GetItem(i)->asociaciones.getitem(0)));
+        }
+        QCOMPARE(contenedoresTexto(guardado), contenedoresTexto(ds()));
+        common::WriteIniSetting(QString(), QLatin1String(model::ds_mensaje::seccionNamespace),
+                                QLatin1String(model::ds_mensaje::claveNamespace), QStringLiteral("urn:norva:test:dae"));
+        test::exec(m_base->conn(), QStringLiteral("update configds set nro_envio=41, nro_mensaje=7 where 1=1"));
+        const model::ds_mensaje_fuentes fuentes{*objetos().config_ds, *objetos().empresa_transportista,
+                                                *objetos().consignatario, *objetos().ds_declarantes};
+        const QByteArray obtenido = guardado.DAE_Ms(4, kRuc, QStringLiteral("0123"), fuentes).toUtf8();
+
+        const QString archivo = QStringLiteral(NORVA_TEST_DATA_DIR "/generate/") + caso + QStringLiteral("/expected.xml");
+        QFile f(archivo);
+        QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(archivo));
+        const QByteArray esperado = f.readAll();
+        if (obtenido != esperado) {
+            const QString salida = QDir::temp().filePath(QStringLiteral("generate_%1.xml").arg(caso));
+            QFile o(salida);
+            if (o.open(QIODevice::WriteOnly))
+                o.write(obtenido);
+            QFAIL(qPrintable(QStringLiteral("the message differs from %1 (output in %2)").arg(archivo, salida)));
         }
     }
 
