@@ -1,6 +1,7 @@
 #include "ds_frmgeneromanif.h"
 
 #include "cursor_espera.h"
+#include "espera_servicio.h"
 #include "ds_formGNManif.h"
 #include "ui_ds_frmgeneromanif.h"
 
@@ -11,6 +12,7 @@
 #include <ui/shared_objects.h>
 
 #include <QMenu>
+#include <QScopeGuard>
 #include <QStyle>
 
 namespace norva::ui {
@@ -120,6 +122,15 @@ void Tds_GenerarManif::generarClick()
         return;
     }
     const generate::CursorEspera espera;
+    m_corriendo = true;
+    // Also when the run throws: the dialog can be corrected and closed again.
+    const auto fin = qScopeGuard([this] {
+        m_corriendo = false;
+        ui->barra->hide();
+        ui->lista->setEnabled(true);
+        ui->generar->setEnabled(true);
+    });
+    ui->lista->setEnabled(false);
     ui->barra->setValue(0);
     ui->barra->show();
     ui->generar->setEnabled(false);
@@ -127,7 +138,7 @@ void Tds_GenerarManif::generarClick()
     const QStringList errores = generate::generar_manifiesto(m_objetos, filas(), [this](int porcentaje) {
         ui->barra->setValue(porcentaje);
         ui->barra->repaint();
-    });
+    }, generate::pido_sin_bloquear);
     ui->barra->hide();
     for (const QString &error : errores) {
         if (error.isEmpty())
@@ -137,10 +148,15 @@ void Tds_GenerarManif::generarClick()
         item->setImageIndex(0);
     }
     if (generate::generacion_completa(errores, *m_objetos.ds_cabezal)) {
+        m_corriendo = false;
         accept();
-        return;
     }
-    ui->generar->setEnabled(true);
+}
+
+void Tds_GenerarManif::reject()
+{
+    if (!m_corriendo)
+        QDialog::reject();
 }
 
 void Tds_GenerarManif::agrego_fila(const generate::FilaManifiesto &f)

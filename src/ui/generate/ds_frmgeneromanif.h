@@ -34,6 +34,8 @@ public:
     // Bill lines from the clipboard's text, TAB-separated.
     void Pegar1Click();
     void generarClick();
+    // Closing is refused while a run waits for the service.
+    void reject() override;
 
     void agrego_fila(const generate::FilaManifiesto &fila);
     QList<generate::FilaManifiesto> filas() const;
@@ -42,6 +44,7 @@ public:
     QMenu *PopupMenu1 = nullptr;
 
 private:
+    bool m_corriendo = false;
     ObjetosCompartidos &m_objetos;
 };
 

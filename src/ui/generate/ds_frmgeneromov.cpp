@@ -1,6 +1,7 @@
 #include "ds_frmgeneromov.h"
 
 #include "cursor_espera.h"
+#include "espera_servicio.h"
 #include "ds_frmnuevomov.h"
 #include "ui_ds_frmgeneromov.h"
 
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -151,6 +153,17 @@ void Tds_formGenerar::generarClick()
     if (ui->lista->ItemCount() == 0)
         return;
     const generate::CursorEspera espera;
+    m_corriendo = true;
+    // Also when the run throws: the dialog can be corrected and closed again.
+    const auto fin = qScopeGuard([this] {
+        m_corriendo = false;
+        ui->barra->hide();
+        ui->lista->setEnabled(true);
+    habilitoAduanas();
+        ui->generar->setEnabled(true);
+    });
+    ui->lista->setEnabled(false);
+    ui->aduanas->setEnabled(false);
     ui->barra->setValue(0);
     ui->barra->show();
     ui->generar->setEnabled(false);
@@ -161,7 +174,8 @@ void Tds_formGenerar::generarClick()
                                                         [this](int porcentaje) {
                                                             ui->barra->setValue(porcentaje);
                                                             ui->barra->repaint();
-                                                        });
+                                                        },
+                                                        generate::pido_sin_bloquear);
     ui->barra->hide();
     for (const QString &error : errores) {
         if (error.isEmpty())
@@ -171,10 +185,9 @@ void Tds_formGenerar::generarClick()
         item->setImageIndex(0);
     }
     if (generate::generacion_completa(errores, *m_objetos.ds_cabezal)) {
+        m_corriendo = false;
         accept();
-        return;
     }
-    ui->generar->setEnabled(true);
 }
 
 bool Tds_formGenerar::correspondeContenedor(const QString &numero) const
@@ -188,6 +201,12 @@ bool Tds_formGenerar::esta_movimiento(const QString &deposito, const QString &mo
         if (m.deposito == deposito && m.stock == movimiento && m.ano == ano)
             return true;
     return false;
+}
+
+void Tds_formGenerar::reject()
+{
+    if (!m_corriendo)
+        QDialog::reject();
 }
 
 void Tds_formGenerar::agrego_movimiento(const generate::Movimiento &movimiento)

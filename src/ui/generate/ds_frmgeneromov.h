@@ -36,6 +36,8 @@ public:
     // Movements from the clipboard's text, TAB-separated.
     void Pegar1Click();
     void generarClick();
+    // Closing is refused while a run waits for the service.
+    void reject() override;
 
     bool correspondeContenedor(const QString &numero) const;
     bool esta_movimiento(const QString &deposito, const QString &movimiento, const QString &ano) const;
@@ -50,6 +52,7 @@ public:
     QMenu *PopupMenu1 = nullptr;
 
 private:
+    bool m_corriendo = false;
     void habilitoAduanas();
 
     ObjetosCompartidos &m_objetos;

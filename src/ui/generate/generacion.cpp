@@ -435,10 +435,15 @@ int porcentaje(int hechos, int total)
     return total > 0 ? hechos * 100 / total : 100;
 }
 
+PedidoServicio pido(const Pedido &pedido, const QString &url)
+{
+    return pedido ? pedido(url) : pido_servicio(url);
+}
+
 } // namespace
 
 QStringList generar_stock(ObjetosCompartidos &objetos, const QList<Movimiento> &movimientos, int codAdu,
-                          const QStringList &listaContenedores, const Avance &avance)
+                          const QStringList &listaContenedores, const Avance &avance, const Pedido &pedido)
 {
     model::ds_cabezal &ds = *objetos.ds_cabezal;
     // A repeated run starts again, so lines are never added twice.
@@ -459,11 +464,11 @@ QStringList generar_stock(ObjetosCompartidos &objetos, const QList<Movimiento> &
         if (!stockOk || !anoOk) {
             errores << cual + QStringLiteral(", No existe.");
         } else {
-            const PedidoServicio pedido = pido_servicio(common::MovStockServiceUrl(depo, nro, anoTexto));
-            if (pedido.estado != 200)
+            const PedidoServicio respuesta = pido(pedido, common::MovStockServiceUrl(depo, nro, anoTexto));
+            if (respuesta.estado != 200)
                 errores << cual + QStringLiteral(", Error de Conexion");
             else
-                errores << proceso_xml(pedido.cuerpo, ds, objetos, depo, nro, anoTexto, m.destino, m.descarga,
+                errores << proceso_xml(respuesta.cuerpo, ds, objetos, depo, nro, anoTexto, m.destino, m.descarga,
                                        listaContenedores);
         }
         if (avance)
@@ -473,7 +478,7 @@ QStringList generar_stock(ObjetosCompartidos &objetos, const QList<Movimiento> &
 }
 
 QStringList generar_manifiesto(ObjetosCompartidos &objetos, const QList<FilaManifiesto> &filas,
-                               const Avance &avance)
+                               const Avance &avance, const Pedido &pedido)
 {
     model::ds_cabezal &ds = *objetos.ds_cabezal;
     ds.Inicializar();
@@ -490,14 +495,14 @@ QStringList generar_manifiesto(ObjetosCompartidos &objetos, const QList<FilaMani
                            + QStringLiteral(" Conoc: ") + f.conoc + QStringLiteral(" Linea: ") + f.linea
                            + QStringLiteral(", Fecha de Manifiesto invalida");
         } else {
-            const PedidoServicio pedido = pido_servicio(
-                common::ConocServiceUrl(f.manifiesto, depo, arribo, f.conoc, f.linea, transporte));
-            if (pedido.estado != 200)
+            const PedidoServicio respuesta =
+                pido(pedido, common::ConocServiceUrl(f.manifiesto, depo, arribo, f.conoc, f.linea, transporte));
+            if (respuesta.estado != 200)
                 errores << QStringLiteral("Manifiesto: ") + f.manifiesto + QStringLiteral(" Arribo: ")
                                + fecha.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Conoc: ") + f.conoc
                                + QStringLiteral(" Linea: ") + f.linea + QStringLiteral(", Error de Conexion");
             else
-                errores << proceso_xml_manif(pedido.cuerpo, ds, objetos, f.manifiesto, arribo, f.conoc, f.linea,
+                errores << proceso_xml_manif(respuesta.cuerpo, ds, objetos, f.manifiesto, arribo, f.conoc, f.linea,
                                              depo, f.destino, f.descarga);
         }
         if (avance)

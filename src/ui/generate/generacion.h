@@ -17,6 +17,7 @@ class ds_cabezal;
 // with its association, containers and seals.
 namespace norva::ui {
 struct ObjetosCompartidos;
+struct PedidoServicio;
 }
 
 namespace norva::ui::generate {
@@ -59,14 +60,17 @@ QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, Ob
 
 // Progress of a run, 0 to 100, after each row.
 using Avance = std::function<void(int porcentaje)>;
+// How a run asks the lookup service; empty: pido_servicio, on this thread.
+using Pedido = std::function<PedidoServicio(const QString &url)>;
 
 // The runs: blank the shared DS (office codAdu for stock), then fetch and
 // process each row in order. One entry per row: its error row, empty when it
 // became a line. A row that fails never stops the run.
 QStringList generar_stock(ObjetosCompartidos &objetos, const QList<Movimiento> &movimientos, int codAdu,
-                          const QStringList &listaContenedores = QStringList(), const Avance &avance = {});
+                          const QStringList &listaContenedores = QStringList(), const Avance &avance = {},
+                          const Pedido &pedido = {});
 QStringList generar_manifiesto(ObjetosCompartidos &objetos, const QList<FilaManifiesto> &filas,
-                               const Avance &avance = {});
+                               const Avance &avance = {}, const Pedido &pedido = {});
 
 // A run closes with OK only when every row became a line and there is a line.
 bool generacion_completa(const QStringList &errores, const model::ds_cabezal &ds);

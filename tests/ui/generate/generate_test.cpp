@@ -34,6 +34,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -726,6 +728,32 @@ private Q_SLOTS:
         QVERIFY(d.result() != QDialog::Accepted);
         QVERIFY(d.ui->generar->isEnabled());
         QCOMPARE(ds().lineas.Count(), 0);
+    }
+
+    // While the service is slow the window keeps painting, shows the busy
+    // cursor and its progress, keeps the list locked and cannot be closed.
+    void dialogWhileWaiting()
+    {
+        m_fake->enqueue(LookupService::MovStock, LookupAnswer{200, stock().xml(), 1500});
+        ui::Tds_formGenerar d(objetos(), nullptr);
+        d.agrego_movimiento({kPuerto, "345", "2024", "", ""});
+        d.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&d));
+        QStringList visto;
+        QTimer::singleShot(300, &d, [&] {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            visto << QStringLiteral("cursor %1").arg(cursor && cursor->shape() == Qt::WaitCursor)
+                  << QStringLiteral("barra %1").arg(!d.ui->barra->isHidden())
+                  << QStringLiteral("lista %1").arg(d.ui->lista->isEnabled())
+                  << QStringLiteral("generar %1").arg(d.ui->generar->isEnabled());
+            d.reject();
+            visto << QStringLiteral("abierto %1").arg(d.isVisible());
+        });
+        d.generarClick();
+        QCOMPARE(visto, (QStringList{"cursor 1", "barra 1", "lista 0", "generar 0", "abierto 1"}));
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(ds().lineas.Count(), 1);
     }
 
     // The manifest dialog: a typed manifest number holding "&", "#", "=", ","
