@@ -832,6 +832,35 @@ private Q_SLOTS:
         QCOMPARE(d.movimientos().at(1).stock, QStringLiteral("777"));
     }
 
+    // "Modificar" (double-click) shows every column of the bill line, the
+    // unloading place included, and writes every one back.
+    void manifestModifyThroughEntryDialog()
+    {
+        test::ScopedModalScript script;
+        ui::Tds_GenerarManif d(objetos(), nullptr);
+        d.agrego_fila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY MVD", "UY MVD"});
+        objetos().lugares->alta_referencia(QStringLiteral("UY MVD"), QStringLiteral("UY MVD"), QStringLiteral("MONTEVIDEO"));
+        QString mostrado;
+        script->then([&mostrado](QDialog &dlg) {
+            auto &m = static_cast<ui::Tds_frmGNManif &>(dlg);
+            const FilaManifiesto f = m.fila();
+            mostrado = QStringList{f.tipoTransporte, f.manifiesto, f.arribo, f.conoc, f.linea, f.deposito, f.destino,
+                                   f.descarga}
+                           .join(u'|');
+            m.ui->linea->setText(QStringLiteral("9"));
+            m.ui->descarga->setCurrentIndex(-1);
+            m.ui->BitBtn1->click();
+        });
+        d.ui->lista->setCurrentItem(d.ui->lista->Item(0));
+        Q_EMIT d.ui->lista->itemDoubleClicked(d.ui->lista->Item(0), 0);
+        QCOMPARE(script->shown(), QStringList{"Tds_frmGNManif"});
+        QCOMPARE(mostrado, QStringLiteral("CARRETERO|M1|05/01/2024|AB|7|") + kPuerto + QStringLiteral("|UY MVD|UY MVD"));
+        QCOMPARE(d.filas().size(), 1);
+        QCOMPARE(d.filas().first().linea, QStringLiteral("9"));
+        QCOMPARE(d.filas().first().descarga, QString());
+        QCOMPARE(d.filas().first().destino, QStringLiteral("UY MVD"));
+    }
+
     void entryChecks_data()
     {
         QTest::addColumn<QString>("stock");
