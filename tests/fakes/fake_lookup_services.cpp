@@ -80,7 +80,7 @@ QByteArray BillLineAnswer::xml() const
             if (hasLineRow)
                 line = "<FILA_LINEA_CONOCIMIENTO>" + element(QStringLiteral("CGLinEst"), lineState)
                        + element(QStringLiteral("CGLinTotBul"), total) + element(QStringLiteral("CGLinBulUsa"), used)
-                       + values(lineExtra) + "</FILA_LINEA_CONOCIMIENTO>";
+                       + values(lineExtra) + lineRaw + "</FILA_LINEA_CONOCIMIENTO>";
             QByteArray bill;
             if (hasBillRow) {
                 bill = "<FILA_CONOCIMIENTO>" + element(QStringLiteral("CGConEst"), billState) + values(billExtra);
@@ -92,7 +92,7 @@ QByteArray BillLineAnswer::xml() const
                       + element(QStringLiteral("CGFchNum"), numbered) + values(manifestExtra);
             if (hasBill)
                 content += "<CONOCIMIENTO>" + bill + "</CONOCIMIENTO>";
-            content += "</FILA_MANIFIESTO>";
+            content += manifestRaw + "</FILA_MANIFIESTO>";
         }
         content += rootExtra;
     }

@@ -69,6 +69,8 @@ struct BillLineAnswer
     QList<XmlValue> billExtra;
     QList<XmlValue> lineExtra;
     QByteArray rootExtra; // raw XML after FILA_MANIFIESTO (CONTENEDOR ...)
+    QByteArray manifestRaw; // raw XML at the end of FILA_MANIFIESTO (ORIGEN_DEST ...)
+    QByteArray lineRaw;     // raw XML at the end of FILA_LINEA_CONOCIMIENTO (LINEA_CONTENEDORES ...)
 
     QByteArray xml() const;
 };

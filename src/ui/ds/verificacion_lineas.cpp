@@ -1,13 +1,13 @@
 #include "verificacion_lineas.h"
 
 #include <common/customs_rules.h>
-#include <common/http/https_client.h>
 #include <common/number_format.h>
 #include <common/xml/xml_doc.h>
 #include <common/xml/xml_element.h>
 #include <model/ds_asociaciones.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_lineas.h>
+#include <ui/consulta_servicio.h>
 
 #include <cmath>
 #include <optional>
@@ -36,16 +36,12 @@ struct Respuesta
 Respuesta consulto(const QString &url, const QString &servicio)
 {
     Respuesta respuesta;
-    // The client's own time-outs bound the wait, its size limit the answer.
-    common::THttpsClient cliente;
-    cliente.Get(url);
-    if (cliente.httpRes == 0) {
-        respuesta.fallo = cliente.errorText().isEmpty() ? QStringLiteral("sin respuesta") : cliente.errorText();
-    } else if (cliente.httpRes != 200) {
-        respuesta.fallo = QStringLiteral("el servicio respondió con el estado HTTP %1").arg(cliente.httpRes);
+    const PedidoServicio pedido = pido_servicio(url);
+    if (!pedido.fallo.isEmpty()) {
+        respuesta.fallo = pedido.fallo;
     } else {
         try {
-            respuesta.raiz = common::parseXmlElement(cliente.OutputStream(), servicio);
+            respuesta.raiz = common::parseXmlElement(pedido.cuerpo, servicio);
         } catch (const common::XmlError &e) {
             respuesta.fallo = QStringLiteral("respuesta XML no válida (%1)").arg(QString::fromUtf8(e.what()));
         }

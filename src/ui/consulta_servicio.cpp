@@ -1,0 +1,23 @@
+#include "consulta_servicio.h"
+
+#include <common/http/https_client.h>
+
+namespace norva::ui {
+
+PedidoServicio pido_servicio(const QString &url)
+{
+    PedidoServicio pedido;
+    // The client's own time-outs bound the wait, its size limit the answer.
+    common::THttpsClient cliente;
+    cliente.Get(url);
+    pedido.estado = cliente.httpRes;
+    if (cliente.httpRes == 0)
+        pedido.fallo = cliente.errorText().isEmpty() ? QStringLiteral("sin respuesta") : cliente.errorText();
+    else if (cliente.httpRes != 200)
+        pedido.fallo = QStringLiteral("el servicio respondió con el estado HTTP %1").arg(cliente.httpRes);
+    else
+        pedido.cuerpo = cliente.OutputStream();
+    return pedido;
+}
+
+} // namespace norva::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "generacion.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class Tds_frmGNManif;
+}
+
+namespace norva::ui {
+
+struct ObjetosCompartidos;
+
+// One manifest bill line, entered or edited. The transport type and the
+// warehouse last accepted are offered again.
+class Tds_frmGNManif : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tds_frmGNManif(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    ~Tds_frmGNManif() override;
+
+    // Clears the bill and the line, for the next entry.
+    void cargo_form();
+    void cargo(const generate::FilaManifiesto &fila);
+    generate::FilaManifiesto fila() const;
+
+    void tipo_transChange();
+    // The checks of "Aceptar"; a refusal keeps the dialog open.
+    void accept() override;
+
+    std::unique_ptr<Ui::Tds_frmGNManif> ui;
+
+private:
+    ObjetosCompartidos &m_objetos;
+};
+
+} // namespace norva::ui

@@ -1,0 +1,179 @@
+#include "ds_frmgeneromanif.h"
+
+#include "cursor_espera.h"
+#include "espera_servicio.h"
+#include "ds_formGNManif.h"
+#include "ui_ds_frmgeneromanif.h"
+
+#include <common/desktop_services.h>
+#include <common/presenter.h>
+#include <model/ds_cabezal.h>
+#include <ui/modal_runner.h>
+#include <ui/shared_objects.h>
+
+#include <QMenu>
+#include <QScopeGuard>
+#include <QStyle>
+
+namespace norva::ui {
+
+namespace {
+
+common::TListItemEx *fila(common::TListViewEx *lista, const generate::FilaManifiesto &f, common::TListItemEx *item)
+{
+    if (!item)
+        item = lista->AddItem();
+    item->setCaption(f.tipoTransporte);
+    item->setSubItems({f.manifiesto, f.arribo, f.conoc, f.linea, f.deposito, f.destino, f.descarga});
+    for (int columna : {2, 6})
+        item->setTextAlignment(columna, Qt::AlignCenter);
+    for (int columna : {3, 4})
+        item->setTextAlignment(columna, Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+} // namespace
+
+Tds_GenerarManif::Tds_GenerarManif(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tds_GenerarManif>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    common::TListViewEx *lista = ui->lista;
+    lista->AddColumn(QStringLiteral("Tipo Manif."), 100);
+    lista->AddColumn(QStringLiteral("Manifiesto"), 100);
+    lista->AddColumn(QStringLiteral("Arribo"), 80, common::ctString, Qt::AlignCenter);
+    lista->AddColumn(QStringLiteral("Conoc."), 50, common::ctString, Qt::AlignRight);
+    lista->AddColumn(QStringLiteral("Linea"), 50, common::ctString, Qt::AlignRight);
+    lista->AddColumn(QStringLiteral("Deposito"), 215);
+    lista->AddColumn(QStringLiteral("Destino"), 80, common::ctString, Qt::AlignCenter);
+    lista->AddColumn(QStringLiteral("Descarga"), 70);
+    lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista->setRootIsDecorated(false);
+    ui->lista_errores->AddColumn(QStringLiteral("Error"), 670);
+    ui->lista_errores->setRootIsDecorated(false);
+    ui->lista_errores->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->lista_errores->setSmallImages({style()->standardIcon(QStyle::SP_MessageBoxCritical)});
+    ui->barra->hide();
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto accion = [this](const char *nombre, const QString &texto, void (Tds_GenerarManif::*metodo)()) {
+        QAction *a = PopupMenu1->addAction(texto, this, metodo);
+        a->setObjectName(QLatin1String(nombre));
+    };
+    accion("Agregar1", QStringLiteral("Agregar"), &Tds_GenerarManif::Agregar1Click);
+    accion("Modificar1", QStringLiteral("Modificar"), &Tds_GenerarManif::Modificar1Click);
+    accion("Eliminar1", QStringLiteral("Eliminar"), &Tds_GenerarManif::Eliminar1Click);
+    PopupMenu1->addSeparator();
+    accion("Pegar1", QStringLiteral("Pegar"), &Tds_GenerarManif::Pegar1Click);
+    lista->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lista, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(ui->lista->viewport()->mapToGlobal(p)); });
+    connect(lista, &QTreeWidget::itemDoubleClicked, this, &Tds_GenerarManif::Modificar1Click);
+    connect(ui->generar, &QToolButton::clicked, this, &Tds_GenerarManif::generarClick);
+}
+
+Tds_GenerarManif::~Tds_GenerarManif() = default;
+
+void Tds_GenerarManif::Agregar1Click()
+{
+    Tds_frmGNManif dialogo(m_objetos, this);
+    dialogo.cargo_form();
+    if (runModal(dialogo) == QDialog::Accepted)
+        fila(ui->lista, dialogo.fila(), nullptr);
+}
+
+void Tds_GenerarManif::Modificar1Click()
+{
+    auto *item = static_cast<common::TListItemEx *>(ui->lista->currentItem());
+    if (!item)
+        return;
+    Tds_frmGNManif dialogo(m_objetos, this);
+    dialogo.cargo(filas().at(ui->lista->indexOfTopLevelItem(item)));
+    if (runModal(dialogo) == QDialog::Accepted)
+        fila(ui->lista, dialogo.fila(), item);
+}
+
+void Tds_GenerarManif::Eliminar1Click()
+{
+    delete ui->lista->currentItem();
+}
+
+void Tds_GenerarManif::Pegar1Click()
+{
+    const QString texto = common::clipboard().text();
+    if (texto.isEmpty())
+        return;
+    ui->Memo->setPlainText(texto);
+    const generate::Pegado pegado = generate::pego_manifiestos(ui->Memo->toPlainText(), m_objetos);
+    for (const generate::FilaManifiesto &f : pegado.filas)
+        agrego_fila(f);
+    if (!pegado.mensajes.isEmpty())
+        common::ShowError(pegado.mensajes.join(QLatin1Char('\n')));
+}
+
+void Tds_GenerarManif::generarClick()
+{
+    if (ui->lista->ItemCount() == 0) {
+        m_objetos.ds_cabezal->Inicializar();
+        return;
+    }
+    const generate::CursorEspera espera;
+    m_corriendo = true;
+    // Also when the run throws: the dialog can be corrected and closed again.
+    const auto fin = qScopeGuard([this] {
+        m_corriendo = false;
+        ui->barra->hide();
+        ui->lista->setEnabled(true);
+        ui->generar->setEnabled(true);
+    });
+    ui->lista->setEnabled(false);
+    ui->barra->setValue(0);
+    ui->barra->show();
+    ui->generar->setEnabled(false);
+    ui->lista_errores->clear();
+    const QStringList errores = generate::generar_manifiesto(m_objetos, filas(), [this](int porcentaje) {
+        ui->barra->setValue(porcentaje);
+        ui->barra->repaint();
+    }, generate::pido_sin_bloquear);
+    ui->barra->hide();
+    for (const QString &error : errores) {
+        if (error.isEmpty())
+            continue;
+        common::TListItemEx *item = ui->lista_errores->AddItem();
+        item->setCaption(error);
+        item->setImageIndex(0);
+    }
+    if (generate::generacion_completa(errores, *m_objetos.ds_cabezal)) {
+        m_corriendo = false;
+        accept();
+    }
+}
+
+void Tds_GenerarManif::reject()
+{
+    if (!m_corriendo)
+        QDialog::reject();
+}
+
+void Tds_GenerarManif::agrego_fila(const generate::FilaManifiesto &f)
+{
+    fila(ui->lista, f, nullptr);
+}
+
+QList<generate::FilaManifiesto> Tds_GenerarManif::filas() const
+{
+    QList<generate::FilaManifiesto> lista;
+    for (int i = 0; i < ui->lista->ItemCount(); ++i) {
+        const common::TListItemEx *item = ui->lista->Item(i);
+        const QStringList sub = item->SubItems();
+        auto col = [&sub](int n) { return n < sub.size() ? sub.at(n) : QString(); };
+        lista.append({item->Caption(), col(0), col(1), col(2), col(3), col(4), col(5), col(6)});
+    }
+    return lista;
+}
+
+} // namespace norva::ui

@@ -1,0 +1,230 @@
+#include "ds_frmgeneromov.h"
+
+#include "cursor_espera.h"
+#include "espera_servicio.h"
+#include "ds_frmnuevomov.h"
+#include "ui_ds_frmgeneromov.h"
+
+#include <common/combo_items.h>
+#include <common/desktop_services.h>
+#include <common/presenter.h>
+#include <common/widgets/combo_fill.h>
+#include <model/catalogs/aduanas.h>
+#include <model/ds_cabezal.h>
+#include <ui/modal_runner.h>
+#include <ui/shared_objects.h>
+
+#include <QApplication>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QStyle>
+
+namespace norva::ui {
+
+namespace {
+
+common::TListItemEx *fila(common::TListViewEx *lista, const generate::Movimiento &m, common::TListItemEx *item)
+{
+    if (!item)
+        item = lista->AddItem();
+    item->setCaption(m.deposito);
+    item->setSubItems({m.stock, m.ano, m.destino, m.descarga});
+    return item;
+}
+
+} // namespace
+
+Tds_formGenerar::Tds_formGenerar(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tds_formGenerar>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    ui->lista->AddColumn(QStringLiteral("Deposito"), 191);
+    ui->lista->AddColumn(QStringLiteral("Stock"), 80);
+    ui->lista->AddColumn(QStringLiteral("Año"), 70);
+    ui->lista->AddColumn(QStringLiteral("Destino"), 65);
+    ui->lista->AddColumn(QStringLiteral("Descarga"), 65);
+    ui->lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->lista->setRootIsDecorated(false);
+    ui->lista_errores->AddColumn(QStringLiteral("Error"), 440);
+    ui->lista_errores->setRootIsDecorated(false);
+    ui->lista_errores->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->lista_errores->setSmallImages({style()->standardIcon(QStyle::SP_MessageBoxCritical)});
+    ui->barra->hide();
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto accion = [this](const char *nombre, const QString &texto, void (Tds_formGenerar::*metodo)()) {
+        QAction *a = PopupMenu1->addAction(texto, this, metodo);
+        a->setObjectName(QLatin1String(nombre));
+    };
+    accion("Agregar1", QStringLiteral("Agregar"), &Tds_formGenerar::Agregar1Click);
+    accion("Modificar1", QStringLiteral("Modificar"), &Tds_formGenerar::Modificar1Click);
+    accion("Eliminar1", QStringLiteral("Eliminar"), &Tds_formGenerar::Eliminar1Click);
+    PopupMenu1->addSeparator();
+    accion("Pegar1", QStringLiteral("Pegar"), &Tds_formGenerar::Pegar1Click);
+    ui->lista->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui->lista, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { PopupMenu1->popup(ui->lista->viewport()->mapToGlobal(p)); });
+    connect(ui->lista, &QTreeWidget::itemDoubleClicked, this, &Tds_formGenerar::Modificar1Click);
+    connect(ui->generar, &QToolButton::clicked, this, &Tds_formGenerar::generarClick);
+    connect(ui->aduanas, &QComboBox::activated, this, &Tds_formGenerar::aduanasChange);
+
+    // FormCreate
+    m_objetos.ds_cabezal->Inicializar();
+    common::ComboItems aduanas;
+    m_objetos.aduanas->cargo_combo(aduanas);
+    common::fillComboBox(ui->aduanas, aduanas);
+    {
+        const QSignalBlocker bloqueo(ui->aduanas);
+        ui->aduanas->setCurrentIndex(ui->aduanas->findText(QStringLiteral("MONTEVIDEO")));
+    }
+    m_objetos.ds_cabezal->CodAdu =
+        ui->aduanas->currentIndex() >= 0 ? m_objetos.aduanas->doy_codigo(ui->aduanas->currentText()) : 0;
+    if (ui->aduanas->currentIndex() < 0 && ui->aduanas->count() == 1) {
+        const QSignalBlocker bloqueo(ui->aduanas);
+        ui->aduanas->setCurrentIndex(0);
+        aduanasChange();
+    }
+}
+
+Tds_formGenerar::~Tds_formGenerar() = default;
+
+void Tds_formGenerar::aduanasChange()
+{
+    m_objetos.ds_cabezal->CodAdu = m_objetos.aduanas->doy_codigo(ui->aduanas->currentText());
+}
+
+void Tds_formGenerar::habilitoAduanas()
+{
+    ui->aduanas->setEnabled(ui->lista->ItemCount() == 0);
+}
+
+void Tds_formGenerar::Agregar1Click()
+{
+    Tds_nuevo_mov dialogo(m_objetos, this);
+    if (ui->lista->ItemCount() > 0) {
+        generate::Movimiento primero = movimientos().first();
+        primero.stock.clear();
+        primero.ano.clear();
+        dialogo.cargo(primero);
+    }
+    if (runModal(dialogo) == QDialog::Accepted)
+        fila(ui->lista, dialogo.movimiento(), nullptr);
+    habilitoAduanas();
+}
+
+void Tds_formGenerar::Modificar1Click()
+{
+    auto *item = static_cast<common::TListItemEx *>(ui->lista->currentItem());
+    if (!item)
+        return;
+    const int i = ui->lista->indexOfTopLevelItem(item);
+    Tds_nuevo_mov dialogo(m_objetos, this);
+    dialogo.cargo(movimientos().at(i));
+    if (runModal(dialogo) == QDialog::Accepted)
+        fila(ui->lista, dialogo.movimiento(), item);
+}
+
+void Tds_formGenerar::Eliminar1Click()
+{
+    delete ui->lista->currentItem();
+    habilitoAduanas();
+}
+
+void Tds_formGenerar::Pegar1Click()
+{
+    const QString texto = common::clipboard().text();
+    if (texto.isEmpty())
+        return;
+    ui->Memo->setPlainText(texto);
+    const generate::Pegado pegado = generate::pego_movimientos(ui->Memo->toPlainText(), m_objetos);
+    for (const generate::Movimiento &m : pegado.movimientos)
+        agrego_movimiento(m);
+    if (!pegado.mensajes.isEmpty())
+        common::ShowError(pegado.mensajes.join(QLatin1Char('\n')));
+}
+
+void Tds_formGenerar::generarClick()
+{
+    if (ui->lista->ItemCount() == 0)
+        return;
+    const generate::CursorEspera espera;
+    m_corriendo = true;
+    // Also when the run throws: the dialog can be corrected and closed again.
+    const auto fin = qScopeGuard([this] {
+        m_corriendo = false;
+        ui->barra->hide();
+        ui->lista->setEnabled(true);
+    habilitoAduanas();
+        ui->generar->setEnabled(true);
+    });
+    ui->lista->setEnabled(false);
+    ui->aduanas->setEnabled(false);
+    ui->barra->setValue(0);
+    ui->barra->show();
+    ui->generar->setEnabled(false);
+    ui->lista_errores->clear();
+    const int aduana =
+        ui->aduanas->currentIndex() >= 0 ? m_objetos.aduanas->doy_codigo(ui->aduanas->currentText()) : 0;
+    const QStringList errores = generate::generar_stock(m_objetos, movimientos(), aduana, listaContenedores,
+                                                        [this](int porcentaje) {
+                                                            ui->barra->setValue(porcentaje);
+                                                            ui->barra->repaint();
+                                                        },
+                                                        generate::pido_sin_bloquear);
+    ui->barra->hide();
+    for (const QString &error : errores) {
+        if (error.isEmpty())
+            continue;
+        common::TListItemEx *item = ui->lista_errores->AddItem();
+        item->setCaption(error);
+        item->setImageIndex(0);
+    }
+    if (generate::generacion_completa(errores, *m_objetos.ds_cabezal)) {
+        m_corriendo = false;
+        accept();
+    }
+}
+
+bool Tds_formGenerar::correspondeContenedor(const QString &numero) const
+{
+    return listaContenedores.contains(numero);
+}
+
+bool Tds_formGenerar::esta_movimiento(const QString &deposito, const QString &movimiento, const QString &ano) const
+{
+    for (const generate::Movimiento &m : movimientos())
+        if (m.deposito == deposito && m.stock == movimiento && m.ano == ano)
+            return true;
+    return false;
+}
+
+void Tds_formGenerar::reject()
+{
+    if (!m_corriendo)
+        QDialog::reject();
+}
+
+void Tds_formGenerar::agrego_movimiento(const generate::Movimiento &movimiento)
+{
+    fila(ui->lista, movimiento, nullptr);
+    habilitoAduanas();
+}
+
+QList<generate::Movimiento> Tds_formGenerar::movimientos() const
+{
+    QList<generate::Movimiento> lista;
+    for (int i = 0; i < ui->lista->ItemCount(); ++i) {
+        const common::TListItemEx *item = ui->lista->Item(i);
+        const QStringList sub = item->SubItems();
+        auto col = [&sub](int n) { return n < sub.size() ? sub.at(n) : QString(); };
+        lista.append({item->Caption(), col(0), col(1), col(2), col(3)});
+    }
+    return lista;
+}
+
+} // namespace norva::ui

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "generacion.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+class QMenu;
+
+namespace Ui {
+class Tds_formGenerar;
+}
+
+namespace norva::ui {
+
+struct ObjetosCompartidos;
+
+// "Generar NORVA por Stock": a list of stock movements, each fetched from the
+// stock lookup service and turned into a line of the shared DS. The dialog
+// closes with OK when every movement became a line; the DS stays unsaved in
+// objetos.ds_cabezal for the DS window.
+class Tds_formGenerar : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tds_formGenerar(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    ~Tds_formGenerar() override;
+
+    void aduanasChange();
+    void Agregar1Click();
+    void Modificar1Click();
+    void Eliminar1Click();
+    // Movements from the clipboard's text, TAB-separated.
+    void Pegar1Click();
+    void generarClick();
+    // Closing is refused while a run waits for the service.
+    void reject() override;
+
+    bool correspondeContenedor(const QString &numero) const;
+    bool esta_movimiento(const QString &deposito, const QString &movimiento, const QString &ano) const;
+
+    void agrego_movimiento(const generate::Movimiento &movimiento);
+    QList<generate::Movimiento> movimientos() const;
+
+    // Container numbers the generated DS keeps; empty keeps every one.
+    QStringList listaContenedores;
+
+    std::unique_ptr<Ui::Tds_formGenerar> ui;
+    QMenu *PopupMenu1 = nullptr;
+
+private:
+    bool m_corriendo = false;
+    void habilitoAduanas();
+
+    ObjetosCompartidos &m_objetos;
+};
+
+} // namespace norva::ui

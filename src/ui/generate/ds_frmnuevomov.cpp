@@ -1,0 +1,110 @@
+#include "ds_frmnuevomov.h"
+
+#include "ui_ds_frmnuevomov.h"
+
+#include <common/clock.h>
+#include <common/combo_items.h>
+#include <common/presenter.h>
+#include <common/widgets/combo_fill.h>
+#include <model/catalogs/deposito.h>
+#include <model/catalogs/lugares.h>
+#include <model/ds_cabezal.h>
+#include <ui/shared_objects.h>
+
+#include <QSignalBlocker>
+
+namespace norva::ui {
+
+namespace {
+
+void elijo(QComboBox *combo, const QString &texto)
+{
+    const QSignalBlocker bloqueo(combo);
+    combo->setCurrentIndex(combo->findText(texto));
+}
+
+} // namespace
+
+Tds_nuevo_mov::Tds_nuevo_mov(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tds_nuevo_mov>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    const int aduana = m_objetos.ds_cabezal->CodAdu;
+    common::ComboItems items;
+    m_objetos.deposito->cargo_combo(items, aduana, 0);
+    items.sort();
+    common::fillComboBox(ui->deposito, items);
+    items = {};
+    m_objetos.deposito->cargo_combo_codigo(items, aduana, 0);
+    items.sort();
+    common::fillComboBox(ui->cod_Depo, items);
+    for (QComboBox *lugar : {ui->destino, ui->descarga}) {
+        items = {};
+        m_objetos.lugares->cargo_combo(items);
+        items.sort();
+        common::fillComboBox(lugar, items);
+    }
+    ui->ano_mov->setInputMask(QStringLiteral("9999;_"));
+    ui->ano_mov->setText(QString::number(common::now().date().year()));
+
+    connect(ui->deposito, &QComboBox::activated, this, &Tds_nuevo_mov::depositoChange);
+    connect(ui->cod_Depo, &QComboBox::activated, this, &Tds_nuevo_mov::cod_DepoChange);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tds_nuevo_mov::accept);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &Tds_nuevo_mov::reject);
+}
+
+Tds_nuevo_mov::~Tds_nuevo_mov() = default;
+
+void Tds_nuevo_mov::cargo(const generate::Movimiento &m)
+{
+    elijo(ui->deposito, m.deposito);
+    depositoChange();
+    ui->nro_stock->setText(m.stock);
+    if (!m.ano.isEmpty())
+        ui->ano_mov->setText(m.ano);
+    elijo(ui->destino, m.destino);
+    elijo(ui->descarga, m.descarga);
+}
+
+generate::Movimiento Tds_nuevo_mov::movimiento() const
+{
+    return {ui->deposito->currentText(), ui->nro_stock->text().trimmed(), ui->ano_mov->text(),
+            ui->destino->currentText(), ui->descarga->currentText()};
+}
+
+void Tds_nuevo_mov::depositoChange()
+{
+    const int codigo = m_objetos.deposito->doy_codigo(ui->deposito->currentText());
+    elijo(ui->cod_Depo, QString::number(codigo));
+}
+
+void Tds_nuevo_mov::cod_DepoChange()
+{
+    elijo(ui->deposito, m_objetos.deposito->doy_nombre(ui->cod_Depo->currentText().toInt()));
+}
+
+void Tds_nuevo_mov::accept()
+{
+    QWidget *foco = nullptr;
+    QString mensaje;
+    if (ui->deposito->currentIndex() < 0) {
+        foco = ui->deposito;
+        mensaje = QStringLiteral("Debe indicar Deposito de Carga");
+    } else if (!generate::stock_valido(ui->nro_stock->text())) {
+        foco = ui->nro_stock;
+        mensaje = QStringLiteral("Debe indicar numero de Stock del deposito");
+    } else if (!generate::ano_valido(ui->ano_mov->text())) {
+        foco = ui->ano_mov;
+        mensaje = QStringLiteral("Año del movimiento incorrecto");
+    }
+    if (!foco) {
+        QDialog::accept();
+        return;
+    }
+    common::ShowError(mensaje);
+    foco->setFocus();
+}
+
+} // namespace norva::ui

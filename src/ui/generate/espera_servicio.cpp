@@ -1,0 +1,23 @@
+#include "espera_servicio.h"
+
+#include <QEventLoop>
+#include <QThread>
+
+#include <memory>
+
+namespace norva::ui::generate {
+
+PedidoServicio pido_sin_bloquear(const QString &url)
+{
+    PedidoServicio resultado;
+    QEventLoop bucle;
+    std::unique_ptr<QThread> hilo(QThread::create([&resultado, url] { resultado = pido_servicio(url); }));
+    // Queued: the quit reaches the loop even when the request ends before exec() starts.
+    QObject::connect(hilo.get(), &QThread::finished, &bucle, &QEventLoop::quit, Qt::QueuedConnection);
+    hilo->start();
+    bucle.exec();
+    hilo->wait();
+    return resultado;
+}
+
+} // namespace norva::ui::generate

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <ui/consulta_servicio.h>
+
+#include <QString>
+
+namespace norva::ui::generate {
+
+// pido_servicio on a thread of its own, with the event loop turning until it
+// ends: the window repaints and moves while the request waits (the caller
+// keeps the controls that would change the run disabled).
+PedidoServicio pido_sin_bloquear(const QString &url);
+
+} // namespace norva::ui::generate
