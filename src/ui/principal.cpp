@@ -5,6 +5,12 @@
 #include "browse/ds_formleer.h"
 #include "ds/ds_ppal.h"
 #include "impresion.h"
+#include "master/master_comandos.h"
+#include "master/tacerca_norva.h"
+#include "master/tconfiguracion.h"
+#include "master/tfrmlistacons.h"
+#include "master/tlugar.h"
+#include "master/tnuevo_consign.h"
 #include "master/validar_usuario.h"
 #include "modal_runner.h"
 #include "shared_objects.h"
@@ -179,6 +185,20 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->ToolButton15, &QAction::triggered, this, &TPrincipal::Imprimir1Click);
     connect(ui->Imprimir1, &QAction::triggered, this, &TPrincipal::Imprimir1Click);
     connect(ui->SQL1, &QAction::triggered, this, &TPrincipal::SQL1Click);
+    connect(ui->Configuracion1, &QAction::triggered, this, &TPrincipal::Configuracion1Click);
+    connect(ui->Acercade2, &QAction::triggered, this, &TPrincipal::Acercade2Click);
+    connect(ui->Nuevo1, &QAction::triggered, this, [this] {
+        comando(QStringLiteral("Nuevo Transportista"), [this] { master::transportista_nuevo(m_objetos, this); });
+    });
+    connect(ui->Modificar1, &QAction::triggered, this, [this] {
+        comando(QStringLiteral("Modificar Transportista"), [this] { master::transportista_modificar(m_objetos, this); });
+    });
+    connect(ui->Eliminar1, &QAction::triggered, this, [this] {
+        comando(QStringLiteral("Eliminar Transportista"), [this] { master::transportista_eliminar(m_objetos, this); });
+    });
+    connect(ui->Nuevo2, &QAction::triggered, this, [this] { dialogo<Tnuevo_consign>(QStringLiteral("Nuevo Consignatario")); });
+    connect(ui->Listar1, &QAction::triggered, this, [this] { dialogo<TfrmListaCons>(QStringLiteral("Listar Consignatarios")); });
+    connect(ui->Nuevo3, &QAction::triggered, this, [this] { dialogo<Tlugar>(QStringLiteral("Nuevo Lugar")); });
 
     // The client area is what lies below the menu bar.
     resize(823, 421 + ui->MainMenu1->sizeHint().height());
@@ -275,6 +295,32 @@ void TPrincipal::Imprimir1Click()
     comando(QStringLiteral("Imprimir DS"), [this] {
         if (elijo_ds(QString()))
             imprimo_ds_actual(m_objetos);
+    });
+}
+
+template<typename Dialogo>
+void TPrincipal::dialogo(const QString &descripcion)
+{
+    comando(descripcion, [this] {
+        Dialogo d(m_objetos, this);
+        runModal(d);
+    });
+}
+
+void TPrincipal::Configuracion1Click()
+{
+    comando(QStringLiteral("Configuracion"), [this] {
+        Tconfiguracion d(m_objetos, this);
+        d.cargo_form();
+        runModal(d);
+    });
+}
+
+void TPrincipal::Acercade2Click()
+{
+    comando(QStringLiteral("Acerca de"), [this] {
+        Tacerca_norva d(this);
+        runModal(d);
     });
 }
 

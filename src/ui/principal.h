@@ -39,6 +39,11 @@ private:
     void Abrir1Click();
     void Eliminar3Click();
     void Imprimir1Click();
+    void Configuracion1Click();
+    void Acercade2Click();
+    // Runs a dialog made for the command as it is.
+    template<typename Dialogo>
+    void dialogo(const QString &descripcion);
     void SQL1Click();
 
     // The browser limited to tipo_oper (empty for all); on OK the chosen DS is

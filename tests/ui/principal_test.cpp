@@ -246,12 +246,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<bool>("disponible");
         for (const char *n : {"btnAutos", "btnChoferes", "ToolButton15", "Imprimir1", "Nueva1", "Abrir1",
-                              "Eliminar3", "SQL1"})
+                              "Eliminar3", "SQL1", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2", "Listar1",
+                              "Nuevo3", "Configuracion1", "Acercade2"})
             QTest::newRow(n) << QString::fromLatin1(n) << true;
-        for (const char *n : {"ToolButton17", "ToolButton19", "ToolButton21", "ToolButton23",
-                              "ToolButton26", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2",
-                              "Listar1", "Nuevo3", "Configuracion1", "ActualizarEstadosdelaDST1", "Acercade2",
-                              "Remoto1"})
+        for (const char *n : {"ToolButton17", "ToolButton19", "ToolButton21", "ToolButton23", "ToolButton26",
+                              "ActualizarEstadosdelaDST1", "Remoto1"})
             QTest::newRow(n) << QString::fromLatin1(n) << false;
     }
 
@@ -283,15 +282,49 @@ private Q_SLOTS:
         principal.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&principal));
         QAction *configuracion = accion(principal, QStringLiteral("Configuracion1"));
-        configuracion->setEnabled(true); // its dialog comes later
         QSignalSpy disparos(configuracion, &QAction::triggered);
+        norva::test::ScopedModalScript script;
+        script->thenReject().thenReject();
         auto *boton = principal.findChild<QToolButton *>(QStringLiteral("btnChoferes"));
         boton->setFocus();
         QTest::keyClick(boton, Qt::Key_F4);
         QCOMPARE(disparos.count(), 1);
+        // The dialog took the activation; the user comes back to the window.
+        principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&principal));
         principal.statusBar()->setFocus();
         QTest::keyClick(principal.statusBar(), Qt::Key_F4);
         QCOMPARE(disparos.count(), 2);
+        QCOMPARE(script->shown(), (QStringList{QStringLiteral("Tconfiguracion"), QStringLiteral("Tconfiguracion")}));
+    }
+
+    void masterDataCommandsOpenTheirDialogs_data()
+    {
+        QTest::addColumn<QString>("orden");
+        QTest::addColumn<QString>("dialogo");
+        QTest::newRow("Transportistas > Nuevo") << "Nuevo1" << "Tnuevo_transp";
+        QTest::newRow("Transportistas > Modificar") << "Modificar1" << "TPido_nombre";
+        QTest::newRow("Transportistas > Eliminar") << "Eliminar1" << "TPido_nombre";
+        QTest::newRow("Consignatarios > Nuevo") << "Nuevo2" << "Tnuevo_consign";
+        QTest::newRow("Consignatarios > Listar") << "Listar1" << "TfrmListaCons";
+        QTest::newRow("Lugares > Nuevo") << "Nuevo3" << "Tlugar";
+        QTest::newRow("Configuracion") << "Configuracion1" << "Tconfiguracion";
+        QTest::newRow("Acerca de...") << "Acercade2" << "Tacerca_norva";
+    }
+
+    // Each entry opens its dialog; cancelled, nothing follows it.
+    void masterDataCommandsOpenTheirDialogs()
+    {
+        QFETCH(QString, orden);
+        QFETCH(QString, dialogo);
+        norva::test::ScopedRecordingPresenter recorder;
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedModalScript script;
+        script->thenReject();
+        accion(principal, orden)->trigger();
+        QCOMPARE(script->shown(), QStringList{dialogo});
+        QCOMPARE(script->unexpected(), 0);
+        QVERIFY(recorder->calls().isEmpty());
     }
 
     void nuevaOpensABlankDs_data()

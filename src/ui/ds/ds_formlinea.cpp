@@ -18,6 +18,7 @@
 #include <model/catalogs/tipo_transp.h>
 #include <model/ds_cabezal.h>
 #include <model/tablas.h>
+#include <ui/master/tlugar.h>
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
 
@@ -63,10 +64,6 @@ Tds_frmlinea::Tds_frmlinea(ObjetosCompartidos &objetos, QWidget *parent)
         lugar->lineEdit()->setMaxLength(model::tablas::ancho(model::tablas::ds000008, "codigo"));
     for (QComboBox *combo : {ui->consignatario, ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga})
         combo->setInsertPolicy(QComboBox::NoInsert);
-    for (QPushButton *nuevo : {ui->btnEmbarque, ui->btnDestino, ui->btnDescarga}) {
-        nuevo->setEnabled(false);
-        nuevo->setToolTip(QStringLiteral("No disponible todavia"));
-    }
     ui->asociaciones->setColumnWidth(0, 110);
     ui->asociaciones->setColumnWidth(1, 110);
     ui->asociaciones->setColumnWidth(2, 150);
@@ -92,11 +89,31 @@ Tds_frmlinea::Tds_frmlinea(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->Eliminar1, &QAction::triggered, this, &Tds_frmlinea::Eliminar1Click);
     connect(ui->Alta1, &QAction::triggered, this, [this] { marcoAsociacion(QStringLiteral("A")); });
     connect(ui->Modificacin1, &QAction::triggered, this, [this] { marcoAsociacion(QStringLiteral("M")); });
+    connect(ui->btnEmbarque, &QPushButton::clicked, this, [this] { nuevoLugar(ui->puerto_embarque); });
+    connect(ui->btnDestino, &QPushButton::clicked, this, [this] { nuevoLugar(ui->puerto_destino); });
+    connect(ui->btnDescarga, &QPushButton::clicked, this, [this] { nuevoLugar(ui->puerto_descarga); });
     connect(ui->asociaciones, &QTreeWidget::itemDoubleClicked, this, &Tds_frmlinea::Modificar1Click);
     connect(ui->asociaciones, &QWidget::customContextMenuRequested, this, &Tds_frmlinea::muestroMenu);
 }
 
 Tds_frmlinea::~Tds_frmlinea() = default;
+
+void Tds_frmlinea::nuevoLugar(QComboBox *elegido)
+{
+    Tlugar lugar(m_objetos, this);
+    if (runModal(lugar) != QDialog::Accepted)
+        return;
+    QComboBox *const lugares[] = {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga};
+    QStringList anteriores;
+    for (QComboBox *combo : lugares)
+        anteriores << combo->currentText();
+    common::ComboItems items;
+    m_objetos.lugares->cargo_combo(items);
+    for (int i = 0; i < 3; ++i) {
+        lleno(lugares[i], items, false);
+        seleccionoTexto(lugares[i], lugares[i] == elegido ? lugar.codigo() : anteriores[i]);
+    }
+}
 
 void Tds_frmlinea::cargo_form()
 {

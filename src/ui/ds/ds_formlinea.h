@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+class QComboBox;
+
 namespace Ui {
 class Tds_frmlinea;
 }
@@ -58,6 +60,9 @@ private:
     void Modificar1Click();
     void Eliminar1Click();
     void marcoAsociacion(const QString &letra);
+    // "Nuevo" beside a place: a new place reference; the three place combos
+    // take the refreshed list, elegido the new place, the others what they showed.
+    void nuevoLugar(QComboBox *elegido);
     // The association list's selected row; -1 when none.
     int filaElegida() const;
     void muestroMenu(const QPoint &pos);

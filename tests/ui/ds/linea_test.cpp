@@ -25,6 +25,9 @@
 #include <ui/shared_objects.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QLocale>
 
 #include <memory>
@@ -708,11 +711,57 @@ private Q_SLOTS:
         QCOMPARE(d->ui->descripcion->maxLength(), 85);
         QCOMPARE(d->ui->marcas->maxLength(), 60);
         QCOMPARE(d->ui->ncm->maxLength(), 10);
-        for (QPushButton *b : {d->ui->btnEmbarque, d->ui->btnDestino, d->ui->btnDescarga}) {
-            QVERIFY(!b->isEnabled());
-            QCOMPARE(b->toolTip(), QStringLiteral("No disponible todavia"));
-        }
+        for (QPushButton *b : {d->ui->btnEmbarque, d->ui->btnDestino, d->ui->btnDescarga})
+            QVERIFY(b->isEnabled());
         QVERIFY(d->ui->BitBtn1->isDefault());
+    }
+
+    void lineaNuevoLugar_data()
+    {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<int>("elegido"); // 0 shipment, 1 destination, 2 unloading
+        QTest::newRow("Embarque") << "btnEmbarque" << 0;
+        QTest::newRow("Destino") << "btnDestino" << 1;
+        QTest::newRow("Descarga") << "btnDescarga" << 2;
+    }
+
+    // "Nuevo" beside a place defines a reference; its combo selects it, the
+    // other two keep what they showed; a cancelled dialog changes nothing.
+    void lineaNuevoLugar()
+    {
+        QFETCH(QString, boton);
+        QFETCH(int, elegido);
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
+        l.PuerEmb = QStringLiteral("UY MVD");
+        l.PuerDestino = QStringLiteral("UY MVD");
+        auto d = abroLinea(l);
+        QComboBox *const lugares[] = {d->ui->puerto_embarque, d->ui->puerto_destino, d->ui->puerto_descarga};
+        QStringList antes;
+        for (QComboBox *c : lugares)
+            antes << c->currentText();
+        test::ScopedModalScript script;
+        QString codigo;
+        script->thenReject().then([&](QDialog &dialogo) {
+            auto *pais = dialogo.findChild<QComboBox *>(QStringLiteral("pais"));
+            pais->setCurrentIndex(pais->findText(QStringLiteral("URUGUAY")));
+            Q_EMIT pais->activated(pais->currentIndex());
+            auto *lugar = dialogo.findChild<QComboBox *>(QStringLiteral("lugares"));
+            lugar->setCurrentIndex(lugar->findText(QStringLiteral("MONTEVIDEO")));
+            Q_EMIT lugar->activated(lugar->currentIndex());
+            codigo = dialogo.findChild<QLineEdit *>(QStringLiteral("codigo"))->text();
+            dialogo.accept();
+        });
+        auto *nuevo = d->findChild<QPushButton *>(boton);
+        nuevo->click();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(lugares[i]->currentText(), antes[i]);
+        nuevo->click();
+        QCOMPARE(script->shown(), (QStringList{QStringLiteral("Tlugar"), QStringLiteral("Tlugar")}));
+        QVERIFY(!codigo.isEmpty());
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(lugares[i]->findText(codigo) >= 0);
+            QCOMPARE(lugares[i]->currentText(), i == elegido ? codigo : antes[i]);
+        }
     }
 
     // Choosing a kind name selects its code and the other way round.
