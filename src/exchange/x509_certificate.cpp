@@ -143,6 +143,9 @@ TX509Certificate::TX509Certificate()
 
 bool TX509Certificate::LoadByCommonName(const QString &CommonName)
 {
+    // No name is given: a certificate without common name is not it.
+    if (CommonName.isEmpty())
+        return false;
     const QDateTime now = common::now();
     std::optional<StoredCertificate> found;
     for (const StoredCertificate &candidate : WinStorage.certificates())
