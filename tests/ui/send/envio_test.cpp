@@ -242,6 +242,7 @@ private Q_SLOTS:
 
     void cleanupTestCase()
     {
+        objetos().TSoapDNA.reset();
         m_relay.reset();
         m_base.reset();
         m_prompt.reset();
@@ -253,7 +254,10 @@ private Q_SLOTS:
     {
         test::execAll(db(), {QStringLiteral("delete from ds000001"), QStringLiteral("delete from ds000002"),
                              QStringLiteral("delete from ds000012")});
+        // The relay client's kept-alive connection goes first, so the old relay stops at once.
+        objetos().TSoapDNA.reset();
         m_relay = std::make_unique<test::FakeRelay>(m_caFile);
+        objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
         common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", m_relay->baseUrl());
         common::WriteUserSetting(QStringLiteral("CERT") + kRuc, kCertificado);
         *objetos().configuracion = exchange::ds_configuracion();
