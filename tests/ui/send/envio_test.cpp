@@ -624,6 +624,21 @@ private Q_SLOTS:
         QCOMPARE(cargo(ids.value("OP-1"))->estado, 1);
     }
 
+    // With nothing checked a run posts nothing and keeps the stored errors; one run per opening all the same.
+    void envioSinMarcar()
+    {
+        const int id = guardo({QStringLiteral("OP-1"), 0, 4});
+        test::exec(db(), QStringLiteral("insert into ds000012 (id_ds, orden, codigoerror) values (%1, 0, 'E1')").arg(id));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenviows d(objetos(), nullptr);
+        auto *enviar = control<QPushButton>(d, "BitBtn1");
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QVERIFY(!enviar->isEnabled());
+        QCOMPARE(presenter->calls().size(), 0);
+        QCOMPARE(m_relay->requests().size(), 0);
+        QCOMPARE(test::count(db(), QStringLiteral("ds000012")), 1);
+    }
+
     // A run from the dialog: one DS numbered, one refused, one not checked.
     void envioDesdeElDialogo()
     {
