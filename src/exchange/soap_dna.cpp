@@ -1,5 +1,7 @@
 #include "soap_dna.h"
 
+#include "private_files.h"
+
 #include <common/text_routines.h>
 #include <common/clock.h>
 #include <common/cp1252.h>
@@ -10,17 +12,6 @@
 #include <common/slot.h>
 #include <common/zip/zip_buffer.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#include <cerrno>
-#include <cstring>
-#include <stdexcept>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace norva::exchange {
 
@@ -149,53 +140,6 @@ QString userKey()
     return QStringLiteral("Software\\Tramacorp\\") + common::programName();
 }
 
-// The archive holds signed messages and the authority's answers: for the user
-// alone. A folder or file found open to others is closed again.
-constexpr mode_t kArchiveFolderMode = 0700;
-constexpr mode_t kArchiveFileMode = 0600;
-
-[[noreturn]] void archiveFailure(const QString &what, const QString &path)
-{
-    throw std::runtime_error((what + u' ' + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)))
-                                 .toStdString());
-}
-
-// False when the folder cannot be made (something else is in its place).
-bool makeArchiveFolder(const QString &folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    if (!QDir().mkpath(QFileInfo(folder).path()))
-        return false;
-    if (::mkdir(path.constData(), kArchiveFolderMode) != 0 && errno != EEXIST)
-        return false;
-    struct stat info = {};
-    if (::stat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return false;
-    if ((info.st_mode & 07777) != kArchiveFolderMode && ::chmod(path.constData(), kArchiveFolderMode) != 0)
-        archiveFailure(QStringLiteral("closing the folder"), folder);
-    return true;
-}
-
-// Writes the file whole, 0600; a link put in its place is not followed.
-void writeArchiveFile(const QString &name, const QByteArray &text)
-{
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
-                          kArchiveFileMode);
-    if (fd < 0)
-        archiveFailure(QStringLiteral("writing"), name);
-    QFile file;
-    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw std::runtime_error(("writing " + name + ": " + file.errorString()).toStdString());
-    }
-    struct stat info = {};
-    if (::fstat(fd, &info) != 0
-        || ((info.st_mode & 07777) != kArchiveFileMode && ::fchmod(fd, kArchiveFileMode) != 0))
-        archiveFailure(QStringLiteral("closing"), name);
-    if (file.write(text) != text.size() || !file.flush())
-        throw std::runtime_error(("writing " + name + ": " + file.errorString()).toStdString());
-}
-
 } // namespace
 
 std::shared_ptr<PostingCursor> setPostingCursor(std::shared_ptr<PostingCursor> cursor)
@@ -303,11 +247,12 @@ void TSoapDNA::salvo_intercambio(const QString &kind, const QString &tipo, const
     if (!guardo_intercambio_activo())
         return;
     const QString folder = intercambioFolder();
-    if (!makeArchiveFolder(folder)) {
+    if (!makePrivateFolder(folder)) {
         common::ShowError(QStringLiteral("Se establecio guardar archivos de Intercambio y no se pudo crear ") + folder);
         return;
     }
-    writeArchiveFile(folder + u'/' + tipo + u'_' + kind + QStringLiteral(".xml"), linesAsCp1252(lines));
+    // The archive holds signed messages and the authority's answers: for the user alone.
+    writePrivateFile(folder + u'/' + tipo + u'_' + kind + QStringLiteral(".xml"), linesAsCp1252(lines));
 }
 
 } // namespace norva::exchange

@@ -35,7 +35,7 @@ public:
 
     // Loads the last certificate of the store, in store order, whose subject
     // common name is CommonName (case-sensitive) and that has not yet expired.
-    // On failure nothing changes.
+    // On failure nothing changes. An empty name loads nothing.
     bool LoadByCommonName(const QString &CommonName);
     // The common names for the certificate combo box, sorted as the combo
     // shows them: with vigentes only those valid three hours from now, with Pk

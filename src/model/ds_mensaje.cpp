@@ -185,7 +185,7 @@ void ds_mensaje::verificarContenedores() const
     }
 }
 
-QString ds_mensaje::escribir(int tipo_decla, const QString &Nro_Decla, const QString &idLugar)
+QString ds_mensaje::escribir(int tipo_decla, const QString &Nro_Decla, const QString &idLugar, bool repite_envio)
 {
     const QString ns = namespaceDae();
     if (ns.isEmpty()) {
@@ -198,7 +198,9 @@ QString ds_mensaje::escribir(int tipo_decla, const QString &Nro_Decla, const QSt
     verificarContenedores();
 
     const QDateTime ahora = common::now();
-    if (m_ds.ds == 0) {
+    // A repeat keeps the send number customs may already hold for the DS.
+    const bool conservaEnvio = repite_envio && m_ds.NroEnv > 0 && m_ds.AnoEnv > 0;
+    if (m_ds.ds == 0 && !conservaEnvio) {
         m_ds.NroEnv = m_fuentes.config.proximo_envio();
         m_ds.AnoEnv = ahora.date().year();
     }
@@ -419,9 +421,9 @@ void ds_mensaje::documentos()
 }
 
 QString ds_cabezal::DAE_Ms(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
-                           const ds_mensaje_fuentes &fuentes)
+                           const ds_mensaje_fuentes &fuentes, bool repite_envio)
 {
-    return ds_mensaje(*this, fuentes).escribir(tipo_decla, Nro_Decla, idLugar);
+    return ds_mensaje(*this, fuentes).escribir(tipo_decla, Nro_Decla, idLugar, repite_envio);
 }
 
 } // namespace norva::model

@@ -1,0 +1,261 @@
+// Sending 20 DSs of 50 lines each to the fake relay (one kept-alive
+// connection) through the send run, as the send dialog does: each DS looked
+// up and loaded, its message written, parsed, signed, posted as "MS" and its
+// answer read and applied, the answer errors saved at the end. Next to it the
+// floor: the same messages written from the DSs already in memory, signed in
+// process by xmlsec with the key loaded, and posted with plain libcurl on one
+// easy handle, the answer taken as it comes.
+#include "ds_grande.h"
+#include "ratio_reporter.h"
+#include "sqlite_bench_environment.h"
+
+#include "fakes/fake_http_server.h"
+#include "fakes/fake_relay.h"
+#include "fakes/scripted_pass_phrase.h"
+#include "fakes/test_pki.h"
+
+#include <common/settings.h>
+#include <exchange/certificate_store.h>
+#include <exchange/library_guard.h>
+#include <model/catalogs/consignatario.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/catalogs/reference_data.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_declarantes.h>
+#include <model/ds_mensaje.h>
+#include <ui/send/envio_ds.h>
+#include <ui/shared_objects.h>
+
+#include <benchmark/benchmark.h>
+
+#include <curl/curl.h>
+#include <libxml/c14n.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <xmlsec/crypto.h>
+#include <xmlsec/templates.h>
+#include <xmlsec/xmldsig.h>
+#include <xmlsec/xmlsec.h>
+
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace norva;
+using namespace norva::bench;
+
+namespace {
+
+constexpr int kDss = 20;
+constexpr int kLineasPorDs = 50;
+const QString kRuc = QStringLiteral("211234560018");
+const QString kDeclarante = QStringLiteral("AGENCIA BENCH");
+const QString kLugar = QStringLiteral("0123");
+// An answer the DS does not act on, so every iteration sends the same DSs.
+const QByteArray kRespuesta = "<DAERespuesta><Respuestas></Respuestas></DAERespuesta>";
+
+std::unique_ptr<common::DBConn> g_db;
+std::unique_ptr<ui::ObjetosCompartidos> g_objetos;
+std::unique_ptr<test::FakeRelay> g_relay;
+QStringList g_numeros;
+QString g_keyFile;
+QString g_certFile;
+
+void encolo_respuestas()
+{
+    for (int i = 0; i < kDss; ++i)
+        g_relay->enqueue(test::ScriptedAnswer{200, kRespuesta, QStringLiteral("text/xml"), 0});
+}
+
+void BM_EnvioDs(benchmark::State &state)
+{
+    ui::send::EnvioDs envio(*g_objetos);
+    for (auto _ : state) {
+        state.PauseTiming();
+        encolo_respuestas();
+        state.ResumeTiming();
+        const auto filas = envio.enviar(kDeclarante, g_numeros);
+        if (!filas || filas->size() != kDss || !filas->last().resultado.isEmpty()) {
+            state.SkipWithError("the send run did not send every DS");
+            return;
+        }
+    }
+}
+
+size_t guardoRespuesta(char *datos, size_t tamano, size_t n, void *destino)
+{
+    static_cast<std::string *>(destino)->append(datos, tamano * n);
+    return tamano * n;
+}
+
+void BM_PisoEnvio(benchmark::State &state)
+{
+    // The DSs in memory, loaded outside the timing.
+    model::config_ds config(*g_db);
+    model::empresa_transportista transportistas(*g_db);
+    model::consignatario consignatarios(*g_db);
+    model::ds_declarantes declarantes(config, QStringLiteral("NORVA"));
+    const model::ds_mensaje_fuentes fuentes{config, transportistas, consignatarios, declarantes};
+    std::vector<std::unique_ptr<model::ds_cabezal>> dss;
+    for (const QString &numero : g_numeros) {
+        auto c = std::make_unique<model::ds_cabezal>(*g_db);
+        c->Cargo(c->doy_id_por_numero(numero));
+        dss.push_back(std::move(c));
+    }
+    xmlSecKeyPtr key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr,
+                                              nullptr);
+    if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0) {
+        state.SkipWithError("xmlsec cannot load the key");
+        return;
+    }
+    const QByteArray url = (g_relay->baseUrl() + QStringLiteral("/soap/asMS.exe")).toUtf8();
+    CURL *curl = curl_easy_init();
+    curl_slist *cabeceras = curl_slist_append(nullptr, "Expect:");
+    std::string respuesta;
+    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabeceras);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guardoRespuesta);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &respuesta);
+    curl_easy_setopt(curl, CURLOPT_PROXY, "");
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        encolo_respuestas();
+        state.ResumeTiming();
+        for (const auto &ds : dss) {
+            const QByteArray texto = ds->DAE_Ms(4, kRuc, kLugar, fuentes).toUtf8();
+            xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr, XML_PARSE_NONET);
+            xmlNodePtr firma = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
+                                                         nullptr);
+            xmlAddChild(xmlDocGetRootElement(doc), firma);
+            xmlNodePtr referencia = xmlSecTmplSignatureAddReference(firma, xmlSecTransformSha1Id, nullptr,
+                                                                    BAD_CAST "", nullptr);
+            xmlSecTmplReferenceAddTransform(referencia, xmlSecTransformEnvelopedId);
+            xmlSecTmplX509DataAddCertificate(
+                xmlSecTmplKeyInfoAddX509Data(xmlSecTmplSignatureEnsureKeyInfo(firma, nullptr)));
+            xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
+            ctx->signKey = xmlSecKeyDuplicate(key);
+            if (xmlSecDSigCtxSign(ctx, firma) < 0)
+                state.SkipWithError("xmlsec cannot sign");
+            xmlChar *firmado = nullptr;
+            const int tamano = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &firmado);
+            // The relay reads ISO-8859-1; the message holds nothing beyond it.
+            const QByteArray cuerpo =
+                QString::fromUtf8(reinterpret_cast<const char *>(firmado), tamano).toLatin1() + "\r\n";
+
+            curl_mime *form = curl_mime_init(curl);
+            curl_mimepart *campo = curl_mime_addpart(form);
+            curl_mime_name(campo, "upload");
+            curl_mime_data(campo, "Upload", CURL_ZERO_TERMINATED);
+            curl_mimepart *archivo = curl_mime_addpart(form);
+            curl_mime_name(archivo, "upload=Upload");
+            curl_mime_filename(archivo, "MS.xml");
+            curl_mime_data(archivo, cuerpo.constData(), size_t(cuerpo.size()));
+            curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
+            respuesta.clear();
+            if (curl_easy_perform(curl) != CURLE_OK)
+                state.SkipWithError("the post failed");
+            benchmark::DoNotOptimize(respuesta.data());
+            curl_mime_free(form);
+            xmlFree(firmado);
+            xmlSecDSigCtxDestroy(ctx);
+            xmlFreeDoc(doc);
+        }
+    }
+    curl_easy_cleanup(curl);
+    curl_slist_free_all(cabeceras);
+    xmlSecKeyDestroy(key);
+}
+
+BENCHMARK(BM_PisoEnvio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EnvioDs)->Unit(benchmark::kMillisecond);
+
+// The DSs: numbered and with a transaction number, so neither path draws a counter.
+bool guardo_dss()
+{
+    model::ds_cabezal &c = *g_objetos->ds_cabezal;
+    for (int i = 0; i < kDss; ++i) {
+        llenar(c);
+        while (c.lineas.Count() > kLineasPorDs)
+            c.lineas.Delete(c.lineas.Count() - 1);
+        c.numero = QStringLiteral("BENCH-%1").arg(i + 1);
+        c.NombreDcl = kDeclarante;
+        c.CodAdu = 1;
+        c.ds = 1000 + i;
+        c.AnoEnv = 2026;
+        c.NroEnv = 500 + i;
+        c.estado = 1;
+        c.TpoRgC = QStringLiteral("M");
+        c.idtransaccion = QStringLiteral("0123%1").arg(i + 1, 10, 10, QLatin1Char('0'));
+        c.Salvo();
+        g_numeros << c.numero;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    SqliteBenchEnvironment bench(argv[0]);
+    if (!bench.ok())
+        return 1;
+    exchange::LibraryGuard libraries;
+    test::ScopedPassPhrase prompt(QStringLiteral("bench"));
+    test::clearProxyEnvironment();
+    g_db = bench.env().connect();
+    test::TestEnvironment::dropAllTables(*g_db);
+    common::setProgramName(QStringLiteral("NORVA"));
+    model::loadReferenceData(*g_db, model::referenceDataDir());
+    g_objetos = ui::crear_objetos(*g_db, *g_db);
+    ui::creo_esquema_ds(*g_objetos, *g_db);
+    common::WriteIniSetting(QString(), QLatin1String(model::ds_mensaje::seccionNamespace),
+                            QLatin1String(model::ds_mensaje::claveNamespace), QStringLiteral("urn:norva:bench:dae"));
+    model::config_ds &config = *g_objetos->config_ds;
+    config.cargo();
+    config.ruc = kRuc;
+    config.nombre = kDeclarante;
+    config.idlugar = kLugar;
+    config.salvo();
+
+    QTemporaryDir dir;
+    test::TestPki pki;
+    test::CertSpec spec;
+    spec.subject = {{"C", "UY"}, {"serialNumber", "RUC" + kRuc}, {"CN", "Bench"}};
+    const test::TestCertificate cert = pki.issue(spec);
+    const QString caFile = dir.filePath(QStringLiteral("ca.pem"));
+    g_keyFile = dir.filePath(QStringLiteral("key.pem"));
+    g_certFile = dir.filePath(QStringLiteral("cert.pem"));
+    const QString p12 = dir.filePath(QStringLiteral("bench.p12"));
+    if (!test::TestPki::writeFile(caFile, pki.authority().pem()) || !test::TestPki::writeFile(g_keyFile, cert.key.pem())
+        || !test::TestPki::writeFile(g_certFile, cert.pem())
+        || !test::TestPki::writeFile(p12, test::TestPki::pkcs12(cert, cert.key, "bench", "Bench", false))) {
+        std::fprintf(stderr, "send_bench: cannot write the test key\n");
+        return 1;
+    }
+    exchange::CertificateStore().importPkcs12(p12, QStringLiteral("bench"));
+    common::WriteUserSetting(QStringLiteral("CERT") + kRuc, QStringLiteral("Bench"));
+    g_relay = std::make_unique<test::FakeRelay>(caFile);
+    common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"), g_relay->baseUrl());
+    guardo_dss();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter({{std::string("BM_EnvioDs"), std::string("BM_PisoEnvio")}});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The relay checked each post's signature.
+    const QList<test::RelayRequest> posts = g_relay->requests();
+    int malas = 0;
+    for (const test::RelayRequest &r : posts)
+        malas += r.signatureValid ? 0 : 1;
+    std::printf("posts %lld, with a bad signature %d\n", static_cast<long long>(posts.size()), malas);
+    benchmark::Shutdown();
+    g_relay.reset();
+    g_objetos.reset();
+    g_db.reset();
+    return malas == 0 ? 0 : 1;
+}

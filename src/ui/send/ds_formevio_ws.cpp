@@ -1,0 +1,155 @@
+#include "ds_formevio_ws.h"
+
+#include "envio_ds.h"
+#include "ui_ds_formevio_ws.h"
+
+#include <common/combo_items.h>
+#include <common/list_row.h>
+#include <common/presenter.h>
+#include <common/settings.h>
+#include <common/widgets/combo_fill.h>
+#include <common/widgets/list_fill.h>
+#include <common/widgets/list_view_ex.h>
+#include <model/catalogs/ds_tipos_operacion.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_declarantes.h>
+#include <ui/shared_objects.h>
+
+#include <QMenu>
+#include <QSignalBlocker>
+
+#include <exception>
+
+namespace norva::ui {
+
+namespace {
+
+using common::TListItemEx;
+
+// Positions of the list's columns.
+enum Columna { colNumero, colNroDs, colOperacion, colTipoEnvio, colMensaje, colResultado };
+
+const QString kSeccion = QStringLiteral("DS");
+const QString kClaveDeclarante = QStringLiteral("DECLARANTEENVIO");
+
+} // namespace
+
+Tdsenviows::Tdsenviows(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tdsenviows>())
+    , PopupMenu1(new QMenu(this))
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+
+    common::TListViewEx *lista = ui->Lista;
+    lista->AddColumn(QStringLiteral("Numero"), 150);
+    lista->AddColumn(QStringLiteral("Nro DS"), 80, common::ctNumber, Qt::AlignRight);
+    lista->AddColumn(QStringLiteral("Operacion"), 120);
+    lista->AddColumn(QStringLiteral("Tipo Envio"), 120);
+    lista->AddColumn(QStringLiteral("Mensaje"), 100);
+    lista->AddColumn(QStringLiteral("Resultado"), 250);
+    lista->setCheckboxes(true);
+    lista->setColumnSorted(true);
+    lista->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lista->setRootIsDecorated(false);
+
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1->addAction(ui->Marcarcomoenviado1);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ui->Marcartodos1);
+    PopupMenu1->addAction(ui->Desmarcartodos1);
+    PopupMenu1->addAction(ui->Marcarseleccionados1);
+    PopupMenu1->addSeparator();
+    PopupMenu1->addAction(ui->Quitardelista1);
+    connect(lista, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { PopupMenu1->popup(ui->Lista->viewport()->mapToGlobal(pos)); });
+    connect(ui->Marcarcomoenviado1, &QAction::triggered, this, &Tdsenviows::Marcarcomoenviado1Click);
+    connect(ui->Marcartodos1, &QAction::triggered, this, [this] { marcar_items(true); });
+    connect(ui->Desmarcartodos1, &QAction::triggered, this, [this] { marcar_items(false); });
+    connect(ui->Marcarseleccionados1, &QAction::triggered, this,
+            [this] { common::CheckSelectedItems(ui->Lista, true); });
+    // "Quitar de lista" has no action.
+
+    connect(ui->declarantes, &QComboBox::activated, this, &Tdsenviows::listo_envios);
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &Tdsenviows::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+
+    // FormCreate: the declarants, the last one used, its list.
+    common::ComboItems declarantes;
+    m_objetos.ds_declarantes->cargo_combo(declarantes);
+    if (declarantes.count() != 1) {
+        const QString ultimo = common::ReadIniSetting(QString(), kSeccion, kClaveDeclarante);
+        declarantes.setCurrentIndex(int(declarantes.texts().indexOf(ultimo)));
+    }
+    common::fillComboBox(ui->declarantes, declarantes);
+    listo_envios();
+}
+
+Tdsenviows::~Tdsenviows() = default;
+
+void Tdsenviows::listo_envios()
+{
+    QList<common::ListRow> filas;
+    m_objetos.ds_cabezal->cargo_lista_envios(filas, ui->declarantes->currentText(), *m_objetos.ds_tipos_operacion);
+    common::fillListView(ui->Lista, filas);
+}
+
+void Tdsenviows::marcar_items(bool marcar)
+{
+    common::CheckAllItems(ui->Lista, marcar);
+}
+
+void Tdsenviows::BitBtn1Click()
+{
+    const QString declarante = ui->declarantes->currentText();
+    common::WriteIniSetting(QString(), kSeccion, kClaveDeclarante, declarante);
+    // One run per opening of the dialog.
+    ui->BitBtn1->setEnabled(false);
+
+    common::TListViewEx *lista = ui->Lista;
+    QList<TListItemEx *> marcadas;
+    QStringList numeros;
+    for (int i = 0; i < lista->ItemCount(); ++i) {
+        TListItemEx *item = lista->Item(i);
+        if (item->Checked()) {
+            marcadas << item;
+            numeros << item->Caption();
+        }
+    }
+
+    send::EnvioDs envio(m_objetos);
+    ui->barra->setValue(0);
+    envio.alAvanzar = [this, &marcadas](int i, const send::FilaEnvio &fila) {
+        marcadas.at(i)->setText(colResultado, fila.resultado);
+        ui->barra->setValue(int((i + 1) * 100 / marcadas.size()));
+    };
+    try {
+        envio.enviar(declarante, numeros);
+    } catch (const std::exception &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+void Tdsenviows::Marcarcomoenviado1Click()
+{
+    common::TListViewEx *lista = ui->Lista;
+    ui->barra->setValue(0);
+    const int total = lista->ItemCount();
+    try {
+        for (int i = 0; i < total; ++i) {
+            TListItemEx *item = lista->Item(i);
+            if (item->Checked())
+                m_objetos.ds_cabezal->seteo_estado(item->ImageIndex(), 3);
+            ui->barra->setValue(i * 100 / total);
+        }
+    } catch (const std::exception &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+    }
+    ui->barra->setValue(0);
+    listo_envios();
+}
+
+} // namespace norva::ui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class QMenu;
+
+namespace Ui {
+class Tdsenviows;
+}
+
+namespace norva::ui {
+
+struct ObjetosCompartidos;
+
+// The dialog through which DS declarations reach customs: the DSs of one
+// declarant waiting to be sent, checked by the user, sent once per opening;
+// each row shows what customs answered.
+class Tdsenviows : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Tdsenviows(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    ~Tdsenviows() override;
+
+    // The send run of the checked DSs ("Enviar").
+    void BitBtn1Click();
+    // Checked DSs to state 3 without sending.
+    void Marcarcomoenviado1Click();
+
+    std::unique_ptr<Ui::Tdsenviows> ui;
+    QMenu *PopupMenu1 = nullptr;
+
+private:
+    void listo_envios();
+    void marcar_items(bool marcar);
+
+    ObjetosCompartidos &m_objetos;
+};
+
+} // namespace norva::ui

@@ -1,0 +1,290 @@
+#include "envio_ds.h"
+
+#include <common/clock.h>
+#include <common/cp1252.h>
+#include <common/presenter.h>
+#include <common/settings.h>
+#include <common/xml/xml_doc.h>
+#include <common/xml/xml_element.h>
+#include <exchange/ds_configuracion.h>
+#include <exchange/exchange_errors.h>
+#include <exchange/private_files.h>
+#include <exchange/soap_dna.h>
+#include <exchange/x509_certificate.h>
+#include <exchange/x509_signer.h>
+#include <model/catalogs/consignatario.h>
+#include <model/catalogs/empresa_transportista.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_declarantes.h>
+#include <model/ds_mensaje.h>
+#include <model/dss_errores.h>
+#include <ui/shared_objects.h>
+
+#include <exception>
+#include <stdexcept>
+
+namespace norva::ui::send {
+
+namespace {
+
+// Declarant document type of the sender (RUC).
+constexpr int kTipoDocumentoRuc = 4;
+
+const QString kEnProceso = QStringLiteral("Mensaje en proceso, consulte m\u00e1s tarde");
+
+// The trimmed text of a child element that holds text only; empty otherwise.
+QString textoHijo(const common::XmlElement &elemento, QStringView nombre)
+{
+    const common::XmlElement *hijo = elemento.child(nombre);
+    if (!hijo || !hijo->children.isEmpty())
+        return QString();
+    return hijo->text.trimmed();
+}
+
+// A DS number is a positive whole number that fits the column.
+std::optional<int> numeroDs(const QString &texto)
+{
+    bool ok = false;
+    const int n = texto.toInt(&ok);
+    if (!ok || n <= 0)
+        return std::nullopt;
+    return n;
+}
+
+QString textoExcepcion(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+QList<RespuestaRelay> leo_respuesta(const QByteArray &respuesta)
+{
+    const common::XmlElement raiz = common::parseXmlElement(respuesta, QStringLiteral("respuesta de Aduana"));
+    QList<RespuestaRelay> respuestas;
+    const common::XmlElement *lista = raiz.child(u"Respuestas");
+    if (!lista)
+        return respuestas;
+    for (const common::XmlElement &r : lista->children) {
+        RespuestaRelay leida;
+        leida.Tipo = textoHijo(r, u"Tipo");
+        leida.Codigo = textoHijo(r, u"Codigo");
+        leida.Descripcion = textoHijo(r, u"Descripcion");
+        leida.Ayuda = textoHijo(r, u"Ayuda");
+        if (const common::XmlElement *referencias = r.child(u"Referencias")) {
+            for (const common::XmlElement &referencia : referencias->children) {
+                if (textoHijo(referencia, u"Codigo") == QLatin1String("NRO_DS")) {
+                    leida.nroDs = textoHijo(referencia, u"Valor");
+                    break;
+                }
+            }
+        }
+        respuestas.append(leida);
+    }
+    return respuestas;
+}
+
+Aplicacion aplico_respuestas(model::ds_cabezal &ds, model::dss_errores &errores,
+                             const QList<RespuestaRelay> &respuestas, const QDate &hoy)
+{
+    Aplicacion a;
+    for (const RespuestaRelay &r : respuestas) {
+        if (r.Codigo == QLatin1String("DD13")) {
+            // Keeps the send and transaction numbers for the next send.
+            ds.Salvo();
+            a = {Desenlace::EnProceso, kEnProceso};
+            continue;
+        }
+        if (r.Tipo == QLatin1String("S")) {
+            ds.estado = 4;
+            errores.agrego_error(ds.Id, r.Codigo, r.Descripcion, r.Ayuda, r.Tipo);
+            ds.Salvo();
+            a = {Desenlace::ConError, QStringLiteral("Error: ") + r.Descripcion + QStringLiteral(" - ") + r.Ayuda};
+        }
+        if (r.Codigo == QLatin1String("2599")) {
+            if (const std::optional<int> n = numeroDs(r.nroDs)) {
+                ds.numerar_ds(ds.Id, *n, hoy);
+                // The DS in memory as stored, so a later save keeps the number.
+                ds.ds = *n;
+                ds.numerado = hoy;
+                ds.estado = 3;
+                ds.idtransaccion.clear();
+                for (int i = 0; i < ds.lineas.Count(); ++i)
+                    ds.lineas.GetItem(i)->TipoReg.clear();
+                a = {Desenlace::Numerado, QStringLiteral("Numerado OK -  Nro DNA: ") + QString::number(*n)};
+            } else {
+                a = {Desenlace::ConError,
+                     QStringLiteral("Error: respuesta de numeracion sin NRO_DS valido (\"%1\")").arg(r.nroDs)};
+            }
+        }
+        if (r.Codigo == QLatin1String("2598")) {
+            ds.ds = 0;
+            ds.numerado = model::ds_cabezal::dia_cero();
+            ds.estado = 0;
+            ds.SetTipoReg(QStringLiteral("A"));
+            ds.idtransaccion.clear();
+            ds.Salvo();
+            a = {Desenlace::Eliminado, QStringLiteral("Eliminado OK")};
+        }
+        if (r.Codigo == QLatin1String("3225")) {
+            ds.estado = 3;
+            ds.SetTipoReg(QString());
+            ds.idtransaccion.clear();
+            ds.Salvo();
+            a = {Desenlace::Modificado, QStringLiteral("Modificado OK")};
+        }
+    }
+    return a;
+}
+
+EnvioDs::EnvioDs(ObjetosCompartidos &objetos)
+    : m_objetos(objetos)
+{}
+
+QString EnvioDs::carpetaDepuracion()
+{
+    return exchange::TSoapDNA::intercambioFolder();
+}
+
+bool EnvioDs::modoDepuracion()
+{
+    return exchange::isPlainFile(carpetaDepuracion() + QStringLiteral("/ws.dat"));
+}
+
+bool EnvioDs::preparo_certificado(const QString &ruc)
+{
+    exchange::TX509Certificate &certificado = *m_objetos.TX509Certificate;
+    if (!certificado.SerialNumber().isEmpty() || m_objetos.configuracion->usar_firmador_externo)
+        return true;
+    const QString nombre = common::ReadUserSetting(QStringLiteral("CERT") + ruc);
+    if (!certificado.LoadByCommonName(nombre)) {
+        common::ShowError(QStringLiteral("No se encontro certificado Digital de ") + nombre);
+        return false;
+    }
+    if (!certificado.HasPrivateKey()) {
+        common::ShowError(QStringLiteral("Certificado no tiene clave privada"));
+        return false;
+    }
+    m_objetos.TX509Signer->AssignX509Certificate(certificado, true, false);
+    m_objetos.TX509Signer->SetAddX509Certificate(true);
+    return true;
+}
+
+std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros)
+{
+    const bool depuracion = modoDepuracion();
+    // The copies are for the user alone, whatever the folder was found as.
+    if (depuracion && !exchange::makePrivateFolder(carpetaDepuracion()))
+        throw std::runtime_error(("cannot use the debug folder " + carpetaDepuracion()).toStdString());
+    const QString ruc = m_objetos.ds_declarantes->doy_ruc(declarante);
+    if (!preparo_certificado(ruc))
+        return std::nullopt;
+    m_objetos.config_ds->cargo();
+    const QString idLugar = m_objetos.config_ds->idlugar;
+
+    model::dss_errores &errores = *m_objetos.dss_errores;
+    errores.Clear();
+    QList<FilaEnvio> filas;
+    for (int i = 0; i < numeros.size(); ++i) {
+        bool detener = false;
+        const FilaEnvio fila = envio_uno(numeros.at(i), ruc, idLugar, depuracion, detener);
+        if (detener)
+            break;
+        filas.append(fila);
+        if (alAvanzar)
+            alAvanzar(i, fila);
+    }
+    errores.salvo();
+    return filas;
+}
+
+FilaEnvio EnvioDs::envio_uno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
+                             bool &detener)
+{
+    model::ds_cabezal &ds = *m_objetos.ds_cabezal;
+    FilaEnvio fila;
+    fila.numero = numero;
+    fila.id = ds.doy_id_por_numero(numero);
+    if (fila.id == 0 || !ds.Cargo(fila.id)) {
+        fila.desenlace = Desenlace::NoCargado;
+        return fila;
+    }
+    const auto fallo = [&fila](const QString &texto) {
+        fila.desenlace = Desenlace::Fallido;
+        fila.resultado = QStringLiteral("Error: ") + texto;
+        return fila;
+    };
+
+    QString firmado;
+    try {
+        // A message whose transaction is still open repeats its send number.
+        const model::ds_mensaje_fuentes fuentes{*m_objetos.config_ds, *m_objetos.empresa_transportista,
+                                                *m_objetos.consignatario, *m_objetos.ds_declarantes};
+        const QString mensaje = ds.DAE_Ms(kTipoDocumentoRuc, ruc, idLugar, fuentes, !ds.idtransaccion.isEmpty());
+        const exchange::ds_configuracion &conf = *m_objetos.configuracion;
+        if (conf.usar_firmador_externo) {
+            firmado = m_objetos.TX509Signer->Firmador_extermo(conf.Id_firmador_externo, conf.Addr_firmador_externo,
+                                                               mensaje);
+        } else {
+            common::XmlDocPtr xml = common::parseXml(mensaje.toUtf8(), QStringLiteral("mensaje DAE"));
+            firmado = m_objetos.TX509Signer->SignXml(xml);
+        }
+        if (depuracion)
+            exchange::writePrivateFile(carpetaDepuracion() + QStringLiteral("/DAEMS.xml"),
+                                       common::toCp1252(firmado) + "\r\n");
+    } catch (const std::exception &e) {
+        // Nothing was posted: the DS stays as stored.
+        return fallo(textoExcepcion(e));
+    }
+    if (depuracion && !common::AskConfirm(QStringLiteral("Continuar con el envio"))) {
+        detener = true;
+        return fila;
+    }
+
+    exchange::TSoapDNA &soap = *m_objetos.TSoapDNA;
+    const exchange::ds_configuracion &conf = *m_objetos.configuracion;
+    soap.RequestSoapDna(QStringLiteral("MS"), {firmado}, conf.userdna, conf.passdna, false);
+    const QByteArray respuesta = soap.ResponseStream;
+
+    try {
+        if (depuracion) {
+            try {
+                exchange::writePrivateFile(carpetaDepuracion() + QStringLiteral("/DAEMSRESP.xml"), respuesta);
+            } catch (const std::exception &e) {
+                // The answer is still applied: the copy is for reading only.
+                common::ShowError(textoExcepcion(e));
+            }
+        }
+        if (respuesta.trimmed().isEmpty()) {
+            // The message may have reached customs: the DS keeps the numbers
+            // it went out with, so the next send repeats them.
+            ds.Salvo();
+            if (soap.httpRes == 0) {
+                fila.desenlace = Desenlace::Desconocido;
+                fila.resultado = QStringLiteral("Sin respuesta de Aduana: resultado desconocido, reenvie la DS");
+            } else {
+                fila.desenlace = Desenlace::Fallido;
+                fila.resultado = QStringLiteral("Error: respuesta vacia de Aduana (HTTP %1)").arg(soap.httpRes);
+            }
+            return fila;
+        }
+        QList<RespuestaRelay> respuestas;
+        try {
+            respuestas = leo_respuesta(respuesta);
+        } catch (const common::XmlError &e) {
+            ds.Salvo();
+            return fallo(QStringLiteral("respuesta ilegible de Aduana (HTTP %1): %2")
+                             .arg(soap.httpRes)
+                             .arg(textoExcepcion(e)));
+        }
+        const Aplicacion a = aplico_respuestas(ds, *m_objetos.dss_errores, respuestas, common::now().date());
+        fila.desenlace = a.desenlace;
+        fila.resultado = a.resultado;
+    } catch (const std::exception &e) {
+        return fallo(textoExcepcion(e));
+    }
+    return fila;
+}
+
+} // namespace norva::ui::send

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace norva::model {
+class ds_cabezal;
+class dss_errores;
+} // namespace norva::model
+
+namespace norva::ui {
+
+struct ObjetosCompartidos;
+
+namespace send {
+
+// One response of the relay's answer.
+struct RespuestaRelay
+{
+    QString Tipo;
+    QString Codigo;
+    QString Descripcion;
+    QString Ayuda;
+    // The "Valor" of the "NRO_DS" reference, trimmed; empty when there is none.
+    QString nroDs;
+};
+
+// The responses of the relay's answer in document order: the children of
+// "Respuestas" under the document element; none when it has no "Respuestas".
+// Throws common::XmlError when the answer is no XML document (an empty one included).
+QList<RespuestaRelay> leo_respuesta(const QByteArray &respuesta);
+
+// What became of one DS of a send run.
+enum class Desenlace {
+    NoCargado,   // no DS with that reference: skipped
+    SinEfecto,   // the answer said nothing the DS acts on
+    EnProceso,   // "DD13"
+    ConError,    // an error response, or an unusable numbering
+    Numerado,    // "2599"
+    Eliminado,   // "2598"
+    Modificado,  // "3225"
+    Desconocido, // no answer came: customs may hold the message
+    Fallido,     // not sent, or the answer could not be read
+};
+
+struct Aplicacion
+{
+    Desenlace desenlace = Desenlace::SinEfecto;
+    QString resultado; // the row's "Resultado"
+};
+
+// Applies the responses to the loaded DS ds and gathers its errors in
+// errores, by the code table: "DD13" in process, "Tipo" "S" error, "2599"
+// numbered, "2598" deleted, "3225" modified. The last response that acts
+// gives the result. After a numbering the DS in memory holds what was
+// stored, so a later save of the same answer keeps the number; a "2599"
+// without a positive whole "NRO_DS" numbers nothing.
+Aplicacion aplico_respuestas(model::ds_cabezal &ds, model::dss_errores &errores,
+                             const QList<RespuestaRelay> &respuestas, const QDate &hoy);
+
+struct FilaEnvio
+{
+    QString numero;
+    int id = 0;
+    Desenlace desenlace = Desenlace::SinEfecto;
+    QString resultado;
+};
+
+// The send run of the DSs of one declarant: each DS loaded, its message
+// written, signed and posted as type "MS", the answer applied; the answer
+// errors saved at the end. Works on the shared objects, without widgets.
+class EnvioDs
+{
+public:
+    explicit EnvioDs(ObjetosCompartidos &objetos);
+
+    // After each DS, with its position among numeros.
+    std::function<void(int, const FilaEnvio &)> alAvanzar;
+
+    // Sends the DSs with the references numeros, in order. One row per
+    // reference reached; in debug mode the user may stop before a post.
+    // nullopt, after the message, when there is no certificate to sign with.
+    // A failure of one DS shows in its row and the run goes on; the errors
+    // gathered are saved whatever happened to the DSs after them.
+    std::optional<QList<FilaEnvio>> enviar(const QString &declarante, const QStringList &numeros);
+
+    // The debug switch and copies: file "ws.dat" in this per-user folder
+    // turns debug mode on; each message and answer is kept there as
+    // "DAEMS.xml" and "DAEMSRESP.xml".
+    static QString carpetaDepuracion();
+    static bool modoDepuracion();
+
+private:
+    bool preparo_certificado(const QString &ruc);
+    FilaEnvio envio_uno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
+                        bool &detener);
+
+    ObjetosCompartidos &m_objetos;
+};
+
+} // namespace send
+} // namespace norva::ui

@@ -1,0 +1,675 @@
+#include "fakes/fake_relay.h"
+#include "fakes/scripted_pass_phrase.h"
+#include "fakes/test_pki.h"
+#include "support/recording_presenter.h"
+#include "support/sql_helpers.h"
+#include "support/test_main.h"
+#include "support/ui_fixture.h"
+
+#include <common/registry_store.h>
+#include <common/settings.h>
+#include <common/widgets/list_view_ex.h>
+#include <common/xml/xml_doc.h>
+#include <exchange/certificate_store.h>
+#include <exchange/ds_configuracion.h>
+#include <exchange/library_guard.h>
+#include <exchange/soap_dna.h>
+#include <exchange/x509_certificate.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_mensaje.h>
+#include <model/dss_errores.h>
+#include <ui/send/ds_formevio_ws.h>
+#include <ui/send/envio_ds.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace norva;
+using common::TListItemEx;
+using common::TListViewEx;
+using test::PresenterCall;
+using ui::send::Desenlace;
+using ui::send::FilaEnvio;
+
+namespace {
+
+const QString kRuc = QStringLiteral("211234560018");
+const QString kDeclarante = QStringLiteral("DESPACHANTE SA");
+const QString kLugar = QStringLiteral("0123");
+const QString kCertificado = QStringLiteral("Despachante");
+const QString kEnProceso = QStringLiteral("Mensaje en proceso, consulte m\u00e1s tarde");
+
+// One response of a scripted relay answer.
+struct Resp
+{
+    QString tipo;
+    QString codigo;
+    QString descripcion;
+    QString ayuda;
+    QString nroDs; // "-": no references at all
+};
+using Resps = QList<Resp>;
+
+QByteArray respuesta(const Resps &rs)
+{
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<DAERespuesta><Respuestas>";
+    for (const Resp &r : rs) {
+        x += "<Respuesta><Tipo>" + r.tipo.toLatin1() + "</Tipo><Codigo>" + r.codigo.toLatin1() + "</Codigo>"
+             + "<Descripcion>" + r.descripcion.toLatin1() + "</Descripcion><Ayuda>" + r.ayuda.toLatin1()
+             + "</Ayuda>";
+        if (r.nroDs != QLatin1String("-"))
+            x += "<Referencias><Referencia><Codigo>OTRA</Codigo><Valor>9</Valor></Referencia>"
+                 "<Referencia><Codigo>NRO_DS</Codigo><Valor> "
+                 + r.nroDs.toLatin1() + " </Valor></Referencia></Referencias>";
+        x += "</Respuesta>";
+    }
+    return x + "</Respuestas></DAERespuesta>";
+}
+
+test::ScriptedAnswer xml(const QByteArray &body)
+{
+    return test::ScriptedAnswer{200, body, QStringLiteral("text/xml"), 0};
+}
+
+// The value of an element of a posted message.
+QString valor(const QString &mensaje, const QString &elemento)
+{
+    const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(elemento));
+    return re.match(mensaje).captured(1);
+}
+
+int modo(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+QByteArray leo(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+template<typename T>
+T *control(QWidget &d, const char *nombre)
+{
+    T *w = d.findChild<T *>(QLatin1String(nombre));
+    if (!w)
+        qFatal("no control %s", nombre);
+    return w;
+}
+
+QStringList captions(const TListViewEx *lista)
+{
+    QStringList texts;
+    for (int i = 0; i < lista->ItemCount(); ++i)
+        texts << lista->Item(i)->Caption();
+    return texts;
+}
+
+TListItemEx *filaDe(const TListViewEx *lista, const QString &caption)
+{
+    for (int i = 0; i < lista->ItemCount(); ++i) {
+        if (lista->Item(i)->Caption() == caption)
+            return lista->Item(i);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Resps)
+
+class EnvioTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<exchange::LibraryGuard> m_guard;
+    std::unique_ptr<test::UiBase> m_base;
+    std::unique_ptr<test::TestPki> m_pki;
+    std::unique_ptr<test::ScopedPassPhrase> m_prompt;
+    std::unique_ptr<test::FakeRelay> m_relay;
+    QTemporaryDir m_dir;
+    QString m_caFile;
+
+    ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
+    common::DBConn &db() { return m_base->conn(); }
+
+    struct NuevaDs
+    {
+        QString numero;
+        int ds = 0;
+        int estado = 0;
+        QString tporgc = QStringLiteral("A");
+        QString declarante = kDeclarante;
+    };
+
+    // Stores a DS with one line and returns its id.
+    int guardo(const NuevaDs &n)
+    {
+        model::ds_cabezal &c = *objetos().ds_cabezal;
+        c.Inicializar();
+        c.numero = n.numero;
+        c.NombreDcl = n.declarante;
+        c.TpoTmt = QStringLiteral("D");
+        c.CodAdu = 1;
+        c.TpoRgC = n.tporgc;
+        c.ds = n.ds;
+        if (n.ds > 0) {
+            c.numerado = QDate(2025, 5, 2);
+            c.AnoEnv = 2025;
+            c.NroEnv = 77;
+        }
+        c.estado = n.estado;
+        model::ds_linea *l = c.lineas.Add();
+        l->TipoReg = n.tporgc;
+        c.Salvo();
+        return c.Id;
+    }
+
+    // A fresh header with the stored DS.
+    std::unique_ptr<model::ds_cabezal> cargo(int id)
+    {
+        auto c = std::make_unique<model::ds_cabezal>(db());
+        if (!c->Cargo(id))
+            qFatal("DS %d not stored", id);
+        return c;
+    }
+
+    QStringList erroresDe(int id)
+    {
+        return test::rows(db(), QStringLiteral("select codigoerror, descripcion, ayuda, tipo_error from ds000012 "
+                                               "where id_ds=%1 order by orden")
+                                    .arg(id));
+    }
+
+    std::optional<QList<FilaEnvio>> envio(const QStringList &numeros)
+    {
+        ui::send::EnvioDs e(objetos());
+        return e.enviar(kDeclarante, numeros);
+    }
+
+    // A certificate object that has loaded nothing, as at start.
+    void certificadoSinCargar()
+    {
+        objetos().TX509Certificate = std::make_unique<exchange::TX509Certificate>();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        test::clearProxyEnvironment();
+        m_guard = std::make_unique<exchange::LibraryGuard>();
+        m_base = std::make_unique<test::UiBase>(QStringLiteral("ENVIO"));
+        QVERIFY(m_dir.isValid());
+        m_pki = std::make_unique<test::TestPki>();
+        m_caFile = m_dir.filePath(QStringLiteral("ca.pem"));
+        QVERIFY(test::TestPki::writeFile(m_caFile, m_pki->authority().pem()));
+        test::CertSpec spec;
+        spec.subject = {{"C", "UY"}, {"serialNumber", "RUC" + kRuc}, {"CN", kCertificado}};
+        const test::TestCertificate cert = m_pki->issue(spec);
+        const QString p12 = m_dir.filePath(QStringLiteral("d.p12"));
+        QVERIFY(test::TestPki::writeFile(p12, test::TestPki::pkcs12(cert, cert.key, "f", kCertificado, false)));
+        exchange::CertificateStore().importPkcs12(p12, QStringLiteral("f"));
+        m_prompt = std::make_unique<test::ScopedPassPhrase>(QStringLiteral("f"));
+
+        common::WriteIniSetting(QString(), QLatin1String(model::ds_mensaje::seccionNamespace),
+                                QLatin1String(model::ds_mensaje::claveNamespace), QStringLiteral("urn:norva:test:dae"));
+        model::config_ds &config = *objetos().config_ds;
+        config.cargo();
+        config.ruc = kRuc;
+        config.nombre = kDeclarante;
+        config.idlugar = kLugar;
+        config.salvo();
+    }
+
+    void cleanupTestCase()
+    {
+        objetos().TSoapDNA.reset();
+        m_relay.reset();
+        m_base.reset();
+        m_prompt.reset();
+        m_pki.reset();
+        m_guard.reset();
+    }
+
+    void init()
+    {
+        test::execAll(db(), {QStringLiteral("delete from ds000001"), QStringLiteral("delete from ds000002"),
+                             QStringLiteral("delete from ds000012")});
+        // The relay client's kept-alive connection goes first, so the old relay stops at once.
+        objetos().TSoapDNA.reset();
+        m_relay = std::make_unique<test::FakeRelay>(m_caFile);
+        objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
+        common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", m_relay->baseUrl());
+        common::WriteUserSetting(QStringLiteral("CERT") + kRuc, kCertificado);
+        *objetos().configuracion = exchange::ds_configuracion();
+        QDir(ui::send::EnvioDs::carpetaDepuracion()).removeRecursively();
+    }
+
+    // Every code of the answer table, alone and mixed in one answer, as
+    // applied to the DS through a run against the relay.
+    void codigos_data()
+    {
+        QTest::addColumn<int>("dsAntes");
+        QTest::addColumn<Resps>("respuestas");
+        QTest::addColumn<int>("desenlace");
+        QTest::addColumn<QString>("resultado");
+        QTest::addColumn<int>("ds");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("tporgc");
+        QTest::addColumn<bool>("conTransaccion");
+        QTest::addColumn<QStringList>("errores");
+
+        const Resp dd13{"A", "DD13", "En proceso", "Espere", "-"};
+        const Resp error{"S", "E101", "Falta dato", "Complete el campo", "-"};
+        const Resp numerada{"A", "2599", "Numerada", "", "4711"};
+        const Resp eliminada{"A", "2598", "Eliminada", "", "-"};
+        const Resp modificada{"A", "3225", "Modificada", "", "-"};
+        const QString textoError = QStringLiteral("Error: Falta dato - Complete el campo");
+        const QString textoNumerada = QStringLiteral("Numerado OK -  Nro DNA: 4711");
+        const QStringList unError{QStringLiteral("E101|Falta dato|Complete el campo|S")};
+        const auto d = [](Desenlace x) { return int(x); };
+
+        QTest::newRow("DD13") << 0 << Resps{dd13} << d(Desenlace::EnProceso) << kEnProceso << 0 << 0 << "A" << true
+                              << QStringList();
+        QTest::newRow("DD13 marked S stores no error")
+            << 0 << Resps{{"S", "DD13", "x", "y", "-"}} << d(Desenlace::EnProceso) << kEnProceso << 0 << 0 << "A"
+            << true << QStringList();
+        QTest::newRow("error") << 0 << Resps{error} << d(Desenlace::ConError) << textoError << 0 << 4 << "A" << true
+                               << unError;
+        QTest::newRow("2599") << 0 << Resps{numerada} << d(Desenlace::Numerado) << textoNumerada << 4711 << 3 << "A"
+                              << false << QStringList();
+        QTest::newRow("2598") << 55 << Resps{eliminada} << d(Desenlace::Eliminado) << "Eliminado OK" << 0 << 0 << "A"
+                              << false << QStringList();
+        QTest::newRow("3225") << 55 << Resps{modificada} << d(Desenlace::Modificado) << "Modificado OK" << 55 << 3
+                              << "" << false << QStringList();
+        QTest::newRow("other code") << 0 << Resps{{"A", "1234", "Aviso", "", "-"}} << d(Desenlace::SinEfecto) << ""
+                                    << 0 << 0 << "A" << false << QStringList();
+        QTest::newRow("no responses") << 0 << Resps{} << d(Desenlace::SinEfecto) << "" << 0 << 0 << "A" << false
+                                      << QStringList();
+        QTest::newRow("error then 2599") << 0 << Resps{error, numerada} << d(Desenlace::Numerado) << textoNumerada
+                                         << 4711 << 3 << "A" << false << unError;
+        // The number stays: the DS in memory was brought in step after the numbering.
+        QTest::newRow("2599 then error") << 0 << Resps{numerada, error} << d(Desenlace::ConError) << textoError
+                                         << 4711 << 4 << "A" << false << unError;
+        QTest::newRow("2599 then DD13") << 0 << Resps{numerada, dd13} << d(Desenlace::EnProceso) << kEnProceso
+                                        << 4711 << 3 << "A" << false << QStringList();
+        QTest::newRow("DD13 then 3225") << 55 << Resps{dd13, modificada} << d(Desenlace::Modificado)
+                                        << "Modificado OK" << 55 << 3 << "" << false << QStringList();
+        QTest::newRow("error and 2599 in one response")
+            << 0 << Resps{{"S", "2599", "Con aviso", "Ver", "4711"}} << d(Desenlace::Numerado) << textoNumerada
+            << 4711 << 3 << "A" << false << QStringList();
+        for (const char *malo : {"-", "", "0", "-5", "12.5", "abc", "99999999999"}) {
+            QTest::newRow(qPrintable(QStringLiteral("2599 without a usable NRO_DS \"%1\"").arg(malo)))
+                << 0 << Resps{{"A", "2599", "Numerada", "", QString::fromLatin1(malo)}} << d(Desenlace::ConError)
+                << "Error: respuesta de numeracion sin NRO_DS valido" << 0 << 0 << "A" << false << QStringList();
+        }
+    }
+
+    void codigos()
+    {
+        QFETCH(int, dsAntes);
+        QFETCH(Resps, respuestas);
+        QFETCH(int, desenlace);
+        QFETCH(QString, resultado);
+        QFETCH(int, ds);
+        QFETCH(int, estado);
+        QFETCH(QString, tporgc);
+        QFETCH(bool, conTransaccion);
+        QFETCH(QStringList, errores);
+
+        const int id = guardo({QStringLiteral("OP-1"), dsAntes, dsAntes ? 1 : 0, dsAntes ? "M" : "A"});
+        m_relay->enqueue(xml(respuesta(respuestas)));
+        const std::optional<QList<FilaEnvio>> filas = envio({QStringLiteral("OP-1")});
+        QVERIFY(filas);
+        QCOMPARE(filas->size(), 1);
+        QCOMPARE(filas->at(0).id, id);
+        QCOMPARE(int(filas->at(0).desenlace), desenlace);
+        if (resultado.isEmpty())
+            QCOMPARE(filas->at(0).resultado, QString());
+        else
+            QVERIFY2(filas->at(0).resultado.startsWith(resultado), qPrintable(filas->at(0).resultado));
+
+        const auto c = cargo(id);
+        QCOMPARE(c->ds, ds);
+        QCOMPARE(c->estado, estado);
+        QCOMPARE(c->TpoRgC, tporgc);
+        QCOMPARE(!c->idtransaccion.isEmpty(), conTransaccion);
+        QCOMPARE(erroresDe(id), errores);
+        if (ds && !dsAntes) {
+            QCOMPARE(c->numerado, QDate::currentDate());
+            // The numbering cleared the lines' record type, in the database and in memory alike.
+            QCOMPARE(c->lineas.GetItem(0)->TipoReg, QString());
+        }
+    }
+
+    // The reader: names exact, texts trimmed, a reference taken only from text elements.
+    void lectura()
+    {
+        const QList<ui::send::RespuestaRelay> r = ui::send::leo_respuesta(
+            "<Otro><Respuestas><R><Tipo> S </Tipo><codigo>2599</codigo><Codigo>E1</Codigo>"
+            "<Descripcion>d <b>x</b></Descripcion><Ayuda>\n a \n</Ayuda><Referencias>"
+            "<Ref><Codigo>NRO_DS</Codigo><Valor><v>1</v></Valor></Ref></Referencias></R>"
+            "<R><Codigo>2599</Codigo><Referencias><Ref><Valor>5</Valor></Ref>"
+            "<Ref><Codigo> NRO_DS </Codigo><Valor> 12 </Valor></Ref></Referencias></R></Respuestas></Otro>");
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(r[0].Tipo, QStringLiteral("S"));
+        QCOMPARE(r[0].Codigo, QStringLiteral("E1"));
+        QCOMPARE(r[0].Descripcion, QString());
+        QCOMPARE(r[0].Ayuda, QStringLiteral("a"));
+        QCOMPARE(r[0].nroDs, QString());
+        QCOMPARE(r[1].nroDs, QStringLiteral("12"));
+        QVERIFY(ui::send::leo_respuesta("<DAERespuesta><Otra/></DAERespuesta>").isEmpty());
+        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::send::leo_respuesta(""));
+        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::send::leo_respuesta("<html><body>Error"));
+    }
+
+    // An unreadable, empty or failed answer shows in its row; the run goes on
+    // and the errors of the other DSs are saved; the DS keeps its numbers.
+    void respuestaInservible_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("cuerpo");
+        QTest::addColumn<QString>("resultado");
+        QTest::newRow("empty") << 200 << QByteArray() << "Error: respuesta vacia de Aduana (HTTP 200)";
+        QTest::newRow("not xml") << 200 << QByteArray("OK") << "Error: respuesta ilegible de Aduana (HTTP 200)";
+        QTest::newRow("server error") << 500 << QByteArray("<html><body>Internal error")
+                                      << "Error: respuesta ilegible de Aduana (HTTP 500)";
+    }
+
+    void respuestaInservible()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, cuerpo);
+        QFETCH(QString, resultado);
+        const int uno = guardo({QStringLiteral("OP-1")});
+        const int dos = guardo({QStringLiteral("OP-2")});
+        const int tres = guardo({QStringLiteral("OP-3")});
+        const QByteArray error = respuesta({{"S", "E7", "Mal", "Corrija", "-"}});
+        m_relay->enqueue(xml(error));
+        m_relay->enqueue(test::ScriptedAnswer{status, cuerpo, QStringLiteral("text/html"), 0});
+        m_relay->enqueue(xml(error));
+        test::ScopedRecordingPresenter presenter;
+        const auto filas = envio({QStringLiteral("OP-1"), QStringLiteral("OP-2"), QStringLiteral("OP-3")});
+        QVERIFY(filas);
+        QCOMPARE(filas->size(), 3);
+        QCOMPARE(int(filas->at(1).desenlace), int(Desenlace::Fallido));
+        QVERIFY2(filas->at(1).resultado.startsWith(resultado), qPrintable(filas->at(1).resultado));
+        QCOMPARE(presenter->calls().size(), 0);
+        QCOMPARE(erroresDe(uno), QStringList{QStringLiteral("E7|Mal|Corrija|S")});
+        QCOMPARE(erroresDe(tres), QStringList{QStringLiteral("E7|Mal|Corrija|S")});
+        QCOMPARE(erroresDe(dos), QStringList());
+        // The unreadable answer lost nothing: the numbers it went out with are stored.
+        const QString enviado = m_relay->requests().at(1).text();
+        const auto c = cargo(dos);
+        QCOMPARE(c->idtransaccion, valor(enviado, QStringLiteral("NroTransaccion")));
+        QCOMPARE(c->NroEnv, valor(enviado, QStringLiteral("NRO_ENVIO")).trimmed().toInt());
+        QCOMPARE(c->estado, 0);
+    }
+
+    // A post that ends without an answer may have reached customs: the DS
+    // keeps the numbers, the row says so, and the next send repeats them.
+    void sinRespuesta()
+    {
+        const int id = guardo({QStringLiteral("OP-1")});
+        common::WriteUserSettingInt(QStringLiteral("HTTPTIMEOUT"), 1);
+        objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
+        m_relay->enqueue(test::ScriptedAnswer{200, respuesta({{"A", "2599", "", "", "1"}}), "text/xml", 2500});
+        auto filas = envio({QStringLiteral("OP-1")});
+        common::RegistryStore().deleteValue(QStringLiteral("Software\\Tramacorp\\NORVA"), QStringLiteral("HTTPTIMEOUT"));
+        objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
+        QVERIFY(filas);
+        QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Desconocido));
+        QCOMPARE(filas->at(0).resultado,
+                 QStringLiteral("Sin respuesta de Aduana: resultado desconocido, reenvie la DS"));
+        QTRY_COMPARE(m_relay->requests().size(), 1);
+        const QString primero = m_relay->requests().at(0).text();
+        {
+            const auto c = cargo(id);
+            QCOMPARE(c->ds, 0);
+            QCOMPARE(c->idtransaccion, valor(primero, QStringLiteral("NroTransaccion")));
+            QVERIFY(c->idtransaccion.startsWith(kLugar));
+            QCOMPARE(c->NroEnv, valor(primero, QStringLiteral("NRO_ENVIO")).trimmed().toInt());
+        }
+        const int envios = test::integerOf(db(), QStringLiteral("select nro_envio from configds"));
+        const int mensajes = test::integerOf(db(), QStringLiteral("select nro_mensaje from configds"));
+
+        m_relay->enqueue(xml(respuesta({{"A", "DD13", "", "", "-"}})));
+        filas = envio({QStringLiteral("OP-1")});
+        QCOMPARE(filas->at(0).resultado, kEnProceso);
+        const QString segundo = m_relay->requests().at(1).text();
+        QCOMPARE(valor(segundo, QStringLiteral("NroTransaccion")), valor(primero, QStringLiteral("NroTransaccion")));
+        QCOMPARE(valor(segundo, QStringLiteral("NRO_ENVIO")), valor(primero, QStringLiteral("NRO_ENVIO")));
+        QCOMPARE(valor(segundo, QStringLiteral("ANO_ENVIO")), valor(primero, QStringLiteral("ANO_ENVIO")));
+        QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_envio from configds")), envios);
+        QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_mensaje from configds")), mensajes);
+
+        // Without a pending transaction the next message draws a new send number.
+        m_relay->enqueue(xml(respuesta({{"A", "3225", "", "", "-"}})));
+        test::exec(db(), QStringLiteral("update ds000001 set ds=0, idtransaccion='' where id=%1").arg(id));
+        envio({QStringLiteral("OP-1")});
+        QVERIFY(valor(m_relay->requests().at(2).text(), QStringLiteral("NRO_ENVIO"))
+                != valor(primero, QStringLiteral("NRO_ENVIO")));
+    }
+
+    // An empty certificate name finds no certificate, even one without common name.
+    void certificadoSinNombre()
+    {
+        test::CertSpec spec;
+        spec.subject = {{"C", "UY"}, {"O", "Sin nombre comun"}};
+        spec.serialHex = QStringLiteral("0A");
+        const test::TestCertificate cert = m_pki->issue(spec);
+        const QString p12 = m_dir.filePath(QStringLiteral("sin_cn.p12"));
+        QVERIFY(test::TestPki::writeFile(p12, test::TestPki::pkcs12(cert, cert.key, "f", QString(), false)));
+        exchange::CertificateStore().importPkcs12(p12, QStringLiteral("f"));
+
+        guardo({QStringLiteral("OP-1")});
+        certificadoSinCargar();
+        common::WriteUserSetting(QStringLiteral("CERT") + kRuc, QString());
+        test::ScopedRecordingPresenter presenter;
+        QVERIFY(!envio({QStringLiteral("OP-1")}));
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("No se encontro certificado Digital de ")});
+        QCOMPARE(m_relay->requests().size(), 0);
+        QVERIFY(objetos().TX509Certificate->SerialNumber().isEmpty());
+
+        // With the name configured the same run signs and posts.
+        common::WriteUserSetting(QStringLiteral("CERT") + kRuc, kCertificado);
+        m_relay->enqueue(xml(respuesta({{"A", "DD13", "", "", "-"}})));
+        QVERIFY(envio({QStringLiteral("OP-1")}));
+        QCOMPARE(m_relay->requests().size(), 1);
+        QVERIFY2(m_relay->requests().at(0).signatureValid, qPrintable(m_relay->requests().at(0).signatureDetail));
+        QCOMPARE(m_relay->requests().at(0).path, QStringLiteral("/soap/asMS.exe"));
+    }
+
+    // What an external signing service returns without a signature is never posted.
+    void firmaExternaSinFirma()
+    {
+        const int id = guardo({QStringLiteral("OP-1")});
+        test::FakeHttpServer servicio;
+        servicio.setDefaultAnswer(test::ScriptedAnswer{200, "<DAE><sinFirma/></DAE>", "text/xml", 0});
+        exchange::ds_configuracion &conf = *objetos().configuracion;
+        conf.usar_firmador_externo = true;
+        conf.Id_firmador_externo = 3;
+        conf.Addr_firmador_externo = servicio.baseUrl() + QStringLiteral("/firmar");
+        const auto filas = envio({QStringLiteral("OP-1")});
+        QVERIFY(filas);
+        QCOMPARE(servicio.requests().size(), 1);
+        QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Fallido));
+        QVERIFY2(filas->at(0).resultado.startsWith(QStringLiteral("Error: ")), qPrintable(filas->at(0).resultado));
+        QCOMPARE(m_relay->requests().size(), 0);
+        QCOMPARE(cargo(id)->idtransaccion, QString());
+    }
+
+    // The debug switch and copies live in the user's own folder; a link is never followed.
+    void depuracion()
+    {
+        guardo({QStringLiteral("OP-1")});
+        guardo({QStringLiteral("OP-2")});
+        const QString carpeta = ui::send::EnvioDs::carpetaDepuracion();
+        QVERIFY(QDir().mkpath(carpeta));
+        QVERIFY(::chmod(QFile::encodeName(carpeta).constData(), 0755) == 0);
+        // A link as the switch does not turn debug mode on.
+        const QString ajeno = m_dir.filePath(QStringLiteral("ajeno.txt"));
+        QVERIFY(test::TestPki::writeFile(ajeno, "intacto"));
+        QVERIFY(QFile::link(ajeno, carpeta + QStringLiteral("/ws.dat")));
+        QVERIFY(!ui::send::EnvioDs::modoDepuracion());
+        QVERIFY(QFile::remove(carpeta + QStringLiteral("/ws.dat")));
+        QVERIFY(test::TestPki::writeFile(carpeta + QStringLiteral("/ws.dat"), ""));
+        QVERIFY(ui::send::EnvioDs::modoDepuracion());
+        QVERIFY(QFile::link(ajeno, carpeta + QStringLiteral("/DAEMS.xml")));
+
+        const QByteArray numerada = respuesta({{"A", "2599", "", "", "31"}});
+        m_relay->enqueue(xml(numerada));
+        test::ScopedRecordingPresenter presenter;
+        presenter->queueConfirm(true);
+        presenter->queueConfirm(false);
+        const auto filas = envio({QStringLiteral("OP-1"), QStringLiteral("OP-2")});
+        QVERIFY(filas);
+        // No to "Continuar con el envio": the second message is not posted.
+        QCOMPARE(filas->size(), 1);
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Confirm),
+                 (QStringList{QStringLiteral("Continuar con el envio"), QStringLiteral("Continuar con el envio")}));
+        QCOMPARE(m_relay->requests().size(), 1);
+
+        QCOMPARE(modo(carpeta), 0700);
+        QCOMPARE(modo(carpeta + QStringLiteral("/DAEMS.xml")), 0600);
+        QCOMPARE(modo(carpeta + QStringLiteral("/DAEMSRESP.xml")), 0600);
+        QCOMPARE(leo(ajeno), QByteArray("intacto"));
+        QCOMPARE(leo(carpeta + QStringLiteral("/DAEMSRESP.xml")), numerada);
+        // The copy of the second message, which was not posted.
+        const QByteArray copia = leo(carpeta + QStringLiteral("/DAEMS.xml"));
+        QVERIFY(copia.contains("<Signature"));
+        QVERIFY(copia.endsWith("</DAE>\r\n"));
+        QCOMPARE(QDir(carpeta).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+    }
+
+    // The list holds the declarant's DSs waiting to be sent, in id order.
+    void lista()
+    {
+        guardo({QStringLiteral("OP-3"), 0, 0});
+        guardo({QStringLiteral("OP-1"), 12, 1, QStringLiteral("M")});
+        guardo({QStringLiteral("OP-2"), 0, 4});
+        guardo({QStringLiteral("OP-9"), 13, 3});
+        guardo({QStringLiteral("OP-8"), 0, 0, QStringLiteral("A"), QStringLiteral("OTRO")});
+        ui::Tdsenviows d(objetos(), nullptr);
+        QCOMPARE(d.objectName(), QStringLiteral("Tdsenviows"));
+        QCOMPARE(d.windowTitle(), QStringLiteral("Envio de MS via WS a Aduana"));
+        auto *combo = control<QComboBox>(d, "declarantes");
+        QCOMPARE(combo->count(), 1);
+        QCOMPARE(combo->currentText(), kDeclarante);
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        QCOMPARE(captions(l), (QStringList{"OP-3", "OP-1", "OP-2"}));
+        QCOMPARE(l->Item(1)->SubItems(), (QStringList{"      12", "TRASLADO", "Modificacion", "", ""}));
+        QCOMPARE(l->headerItem()->text(5), QStringLiteral("Resultado"));
+        QVERIFY(l->Checkboxes());
+        QCOMPARE(test::sinNombreAccesible(&d), QStringList());
+
+        // The popup's entries.
+        QStringList entradas;
+        for (QAction *a : d.PopupMenu1->actions())
+            entradas << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        QCOMPARE(entradas, (QStringList{"Marcar como enviado", "-", "Marcar todos", "Desmarcar todos",
+                                        "Marcar seleccionados", "-", "Quitar de lista"}));
+        control<QAction>(d, "Marcartodos1")->trigger();
+        QVERIFY(l->Item(0)->Checked() && l->Item(1)->Checked() && l->Item(2)->Checked());
+        control<QAction>(d, "Desmarcartodos1")->trigger();
+        QVERIFY(!l->Item(0)->Checked() && !l->Item(1)->Checked() && !l->Item(2)->Checked());
+        l->Item(0)->setSelected(true);
+        l->Item(2)->setSelected(true);
+        control<QAction>(d, "Marcarseleccionados1")->trigger();
+        QVERIFY(l->Item(0)->Checked() && !l->Item(1)->Checked() && l->Item(2)->Checked());
+        control<QAction>(d, "Quitardelista1")->trigger();
+        QCOMPARE(l->ItemCount(), 3);
+
+        // A sort by the caption keeps each row's id and check mark with it.
+        QHash<QString, int> ids;
+        for (int i = 0; i < l->ItemCount(); ++i)
+            ids.insert(l->Item(i)->Caption(), l->Item(i)->ImageIndex());
+        d.show();
+        QApplication::processEvents();
+        QHeaderView *cabecera = l->header();
+        QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
+                          QPoint(cabecera->sectionViewportPosition(0) + 10, cabecera->height() / 2));
+        // The list starts as sorted up by its caption, so the first click sorts down.
+        QCOMPARE(captions(l), (QStringList{"OP-3", "OP-2", "OP-1"}));
+        for (int i = 0; i < l->ItemCount(); ++i)
+            QCOMPARE(l->Item(i)->ImageIndex(), objetos().ds_cabezal->doy_id_por_numero(l->Item(i)->Caption()));
+        QVERIFY(!filaDe(l, "OP-1")->Checked() && filaDe(l, "OP-2")->Checked() && filaDe(l, "OP-3")->Checked());
+
+        // "Marcar como enviado": the checked DSs go to state 3 and leave the list.
+        control<QAction>(d, "Marcarcomoenviado1")->trigger();
+        QCOMPARE(captions(l), QStringList{"OP-1"});
+        QCOMPARE(control<QProgressBar>(d, "barra")->value(), 0);
+        QCOMPARE(cargo(ids.value("OP-3"))->estado, 3);
+        QCOMPARE(cargo(ids.value("OP-2"))->estado, 3);
+        QCOMPARE(cargo(ids.value("OP-1"))->estado, 1);
+    }
+
+    // With nothing checked a run posts nothing and keeps the stored errors; one run per opening all the same.
+    void envioSinMarcar()
+    {
+        const int id = guardo({QStringLiteral("OP-1"), 0, 4});
+        test::exec(db(), QStringLiteral("insert into ds000012 (id_ds, orden, codigoerror) values (%1, 0, 'E1')").arg(id));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenviows d(objetos(), nullptr);
+        auto *enviar = control<QPushButton>(d, "BitBtn1");
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QVERIFY(!enviar->isEnabled());
+        QCOMPARE(presenter->calls().size(), 0);
+        QCOMPARE(m_relay->requests().size(), 0);
+        QCOMPARE(test::count(db(), QStringLiteral("ds000012")), 1);
+    }
+
+    // A run from the dialog: one DS numbered, one refused, one not checked.
+    void envioDesdeElDialogo()
+    {
+        guardo({QStringLiteral("OP-1")});
+        guardo({QStringLiteral("OP-2")});
+        guardo({QStringLiteral("OP-3")});
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
+        m_relay->enqueue(xml(respuesta({{"S", "E12", "Transportista inexistente", "Revise el RUT", "-"}})));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenviows d(objetos(), nullptr);
+        d.show();
+        QApplication::processEvents();
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        filaDe(l, "OP-1")->setChecked(true);
+        filaDe(l, "OP-3")->setChecked(true);
+        auto *enviar = control<QPushButton>(d, "BitBtn1");
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QCOMPARE(presenter->calls().size(), 0);
+        QVERIFY(!enviar->isEnabled());
+        QCOMPARE(m_relay->requests().size(), 2);
+        QCOMPARE(filaDe(l, "OP-1")->text(5), QStringLiteral("Numerado OK -  Nro DNA: 4711"));
+        QCOMPARE(filaDe(l, "OP-2")->text(5), QString());
+        QCOMPARE(filaDe(l, "OP-3")->text(5), QStringLiteral("Error: Transportista inexistente - Revise el RUT"));
+        QCOMPARE(control<QProgressBar>(d, "barra")->value(), 100);
+        QCOMPARE(common::ReadIniSetting(QString(), "DS", "DECLARANTEENVIO"), kDeclarante);
+        // The list is not reloaded: the outcome stays in view.
+        QCOMPARE(l->ItemCount(), 3);
+        test::guardoPantalla(&d, QStringLiteral("envio"));
+    }
+};
+
+NORVA_DB_WIDGET_TEST_MAIN(EnvioTest)
+
+#include "envio_test.moc"
