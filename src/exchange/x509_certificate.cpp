@@ -144,7 +144,6 @@ TX509Certificate::TX509Certificate()
 bool TX509Certificate::LoadByCommonName(const QString &CommonName)
 {
     // No name stored means no certificate chosen, not the one without a name.
-    // No name is given: a certificate without common name is not it.
     if (CommonName.isEmpty())
         return false;
     const QDateTime now = common::now();
