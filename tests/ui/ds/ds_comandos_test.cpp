@@ -11,6 +11,7 @@
 #include "ui_ds_formasocstock.h"
 #include "ui_ds_formcontenedor.h"
 #include "ui_ds_formlinea.h"
+#include "ui_frmSelPais.h"
 
 #include <common/desktop_services.h>
 #include <common/settings.h>
@@ -21,6 +22,7 @@
 #include <model/catalogs/empresa_transportista.h>
 #include <model/catalogs/lugares.h>
 #include <model/catalogs/monedas.h>
+#include <model/catalogs/paises.h>
 #include <model/catalogs/tipo_contenedor.h>
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
@@ -34,6 +36,7 @@
 #include <ui/ds/ds_formerrores.h>
 #include <ui/ds/ds_formlinea.h>
 #include <ui/ds/ds_ppal.h>
+#include <ui/ds/frmSelPais.h>
 #include <ui/shared_objects.h>
 
 #include <QAction>
@@ -804,6 +807,105 @@ private Q_SLOTS:
         QCOMPARE(lista(w, "contenedores")->Item(0)->SubItems().value(1), QStringLiteral("NUEVO"));
     }
 
+    // "Pais de Destino" gives the chosen country to every selected line.
+    void paisDeDestino()
+    {
+        test::ScopedModalScript script;
+        dsNueva();
+        for (const char *n : {"UNO", "DOS", "TRES"})
+            agregoLinea(QLatin1String(n));
+        ui::TDS w(o());
+        w.cargo_form(false);
+        eligoFilas(lista(w, "lineas"), {0, 2});
+        script->then([](QDialog &dlg) {
+            auto &p = como<ui::TFormSelPais>(dlg);
+            p.ui->paises->setCurrentIndex(p.ui->paises->findText(QStringLiteral("BRASIL")));
+            p.ui->botonOk->click();
+        });
+        accion(w, "PaisdeDestino1")->trigger();
+        const int brasil = o().TPaises->doy_codigo(QStringLiteral("BRASIL"));
+        QVERIFY(brasil > 0);
+        QCOMPARE(ds().lineas.GetItem(0)->PaisDestino, brasil);
+        QCOMPARE(ds().lineas.GetItem(1)->PaisDestino, 0);
+        QCOMPARE(ds().lineas.GetItem(2)->PaisDestino, brasil);
+    }
+
+    // "Desasociar y Eliminar" takes each selected container from the lines and the DS.
+    void desasociarYEliminar()
+    {
+        dsNueva();
+        const QStringList numeros{QStringLiteral("AAAA-000001-1"), QStringLiteral("BBBB-000002-2"),
+                                  QStringLiteral("CCCC-000003-3")};
+        for (const QString &n : numeros)
+            contenedor(n);
+        asocio(agregoLinea(QStringLiteral("UNO"), QStringLiteral("A")), numeros);
+        ui::TDS w(o());
+        w.cargo_form(false);
+        eligoFilas(lista(w, "contenedores"), {0, 2});
+        accion(w, "DesasociaryElminar1")->trigger();
+        QCOMPARE(contenedoresDe(*ds().lineas.GetItem(0)->asociaciones.getitem(0)), QStringList{numeros.at(1)});
+        QCOMPARE(ds().contenedores.Count(), 1);
+        QCOMPARE(lista(w, "contenedores")->ItemCount(), 1);
+        QCOMPARE(lista(w, "contenedores")->Item(0)->Caption(), numeros.at(1));
+    }
+
+    // A double click modifies the document; "Eliminar" removes the selected one.
+    void documentos()
+    {
+        test::ScopedModalScript script;
+        dsNueva();
+        agregoLinea(QStringLiteral("UNO"));
+        for (const char *numero : {"F-1", "F-2"}) {
+            model::ds_documento &d = *ds().documentos.add();
+            d.CodigoDocumento = QStringLiteral("1");
+            d.NumeroDocumento = QLatin1String(numero);
+        }
+        ui::TDS w(o());
+        w.cargo_form(false);
+        common::TListViewEx *docs = lista(w, "documentos");
+        eligoFilas(docs, {1});
+        script->then([](QDialog &dlg) {
+            auto &d = como<ui::TfrmDSDoc>(dlg);
+            QCOMPARE(d.ui->numero->text(), QStringLiteral("F-2"));
+            d.ui->numero->setText(QStringLiteral("F-22"));
+            d.ui->botonOk->click();
+        });
+        Q_EMIT docs->itemDoubleClicked(docs->Item(1), 0);
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("TfrmDSDoc")});
+        QCOMPARE(ds().documentos.getitem(1)->NumeroDocumento, QStringLiteral("F-22"));
+        QCOMPARE(docs->Item(1)->SubItems().value(1), QStringLiteral("F-22"));
+        eligoFilas(docs, {0});
+        accion(w, "Eliminar2")->trigger();
+        QCOMPARE(ds().documentos.Count(), 1);
+        QCOMPARE(docs->ItemCount(), 1);
+        QCOMPARE(docs->Item(0)->SubItems().value(1), QStringLiteral("F-22"));
+    }
+
+    // A double click on a line opens it as new on an unnumbered DS; a cancel changes nothing.
+    void dobleClicEnLinea()
+    {
+        test::ScopedModalScript script;
+        dsNueva();
+        agregoLinea(QStringLiteral("UNO"));
+        agregoLinea(QStringLiteral("DOS"));
+        ui::TDS w(o());
+        w.cargo_form(false);
+        common::TListViewEx *lineas = lista(w, "lineas");
+        eligoFilas(lineas, {1});
+        bool alta = false;
+        QString descripcion;
+        script->then([&](QDialog &dlg) {
+            auto &d = como<ui::Tds_frmlinea>(dlg);
+            alta = d.alta;
+            descripcion = d.ui->descripcion->text();
+            d.reject();
+        });
+        Q_EMIT lineas->itemDoubleClicked(lineas->Item(1), 0);
+        QVERIFY(alta);
+        QCOMPARE(descripcion, QStringLiteral("DOS"));
+        QCOMPARE(ds().lineas.Count(), 2);
+    }
+
     void marcarComo_data()
     {
         QTest::addColumn<QString>("accion");
@@ -855,6 +957,8 @@ private Q_SLOTS:
         agregoLinea(QStringLiteral("=SEGUNDA"));
         w.listo_lineas();
         QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Uruguay));
+        w.listo_lineas();
+        QCOMPARE(lista(w, "lineas")->Item(0)->SubItems().value(2), QStringLiteral("         12.500"));
         control<QPushButton>(w, "btnExcel")->click();
         common::setDesktopOpener(anterior);
         QCOMPARE(abridor->opened.size(), 1);
