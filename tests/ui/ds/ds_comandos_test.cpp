@@ -129,6 +129,7 @@ struct Hoja
     QHash<QString, QString> valores;   // shared strings resolved
     QHash<QString, QString> tipos;     // "s" text, "n" number
     QHash<QString, QString> formatos;  // number format code
+    QHash<int, double> anchos;         // column (from 1) to width
 
     explicit Hoja(const QString &path)
     {
@@ -164,7 +165,9 @@ struct Hoja
         QString ref;
         for (QXmlStreamReader x(partes.value("xl/worksheets/sheet1.xml")); !x.atEnd();) {
             x.readNext();
-            if (x.isStartElement() && x.name() == u"c") {
+            if (x.isStartElement() && x.name() == u"col") {
+                anchos[x.attributes().value("min").toInt()] = x.attributes().value("width").toDouble();
+            } else if (x.isStartElement() && x.name() == u"c") {
                 ref = x.attributes().value("r").toString();
                 tipos[ref] = x.attributes().hasAttribute("t") ? x.attributes().value("t").toString()
                                                               : QStringLiteral("n");
@@ -532,6 +535,11 @@ private Q_SLOTS:
         QCOMPARE(lista(w, "documentos")->ItemCount(), 1);
         QCOMPARE(lista(w, "documentos")->Item(0)->Caption(), QStringLiteral("002"));
 
+        w.findChild<QLineEdit *>(QStringLiteral("numero"))->setText(QStringLiteral("DS-COMPLETA"));
+        elijo(w.findChild<QComboBox *>(QStringLiteral("cliente")), cliente);
+        elijo(w.findChild<QComboBox *>(QStringLiteral("transportistas")), transportista);
+        QComboBox *depositos = w.findChild<QComboBox *>(QStringLiteral("depositos"));
+        elijo(depositos, depositos->itemText(depositos->findData(test::semilla::depositoCatorceA)));
         // A third line and the picture of the whole DS.
         agregoLinea(QStringLiteral("REPUESTOS"), QStringLiteral("A"));
         w.listo_lineas();
@@ -541,11 +549,6 @@ private Q_SLOTS:
         ds().lineas.Delete(2);
         w.listo_lineas();
 
-        w.findChild<QLineEdit *>(QStringLiteral("numero"))->setText(QStringLiteral("DS-COMPLETA"));
-        elijo(w.findChild<QComboBox *>(QStringLiteral("cliente")), cliente);
-        elijo(w.findChild<QComboBox *>(QStringLiteral("transportistas")), transportista);
-        QComboBox *depositos = w.findChild<QComboBox *>(QStringLiteral("depositos"));
-        elijo(depositos, depositos->itemText(depositos->findData(test::semilla::depositoCatorceA)));
         control<QPushButton>(w, "botonOk")->click();
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error).join(u'\n'), QString());
         QCOMPARE(w.result(), int(QDialog::Accepted));
@@ -967,6 +970,8 @@ private Q_SLOTS:
         QCOMPARE(hoja.nombre, QStringLiteral("Lineas MS"));
         QCOMPARE(hoja.fila(1), (QStringList{QStringLiteral("Descripci\u00f3n"), "Marcas", "Bultos", "Tipo Bulto", "Peso",
                                             "Consignatario", "Embarque", "Destino", "NCM", "Valor", "Moneda"}));
+        QCOMPARE(int(hoja.anchos.value(1)), 60);
+        QCOMPARE(int(hoja.anchos.value(6)), 30);
         QCOMPARE(hoja.fila(2).mid(0, 6), (QStringList{"PRIMERA", "007", "12.5", a.TpoBul, "1234.125", docConocido}));
         QCOMPARE(hoja.fila(2).mid(9), (QStringList{"1500.25", "REAL BRASILERO"}));
         QCOMPARE(hoja.tipos.value("B2"), QStringLiteral("s"));
