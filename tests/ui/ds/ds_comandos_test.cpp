@@ -14,6 +14,7 @@
 #include "ui_frmSelPais.h"
 
 #include <common/desktop_services.h>
+#include <common/http/curl_global.h>
 #include <common/settings.h>
 #include <common/widgets/list_view_ex.h>
 #include <common/zip/zip_buffer.h>
@@ -995,6 +996,19 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("La DS debe tener por lo menos una linea")});
         control<QPushButton>(w, "SpeedButton2")->click();
         QCOMPARE(script->shown(), QStringList());
+
+        // A lookup service that cannot be reached is a finding of the association's own window.
+        const common::CurlGlobal curl;
+        common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"),
+                                QStringLiteral("https://127.0.0.1:9"));
+        model::ds_asociacion &a = *agregoLinea(QStringLiteral("UNO")).asociaciones.add();
+        a.tipo = 1;
+        a.cod_depo = QStringLiteral("0012");
+        a.nro_stock = 345;
+        a.ano_mov = 2024;
+        script->thenAccept();
+        control<QPushButton>(w, "SpeedButton2")->click();
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("Tdserrores")});
 
         dsNueva();
         ds().Id = 9999;
