@@ -584,7 +584,7 @@ private Q_SLOTS:
         QCOMPARE(leida.documentos.getitem(0)->TipoReg, QStringLiteral("A"));
     }
 
-    // A cancelled new line or document leaves nothing behind.
+    // A cancelled new line or document leaves nothing behind; a line needs an office.
     void altaCancelada()
     {
         test::ScopedModalScript script;
@@ -597,6 +597,15 @@ private Q_SLOTS:
         QCOMPARE(script->shown(), (QStringList{"Tds_frmlinea", "TfrmDSDoc"}));
         QCOMPARE(ds().lineas.Count(), 0);
         QCOMPARE(ds().documentos.Count(), 0);
+
+        // Without an office no line dialog opens.
+        test::ScopedRecordingPresenter mensajes;
+        w.findChild<QComboBox *>(QStringLiteral("aduanas"))->setCurrentIndex(-1);
+        accion(w, "Agregar1")->trigger();
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("debe Seleccionar la Aduana primero")});
+        QCOMPARE(script->shown().size(), 2);
+        QCOMPARE(ds().lineas.Count(), 0);
     }
 
     // "Pegar": a heading row, quotes, "|" and a consignee the table does not know.
@@ -834,7 +843,8 @@ private Q_SLOTS:
         QCOMPARE(ds().lineas.GetItem(2)->PaisDestino, brasil);
     }
 
-    // "Desasociar y Eliminar" takes each selected container from the lines and the DS.
+    // "Ver Asociaciones" opens for the chosen container; "Desasociar y Eliminar"
+    // takes each selected container from the lines and the DS.
     void desasociarYEliminar()
     {
         dsNueva();
@@ -845,6 +855,12 @@ private Q_SLOTS:
         asocio(agregoLinea(QStringLiteral("UNO"), QStringLiteral("A")), numeros);
         ui::TDS w(o());
         w.cargo_form(false);
+        test::ScopedModalScript script;
+        script->thenAccept();
+        eligoFilas(lista(w, "contenedores"), {1});
+        accion(w, "VerAsociaciones1")->trigger();
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("Taso_cont_lineas")});
+
         eligoFilas(lista(w, "contenedores"), {0, 2});
         accion(w, "DesasociaryElminar1")->trigger();
         QCOMPARE(contenedoresDe(*ds().lineas.GetItem(0)->asociaciones.getitem(0)), QStringList{numeros.at(1)});
