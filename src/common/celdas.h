@@ -20,7 +20,7 @@ public:
 struct TCelda
 {
     int Hoja = 0;         // sheet, from 0
-    QString NombreHoja;   // not used by the output
+    QString NombreHoja;   // names the sheet when its first cell has it
     int Columna = 0;      // from 0
     int Linea = 0;        // row, from 0
     TColor Color = 0;     // background; 0 = none

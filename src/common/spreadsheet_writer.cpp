@@ -92,7 +92,7 @@ public:
         if (c.Hoja < 0 || c.Linea < 0 || c.Columna < 0)
             throw SpreadsheetError(QStringLiteral("cell outside the sheet: sheet %1 column %2 row %3")
                                        .arg(c.Hoja).arg(c.Columna).arg(c.Linea).toStdString());
-        lxw_worksheet *ws = sheet(c.Hoja);
+        lxw_worksheet *ws = sheet(c.Hoja, c.NombreHoja);
         const lxw_row_t row = static_cast<lxw_row_t>(c.Linea);
         const lxw_col_t col = static_cast<lxw_col_t>(c.Columna);
         const QString where = QStringLiteral("sheet %1 column %2 row %3").arg(c.Hoja).arg(c.Columna).arg(c.Linea);
@@ -141,10 +141,13 @@ public:
     }
 
 private:
-    lxw_worksheet *sheet(int index)
+    // A sheet takes the name of the first cell that makes it, when it has one.
+    lxw_worksheet *sheet(int index, const QString &name)
     {
         while (m_sheets.size() <= index) {
-            lxw_worksheet *ws = workbook_add_worksheet(m_workbook.get(), nullptr);
+            const QByteArray sheetName = m_sheets.size() == index ? name.toUtf8() : QByteArray();
+            lxw_worksheet *ws =
+                workbook_add_worksheet(m_workbook.get(), sheetName.isEmpty() ? nullptr : sheetName.constData());
             if (!ws)
                 throw SpreadsheetError("cannot add a worksheet");
             m_sheets.append(ws);

@@ -1,12 +1,22 @@
 #include "ds_ppal.h"
 
 #include "ds_checks.h"
+#include "ds_comandos.h"
 #include "ds_filas.h"
+#include "ds_formDoc.h"
+#include "ds_formasocontlineas.h"
+#include "ds_formcontenedor.h"
+#include "ds_formerrores.h"
+#include "ds_formlinea.h"
+#include "frmSelPais.h"
+#include "ui_ds_formcontenedor.h"
 #include "ui_ds_ppal.h"
+#include "ui_frmSelPais.h"
 
 #include <common/clock.h>
 #include <common/combo_items.h>
 #include <common/db/db_error.h>
+#include <common/desktop_services.h>
 #include <common/presenter.h>
 #include <common/settings.h>
 #include <common/widgets/combo_fill.h>
@@ -18,6 +28,9 @@
 #include <model/catalogs/deposito.h>
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/catalogs/empresa_transportista.h>
+#include <model/catalogs/lugares.h>
+#include <model/catalogs/monedas.h>
+#include <model/catalogs/paises.h>
 #include <model/catalogs/tipo_contenedor.h>
 #include <model/catalogs/tipo_modificacion_ds.h>
 #include <model/catalogs/tipo_transp.h>
@@ -25,8 +38,11 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
 #include <model/tablas.h>
+#include <ui/impresion.h>
+#include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
 
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QValidator>
@@ -118,6 +134,11 @@ TDS::TDS(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
     connect(ui->lineas, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *item) { marcoLinea(ui->lineas->indexOfTopLevelItem(item)); });
+    preparoMenus();
+    connect(ui->SpeedButton2, &QPushButton::clicked, this, &TDS::SpeedButton2Click);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &TDS::SpeedButton1Click);
+    connect(ui->btnExcel, &QPushButton::clicked, this, &TDS::btnExcelClick);
+    connect(ui->boton_error, &QPushButton::clicked, this, &TDS::boton_errorClick);
 
     FormCreate();
 }
@@ -153,6 +174,58 @@ void TDS::preparoListas()
 
     for (TListViewEx *lista : {l, c, d})
         lista->setSelectionMode(QAbstractItemView::ExtendedSelection);
+}
+
+void TDS::preparoMenus()
+{
+    m_popupLineas = new QMenu(this);
+    m_popupLineas->setObjectName(QStringLiteral("PopupLineas"));
+    m_popupLineas->addActions({ui->Agregar1, ui->Modificar1, ui->Eliminar1, ui->Pegar1});
+    QMenu *modificar = m_popupLineas->addMenu(QStringLiteral("Modificar"));
+    modificar->setObjectName(QStringLiteral("menuModificar"));
+    modificar->addActions({ui->PaisdeDescarga1, ui->LugardeDestino1, ui->PaisdeDestino1});
+    QMenu *marcar = m_popupLineas->addMenu(QStringLiteral("Marcar como"));
+    marcar->setObjectName(QStringLiteral("menuMarcarComo"));
+    marcar->addActions({ui->SinOperacin1, ui->Alta1, ui->Baja1, ui->Modificacion1});
+
+    m_popContenedores = new QMenu(this);
+    m_popContenedores->setObjectName(QStringLiteral("popContenedores"));
+    m_popContenedores->addActions(
+        {ui->AsignaraTodaslasMercaderias1, ui->VerAsociaciones1, ui->Modificardatos1, ui->DesasociaryElminar1});
+
+    m_popDocumentos = new QMenu(this);
+    m_popDocumentos->setObjectName(QStringLiteral("popDocumentos"));
+    m_popDocumentos->addActions({ui->Agregar2, ui->Modificar2, ui->Eliminar2});
+
+    const auto menu = [](common::TListViewEx *lista, QMenu *popup) {
+        lista->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(lista, &QWidget::customContextMenuRequested, popup,
+                [lista, popup](const QPoint &pos) { popup->popup(lista->viewport()->mapToGlobal(pos)); });
+    };
+    menu(ui->lineas, m_popupLineas);
+    menu(ui->contenedores, m_popContenedores);
+    menu(ui->documentos, m_popDocumentos);
+
+    connect(ui->Agregar1, &QAction::triggered, this, &TDS::Agregar1Click);
+    connect(ui->Modificar1, &QAction::triggered, this, &TDS::Modificar1Click);
+    connect(ui->Eliminar1, &QAction::triggered, this, &TDS::Eliminar1Click);
+    connect(ui->Pegar1, &QAction::triggered, this, &TDS::Pegar1Click);
+    connect(ui->PaisdeDestino1, &QAction::triggered, this, &TDS::PaisdeDestino1Click);
+    connect(ui->SinOperacin1, &QAction::triggered, this, [this] { marcoComo(QString()); });
+    connect(ui->Alta1, &QAction::triggered, this, [this] { marcoComo(QStringLiteral("A")); });
+    connect(ui->Baja1, &QAction::triggered, this, [this] { marcoComo(QStringLiteral("B")); });
+    connect(ui->Modificacion1, &QAction::triggered, this, [this] { marcoComo(QStringLiteral("M")); });
+    connect(ui->AsignaraTodaslasMercaderias1, &QAction::triggered, this, &TDS::AsignaraTodaslasMercaderias1Click);
+    connect(ui->VerAsociaciones1, &QAction::triggered, this, &TDS::VerAsociaciones1Click);
+    connect(ui->Modificardatos1, &QAction::triggered, this, &TDS::Modificardatos1Click);
+    connect(ui->DesasociaryElminar1, &QAction::triggered, this, &TDS::DesasociaryElminar1Click);
+    connect(ui->Agregar2, &QAction::triggered, this, &TDS::Agregar2Click);
+    connect(ui->Modificar2, &QAction::triggered, this, &TDS::Modificar2Click);
+    connect(ui->Eliminar2, &QAction::triggered, this, &TDS::Eliminar2Click);
+
+    connect(ui->lineas, &QTreeWidget::itemDoubleClicked, this, &TDS::Modificar1Click);
+    connect(ui->contenedores, &QTreeWidget::itemDoubleClicked, this, &TDS::Modificardatos1Click);
+    connect(ui->documentos, &QTreeWidget::itemDoubleClicked, this, &TDS::Modificar2Click);
 }
 
 void TDS::FormCreate()
@@ -466,6 +539,279 @@ void TDS::marcoLinea(int itemIndice)
         item->setSelected(true);
         l->setCurrentItem(item);
     }
+}
+
+int TDS::filaElegida(const common::TListViewEx *lista)
+{
+    const QList<int> filas = filasElegidas(lista);
+    return filas.isEmpty() ? -1 : filas.first();
+}
+
+QList<int> TDS::filasElegidas(const common::TListViewEx *lista)
+{
+    QList<int> filas;
+    for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+        if (lista->topLevelItem(i)->isSelected())
+            filas.append(i);
+    }
+    return filas;
+}
+
+void TDS::Agregar1Click()
+{
+    if (ui->aduanas->currentIndex() < 0) {
+        common::ShowError(QStringLiteral("debe Seleccionar la Aduana primero"));
+        return;
+    }
+    model::ds_lineas &lineas = m_objetos.ds_cabezal->lineas;
+    model::ds_linea *linea = lineas.Add();
+    {
+        Tds_frmlinea d(m_objetos, this);
+        d.linea = linea;
+        d.alta = true;
+        d.cargo_form();
+        if (runModal(d) != QDialog::Accepted)
+            lineas.Remove(linea);
+    }
+    listo_lineas();
+}
+
+void TDS::Modificar1Click()
+{
+    const int fila = filaElegida(ui->lineas);
+    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    if (fila < 0 || fila >= cabezal.lineas.Count())
+        return;
+    Tds_frmlinea d(m_objetos, this);
+    d.linea = cabezal.lineas.GetItem(fila);
+    d.alta = cabezal.ds < 1;
+    d.cargo_form();
+    if (runModal(d) == QDialog::Accepted) {
+        listo_lineas();
+        marcoLinea(fila);
+    }
+}
+
+void TDS::Eliminar1Click()
+{
+    const int fila = filaElegida(ui->lineas);
+    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    if (fila < 0 || fila >= cabezal.lineas.Count())
+        return;
+    ds::elimino_linea(cabezal, fila);
+    listo_lineas();
+}
+
+void TDS::Pegar1Click()
+{
+    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    // Replacing the lines would renumber the lines customs already holds.
+    if (cabezal.ds > 0) {
+        common::ShowError(QStringLiteral("La DS ya fue numerada: no se pueden pegar lineas"));
+        return;
+    }
+    if (!common::AskConfirm(QStringLiteral("\u00bfQuiere sobre escribir las lineas?")))
+        return;
+    cabezal.lineas.Clear();
+    ObjetosCompartidos &o = m_objetos;
+    ds::CatalogosPegado catalogos;
+    catalogos.consignatario = [&o](const QString &n) -> std::optional<ds::ConsignatarioHallado> {
+        model::consignatario &cons = *o.consignatario;
+        if (n.isEmpty() || !cons.cargo(n))
+            return std::nullopt;
+        return ds::ConsignatarioHallado{cons.tipo_doc, cons.nro_doc, cons.nombre};
+    };
+    catalogos.codigoLugar = [&o](const QString &t) { return o.lugares->doy_cod_lugar(t); };
+    catalogos.codigoMoneda = [&o](const QString &n) { return o.Tmonedas->doy_codigo(n); };
+    try {
+        ds::agrego_filas_pegadas(cabezal.lineas, ds::leo_filas_pegadas(common::clipboard().text()), catalogos);
+    } catch (const common::DbError &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+    }
+    listo_lineas();
+    common::ShowInfo(QStringLiteral("Proceso finalizado"));
+}
+
+void TDS::PaisdeDestino1Click()
+{
+    const QList<int> filas = filasElegidas(ui->lineas);
+    if (filas.isEmpty())
+        return;
+    TFormSelPais d(m_objetos, this);
+    if (runModal(d) != QDialog::Accepted)
+        return;
+    const int pais = m_objetos.TPaises->doy_codigo(d.ui->paises->currentText());
+    for (const int fila : filas)
+        m_objetos.ds_cabezal->lineas.GetItem(fila)->PaisDestino = pais;
+}
+
+void TDS::marcoComo(const QString &letra)
+{
+    ds::marco_lineas(m_objetos.ds_cabezal->lineas, filasElegidas(ui->lineas), letra);
+}
+
+void TDS::AsignaraTodaslasMercaderias1Click()
+{
+    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    if (common::TListItemEx *item = ui->contenedores->Item(filaElegida(ui->contenedores))) {
+        cabezal.lineas.contenedor_a_todas(item->Caption());
+        return;
+    }
+    {
+        Tds_frmcontenedor d(m_objetos, this);
+        if (runModal(d) == QDialog::Accepted) {
+            const QString numero = d.numero();
+            ds::agrego_contenedor(cabezal, numero, m_objetos.TTipo_contenedor->doy_codigo(d.ui->tamano->currentText()),
+                                  {d.ui->precinto1->text(), d.ui->precinto2->text(), d.ui->precinto3->text(),
+                                   d.ui->precinto4->text()});
+            cabezal.lineas.contenedor_a_todas(numero);
+        }
+    }
+    listo_contenedores();
+}
+
+void TDS::VerAsociaciones1Click()
+{
+    common::TListItemEx *item = ui->contenedores->Item(filaElegida(ui->contenedores));
+    if (!item)
+        return;
+    Taso_cont_lineas d(m_objetos, this);
+    d.cargo_form(item->Caption());
+    runModal(d);
+}
+
+void TDS::Modificardatos1Click()
+{
+    common::TListItemEx *item = ui->contenedores->Item(filaElegida(ui->contenedores));
+    if (!item)
+        return;
+    model::ds_contenedor *c = m_objetos.ds_cabezal->contenedores.doy_item(item->Caption());
+    if (!c)
+        return;
+    {
+        Tds_frmcontenedor d(m_objetos, this);
+        d.ui->edtnumero->setText(c->Numero);
+        d.ui->edtnumero->setEnabled(false);
+        d.ui->tamano->setCurrentIndex(d.ui->tamano->findText(m_objetos.TTipo_contenedor->doy_nombre(c->Tamano),
+                                                            Qt::MatchExactly | Qt::MatchCaseSensitive));
+        QLineEdit *const precintos[] = {d.ui->precinto1, d.ui->precinto2, d.ui->precinto3, d.ui->precinto4};
+        for (int i = 0; i < 4 && i < c->precintos.Count(); ++i)
+            precintos[i]->setText(c->precintos.getitem(i)->precinto);
+        if (runModal(d) == QDialog::Accepted) {
+            c->Tamano = m_objetos.TTipo_contenedor->doy_codigo(d.ui->tamano->currentText());
+            c->precintos.Clear();
+            for (const QLineEdit *e : precintos) {
+                if (e->text().isEmpty())
+                    continue;
+                model::ds_precinto *p = c->precintos.add();
+                p->precinto = e->text();
+                p->tipo_reg = QStringLiteral("A");
+                p->estado = 0;
+            }
+        }
+    }
+    listo_contenedores();
+}
+
+void TDS::DesasociaryElminar1Click()
+{
+    QStringList numeros;
+    for (const int fila : filasElegidas(ui->contenedores))
+        numeros.append(ui->contenedores->Item(fila)->Caption());
+    if (numeros.isEmpty())
+        return;
+    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    for (const QString &numero : numeros) {
+        cabezal.desasociar_contenedor(numero);
+        cabezal.eliminar_contenedor(numero);
+    }
+    listo_contenedores();
+}
+
+void TDS::Agregar2Click()
+{
+    model::ds_documentos &documentos = m_objetos.ds_cabezal->documentos;
+    model::ds_documento *doc = documentos.add();
+    {
+        TfrmDSDoc d(m_objetos, this);
+        d.doc = doc;
+        d.cargo_form();
+        if (runModal(d) != QDialog::Accepted)
+            documentos.Remove(doc);
+    }
+    listo_documentos();
+}
+
+void TDS::Modificar2Click()
+{
+    const int fila = filaElegida(ui->documentos);
+    model::ds_documentos &documentos = m_objetos.ds_cabezal->documentos;
+    if (fila < 0 || fila >= documentos.Count())
+        return;
+    {
+        TfrmDSDoc d(m_objetos, this);
+        d.doc = documentos.getitem(fila);
+        d.cargo_form();
+        runModal(d);
+    }
+    listo_documentos();
+}
+
+void TDS::Eliminar2Click()
+{
+    const int fila = filaElegida(ui->documentos);
+    model::ds_documentos &documentos = m_objetos.ds_cabezal->documentos;
+    if (fila < 0 || fila >= documentos.Count())
+        return;
+    documentos.Delete(fila);
+    listo_documentos();
+}
+
+void TDS::SpeedButton2Click()
+{
+    valido_lineas_con_ventanas(*m_objetos.ds_cabezal, this);
+}
+
+void TDS::SpeedButton1Click()
+{
+    if (m_objetos.ds_cabezal->lineas.Count() == 0) {
+        common::ShowError(QStringLiteral("La DS debe tener por lo menos una linea"));
+        return;
+    }
+    try {
+        imprimo_ds_actual(m_objetos);
+    } catch (const std::exception &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TDS::btnExcelClick()
+{
+    if (ui->lineas->ItemCount() == 0) {
+        common::ShowError(QStringLiteral("La MS no tiene lineas"));
+        return;
+    }
+    // Row index = line index.
+    QList<int> orden;
+    for (int i = 0; i < ui->lineas->ItemCount(); ++i)
+        orden.append(i);
+    const model::Tmonedas &monedas = *m_objetos.Tmonedas;
+    try {
+        ds::celdas_lineas(m_objetos.ds_cabezal->lineas, orden, [&monedas](int codigo) {
+            return monedas.doy_nombre(codigo);
+        }).MuestroPlanilla();
+    } catch (const std::exception &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
+void TDS::boton_errorClick()
+{
+    QList<common::ListRow> filas;
+    m_objetos.ds_cabezal->errores.cargo_lista(filas);
+    Tdserrores d(this);
+    d.agrego_filas(filas);
+    runModal(d);
 }
 
 } // namespace norva::ui

@@ -5,8 +5,14 @@
 
 #include <memory>
 
+class QMenu;
+
 namespace Ui {
 class TDS;
+}
+
+namespace norva::common {
+class TListViewEx;
 }
 
 namespace norva::ui {
@@ -51,6 +57,33 @@ private:
     void clienteChange();
     void botonOkClick();
 
+    // Lines pop-up.
+    void Agregar1Click();
+    void Modificar1Click();
+    void Eliminar1Click();
+    void Pegar1Click();
+    void PaisdeDestino1Click();
+    void marcoComo(const QString &letra);
+    // Containers pop-up.
+    void AsignaraTodaslasMercaderias1Click();
+    void VerAsociaciones1Click();
+    void Modificardatos1Click();
+    void DesasociaryElminar1Click();
+    // Documents pop-up.
+    void Agregar2Click();
+    void Modificar2Click();
+    void Eliminar2Click();
+    // Bottom bar.
+    void SpeedButton2Click();
+    void SpeedButton1Click();
+    void btnExcelClick();
+    void boton_errorClick();
+
+    void preparoMenus();
+    // Selected rows in row order; -1 / empty without a selection.
+    static int filaElegida(const common::TListViewEx *lista);
+    static QList<int> filasElegidas(const common::TListViewEx *lista);
+
     void listo_documentos();
     void guardo_clips();
     void cargo_clips();
@@ -63,6 +96,9 @@ private:
 
     std::unique_ptr<Ui::TDS> ui;
     ObjetosCompartidos &m_objetos;
+    QMenu *m_popupLineas = nullptr;
+    QMenu *m_popContenedores = nullptr;
+    QMenu *m_popDocumentos = nullptr;
     // The pinned declarant, applied once the declarant list is filled.
     QString m_clipDeclarante;
 };

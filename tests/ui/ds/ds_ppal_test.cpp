@@ -202,7 +202,8 @@ private Q_SLOTS:
         QCOMPARE(ordenDeTabulacion(w),
                  (QStringList{"numero", "cliente", "clipcliente", "declarante", "clipdeclarante", "transportistas",
                               "cliptransportista", "tipo", "aduanas", "txtIdTransaccion", "depositos", "cod_depo",
-                              "qt_tabwidget_tabbar", "lineas", "botonOk", "BitBtn2"}));
+                              "qt_tabwidget_tabbar", "lineas", "SpeedButton2", "SpeedButton1", "btnExcel", "botonOk",
+                              "BitBtn2"}));
         QVERIFY(mensajes->calls().isEmpty());
 
         if (recordada.isEmpty()) {
