@@ -39,6 +39,7 @@
 #include <model/ds_declarantes.h>
 #include <model/tablas.h>
 #include <ui/impresion.h>
+#include <ui/master/tlugar.h>
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
 
@@ -210,6 +211,10 @@ void TDS::preparoMenus()
     connect(ui->Modificar1, &QAction::triggered, this, &TDS::Modificar1Click);
     connect(ui->Eliminar1, &QAction::triggered, this, &TDS::Eliminar1Click);
     connect(ui->Pegar1, &QAction::triggered, this, &TDS::Pegar1Click);
+    connect(ui->PaisdeDescarga1, &QAction::triggered, this,
+            [this] { lugarDeLineas(&model::ds_linea_datos::PuerDescarga); });
+    connect(ui->LugardeDestino1, &QAction::triggered, this,
+            [this] { lugarDeLineas(&model::ds_linea_datos::PuerDestino); });
     connect(ui->PaisdeDestino1, &QAction::triggered, this, &TDS::PaisdeDestino1Click);
     connect(ui->SinOperacin1, &QAction::triggered, this, [this] { marcoComo(QString()); });
     connect(ui->Alta1, &QAction::triggered, this, [this] { marcoComo(QStringLiteral("A")); });
@@ -630,6 +635,28 @@ void TDS::Pegar1Click()
     }
     listo_lineas();
     common::ShowInfo(QStringLiteral("Proceso finalizado"));
+}
+
+void TDS::lugarDeLineas(QString model::ds_linea_datos::*lugar)
+{
+    const QList<int> filas = filasElegidas(ui->lineas);
+    if (filas.isEmpty())
+        return;
+    Tlugar d(m_objetos, this);
+    if (runModal(d) != QDialog::Accepted)
+        return;
+    for (const int fila : filas)
+        m_objetos.ds_cabezal->lineas.GetItem(fila)->*lugar = d.codigo();
+}
+
+void TDS::selecciono_tipo(const QString &nombre)
+{
+    seleccionoTexto(ui->tipo, nombre);
+}
+
+void TDS::selecciono_aduana(const QString &nombre)
+{
+    seleccionoTexto(ui->aduanas, nombre);
 }
 
 void TDS::PaisdeDestino1Click()

@@ -15,6 +15,10 @@ namespace norva::common {
 class TListViewEx;
 }
 
+namespace norva::model {
+struct ds_linea_datos;
+}
+
 namespace norva::ui {
 
 struct ObjetosCompartidos;
@@ -42,6 +46,9 @@ public:
     // type or customs office from code.
     void tipoChange();
     void aduanasChange();
+    // Select by name from code, running no handler.
+    void selecciono_tipo(const QString &nombre);
+    void selecciono_aduana(const QString &nombre);
 
     // Refill the lists from the current DS; listo_lineas also refills the containers.
     void listo_lineas();
@@ -63,6 +70,8 @@ private:
     void Eliminar1Click();
     void Pegar1Click();
     void PaisdeDestino1Click();
+    // "Lugar de Descarga" / "Lugar de Destino": the place chosen goes to every selected line.
+    void lugarDeLineas(QString model::ds_linea_datos::*lugar);
     void marcoComo(const QString &letra);
     // Containers pop-up.
     void AsignaraTodaslasMercaderias1Click();

@@ -436,10 +436,8 @@ private Q_SLOTS:
                  (QStringList{"Asignar a Todas las Mercaderias", "Ver Asociaciones", "Modificar datos",
                               "Desasociar y Eliminar"}));
         QCOMPARE(textos(control<QMenu>(w, "popDocumentos")), (QStringList{"Agregar", "Modificar", "Eliminar"}));
-        for (const char *nombre : {"PaisdeDescarga1", "LugardeDestino1"}) {
-            QVERIFY(!accion(w, nombre)->isEnabled());
-            QCOMPARE(accion(w, nombre)->toolTip(), QStringLiteral("No disponible todavia"));
-        }
+        for (const char *nombre : {"PaisdeDescarga1", "LugardeDestino1"})
+            QVERIFY(accion(w, nombre)->isEnabled());
         for (const char *boton : {"SpeedButton2", "SpeedButton1", "btnExcel", "boton_error"})
             QVERIFY(control<QPushButton>(w, boton)->isEnabled());
         QCOMPARE(test::sinNombreAccesible(&w), QStringList());
@@ -841,6 +839,54 @@ private Q_SLOTS:
         QCOMPARE(ds().lineas.GetItem(0)->PaisDestino, brasil);
         QCOMPARE(ds().lineas.GetItem(1)->PaisDestino, 0);
         QCOMPARE(ds().lineas.GetItem(2)->PaisDestino, brasil);
+    }
+
+    void lugarDeLasLineas_data()
+    {
+        QTest::addColumn<QString>("orden");
+        QTest::addColumn<bool>("descarga");
+        QTest::newRow("Lugar de Descarga") << "PaisdeDescarga1" << true;
+        QTest::newRow("Lugar de Destino") << "LugardeDestino1" << false;
+    }
+
+    // The place chosen in the places dialog goes to every selected line and
+    // nowhere else; a cancelled dialog changes nothing.
+    void lugarDeLasLineas()
+    {
+        QFETCH(QString, orden);
+        QFETCH(bool, descarga);
+        test::ScopedModalScript script;
+        dsNueva();
+        for (const char *n : {"UNO", "DOS", "TRES"})
+            agregoLinea(QLatin1String(n));
+        ui::TDS w(o());
+        w.cargo_form(false);
+        eligoFilas(lista(w, "lineas"), {0, 2});
+        QString codigo;
+        script->thenReject().then([&](QDialog &dlg) {
+            auto *pais = dlg.findChild<QComboBox *>(QStringLiteral("pais"));
+            pais->setCurrentIndex(pais->findText(QStringLiteral("URUGUAY")));
+            Q_EMIT pais->activated(pais->currentIndex());
+            auto *lugar = dlg.findChild<QComboBox *>(QStringLiteral("lugares"));
+            lugar->setCurrentIndex(lugar->findText(QStringLiteral("MONTEVIDEO")));
+            Q_EMIT lugar->activated(lugar->currentIndex());
+            codigo = dlg.findChild<QLineEdit *>(QStringLiteral("codigo"))->text();
+            dlg.accept();
+        });
+        const auto lugarDe = [&](int i) {
+            const model::ds_linea &l = *ds().lineas.GetItem(i);
+            return descarga ? l.PuerDescarga : l.PuerDestino;
+        };
+        const QString antes = lugarDe(1);
+        accion(w, orden.toLatin1().constData())->trigger();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(lugarDe(i), antes);
+        accion(w, orden.toLatin1().constData())->trigger();
+        QVERIFY(!codigo.isEmpty());
+        QCOMPARE(lugarDe(0), codigo);
+        QCOMPARE(lugarDe(1), antes);
+        QCOMPARE(lugarDe(2), codigo);
+        QCOMPARE(script->shown(), (QStringList{QStringLiteral("Tlugar"), QStringLiteral("Tlugar")}));
     }
 
     // "Ver Asociaciones" opens for the chosen container; "Desasociar y Eliminar"
