@@ -4,6 +4,8 @@
 
 #include "browse/ds_formleer.h"
 #include "ds/ds_ppal.h"
+#include "generate/ds_frmgeneromanif.h"
+#include "generate/ds_frmgeneromov.h"
 #include "impresion.h"
 #include "master/master_comandos.h"
 #include "master/tacerca_norva.h"
@@ -13,9 +15,12 @@
 #include "master/tnuevo_consign.h"
 #include "master/validar_usuario.h"
 #include "modal_runner.h"
+#include "send/ds_formevio_ws.h"
 #include "shared_objects.h"
 
 #include <common/presenter.h>
+#include <model/catalogs/aduanas.h>
+#include <model/catalogs/ds_tipos_operacion.h>
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
 
@@ -186,6 +191,9 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->Imprimir1, &QAction::triggered, this, &TPrincipal::Imprimir1Click);
     connect(ui->SQL1, &QAction::triggered, this, &TPrincipal::SQL1Click);
     connect(ui->Configuracion1, &QAction::triggered, this, &TPrincipal::Configuracion1Click);
+    connect(ui->ToolButton17, &QAction::triggered, this, &TPrincipal::ToolButton17Click);
+    connect(ui->ToolButton19, &QAction::triggered, this, &TPrincipal::ToolButton19Click);
+    connect(ui->ToolButton21, &QAction::triggered, this, &TPrincipal::ToolButton21Click);
     connect(ui->Acercade2, &QAction::triggered, this, &TPrincipal::Acercade2Click);
     connect(ui->Nuevo1, &QAction::triggered, this, [this] {
         comando(QStringLiteral("Nuevo Transportista"), [this] { master::transportista_nuevo(m_objetos, this); });
@@ -243,10 +251,12 @@ bool TPrincipal::elijo_ds(const QString &tipo_oper)
     return m_objetos.ds_cabezal->Cargo(browser.codigo);
 }
 
-void TPrincipal::abro_ds()
+void TPrincipal::abro_ds(const std::function<void(TDS &)> &antes)
 {
     TDS ventana(m_objetos, this);
     ventana.cargo_form(false);
+    if (antes)
+        antes(ventana);
     runModal(ventana);
 }
 
@@ -313,6 +323,43 @@ void TPrincipal::Configuracion1Click()
         Tconfiguracion d(m_objetos, this);
         d.cargo_form();
         runModal(d);
+    });
+}
+
+void TPrincipal::ToolButton17Click()
+{
+    dialogo<Tdsenviows>(QStringLiteral("Enviar WS"));
+}
+
+void TPrincipal::ToolButton19Click()
+{
+    comando(QStringLiteral("Desde Stock"), [this] {
+        Tds_formGenerar generar(m_objetos, this);
+        if (runModal(generar) != QDialog::Accepted)
+            return;
+        const QString aduana = m_objetos.aduanas->doy_nombre(m_objetos.ds_cabezal->CodAdu);
+        abro_ds([&](TDS &ventana) {
+            ventana.selecciono_aduana(aduana);
+            ventana.aduanasChange();
+        });
+    });
+}
+
+void TPrincipal::ToolButton21Click()
+{
+    comando(QStringLiteral("Desde Manifiesto"), [this] {
+        Tds_GenerarManif generar(m_objetos, this);
+        if (runModal(generar) != QDialog::Accepted)
+            return;
+        const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
+        const QString tipo = m_objetos.ds_tipos_operacion->doy_nombre(ds.TpoTmt);
+        const QString aduana = m_objetos.aduanas->doy_nombre(ds.CodAdu);
+        abro_ds([&](TDS &ventana) {
+            ventana.selecciono_tipo(tipo);
+            ventana.tipoChange();
+            ventana.selecciono_aduana(aduana);
+            ventana.aduanasChange();
+        });
     });
 }
 

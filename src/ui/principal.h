@@ -13,6 +13,7 @@ class TPrincipal;
 namespace norva::ui {
 
 struct ObjetosCompartidos;
+class TDS;
 
 // The program's main window: the tool bar and menus from which every other
 // window opens. It works on the shared objects it is given, which outlive it.
@@ -40,6 +41,9 @@ private:
     void Eliminar3Click();
     void Imprimir1Click();
     void Configuracion1Click();
+    void ToolButton17Click();
+    void ToolButton19Click();
+    void ToolButton21Click();
     void Acercade2Click();
     // Runs a dialog made for the command as it is.
     template<typename Dialogo>
@@ -49,8 +53,9 @@ private:
     // The browser limited to tipo_oper (empty for all); on OK the chosen DS is
     // loaded into the shared header. False when cancelled or no longer stored.
     bool elijo_ds(const QString &tipo_oper);
-    // The DS window over the shared header.
-    void abro_ds();
+    // The DS window over the shared header; antes runs on the window after
+    // cargo_form, before it shows.
+    void abro_ds(const std::function<void(TDS &)> &antes = {});
     // Runs a command; a failure shows the system-error window with its detail.
     void comando(const QString &descripcion, const std::function<void()> &accion);
 

@@ -9,6 +9,7 @@
 #include <common/desktop_services.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
+#include <model/catalogs/aduanas.h>
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
 #include <ui/browse/ds_formleer.h>
@@ -17,6 +18,7 @@
 #include <ui/shared_objects.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -247,10 +249,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("disponible");
         for (const char *n : {"btnAutos", "btnChoferes", "ToolButton15", "Imprimir1", "Nueva1", "Abrir1",
                               "Eliminar3", "SQL1", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2", "Listar1",
-                              "Nuevo3", "Configuracion1", "Acercade2"})
+                              "Nuevo3", "Configuracion1", "Acercade2", "ToolButton17", "ToolButton19",
+                              "ToolButton21"})
             QTest::newRow(n) << QString::fromLatin1(n) << true;
-        for (const char *n : {"ToolButton17", "ToolButton19", "ToolButton21", "ToolButton23", "ToolButton26",
-                              "ActualizarEstadosdelaDST1", "Remoto1"})
+        for (const char *n : {"ToolButton23", "ToolButton26", "ActualizarEstadosdelaDST1", "Remoto1"})
             QTest::newRow(n) << QString::fromLatin1(n) << false;
     }
 
@@ -310,6 +312,61 @@ private Q_SLOTS:
         QTest::newRow("Lugares > Nuevo") << "Nuevo3" << "Tlugar";
         QTest::newRow("Configuracion") << "Configuracion1" << "Tconfiguracion";
         QTest::newRow("Acerca de...") << "Acercade2" << "Tacerca_norva";
+        QTest::newRow("Enviar WS") << "ToolButton17" << "Tdsenviows";
+        QTest::newRow("Desde Stock, cancelled") << "ToolButton19" << "Tds_formGenerar";
+        QTest::newRow("Desde Manifiesto, cancelled") << "ToolButton21" << "Tds_GenerarManif";
+    }
+
+    void generatedDsOpensInTheDsWindow_data()
+    {
+        QTest::addColumn<QString>("orden");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("aduana");
+        QTest::addColumn<QString>("tipoEnVentana");
+        QTest::newRow("Desde Stock") << "ToolButton19" << "D" << int(norva::test::semilla::aduanaCatorce)
+                                     << "TRASLADO";
+        QTest::newRow("Desde Manifiesto") << "ToolButton21" << "T" << int(norva::test::semilla::aduanaColonia)
+                                          << "TRASBORDO";
+    }
+
+    // The DS a generation built opens in the DS window with its office (and,
+    // from manifests, its operation type) selected and their handlers run:
+    // the warehouses are those of that office.
+    void generatedDsOpensInTheDsWindow()
+    {
+        QFETCH(QString, orden);
+        QFETCH(QString, tipo);
+        QFETCH(int, aduana);
+        QFETCH(QString, tipoEnVentana);
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedModalScript script;
+        QString tipoMostrado, aduanaMostrada;
+        QStringList depositos;
+        script
+            ->then([&](QDialog &d) {
+                cabezal().Inicializar();
+                cabezal().TpoTmt = tipo;
+                cabezal().CodAdu = aduana;
+                cabezal().lineas.Add();
+                d.accept();
+            })
+            .then([&](QDialog &d) {
+                tipoMostrado = d.findChild<QComboBox *>(QStringLiteral("tipo"))->currentText();
+                aduanaMostrada = d.findChild<QComboBox *>(QStringLiteral("aduanas"))->currentText();
+                auto *combo = d.findChild<QComboBox *>(QStringLiteral("depositos"));
+                for (int i = 0; i < combo->count(); ++i)
+                    depositos << combo->itemText(i);
+                d.reject();
+            });
+        accion(principal, orden)->trigger();
+        QCOMPARE(script->shown().size(), 2);
+        QCOMPARE(script->shown().at(1), QStringLiteral("TDS"));
+        QCOMPARE(aduanaMostrada, m_base->objetos().aduanas->doy_nombre(aduana));
+        QCOMPARE(tipoMostrado, tipoEnVentana);
+        QCOMPARE(cabezal().CodAdu, aduana);
+        if (tipo == QLatin1String("D")) {
+            QCOMPARE(depositos.size(), 2); // the two warehouses of office 14
+        }
     }
 
     // Each entry opens its dialog; cancelled, nothing follows it.
