@@ -124,12 +124,27 @@ common::TListViewEx *Tdserrores::lista() const
 void valido_lineas_con_ventanas(const model::ds_cabezal &ds, QWidget *parent)
 {
     CursorEspera cursor;
+    // The window repaints while a service answers, but takes no command; an
+    // errors window shown meanwhile is modal anyway.
+    struct SinComandos
+    {
+        QWidget *ventana;
+        void habilito(bool si) const
+        {
+            if (ventana)
+                ventana->setEnabled(si);
+        }
+        ~SinComandos() { habilito(true); }
+    } sinComandos{parent};
+    sinComandos.habilito(false);
     ds::valido_lineas(ds, [&](const ds::AsociacionConErrores &asociacion) {
         Tdserrores ventana(parent);
         for (const ds::FilaError &fila : asociacion.filas)
             ventana.agrego_error(fila.lugar, fila.mensaje, fila.tipo);
         cursor.quito();
+        sinComandos.habilito(true);
         runModal(ventana);
+        sinComandos.habilito(false);
         cursor.pongo();
     });
 }

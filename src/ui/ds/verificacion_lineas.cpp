@@ -7,7 +7,7 @@
 #include <model/ds_asociaciones.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_lineas.h>
-#include <ui/consulta_servicio.h>
+#include <ui/espera_servicio.h>
 
 #include <cmath>
 #include <optional>
@@ -36,7 +36,8 @@ struct Respuesta
 Respuesta consulto(const QString &url, const QString &servicio)
 {
     Respuesta respuesta;
-    const PedidoServicio pedido = pido_servicio(url);
+    // The window keeps painting while the service is slow.
+    const PedidoServicio pedido = pido_sin_bloquear(url);
     if (!pedido.fallo.isEmpty()) {
         respuesta.fallo = pedido.fallo;
     } else {

@@ -1,13 +1,13 @@
 #include "ds_frmgeneromanif.h"
 
 #include "cursor_espera.h"
-#include "espera_servicio.h"
 #include "ds_formGNManif.h"
 #include "ui_ds_frmgeneromanif.h"
 
 #include <common/desktop_services.h>
 #include <common/presenter.h>
 #include <model/ds_cabezal.h>
+#include <ui/espera_servicio.h>
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
 
@@ -138,7 +138,7 @@ void Tds_GenerarManif::generarClick()
     const QStringList errores = generate::generar_manifiesto(m_objetos, filas(), [this](int porcentaje) {
         ui->barra->setValue(porcentaje);
         ui->barra->repaint();
-    }, generate::pido_sin_bloquear);
+    }, pido_sin_bloquear);
     ui->barra->hide();
     for (const QString &error : errores) {
         if (error.isEmpty())

@@ -1,7 +1,6 @@
 #include "ds_frmgeneromov.h"
 
 #include "cursor_espera.h"
-#include "espera_servicio.h"
 #include "ds_frmnuevomov.h"
 #include "ui_ds_frmgeneromov.h"
 
@@ -11,6 +10,7 @@
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/aduanas.h>
 #include <model/ds_cabezal.h>
+#include <ui/espera_servicio.h>
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
 
@@ -175,7 +175,7 @@ void Tds_formGenerar::generarClick()
                                                             ui->barra->setValue(porcentaje);
                                                             ui->barra->repaint();
                                                         },
-                                                        generate::pido_sin_bloquear);
+                                                        pido_sin_bloquear);
     ui->barra->hide();
     for (const QString &error : errores) {
         if (error.isEmpty())

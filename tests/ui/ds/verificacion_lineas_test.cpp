@@ -15,6 +15,7 @@
 #include <ui/ds/ds_formerrores.h>
 #include <ui/ds/verificacion_lineas.h>
 
+#include <QTimer>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
@@ -568,6 +569,31 @@ private Q_SLOTS:
         ui::valido_lineas_con_ventanas(ds, nullptr);
         QCOMPARE(script->shown(), QStringList());
         QCOMPARE(m_fake->requests().size(), 2);
+    }
+
+    // While a service is slow the window keeps turning its events but takes
+    // no command; it takes them again when the check ends.
+    void windowRepaintsButTakesNoCommandWhileWaiting()
+    {
+        model::ds_cabezal ds(m_base->conn());
+        stock(*ds.lineas.Add()->asociaciones.add(), 10);
+        LookupAnswer lenta;
+        lenta.body = QByteArrayLiteral("<MOV><TOTAL_BULTO>20</TOTAL_BULTO><USADOS>0</USADOS><ESTADO>ACT</ESTADO></MOV>");
+        lenta.delayMs = 400;
+        m_fake->enqueue(LookupService::MovStock, lenta);
+        QWidget ventana;
+        ventana.show();
+        QList<bool> habilitadaMientras;
+        QTimer reloj;
+        QObject::connect(&reloj, &QTimer::timeout, [&] { habilitadaMientras << ventana.isEnabled(); });
+        reloj.start(50);
+        test::ScopedModalScript script;
+        ui::valido_lineas_con_ventanas(ds, &ventana);
+        reloj.stop();
+        QVERIFY2(habilitadaMientras.size() >= 2, "the event loop did not turn while the service waited");
+        QVERIFY(!habilitadaMientras.contains(true));
+        QVERIFY(ventana.isEnabled());
+        QCOMPARE(script->shown(), QStringList());
     }
 
 private:

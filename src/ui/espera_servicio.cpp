@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace norva::ui::generate {
+namespace norva::ui {
 
 PedidoServicio pido_sin_bloquear(const QString &url)
 {
@@ -20,4 +20,4 @@ PedidoServicio pido_sin_bloquear(const QString &url)
     return resultado;
 }
 
-} // namespace norva::ui::generate
+} // namespace norva::ui
