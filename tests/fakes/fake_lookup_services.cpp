@@ -41,6 +41,8 @@ LookupService serviceOf(const QString &path)
         return LookupService::Conoc;
     if (path == QLatin1String("/ws/wsMovStock.exe"))
         return LookupService::MovStock;
+    if (path == QLatin1String("/ws/wsnorva.exe"))
+        return LookupService::Norva;
     return LookupService::Other;
 }
 
@@ -108,6 +110,19 @@ QByteArray StockAnswer::xml() const
     return document("MOVIMIENTO_STOCK", content);
 }
 
+QByteArray DstStateAnswer::xml() const
+{
+    QByteArray content;
+    if (hasRow) {
+        QByteArray header;
+        if (hasHeader)
+            header = "<ROW_CABEZAL>" + (hasState ? element(QStringLiteral("ESTADO_CABEZAL"), state) : QByteArray())
+                     + element(QStringLiteral("NRO_DST"), QStringLiteral("1")) + "</ROW_CABEZAL>";
+        content = "<ROW>" + header + "</ROW>";
+    }
+    return document("DST", content);
+}
+
 FakeLookupServices::FakeLookupServices()
     : m_server(std::make_unique<httplib::Server>())
 {
@@ -126,6 +141,7 @@ void FakeLookupServices::start()
 {
     m_conocDefault.body = document("MANIFIESTO", QByteArray());
     m_movStockDefault.body = document("MOVIMIENTO_STOCK", QByteArray());
+    m_norvaDefault.body = document("DST", QByteArray());
     // Without it every kept-alive answer waits for the delayed ACK.
     m_server->set_tcp_nodelay(true);
     m_server->Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
@@ -194,7 +210,19 @@ void FakeLookupServices::enqueue(LookupService service, const LookupAnswer &answ
 void FakeLookupServices::setDefaultAnswer(LookupService service, const LookupAnswer &answer)
 {
     std::lock_guard lock(m_mutex);
-    (service == LookupService::Conoc ? m_conocDefault : m_movStockDefault) = answer;
+    switch (service) {
+    case LookupService::Conoc:
+        m_conocDefault = answer;
+        break;
+    case LookupService::MovStock:
+        m_movStockDefault = answer;
+        break;
+    case LookupService::Norva:
+        m_norvaDefault = answer;
+        break;
+    case LookupService::Other:
+        break;
+    }
 }
 
 QList<LookupRequest> FakeLookupServices::requests() const
@@ -230,7 +258,14 @@ LookupAnswer FakeLookupServices::answer(const LookupRequest &request)
         if (m_queue.at(i).first == request.service)
             return m_queue.takeAt(i).second;
     }
-    return request.service == LookupService::Conoc ? m_conocDefault : m_movStockDefault;
+    switch (request.service) {
+    case LookupService::Conoc:
+        return m_conocDefault;
+    case LookupService::MovStock:
+        return m_movStockDefault;
+    default:
+        return m_norvaDefault;
+    }
 }
 
 } // namespace norva::test

@@ -17,10 +17,11 @@ class Server;
 
 namespace norva::test {
 
-// The two lookup services the program asks, under one base address.
+// The lookup services the program asks, under one base address.
 enum class LookupService {
     Conoc,    // manifest bill lines, /ws/wsConoc.exe
     MovStock, // stock movements, /ws/wsMovStock.exe
+    Norva,    // DST data, /ws/wsnorva.exe
     Other,    // any other path: answered 404
 };
 
@@ -88,7 +89,19 @@ struct StockAnswer
     QByteArray xml() const;
 };
 
-// The manifest and stock lookup services on 127.0.0.1 (https given a
+// The DST state answer: root / one row element / ROW_CABEZAL / ESTADO_CABEZAL.
+// Each "has" flag off leaves out that element and everything below it.
+struct DstStateAnswer
+{
+    bool hasRow = true;        // the root's child element
+    bool hasHeader = true;     // ROW_CABEZAL
+    bool hasState = true;      // ESTADO_CABEZAL
+    QString state = QStringLiteral("ARC");
+
+    QByteArray xml() const;
+};
+
+// The manifest, stock and DST lookup services on 127.0.0.1 (https given a
 // certificate and key in PEM files), on their own thread. Each service
 // records its requests and answers from its script: queued answers in order,
 // then its default (200 with an empty root element).
@@ -129,6 +142,7 @@ private:
     QList<std::pair<LookupService, LookupAnswer>> m_queue;
     LookupAnswer m_conocDefault;
     LookupAnswer m_movStockDefault;
+    LookupAnswer m_norvaDefault;
 };
 
 } // namespace norva::test

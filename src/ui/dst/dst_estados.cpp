@@ -1,0 +1,95 @@
+#include "dst_estados.h"
+
+#include "ui_dst_estados.h"
+
+#include <common/presenter.h>
+#include <common/widgets/list_view_ex.h>
+#include <model/ds_cabezal.h>
+#include <ui/generate/cursor_espera.h>
+#include <ui/generate/espera_servicio.h>
+#include <ui/shared_objects.h>
+
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace norva::ui {
+
+Testados_dst::Testados_dst(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , pedido(generate::pido_sin_bloquear)
+    , ui(std::make_unique<Ui::Testados_dst>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    ui->lista->AddColumn(QStringLiteral("Numero"), 150);
+    ui->lista->AddColumn(QStringLiteral("Nro Dst"), 100, common::ctNumber, Qt::AlignRight);
+    ui->lista->AddColumn(QStringLiteral("Manifiesto"), 120, common::ctString, Qt::AlignRight);
+    ui->lista->setRootIsDecorated(false);
+    ui->lista->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->ver->hide();
+    ui->lista->hide();
+    connect(ui->ver, &QToolButton::clicked, this, &Testados_dst::verClick);
+}
+
+Testados_dst::~Testados_dst() = default;
+
+void Testados_dst::cargo_form()
+{
+    m_objetos.ds_cabezal->cargo_lista_dst_numeradas(l);
+}
+
+void Testados_dst::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Once the window is up, so it shows while the first request waits.
+    if (!m_hecho)
+        QTimer::singleShot(0, this, &Testados_dst::actualizo);
+}
+
+bool Testados_dst::actualizo()
+{
+    if (m_corriendo || m_hecho)
+        return false;
+    m_corriendo = true;
+    m_hecho = true;
+    const generate::CursorEspera espera;
+    const auto fin = qScopeGuard([this] { m_corriendo = false; });
+    ui->barra->setValue(0);
+    int n = 0;
+    m_resultado = dst::actualizo_estados_dst(
+        *m_objetos.ds_cabezal, l,
+        [this](int porcentaje) {
+            ui->barra->setValue(porcentaje);
+            repaint();
+        },
+        [this, &n](const dst::DstActualizada &d) {
+            ++n;
+            ui->Label2->setText(QString::number(n) + QStringLiteral(" DST actualizadas"));
+            common::TListItemEx *item = ui->lista->AddItem();
+            item->setCaption(d.numero);
+            item->addSubItem(QString::number(d.ds));
+            item->addSubItem(d.ManDes);
+            ui->ver->show();
+        },
+        pedido);
+    if (ui->lista->ItemCount() == 0)
+        ui->Label1->setText(QStringLiteral("No hay DSTs para actualizar"));
+    if (!m_resultado.fallo.isEmpty())
+        common::ShowError(m_resultado.fallo);
+    return true;
+}
+
+void Testados_dst::verClick()
+{
+    ui->lista->show();
+    resize(width(), qMax(250, minimumSizeHint().height()));
+}
+
+void Testados_dst::done(int r)
+{
+    if (!m_corriendo)
+        QDialog::done(r);
+}
+
+} // namespace norva::ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "dst_estados_proceso.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+namespace Ui {
+class Testados_dst;
+}
+
+namespace norva::ui {
+
+struct ObjetosCompartidos;
+
+// "Actualizando estados de la DST": asks the DST data service about every
+// numbered DST and moves those closed at customs to state 7. The opener calls
+// cargo_form and runs the dialog; the refresh starts once, when the dialog is
+// first shown, and the dialog cannot be closed while it runs.
+class Testados_dst : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit Testados_dst(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    ~Testados_dst() override;
+
+    // The ids of the numbered DSTs, read once.
+    void cargo_form();
+    // The refresh; false, with nothing done, when it already ran or is running
+    // for this opening.
+    bool actualizo();
+    void verClick();
+    // Refused while the refresh runs.
+    void done(int r) override;
+
+    bool corriendo() const { return m_corriendo; }
+    // The last refresh's outcome.
+    const dst::ActualizacionDst &resultado() const { return m_resultado; }
+
+    // How each request is made; the program waits on a thread of its own so
+    // the window stays painted.
+    dst::PedidoDst pedido;
+
+    std::unique_ptr<Ui::Testados_dst> ui;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QStringList l;
+    bool m_corriendo = false;
+    bool m_hecho = false;
+    dst::ActualizacionDst m_resultado;
+    ObjetosCompartidos &m_objetos;
+};
+
+} // namespace norva::ui

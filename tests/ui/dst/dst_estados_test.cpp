@@ -1,0 +1,395 @@
+#include "fakes/fake_http_server.h"
+#include "fakes/fake_lookup_services.h"
+#include "fakes/test_pki.h"
+#include "support/modal_script.h"
+#include "support/recording_presenter.h"
+#include "support/sql_helpers.h"
+#include "support/test_main.h"
+#include "support/ui_fixture.h"
+
+#include <common/http/curl_global.h>
+#include <common/http/https_client.h>
+#include <common/registry_store.h>
+#include <common/settings.h>
+#include <common/widgets/list_view_ex.h>
+#include <common/xml/xml_doc.h>
+#include <model/ds_cabezal.h>
+#include <ui/dst/dst_estados.h>
+#include <ui/dst/dst_estados_proceso.h>
+#include <ui/modal_runner.h>
+
+#include "ui_dst_estados.h"
+
+#include <QElapsedTimer>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+using namespace norva;
+using norva::test::DstStateAnswer;
+using norva::test::LookupAnswer;
+using norva::test::LookupService;
+using norva::test::PresenterCall;
+using norva::ui::dst::ResultadoDst;
+
+namespace {
+
+const QString kUserKey = QStringLiteral("Software\\Tramacorp\\NORVA");
+
+LookupAnswer estado(const QString &valor)
+{
+    DstStateAnswer a;
+    a.state = valor;
+    return LookupAnswer{200, a.xml(), 0};
+}
+
+QList<QByteArray> consultas(const QList<test::LookupRequest> &pedidos)
+{
+    QList<QByteArray> lista;
+    for (const test::LookupRequest &p : pedidos)
+        lista << p.rawQuery;
+    return lista;
+}
+
+QStringList filas(common::TListViewEx *lista)
+{
+    QStringList texto;
+    for (int i = 0; i < lista->ItemCount(); ++i)
+        texto << (QStringList{lista->Item(i)->Caption()} + lista->Item(i)->SubItems()).join(u'|');
+    return texto;
+}
+
+QList<int> tipos(const ui::dst::ActualizacionDst &r)
+{
+    QList<int> lista;
+    for (const ResultadoDst &f : r.resultados)
+        lista << int(f.tipo);
+    return lista;
+}
+
+} // namespace
+
+class DstEstadosTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<test::UiBase> m_base;
+    std::unique_ptr<common::CurlGlobal> m_curl;
+    std::unique_ptr<test::FakeLookupServices> m_fake;
+    QTemporaryDir m_dir;
+    QString m_caFile;
+
+    ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
+    model::ds_cabezal &ds() { return *objetos().ds_cabezal; }
+
+    int nuevaDs(const QString &numero, int nro, const QString &manifiesto, const QString &tipo = QStringLiteral("Z"),
+                int est = 3)
+    {
+        ds().Inicializar();
+        ds().numero = numero;
+        ds().ds = nro;
+        ds().AnoEnv = 2024;
+        ds().ManDes = manifiesto;
+        ds().TpoTmt = tipo;
+        ds().estado = est;
+        ds().Salvo();
+        return ds().Id;
+    }
+
+    int estadoDe(int id)
+    {
+        return test::integerOf(m_base->conn(), QStringLiteral("select estado from ds000001 where id=%1").arg(id));
+    }
+
+    // Three numbered DSTs and two DSs the refresh must not ask about.
+    QList<int> tresDst()
+    {
+        const int a = nuevaDs(QStringLiteral("DST-A"), 11, QStringLiteral("2024M01"));
+        nuevaDs(QStringLiteral("TRANSITO"), 12, QStringLiteral("2024M01"), QStringLiteral("T"));
+        const int b = nuevaDs(QStringLiteral("DST-B"), 13, QStringLiteral("2024M02"));
+        nuevaDs(QStringLiteral("CUMPLIDA"), 14, QStringLiteral("2024M02"), QStringLiteral("Z"), 7);
+        const int c = nuevaDs(QStringLiteral("DST-C"), 15, QStringLiteral("2024M03"));
+        return {a, b, c};
+    }
+
+    QStringList ids()
+    {
+        QStringList l;
+        ds().cargo_lista_dst_numeradas(l);
+        return l;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_base = std::make_unique<test::UiBase>(QStringLiteral("DSTESTADOS"));
+        m_curl = std::make_unique<common::CurlGlobal>();
+        test::clearProxyEnvironment();
+
+        QVERIFY(m_dir.isValid());
+        test::TestPki pki;
+        test::CertSpec spec;
+        spec.subject = {{QStringLiteral("CN"), QStringLiteral("localhost")}};
+        spec.dnsNames = {QStringLiteral("localhost")};
+        spec.ipAddresses = {QStringLiteral("127.0.0.1")};
+        const test::TestCertificate cert = pki.issue(spec);
+        const QString certFile = m_dir.filePath(QStringLiteral("server.pem"));
+        const QString keyFile = m_dir.filePath(QStringLiteral("server.key"));
+        m_caFile = m_dir.filePath(QStringLiteral("ca.pem"));
+        QVERIFY(test::TestPki::writeFile(certFile, cert.pem()));
+        QVERIFY(test::TestPki::writeFile(keyFile, cert.key.pem()));
+        QVERIFY(test::TestPki::writeFile(m_caFile, pki.authority().pem()));
+        m_fake = std::make_unique<test::FakeLookupServices>(certFile, keyFile);
+        QVERIFY(m_fake->isRunning());
+    }
+
+    void init()
+    {
+        common::setTrustedRootsFile(m_caFile);
+        common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"), m_fake->baseUrl());
+        common::RegistryStore().writeInt(kUserKey, QStringLiteral("HTTPTIMEOUT"), 20);
+        m_fake->clear();
+        m_fake->setDefaultAnswer(LookupService::Norva, estado(QStringLiteral("ABI")));
+        test::exec(m_base->conn(), QStringLiteral("delete from ds000001"));
+    }
+
+    void cleanupTestCase()
+    {
+        common::setTrustedRootsFile(QString());
+        m_fake.reset();
+        m_base.reset();
+    }
+
+    // Only "ARC", exactly, at root / first child / ROW_CABEZAL / ESTADO_CABEZAL closes a DST.
+    void answers_data()
+    {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<bool>("closed");
+        const auto con = [](std::function<void(DstStateAnswer &)> cambio) {
+            DstStateAnswer a;
+            cambio(a);
+            return a.xml();
+        };
+        QTest::newRow("ARC") << DstStateAnswer().xml() << true;
+        QTest::newRow("arc") << con([](DstStateAnswer &a) { a.state = QStringLiteral("arc"); }) << false;
+        QTest::newRow("ARC with a blank") << con([](DstStateAnswer &a) { a.state = QStringLiteral("ARC "); }) << false;
+        QTest::newRow("other state") << con([](DstStateAnswer &a) { a.state = QStringLiteral("ABI"); }) << false;
+        QTest::newRow("empty state") << con([](DstStateAnswer &a) { a.state.clear(); }) << false;
+        QTest::newRow("root without child") << con([](DstStateAnswer &a) { a.hasRow = false; }) << false;
+        QTest::newRow("no ROW_CABEZAL") << con([](DstStateAnswer &a) { a.hasHeader = false; }) << false;
+        QTest::newRow("no ESTADO_CABEZAL") << con([](DstStateAnswer &a) { a.hasState = false; }) << false;
+        QTest::newRow("only the first child counts")
+            << QByteArray("<DST><OTRA/><ROW><ROW_CABEZAL><ESTADO_CABEZAL>ARC</ESTADO_CABEZAL></ROW_CABEZAL></ROW></DST>")
+            << false;
+        QTest::newRow("any name for the row")
+            << QByteArray("<X><Y><ROW_CABEZAL><ESTADO_CABEZAL>ARC</ESTADO_CABEZAL></ROW_CABEZAL></Y></X>") << true;
+    }
+
+    void answers()
+    {
+        QFETCH(QByteArray, answer);
+        QFETCH(bool, closed);
+        QCOMPARE(ui::dst::dst_cerrada(answer), closed);
+    }
+
+    void answerNotXml()
+    {
+        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::dst::dst_cerrada("Service Unavailable"));
+    }
+
+    // A "," "&" or "=" inside a value stays inside it.
+    void address()
+    {
+        QCOMPARE(ui::dst::url_estado_dst(QStringLiteral(" https://h:1"), QStringLiteral("2024"), QStringLiteral("5,6&x=1")),
+                 QStringLiteral("https://h:1/ws/wsnorva.exe?ano_ds=2024&num_ds=5%2C6%26x%3D1"));
+    }
+
+    // Three numbered DSTs, two closed: both move to state 7, in list order,
+    // with the progress after each; the others are never asked about.
+    void run()
+    {
+        const QList<int> dst = tresDst();
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("arc")));
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+        QList<int> progreso;
+        QStringList vistas;
+        const ui::dst::ActualizacionDst r = ui::dst::actualizo_estados_dst(
+            ds(), ids(), [&](int p) { progreso << p; },
+            [&](const ui::dst::DstActualizada &d) { vistas << d.numero; });
+
+        QCOMPARE(consultas(m_fake->requests(LookupService::Norva)),
+                 (QList<QByteArray>{"ano_ds=2024&num_ds=11", "ano_ds=2024&num_ds=13", "ano_ds=2024&num_ds=15"}));
+        QCOMPARE(progreso, (QList<int>{33, 66, 100}));
+        QCOMPARE(tipos(r), (QList<int>{ResultadoDst::Actualizada, ResultadoDst::SinCambio, ResultadoDst::Actualizada}));
+        QCOMPARE(r.actualizadas.size(), 2);
+        QCOMPARE(r.actualizadas.at(1).id, dst.at(2));
+        QCOMPARE(r.actualizadas.at(1).ds, 15);
+        QCOMPARE(r.actualizadas.at(1).ManDes, QStringLiteral("2024M03"));
+        QCOMPARE(vistas, (QStringList{"DST-A", "DST-C"}));
+        QVERIFY(r.fallo.isEmpty());
+        QCOMPARE((QList<int>{estadoDe(dst[0]), estadoDe(dst[1]), estadoDe(dst[2])}), (QList<int>{7, 3, 7}));
+        // Closed DSTs leave the list.
+        QCOMPARE(ids(), QStringList{QString::number(dst.at(1))});
+    }
+
+    // A DS gone since the list was read and an answer that is not XML are
+    // skipped; the rest of the list still runs.
+    void runSkips()
+    {
+        const QList<int> dst = tresDst();
+        m_fake->enqueue(LookupService::Norva, LookupAnswer{200, "Service Unavailable", 0});
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+        QStringList l = ids();
+        l.insert(1, QStringLiteral("9999"));
+        const ui::dst::ActualizacionDst r = ui::dst::actualizo_estados_dst(ds(), l);
+        QCOMPARE(tipos(r), (QList<int>{ResultadoDst::ErrorXml, ResultadoDst::NoCargada, ResultadoDst::Actualizada,
+                                       ResultadoDst::SinCambio}));
+        QVERIFY(!r.resultados.first().detalle.isEmpty());
+        QCOMPARE((QList<int>{estadoDe(dst[0]), estadoDe(dst[1]), estadoDe(dst[2])}), (QList<int>{3, 7, 3}));
+    }
+
+    // A service that fails or is too slow stops the run at that DST within the
+    // client's time-out; the DSTs updated before keep state 7.
+    void runFailure_data()
+    {
+        QTest::addColumn<QString>("fallo");
+        QTest::newRow("status 503") << "503";
+        QTest::newRow("slow") << "slow";
+        QTest::newRow("unreachable") << "unreachable";
+    }
+
+    void runFailure()
+    {
+        QFETCH(QString, fallo);
+        const QList<int> dst = tresDst();
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+        if (fallo == QLatin1String("503")) {
+            m_fake->enqueue(LookupService::Norva, LookupAnswer{503, QByteArray(), 0});
+        } else if (fallo == QLatin1String("slow")) {
+            common::RegistryStore().writeInt(kUserKey, QStringLiteral("HTTPTIMEOUT"), 1);
+            m_fake->enqueue(LookupService::Norva, LookupAnswer{200, DstStateAnswer().xml(), 8000});
+        }
+        const QStringList l = ids();
+        if (fallo == QLatin1String("unreachable"))
+            common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"),
+                                    QStringLiteral("https://127.0.0.1:9"));
+        QElapsedTimer reloj;
+        reloj.start();
+        const ui::dst::ActualizacionDst r = ui::dst::actualizo_estados_dst(ds(), l);
+        QVERIFY2(reloj.elapsed() < 6000, qPrintable(QString::number(reloj.elapsed())));
+        QVERIFY(!r.fallo.isEmpty());
+        QCOMPARE(r.resultados.last().tipo, ResultadoDst::Fallo);
+        if (fallo == QLatin1String("unreachable")) {
+            QCOMPARE(r.procesadas(), 1);
+            QCOMPARE(estadoDe(dst[0]), 3);
+        } else {
+            QCOMPARE(r.procesadas(), 2);
+            QCOMPARE(m_fake->requests(LookupService::Norva).size(), 2);
+            QCOMPARE(r.actualizadas.size(), 1);
+            QCOMPARE((QList<int>{estadoDe(dst[0]), estadoDe(dst[1]), estadoDe(dst[2])}), (QList<int>{7, 3, 3}));
+        }
+    }
+
+    // The dialog as the menu opens it: the refresh starts when it shows, lists
+    // the updated DSTs, and runs once per opening.
+    void dialog()
+    {
+        tresDst();
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ABI")));
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+        test::ScopedModalScript script;
+        test::ScopedRecordingPresenter mensajes;
+        ui::Testados_dst d(objetos(), nullptr);
+        QCOMPARE(d.windowTitle(), QStringLiteral("Actualizando estados de la DST"));
+        QCOMPARE(test::sinNombreAccesible(&d), QStringList());
+        d.cargo_form();
+        QString visto;
+        script->then([&](QDialog &) {
+            QTRY_VERIFY(!d.resultado().resultados.isEmpty());
+            visto = d.ui->Label2->text();
+            QVERIFY(!d.ui->ver->isHidden());
+            QCOMPARE(d.ui->barra->value(), 100);
+            QCOMPARE(filas(d.ui->lista), (QStringList{"DST-A|11|2024M01", "DST-C|15|2024M03"}));
+            d.ui->ver->click();
+            QVERIFY(!d.ui->lista->isHidden());
+            QCOMPARE(d.height(), qMax(250, d.minimumSizeHint().height()));
+            test::guardoPantalla(&d, QStringLiteral("estados_dst"));
+            // A later activation does not start it again.
+            QVERIFY(!d.actualizo());
+            d.activateWindow();
+            QApplication::processEvents();
+            d.reject();
+        });
+        ui::runModal(d);
+        QCOMPARE(script->unexpected(), 0);
+        QCOMPARE(visto, QStringLiteral("2 DST actualizadas"));
+        QCOMPARE(d.ui->Label1->text(), QStringLiteral("Procesando Informacion..."));
+        QCOMPARE(m_fake->requests(LookupService::Norva).size(), 3);
+        QVERIFY(mensajes->calls().isEmpty());
+    }
+
+    void dialogNothingToDo()
+    {
+        nuevaDs(QStringLiteral("TRANSITO"), 12, QStringLiteral("2024M01"), QStringLiteral("T"));
+        ui::Testados_dst d(objetos(), nullptr);
+        d.cargo_form();
+        d.show();
+        QTRY_COMPARE(d.ui->Label1->text(), QStringLiteral("No hay DSTs para actualizar"));
+        QVERIFY(d.ui->ver->isHidden());
+        QVERIFY(m_fake->requests().isEmpty());
+    }
+
+    // While a request waits the window paints, a second refresh is refused
+    // and the dialog cannot be closed; each DST is asked about once.
+    void dialogWhileWaiting()
+    {
+        tresDst();
+        m_fake->enqueue(LookupService::Norva, LookupAnswer{200, DstStateAnswer().xml(), 1500});
+        ui::Testados_dst d(objetos(), nullptr);
+        d.cargo_form();
+        QStringList visto;
+        QTimer::singleShot(300, &d, [&] {
+            visto << QStringLiteral("corriendo %1").arg(d.corriendo())
+                  << QStringLiteral("otra %1").arg(d.actualizo());
+            d.reject();
+            d.close();
+            visto << QStringLiteral("abierto %1").arg(d.isVisible());
+        });
+        d.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!d.resultado().resultados.isEmpty(), 10000);
+        QCOMPARE(visto, (QStringList{"corriendo 1", "otra 0", "abierto 1"}));
+        QVERIFY(!d.corriendo());
+        QCOMPARE(m_fake->requests(LookupService::Norva).size(), 3);
+        QCOMPARE(d.ui->Label2->text(), QStringLiteral("1 DST actualizadas"));
+        d.reject();
+        QVERIFY(!d.isVisible());
+    }
+
+    // A failing service is reported in the error box; the DSTs updated
+    // before it stay updated.
+    void dialogFailure()
+    {
+        const QList<int> dst = tresDst();
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+        m_fake->enqueue(LookupService::Norva, LookupAnswer{503, QByteArray(), 0});
+        test::ScopedRecordingPresenter mensajes;
+        ui::Testados_dst d(objetos(), nullptr);
+        d.cargo_form();
+        d.show();
+        QTRY_VERIFY(!d.resultado().resultados.isEmpty());
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error),
+                 QStringList{"el servicio respondió con el estado HTTP 503"});
+        QCOMPARE(filas(d.ui->lista), QStringList{"DST-A|11|2024M01"});
+        QCOMPARE(estadoDe(dst[0]), 7);
+    }
+};
+
+NORVA_DB_WIDGET_TEST_MAIN(DstEstadosTest)
+#include "dst_estados_test.moc"
