@@ -4,6 +4,7 @@
 
 #include "browse/ds_formleer.h"
 #include "ds/ds_ppal.h"
+#include "dst/dst_estados.h"
 #include "generate/ds_frmgeneromanif.h"
 #include "generate/ds_frmgeneromov.h"
 #include "impresion.h"
@@ -192,6 +193,7 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->SQL1, &QAction::triggered, this, &TPrincipal::SQL1Click);
     connect(ui->Configuracion1, &QAction::triggered, this, &TPrincipal::Configuracion1Click);
     connect(ui->ToolButton17, &QAction::triggered, this, &TPrincipal::ToolButton17Click);
+    connect(ui->ActualizarEstadosdelaDST1, &QAction::triggered, this, &TPrincipal::ActualizarEstadosdelaDST1Click);
     connect(ui->ToolButton19, &QAction::triggered, this, &TPrincipal::ToolButton19Click);
     connect(ui->ToolButton21, &QAction::triggered, this, &TPrincipal::ToolButton21Click);
     connect(ui->Acercade2, &QAction::triggered, this, &TPrincipal::Acercade2Click);
@@ -329,6 +331,15 @@ void TPrincipal::Configuracion1Click()
 void TPrincipal::ToolButton17Click()
 {
     dialogo<Tdsenviows>(QStringLiteral("Enviar WS"));
+}
+
+void TPrincipal::ActualizarEstadosdelaDST1Click()
+{
+    comando(QStringLiteral("Actualizar Estados de la DST"), [this] {
+        Testados_dst d(m_objetos, this);
+        d.cargo_form();
+        runModal(d);
+    });
 }
 
 void TPrincipal::ToolButton19Click()

@@ -250,9 +250,9 @@ private Q_SLOTS:
         for (const char *n : {"btnAutos", "btnChoferes", "ToolButton15", "Imprimir1", "Nueva1", "Abrir1",
                               "Eliminar3", "SQL1", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2", "Listar1",
                               "Nuevo3", "Configuracion1", "Acercade2", "ToolButton17", "ToolButton19",
-                              "ToolButton21"})
+                              "ToolButton21", "ActualizarEstadosdelaDST1"})
             QTest::newRow(n) << QString::fromLatin1(n) << true;
-        for (const char *n : {"ToolButton23", "ToolButton26", "ActualizarEstadosdelaDST1", "Remoto1"})
+        for (const char *n : {"ToolButton23", "ToolButton26", "Remoto1"})
             QTest::newRow(n) << QString::fromLatin1(n) << false;
     }
 
@@ -313,6 +313,7 @@ private Q_SLOTS:
         QTest::newRow("Configuracion") << "Configuracion1" << "Tconfiguracion";
         QTest::newRow("Acerca de...") << "Acercade2" << "Tacerca_norva";
         QTest::newRow("Enviar WS") << "ToolButton17" << "Tdsenviows";
+        QTest::newRow("Actualizar Estados de la DST") << "ActualizarEstadosdelaDST1" << "Testados_dst";
         QTest::newRow("Desde Stock, cancelled") << "ToolButton19" << "Tds_formGenerar";
         QTest::newRow("Desde Manifiesto, cancelled") << "ToolButton21" << "Tds_GenerarManif";
     }

@@ -2,6 +2,8 @@
 
 #include "ui_ds_formleer.h"
 
+#include <ui/cursor_espera.h>
+
 #include <common/celdas.h>
 #include <common/clock.h>
 #include <common/combo_items.h>
@@ -61,15 +63,6 @@ QList<QIcon> imagenesEstado()
     return imagenes;
 }
 
-// The hourglass while the list is read; the previous cursor comes back however it ends.
-class CursorEspera
-{
-public:
-    CursorEspera() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~CursorEspera() { QGuiApplication::restoreOverrideCursor(); }
-    CursorEspera(const CursorEspera &) = delete;
-    CursorEspera &operator=(const CursorEspera &) = delete;
-};
 
 } // namespace
 

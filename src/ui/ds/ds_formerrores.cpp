@@ -4,6 +4,7 @@
 #include "verificacion_lineas.h"
 
 #include <common/widgets/list_view_ex.h>
+#include <ui/cursor_espera.h>
 #include <ui/modal_runner.h>
 
 #include <QColor>
@@ -52,34 +53,6 @@ QIcon iconoAviso()
 }
 
 // The hourglass while the services are asked; the normal cursor while a window shows.
-class CursorEspera
-{
-public:
-    CursorEspera() { pongo(); }
-    ~CursorEspera()
-    {
-        if (m_puesto)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    CursorEspera(const CursorEspera &) = delete;
-    CursorEspera &operator=(const CursorEspera &) = delete;
-
-    void pongo()
-    {
-        if (!m_puesto)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        m_puesto = true;
-    }
-    void quito()
-    {
-        if (m_puesto)
-            QGuiApplication::restoreOverrideCursor();
-        m_puesto = false;
-    }
-
-private:
-    bool m_puesto = false;
-};
 
 } // namespace
 

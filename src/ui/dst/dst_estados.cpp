@@ -5,8 +5,8 @@
 #include <common/presenter.h>
 #include <common/widgets/list_view_ex.h>
 #include <model/ds_cabezal.h>
-#include <ui/generate/cursor_espera.h>
-#include <ui/generate/espera_servicio.h>
+#include <ui/cursor_espera.h>
+#include <ui/espera_servicio.h>
 #include <ui/shared_objects.h>
 
 #include <QScopeGuard>
@@ -16,7 +16,7 @@ namespace norva::ui {
 
 Testados_dst::Testados_dst(ObjetosCompartidos &objetos, QWidget *parent)
     : QDialog(parent)
-    , pedido(generate::pido_sin_bloquear)
+    , pedido(pido_sin_bloquear)
     , ui(std::make_unique<Ui::Testados_dst>())
     , m_objetos(objetos)
 {
@@ -53,7 +53,7 @@ bool Testados_dst::actualizo()
         return false;
     m_corriendo = true;
     m_hecho = true;
-    const generate::CursorEspera espera;
+    const CursorEspera espera;
     const auto fin = qScopeGuard([this] { m_corriendo = false; });
     ui->barra->setValue(0);
     int n = 0;

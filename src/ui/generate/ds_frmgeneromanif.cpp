@@ -1,6 +1,6 @@
 #include "ds_frmgeneromanif.h"
 
-#include "cursor_espera.h"
+#include <ui/cursor_espera.h>
 #include "ds_formGNManif.h"
 #include "ui_ds_frmgeneromanif.h"
 
@@ -121,7 +121,7 @@ void Tds_GenerarManif::generarClick()
         m_objetos.ds_cabezal->Inicializar();
         return;
     }
-    const generate::CursorEspera espera;
+    const CursorEspera espera;
     m_corriendo = true;
     // Also when the run throws: the dialog can be corrected and closed again.
     const auto fin = qScopeGuard([this] {

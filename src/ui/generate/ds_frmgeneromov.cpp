@@ -1,6 +1,6 @@
 #include "ds_frmgeneromov.h"
 
-#include "cursor_espera.h"
+#include <ui/cursor_espera.h>
 #include "ds_frmnuevomov.h"
 #include "ui_ds_frmgeneromov.h"
 
@@ -152,7 +152,7 @@ void Tds_formGenerar::generarClick()
 {
     if (ui->lista->ItemCount() == 0)
         return;
-    const generate::CursorEspera espera;
+    const CursorEspera espera;
     m_corriendo = true;
     // Also when the run throws: the dialog can be corrected and closed again.
     const auto fin = qScopeGuard([this] {
