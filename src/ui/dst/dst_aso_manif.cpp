@@ -58,11 +58,11 @@ TfrmAsoDstManif::TfrmAsoDstManif(ObjetosCompartidos &objetos, QWidget *parent)
     ui->manifiesto->setMaxLength(t::ancho(t::ds000001, "ManDes"));
 
     common::TListViewEx *lineas = ui->lineas_ds;
-    lineas->AddColumn(QStringLiteral("Linea"), 50);
+    lineas->AddColumn(QStringLiteral("Linea"), 60);
     lineas->AddColumn(QStringLiteral("Mercaderia"), 180);
     lineas->AddColumn(QStringLiteral("Bultos"), 95, common::ctNumber, Qt::AlignRight);
     common::TListViewEx *asociaciones = ui->asociaciones;
-    asociaciones->AddColumn(QStringLiteral("Conocimiento"), 80);
+    asociaciones->AddColumn(QStringLiteral("Conocimiento"), 100);
     asociaciones->AddColumn(QStringLiteral("Linea"), 50, common::ctNumber, Qt::AlignRight);
     asociaciones->AddColumn(QStringLiteral("Bultos"), 95, common::ctNumber, Qt::AlignRight);
     asociaciones->AddColumn(QStringLiteral("Operacion"), 100, common::ctString, Qt::AlignHCenter);
