@@ -1,0 +1,245 @@
+#include "dst_aso_checks.h"
+
+#include <common/xml/xml_element.h>
+#include <model/ds_cabezal.h>
+#include <ui/consulta_servicio.h>
+
+#include <QUrl>
+
+#include <exception>
+
+namespace norva::ui::dst {
+
+using common::XmlElement;
+
+namespace {
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString ceros(int valor, int ancho)
+{
+    return QStringLiteral("%1").arg(valor, ancho, 10, QLatin1Char('0'));
+}
+
+std::optional<XmlElement> leo(const QByteArray &respuesta)
+{
+    try {
+        return common::parseXmlElement(respuesta);
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+int entero(const XmlElement &fila, QStringView nombre)
+{
+    const XmlElement *e = fila.child(nombre);
+    return e ? e->text.trimmed().toInt() : 0;
+}
+
+double real(const XmlElement &fila, QStringView nombre)
+{
+    const XmlElement *e = fila.child(nombre);
+    return e ? e->text.trimmed().toDouble() : 0;
+}
+
+} // namespace
+
+TLinea &TLineas::add()
+{
+    m_items.append(TLinea());
+    return m_items.last();
+}
+
+TLinea &TLineas::get_linea(int conocimiento, int linea)
+{
+    for (TLinea &l : m_items) {
+        if (l.conocimiento == conocimiento && l.linea == linea)
+            return l;
+    }
+    TLinea &nueva = add();
+    nueva.conocimiento = conocimiento;
+    nueva.linea = linea;
+    return nueva;
+}
+
+QList<FilaAsocCab> leo_asociaciones_cabezal(const QByteArray &respuesta)
+{
+    QList<FilaAsocCab> filas;
+    const std::optional<XmlElement> raiz = leo(respuesta);
+    if (!raiz || raiz->children.isEmpty())
+        return filas;
+    const XmlElement *cabezal = raiz->children.first().child(u"ROW_CABEZAL");
+    const XmlElement *rowset = cabezal ? cabezal->child(u"ROWSET_ASOCCAB") : nullptr;
+    if (!rowset)
+        return filas;
+    for (const XmlElement &fila : rowset->children) {
+        FilaAsocCab f;
+        f.recinto = entero(fila, u"RECINTO");
+        f.tipoTransporte = entero(fila, u"TIPO_TRANSPORTE");
+        f.conocimiento = entero(fila, u"CONOCIMIENTO");
+        f.linea = entero(fila, u"LINEA_CONOCIMIENTO");
+        filas.append(f);
+    }
+    return filas;
+}
+
+void leo_saldo(const QByteArray &respuesta, TLinea &linea)
+{
+    const std::optional<XmlElement> raiz = leo(respuesta);
+    if (!raiz)
+        return;
+    const XmlElement *manifiesto = nullptr;
+    for (const XmlElement &hijo : raiz->children) {
+        if (hijo.name == QLatin1String("FILA_MANIFIESTO"))
+            manifiesto = &hijo;
+    }
+    const XmlElement *conoc = manifiesto ? manifiesto->child(u"CONOCIMIENTO") : nullptr;
+    const XmlElement *filaConoc = conoc && !conoc->children.isEmpty() ? &conoc->children.first() : nullptr;
+    const XmlElement *lineas = filaConoc ? filaConoc->child(u"LINEA_CONOCIMIENTO") : nullptr;
+    const XmlElement *fila = lineas && !lineas->children.isEmpty() ? &lineas->children.first() : nullptr;
+    if (!fila)
+        return;
+    linea.bultos = real(*fila, u"CGLinTotBul");
+    linea.usados = real(*fila, u"CGLinBulUsa");
+    linea.saldo = linea.bultos - linea.usados;
+}
+
+QString url_datos_dst(const QString &servidor, int anoEnv, int numeroDs)
+{
+    return servidor + QStringLiteral("/ws/wsnorva.exe?ano_ds=") + encoded(QString::number(anoEnv))
+        + QStringLiteral("&num_ds=") + encoded(QString::number(numeroDs)) + QStringLiteral("&dest=SI");
+}
+
+QString url_datos_manifiesto(const QString &servidor, int tipoTransporte, const QString &manifiesto, int deposito,
+                             const QString &fecha, int conocimiento, int linea)
+{
+    const QStringList valores{QString::number(tipoTransporte), QStringLiteral("1"), manifiesto,
+                              QString::number(deposito), fecha, QString::number(conocimiento),
+                              QString::number(linea)};
+    QStringList partes;
+    for (const QString &v : valores)
+        partes.append(encoded(v));
+    return servidor + QStringLiteral("/ws/afMicXml.exe?") + partes.join(QLatin1Char(','));
+}
+
+void distribuyo_bultos(model::ds_cabezal &ds, TLineas &lineas)
+{
+    model::ds_asociaciones_dst &asos = ds.asociaciones_dst;
+    for (int i = 0; i < ds.lineas.Count(); ++i) {
+        const int q = i + 1;
+        const double cntBul = ds.lineas.GetItem(i)->CntBul;
+        if (cntBul - asos.bultos_aso_de_la_linea(q) <= 0)
+            continue;
+        for (int j = 0; j < lineas.Count(); ++j) {
+            TLinea &l = lineas.get_item(j);
+            const double pendiente = cntBul - asos.bultos_aso_de_la_linea(q);
+            if (pendiente <= 0 || l.saldo <= 0)
+                continue;
+            const int orden = asos.mayor_orden_de_la_linea(q) + 1;
+            model::ds_asociacion_dst *a = asos.add();
+            a->linea_ds = q;
+            a->orden = orden;
+            a->conocimiento = l.conocimiento;
+            a->linea = l.linea;
+            a->tipo_reg = QStringLiteral("A");
+            a->estado = 0;
+            a->numerado = false;
+            if (pendiente <= l.saldo) {
+                a->bultos = pendiente;
+                l.saldo -= pendiente;
+            } else {
+                a->bultos = l.saldo;
+                l.saldo = 0;
+            }
+        }
+    }
+}
+
+Descarga descargo_dna(model::ds_cabezal &ds, const QString &servidor, TLineas &lineas, const Pedido &pedido)
+{
+    Descarga d;
+    lineas.clear();
+    const PedidoServicio datos = pedido(url_datos_dst(servidor, ds.AnoEnv, ds.ds));
+    if (!datos.fallo.isEmpty()) {
+        d.error = datos.fallo;
+        return d;
+    }
+    d.filas = leo_asociaciones_cabezal(datos.cuerpo);
+    // An answer that lists no bill line, whatever its shape, leaves nothing to distribute.
+    if (d.filas.isEmpty()) {
+        d.error = QStringLiteral("No hay asociaciones al cabezal de esta DST");
+        return d;
+    }
+    for (const FilaAsocCab &f : d.filas)
+        lineas.get_linea(f.conocimiento, f.linea);
+    const FilaAsocCab &ultima = d.filas.last();
+    for (int j = 0; j < lineas.Count(); ++j) {
+        TLinea &l = lineas.get_item(j);
+        const PedidoServicio saldo = pedido(url_datos_manifiesto(servidor, ultima.tipoTransporte, ds.ManDes,
+                                                                 ultima.recinto, ds.FechaManDes,
+                                                                 l.conocimiento, l.linea));
+        if (!saldo.fallo.isEmpty()) {
+            d.error = saldo.fallo;
+            return d;
+        }
+        leo_saldo(saldo.cuerpo, l);
+    }
+    distribuyo_bultos(ds, lineas);
+    return d;
+}
+
+QList<common::ListRow> filas_lineas_dst(const model::ds_cabezal &ds)
+{
+    QList<common::ListRow> filas;
+    for (int i = 0; i < ds.lineas.Count(); ++i) {
+        const model::ds_linea *l = ds.lineas.GetItem(i);
+        common::ListRow fila;
+        fila.caption = ceros(i + 1, 3);
+        fila.subItems = {l->Descripcion, QString::number(l->CntBul)};
+        if (ds.asociaciones_dst.cant_asos_de_la_linea(i + 1) == 0)
+            fila.imageIndex = 0;
+        else if (ds.asociaciones_dst.bultos_aso_de_la_linea(i + 1) >= l->CntBul)
+            fila.imageIndex = 2;
+        else
+            fila.imageIndex = 1;
+        filas.append(fila);
+    }
+    return filas;
+}
+
+QList<common::ListRow> listo_asociaciones(model::ds_cabezal &ds, int lineaDs)
+{
+    QList<common::ListRow> filas;
+    for (int i = 0; i < ds.asociaciones_dst.Count(); ++i) {
+        model::ds_asociacion_dst *a = ds.asociaciones_dst.getitem(i);
+        if (a->linea_ds != lineaDs)
+            continue;
+        a->orden = int(filas.size()) + 1;
+        common::ListRow fila;
+        fila.caption = ceros(a->conocimiento, 4);
+        fila.subItems = {ceros(a->linea, 3), QString::number(a->bultos), a->tipo_reg};
+        fila.imageIndex = a->estado;
+        filas.append(fila);
+    }
+    return filas;
+}
+
+std::optional<RechazoDetalle> controlo_detalle(const QString &conoc, const QString &linea, const QString &bultos)
+{
+    bool ok = false;
+    const int c = conoc.trimmed().toInt(&ok);
+    if (!ok || c <= 0)
+        return RechazoDetalle{QStringLiteral("El conocimiento debe ser un numero mayor que cero"), QStringLiteral("conoc")};
+    const int l = linea.trimmed().toInt(&ok);
+    if (!ok || l <= 0)
+        return RechazoDetalle{QStringLiteral("La linea debe ser un numero mayor que cero"), QStringLiteral("linea")};
+    const double b = bultos.trimmed().toDouble(&ok);
+    if (!ok || !(b > 0))
+        return RechazoDetalle{QStringLiteral("Los bultos deben ser un numero mayor que cero"), QStringLiteral("bultos")};
+    return std::nullopt;
+}
+
+} // namespace norva::ui::dst

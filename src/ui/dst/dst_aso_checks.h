@@ -1,0 +1,109 @@
+#pragma once
+
+#include <common/list_row.h>
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace norva::model {
+class ds_cabezal;
+}
+
+namespace norva::ui {
+struct PedidoServicio;
+}
+
+// What the DST association window decides, free of widgets: the rows of its
+// two lists, the checks of the detail dialog and the automatic distribution
+// of the packages of the DST lines over the bill lines of the manifest.
+namespace norva::ui::dst {
+
+// A bill line of the destination manifest during one distribution.
+struct TLinea
+{
+    int conocimiento = 0;
+    int linea = 0;
+    double bultos = 0;
+    double usados = 0;
+    double saldo = 0; // lowered as the distribution assigns packages
+};
+
+class TLineas
+{
+public:
+    TLinea &add();
+    TLinea &get_item(int i) { return m_items[i]; }
+    const TLinea &get_item(int i) const { return m_items.at(i); }
+    // The bill line with that bill and line; a new one appended when none.
+    TLinea &get_linea(int conocimiento, int linea);
+    int Count() const { return int(m_items.size()); }
+    void clear() { m_items.clear(); }
+
+private:
+    QList<TLinea> m_items;
+};
+
+// A row of the DST data service: the bill line associated with the DST header.
+struct FilaAsocCab
+{
+    int recinto = 0;
+    int tipoTransporte = 0;
+    int conocimiento = 0;
+    int linea = 0;
+};
+
+// The bill lines the DST data answer lists; empty when it lists none or the
+// answer does not read.
+QList<FilaAsocCab> leo_asociaciones_cabezal(const QByteArray &respuesta);
+
+// Sets bultos, usados and saldo of the bill line from a manifest data answer;
+// a missing level leaves all three at 0.
+void leo_saldo(const QByteArray &respuesta, TLinea &linea);
+
+// The lookup addresses after the base address servidor; every value is
+// percent-encoded, so none can add a parameter or shift a positional field.
+QString url_datos_dst(const QString &servidor, int anoEnv, int numeroDs);
+QString url_datos_manifiesto(const QString &servidor, int tipoTransporte, const QString &manifiesto, int deposito,
+                             const QString &fecha, int conocimiento, int linea);
+
+// Appends the associations that give each DST line its packages from the free
+// balances of lineas, in DST line order and then bill line order; the
+// packages already associated with a line count.
+void distribuyo_bultos(model::ds_cabezal &ds, TLineas &lineas);
+
+using Pedido = std::function<PedidoServicio(const QString &url)>;
+
+struct Descarga
+{
+    QList<FilaAsocCab> filas; // as the DST data service listed them
+    QString error;            // why nothing was distributed; empty when it ran
+};
+
+// The whole automatic distribution: the bill lines of the DST, the balance
+// of each and the distribution over them. A failed request stops it before
+// anything is appended.
+Descarga descargo_dna(model::ds_cabezal &ds, const QString &servidor, TLineas &lineas, const Pedido &pedido);
+
+// The rows of the DST lines: number, description and packages; image 0 with
+// no association, 2 when the associated packages reach the line's, 1 otherwise.
+QList<common::ListRow> filas_lineas_dst(const model::ds_cabezal &ds);
+
+// The associations of DST line lineaDs in collection order, renumbered 1, 2, ...
+// as they are listed; image their estado.
+QList<common::ListRow> listo_asociaciones(model::ds_cabezal &ds, int lineaDs);
+
+// A refused OK of the detail dialog: the message and the control to focus.
+struct RechazoDetalle
+{
+    QString mensaje;
+    QString foco;
+};
+
+// Bill, line and packages must be positive numbers (bill and line whole).
+std::optional<RechazoDetalle> controlo_detalle(const QString &conoc, const QString &linea, const QString &bultos);
+
+} // namespace norva::ui::dst

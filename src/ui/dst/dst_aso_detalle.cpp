@@ -1,0 +1,49 @@
+#include "dst_aso_detalle.h"
+
+#include "dst_aso_checks.h"
+#include "ui_dst_aso_detalle.h"
+
+#include <common/presenter.h>
+#include <model/ds_asociaciones_dst.h>
+
+namespace norva::ui {
+
+Tfrmdetalle_aso_dst::Tfrmdetalle_aso_dst(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::Tfrmdetalle_aso_dst>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    connect(ui->botonOk, &QPushButton::clicked, this, &Tfrmdetalle_aso_dst::accept);
+    connect(ui->botonCancelar, &QPushButton::clicked, this, &Tfrmdetalle_aso_dst::reject);
+}
+
+Tfrmdetalle_aso_dst::~Tfrmdetalle_aso_dst() = default;
+
+void Tfrmdetalle_aso_dst::cargo_form()
+{
+    if (!aso)
+        return;
+    ui->conoc->setText(QStringLiteral("%1").arg(aso->conocimiento, 4));
+    ui->linea->setText(QStringLiteral("%1").arg(aso->linea, 3));
+    ui->bultos->setText(QStringLiteral("%1").arg(aso->bultos, 15, 'f', 3));
+}
+
+void Tfrmdetalle_aso_dst::accept()
+{
+    if (const std::optional<dst::RechazoDetalle> rechazo =
+            dst::controlo_detalle(ui->conoc->text(), ui->linea->text(), ui->bultos->text())) {
+        common::ShowError(rechazo->mensaje);
+        if (QWidget *foco = findChild<QWidget *>(rechazo->foco))
+            foco->setFocus();
+        return;
+    }
+    if (aso) {
+        aso->conocimiento = ui->conoc->text().trimmed().toInt();
+        aso->linea = ui->linea->text().trimmed().toInt();
+        aso->bultos = ui->bultos->text().trimmed().toDouble();
+    }
+    QDialog::accept();
+}
+
+} // namespace norva::ui

@@ -1,0 +1,285 @@
+#include "dst_aso_manif.h"
+
+#include "dst_aso_detalle.h"
+#include "ui_dst_aso_manif.h"
+
+#include <common/combo_items.h>
+#include <common/db/db_error.h>
+#include <common/presenter.h>
+#include <common/settings.h>
+#include <common/widgets/combo_fill.h>
+#include <common/widgets/list_view_ex.h>
+#include <model/catalogs/deposito.h>
+#include <model/catalogs/tipo_transp.h>
+#include <model/ds_cabezal.h>
+#include <model/tablas.h>
+#include <ui/consulta_servicio.h>
+#include <ui/ds/ds_checks.h>
+#include <ui/modal_runner.h>
+#include <ui/shared_objects.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QStyle>
+
+namespace norva::ui {
+
+namespace {
+
+void seleccionoTexto(QComboBox *combo, const QString &texto)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(combo->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void lleno(common::TListViewEx *lista, const QList<common::ListRow> &filas)
+{
+    lista->BeginUpdate();
+    lista->clear();
+    for (const common::ListRow &fila : filas) {
+        common::TListItemEx *item = lista->AddItem();
+        item->setCaption(fila.caption);
+        item->setSubItems(fila.subItems);
+        item->setImageIndex(fila.imageIndex);
+    }
+    lista->EndUpdate();
+}
+
+} // namespace
+
+TfrmAsoDstManif::TfrmAsoDstManif(ObjetosCompartidos &objetos, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::TfrmAsoDstManif>())
+    , m_objetos(objetos)
+{
+    ui->setupUi(this);
+    namespace t = model::tablas;
+    ui->manifiesto->setMaxLength(t::ancho(t::ds000001, "ManDes"));
+
+    common::TListViewEx *lineas = ui->lineas_ds;
+    lineas->AddColumn(QStringLiteral("Linea"), 60);
+    lineas->AddColumn(QStringLiteral("Mercaderia"), 180);
+    lineas->AddColumn(QStringLiteral("Bultos"), 95, common::ctNumber, Qt::AlignRight);
+    common::TListViewEx *asociaciones = ui->asociaciones;
+    asociaciones->AddColumn(QStringLiteral("Conocimiento"), 100);
+    asociaciones->AddColumn(QStringLiteral("Linea"), 50, common::ctNumber, Qt::AlignRight);
+    asociaciones->AddColumn(QStringLiteral("Bultos"), 95, common::ctNumber, Qt::AlignRight);
+    asociaciones->AddColumn(QStringLiteral("Operacion"), 100, common::ctString, Qt::AlignHCenter);
+
+    // Line images: no association, partly associated, fully associated.
+    QStyle *s = style();
+    lineas->setSmallImages({s->standardIcon(QStyle::SP_DialogNoButton), s->standardIcon(QStyle::SP_MessageBoxWarning),
+                            s->standardIcon(QStyle::SP_DialogApplyButton)});
+    // Association images by estado: 0 not registered, 2 registered, 4 refused.
+    asociaciones->setSmallImages({s->standardIcon(QStyle::SP_FileIcon), QIcon(),
+                                  s->standardIcon(QStyle::SP_DialogApplyButton), QIcon(),
+                                  s->standardIcon(QStyle::SP_MessageBoxCritical)});
+
+    auto *menu = new QMenu(this);
+    Agregar1 = menu->addAction(QStringLiteral("Agregar"), this, &TfrmAsoDstManif::Agregar1Click);
+    Modificar1 = menu->addAction(QStringLiteral("Modificar"), this, &TfrmAsoDstManif::Modificar1Click);
+    Eliminar1 = menu->addAction(QStringLiteral("Eliminar"), this, &TfrmAsoDstManif::Eliminar1Click);
+    QMenu *marcar = menu->addMenu(QStringLiteral("Marcar como..."));
+    Numerada1 = marcar->addAction(QStringLiteral("Numerada"), this, &TfrmAsoDstManif::Numerada1Click);
+    NoNumerada1 = marcar->addAction(QStringLiteral("No Numerada"), this, &TfrmAsoDstManif::NoNumerada1Click);
+    asociaciones->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(asociaciones, &QWidget::customContextMenuRequested, this,
+            [menu, asociaciones](const QPoint &p) { menu->popup(asociaciones->viewport()->mapToGlobal(p)); });
+
+    common::ComboItems items;
+    m_objetos.tipo_transp->cargo_combo(items);
+    items.sort();
+    common::fillComboBox(ui->tipo_transp, items);
+    const int aduana = m_objetos.ds_cabezal->CodAdu;
+    m_objetos.deposito->cargo_combo(items, aduana, 0);
+    items.sort();
+    common::fillComboBox(ui->deposito, items);
+    m_objetos.deposito->cargo_combo_codigos(items, aduana, 0);
+    common::fillComboBox(ui->cod_depo, items);
+
+    connect(ui->deposito, &QComboBox::activated, this, &TfrmAsoDstManif::depositoChange);
+    connect(ui->cod_depo, &QComboBox::activated, this, &TfrmAsoDstManif::cod_depoChange);
+    connect(ui->lineas_ds, &QTreeWidget::itemClicked, this, &TfrmAsoDstManif::listo_asociaciones);
+    connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmAsoDstManif::SpeedButton1Click);
+    connect(ui->botonOk, &QPushButton::clicked, this, &TfrmAsoDstManif::accept);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TfrmAsoDstManif::reject);
+}
+
+TfrmAsoDstManif::~TfrmAsoDstManif() = default;
+
+void TfrmAsoDstManif::cargo_form()
+{
+    const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
+    seleccionoTexto(ui->tipo_transp, m_objetos.tipo_transp->doy_nombre(ds.tipo_transp));
+    ui->manifiesto->setText(ds.ManDes);
+    ui->fecha->setText(ui::ds::mascara_de_yyyymmdd(ds.FechaManDes));
+    seleccionoTexto(ui->deposito, m_objetos.deposito->doy_nombre(ds.depo_manif));
+    depositoChange();
+    listo_lineas();
+    setWindowTitle(windowTitle() + QStringLiteral(" - DST: ") + ds.numero);
+}
+
+void TfrmAsoDstManif::depositoChange()
+{
+    const int codigo = m_objetos.deposito->doy_codigo(ui->deposito->currentText());
+    seleccionoTexto(ui->cod_depo, ui->deposito->currentIndex() < 0 ? QString() : QString::number(codigo));
+}
+
+void TfrmAsoDstManif::cod_depoChange()
+{
+    seleccionoTexto(ui->deposito, m_objetos.deposito->doy_nombre(ui->cod_depo->currentText().toInt()));
+}
+
+void TfrmAsoDstManif::seleccionoDeposito(int codigo)
+{
+    seleccionoTexto(ui->cod_depo, QString::number(codigo));
+    cod_depoChange();
+}
+
+int TfrmAsoDstManif::lineaElegida() const
+{
+    QTreeWidgetItem *item = ui->lineas_ds->currentItem();
+    return item && item->isSelected() ? ui->lineas_ds->indexOfTopLevelItem(item) + 1 : 0;
+}
+
+int TfrmAsoDstManif::ordenElegido() const
+{
+    QTreeWidgetItem *item = ui->asociaciones->currentItem();
+    return item && item->isSelected() ? ui->asociaciones->indexOfTopLevelItem(item) + 1 : 0;
+}
+
+void TfrmAsoDstManif::listo_lineas()
+{
+    const int elegida = lineaElegida();
+    const QSignalBlocker blocker(ui->lineas_ds);
+    lleno(ui->lineas_ds, dst::filas_lineas_dst(*m_objetos.ds_cabezal));
+    if (elegida > 0 && elegida <= ui->lineas_ds->ItemCount()) {
+        QTreeWidgetItem *item = ui->lineas_ds->Item(elegida - 1);
+        ui->lineas_ds->setCurrentItem(item);
+        item->setSelected(true);
+    }
+}
+
+void TfrmAsoDstManif::listo_asociaciones()
+{
+    const int linea = lineaElegida();
+    ui->asociaciones->clear();
+    if (linea == 0)
+        return;
+    lleno(ui->asociaciones, dst::listo_asociaciones(*m_objetos.ds_cabezal, linea));
+    listo_lineas();
+}
+
+void TfrmAsoDstManif::Agregar1Click()
+{
+    const int linea = lineaElegida();
+    if (linea == 0)
+        return;
+    model::ds_asociaciones_dst &asos = m_objetos.ds_cabezal->asociaciones_dst;
+    model::ds_asociacion_dst *a = asos.add();
+    a->linea_ds = linea;
+    a->tipo_reg = QStringLiteral("A");
+    a->orden = ui->asociaciones->ItemCount() + 1;
+    Tfrmdetalle_aso_dst d(m_objetos, this);
+    d.aso = a;
+    if (runModal(d) == QDialog::Accepted)
+        listo_asociaciones();
+    else
+        asos.Remove(a);
+}
+
+void TfrmAsoDstManif::Modificar1Click()
+{
+    const int linea = lineaElegida();
+    const int orden = ordenElegido();
+    model::ds_asociacion_dst *a =
+        linea && orden ? m_objetos.ds_cabezal->asociaciones_dst.getAso(linea, orden) : nullptr;
+    if (!a)
+        return;
+    Tfrmdetalle_aso_dst d(m_objetos, this);
+    d.aso = a;
+    d.cargo_form();
+    if (runModal(d) != QDialog::Accepted)
+        return;
+    a->estado = 0;
+    a->tipo_reg = a->numerado ? QStringLiteral("M") : QStringLiteral("A");
+    listo_asociaciones();
+}
+
+void TfrmAsoDstManif::Eliminar1Click()
+{
+    const int linea = lineaElegida();
+    const int orden = ordenElegido();
+    model::ds_asociaciones_dst &asos = m_objetos.ds_cabezal->asociaciones_dst;
+    model::ds_asociacion_dst *a = linea && orden ? asos.getAso(linea, orden) : nullptr;
+    if (!a)
+        return;
+    // A registered association stays until customs cancels it.
+    if (a->numerado)
+        a->tipo_reg = QStringLiteral("B");
+    else
+        asos.Remove(a);
+    listo_asociaciones();
+}
+
+void TfrmAsoDstManif::Numerada1Click()
+{
+    const int linea = lineaElegida();
+    const int orden = ordenElegido();
+    model::ds_asociacion_dst *a =
+        linea && orden ? m_objetos.ds_cabezal->asociaciones_dst.getAso(linea, orden) : nullptr;
+    if (!a)
+        return;
+    a->numerado = true;
+    a->estado = 2;
+    a->tipo_reg.clear();
+    listo_asociaciones();
+}
+
+void TfrmAsoDstManif::NoNumerada1Click()
+{
+    const int linea = lineaElegida();
+    const int orden = ordenElegido();
+    model::ds_asociacion_dst *a =
+        linea && orden ? m_objetos.ds_cabezal->asociaciones_dst.getAso(linea, orden) : nullptr;
+    if (!a)
+        return;
+    a->numerado = false;
+    a->estado = 0;
+    listo_asociaciones();
+}
+
+void TfrmAsoDstManif::SpeedButton1Click()
+{
+    const QString servidor =
+        common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"));
+    const dst::Pedido pedido = m_pedido ? m_pedido : dst::Pedido(&pido_servicio);
+    const dst::Descarga d = dst::descargo_dna(*m_objetos.ds_cabezal, servidor, Lineas_del_Manif, pedido);
+    for (const dst::FilaAsocCab &f : d.filas) {
+        seleccionoDeposito(f.recinto);
+        seleccionoTexto(ui->tipo_transp, m_objetos.tipo_transp->doy_nombre(f.tipoTransporte));
+    }
+    if (!d.error.isEmpty())
+        common::ShowError(d.error);
+    listo_lineas();
+}
+
+void TfrmAsoDstManif::accept()
+{
+    model::ds_cabezal &ds = *m_objetos.ds_cabezal;
+    ds.tipo_transp = m_objetos.tipo_transp->doy_codigo(ui->tipo_transp->currentText());
+    ds.ManDes = ui->manifiesto->text();
+    ds.depo_manif = m_objetos.deposito->doy_codigo(ui->deposito->currentText());
+    const QString fecha = ui->fecha->displayText();
+    ds.FechaManDes = fecha.mid(6, 4) + fecha.mid(3, 2) + fecha.left(2);
+    try {
+        ds.Salvo();
+    } catch (const common::DbError &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    QDialog::accept();
+}
+
+} // namespace norva::ui

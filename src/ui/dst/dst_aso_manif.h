@@ -1,0 +1,67 @@
+#pragma once
+
+#include "dst_aso_checks.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class QAction;
+
+namespace Ui {
+class TfrmAsoDstManif;
+}
+
+namespace norva::ui {
+
+struct ObjetosCompartidos;
+
+// The associations of the lines of the shared (numbered DST) DS with the bill
+// lines of its destination manifest, made by hand or distributed from the
+// lookup services. "Aceptar" saves the DS; "Cancelar" saves nothing.
+class TfrmAsoDstManif : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TfrmAsoDstManif(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    ~TfrmAsoDstManif() override;
+
+    // Shows the manifest header and the lines of the shared DS.
+    void cargo_form();
+
+    // How the distribution asks the lookup services; pido_servicio unless set.
+    void setPedido(dst::Pedido pedido) { m_pedido = std::move(pedido); }
+
+    // The commands of the association list's menu and of the buttons.
+    void Agregar1Click();
+    void Modificar1Click();
+    void Eliminar1Click();
+    void Numerada1Click();
+    void NoNumerada1Click();
+    void SpeedButton1Click();
+    void accept() override;
+
+    std::unique_ptr<Ui::TfrmAsoDstManif> ui;
+    QAction *Agregar1 = nullptr;
+    QAction *Modificar1 = nullptr;
+    QAction *Eliminar1 = nullptr;
+    QAction *Numerada1 = nullptr;
+    QAction *NoNumerada1 = nullptr;
+
+private:
+    void depositoChange();
+    void cod_depoChange();
+    void listo_lineas();
+    void listo_asociaciones();
+    // The selected DST line from 1, and the selected association's order; 0 when none.
+    int lineaElegida() const;
+    int ordenElegido() const;
+    void seleccionoDeposito(int codigo);
+
+    ObjetosCompartidos &m_objetos;
+    dst::TLineas Lineas_del_Manif;
+    dst::Pedido m_pedido;
+};
+
+} // namespace norva::ui
