@@ -354,6 +354,8 @@ private Q_SLOTS:
         QVERIFY(r.text().contains(QStringLiteral("<NroTransaccion>0123000000000")));
         QVERIFY(!r.text().contains(QStringLiteral("<DocumentoLinea>0002<")));
         QCOMPARE(leo(ui::dst::archivo_copia_aso()), r.message);
+        QCOMPARE(QFile::permissions(ui::dst::archivo_copia_aso()),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
         QCOMPARE(d.ui->lista->Item(0)->text(8), QStringLiteral("Alta OK"));
         QCOMPARE(d.ui->lista->Item(1)->text(8), QStringLiteral("Error: Linea inexistente"));
