@@ -1,0 +1,105 @@
+#include "dst_envio_flujo.h"
+
+#include <common/clock.h>
+#include <common/presenter.h>
+#include <common/settings.h>
+#include <common/xml/xml_doc.h>
+#include <exchange/ds_configuracion.h>
+#include <exchange/exchange_errors.h>
+#include <exchange/soap_dna.h>
+#include <exchange/x509_certificate.h>
+#include <exchange/x509_signer.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_declarantes.h>
+#include <model/ds_mensaje.h>
+#include <ui/master/master_checks.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+namespace norva::ui::dst {
+
+namespace {
+
+// The copy holds a signed customs message: only its user reads it.
+bool guardo_copia(const QString &texto)
+{
+    const QString folder = exchange::TSoapDNA::intercambioFolder();
+    if (!QDir().mkpath(folder))
+        return false;
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QSaveFile file(archivo_copia_aso());
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(texto.toLatin1() + "\r\n");
+    return file.commit();
+}
+
+} // namespace
+
+QString archivo_copia_aso()
+{
+    return exchange::TSoapDNA::intercambioFolder() + QStringLiteral("/asows.xml");
+}
+
+bool cargo_certificado(const EnvioAsoFuentes &f, const QString &ruc)
+{
+    if (!f.certificado.SerialNumber().isEmpty() || f.configuracion.usar_firmador_externo)
+        return true;
+    const QString nombre = common::ReadUserSetting(master::clave_certificado(ruc));
+    if (!f.certificado.LoadByCommonName(nombre)) {
+        common::ShowError(QStringLiteral("No se encontro certificado Digital de ") + nombre);
+        return false;
+    }
+    if (!f.certificado.HasPrivateKey()) {
+        common::ShowError(QStringLiteral("Certificado no tiene clave privada"));
+        return false;
+    }
+    f.firmador.AssignX509Certificate(f.certificado, true, false);
+    f.firmador.SetAddX509Certificate(true);
+    return true;
+}
+
+bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)
+{
+    const QString ruc = f.declarantes.doy_ruc(declarante);
+    if (!cargo_certificado(f, ruc))
+        return false;
+    const QString ns = model::ds_mensaje::namespaceDae();
+    if (ns.isEmpty()) {
+        common::ShowError(QStringLiteral("No se puede escribir el mensaje de asociaciones: falta el namespace DAE."));
+        return false;
+    }
+    f.config.cargo();
+    const QString nro = nro_transaccion_aso(f.config.idlugar, f.config.proximo_mensaje());
+
+    QList<ClaveAso> enviadas;
+    const TManifiestos manifiestos = armo_manifiestos(f.ds, filas, enviadas);
+    const QString texto = escribo_mensaje_aso(manifiestos, ns, ruc, common::now(), nro);
+
+    QString firmado;
+    try {
+        common::XmlDocPtr doc = common::parseXml(texto.toUtf8(), QStringLiteral("mensaje de asociaciones"));
+        firmado = f.firmador.SignXml(doc);
+    } catch (const std::exception &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!guardo_copia(firmado)) {
+        common::ShowError(QStringLiteral("No se pudo escribir ") + archivo_copia_aso());
+        return false;
+    }
+
+    const QString respuesta = f.soap.RequestSoapDna(QStringLiteral("MANIF"), {firmado}, QString(), QString(), false);
+    try {
+        aplico_respuesta_aso(f.ds, respuesta, enviadas, filas);
+    } catch (const common::XmlError &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+} // namespace norva::ui::dst

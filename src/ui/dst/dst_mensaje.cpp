@@ -1,0 +1,329 @@
+#include "dst_mensaje.h"
+
+#include <common/xml/xml_element.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_mensaje.h>
+
+#include <QHash>
+
+namespace norva::ui::dst {
+
+using model::ds_mensaje;
+
+namespace {
+
+bool notInXml(char16_t c)
+{
+    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0xFFFE || c == 0xFFFF;
+}
+
+void appendReference(QString &out, char32_t code)
+{
+    out += QLatin1String("&#");
+    out += QString::number(quint32(code));
+    out += QLatin1Char(';');
+}
+
+// The markup characters as entities, every character above U+00FF as a
+// character reference, and what XML cannot hold dropped, as the DS message does:
+// the text stays well-formed ISO-8859-1 and its signature holds.
+void appendEscaped(QString &out, QStringView text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (notInXml(c))
+            continue;
+        if (c > 0xFF) {
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+                appendReference(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+                ++i;
+            } else {
+                appendReference(out, QChar::isSurrogate(c) ? 0xFFFD : c);
+            }
+            continue;
+        }
+        switch (c) {
+        case u'&': out += QLatin1String("&amp;"); break;
+        case u'<': out += QLatin1String("&lt;"); break;
+        case u'>': out += QLatin1String("&gt;"); break;
+        case u'"': out += QLatin1String("&quot;"); break;
+        case u'\'': out += QLatin1String("&apos;"); break;
+        default: out += QChar(c); break;
+        }
+    }
+}
+
+class Escritor
+{
+public:
+    void linea(const char *texto)
+    {
+        out += QLatin1String(texto);
+        out += QLatin1String("\r\n");
+    }
+    void elemento(const char *nombre, QStringView valor)
+    {
+        const QLatin1String tag(nombre);
+        out += QLatin1Char('<');
+        out += tag;
+        out += QLatin1Char('>');
+        appendEscaped(out, valor);
+        out += QLatin1String("</");
+        out += tag;
+        out += QLatin1String(">\r\n");
+    }
+    void elemento(const char *nombre, qint64 valor) { elemento(nombre, QString::number(valor)); }
+
+    QString out;
+};
+
+void agrego_asociacion_xml(Escritor &w, const TAsociacion &a)
+{
+    w.linea("<Asociacion>");
+    w.elemento("DocumentoCodigo", a.tipo_doc);
+    w.elemento("DocumentoNumero", a.nro_doc);
+    w.elemento("DocumentoAduanaCodigo", ds_mensaje::Z(a.aduana, 3));
+    w.elemento("DocumentoAno", ds_mensaje::R(a.ano, 4));
+    w.elemento("DocumentoLinea", ds_mensaje::Z(a.serie, 4));
+    w.elemento("RegistroTipo", a.operacion);
+    w.elemento("BultoCantidad", ds_mensaje::F(a.bultos, 14, 3));
+    w.elemento("BultoTipo", a.tipo_bulto);
+    w.linea("<UltimaAsociacion>N</UltimaAsociacion>");
+    w.linea("</Asociacion>");
+}
+
+void agrego_lineas_xml(Escritor &w, const TConocimiento &c)
+{
+    for (const TLinea &l : c.Lineas) {
+        w.linea("<Linea>");
+        w.elemento("LineaNumero", l.linea);
+        w.linea("<Asociaciones>");
+        for (const TAsociacion &a : l.Asociaciones)
+            agrego_asociacion_xml(w, a);
+        w.linea("</Asociaciones>");
+        w.linea("</Linea>");
+    }
+}
+
+void agrego_manifiesto_xml(Escritor &w, const TManifiesto &m)
+{
+    w.linea("<Manifiesto>");
+    w.elemento("TransporteTipo", m.tipo_transp);
+    w.elemento("ManifiestoTipo", m.tipo_manif);
+    w.elemento("ManifiestoNumero", m.numero);
+    w.elemento("Recinto", m.recinto);
+    w.elemento("FechaArribo", m.fecha);
+    w.linea("<Conocimientos>");
+    for (const TConocimiento &c : m.conocimientos) {
+        w.linea("<Conocimiento>");
+        w.elemento("ConocimientoNumeroSecuencial", c.nro_dna);
+        w.linea("<Lineas>");
+        agrego_lineas_xml(w, c);
+        w.linea("</Lineas>");
+        w.linea("</Conocimiento>");
+    }
+    w.linea("</Conocimientos>");
+    w.linea("</Manifiesto>");
+}
+
+// The local name: answers may come with a namespace prefix.
+QStringView local(const QString &name)
+{
+    const qsizetype colon = name.indexOf(QLatin1Char(':'));
+    return colon < 0 ? QStringView(name) : QStringView(name).mid(colon + 1);
+}
+
+const common::XmlElement *hijo(const common::XmlElement &e, QStringView nombre)
+{
+    const common::XmlElement *found = nullptr;
+    for (const common::XmlElement &c : e.children)
+        if (local(c.name).compare(nombre, Qt::CaseInsensitive) == 0)
+            found = &c;
+    return found;
+}
+
+QString texto(const common::XmlElement &e, QStringView nombre)
+{
+    const common::XmlElement *c = hijo(e, nombre);
+    return c ? c->text.trimmed() : QString();
+}
+
+// A reference value as a positive number; 0 when it is missing or no positive whole number.
+int positivo(const QHash<QString, QString> &refs, const char *codigo)
+{
+    bool ok = false;
+    const int v = refs.value(QLatin1String(codigo)).trimmed().toInt(&ok);
+    return ok && v > 0 ? v : 0;
+}
+
+} // namespace
+
+TLinea &TConocimiento::add_linea(int linea)
+{
+    for (TLinea &l : Lineas)
+        if (l.linea == linea)
+            return l;
+    Lineas.append(TLinea{linea, {}});
+    return Lineas.last();
+}
+
+TConocimiento &TManifiesto::add_conoc(int nro_dna)
+{
+    for (TConocimiento &c : conocimientos)
+        if (c.nro_dna == nro_dna)
+            return c;
+    conocimientos.append(TConocimiento{nro_dna, {}});
+    return conocimientos.last();
+}
+
+TManifiesto &TManifiestos::add_manif(int tipo_transp, int tipo_manif, const QString &numero, const QString &fecha,
+                                     int recinto)
+{
+    for (TManifiesto &m : items)
+        if (m.tipo_transp == tipo_transp && m.tipo_manif == tipo_manif && m.numero == numero && m.fecha == fecha
+            && m.recinto == recinto)
+            return m;
+    TManifiesto m;
+    m.tipo_transp = tipo_transp;
+    m.tipo_manif = tipo_manif;
+    m.numero = numero;
+    m.fecha = fecha;
+    m.recinto = recinto;
+    items.append(m);
+    return items.last();
+}
+
+TManifiestos armo_manifiestos(model::ds_cabezal &ds, QList<FilaAso> &filas, QList<ClaveAso> &enviadas)
+{
+    TManifiestos lista;
+    enviadas.clear();
+    for (FilaAso &f : filas) {
+        if (!f.marcada)
+            continue;
+        // The line may have been removed since the association was made.
+        if (!ds.Cargo(f.id_ds) || f.linea_dst < 1 || f.linea_dst > ds.lineas.Count()) {
+            f.resultado = QStringLiteral("Error: linea DST inexistente");
+            continue;
+        }
+        TManifiesto &m = lista.add_manif(ds.tipo_transp, ds.tipo_manif, ds.ManDes, ds.FechaManDes, ds.depo_manif);
+        TLinea &l = m.add_conoc(f.conoc).add_linea(f.linea);
+        TAsociacion a;
+        a.tipo_doc = 34;
+        a.nro_doc = QString::number(ds.ds);
+        a.aduana = ds.CodAdu;
+        a.ano = ds.AnoEnv;
+        a.serie = f.linea_dst;
+        a.operacion = f.operacion.trimmed().left(1).toUpper();
+        a.bultos = f.bultos;
+        a.tipo_bulto = ds.lineas.GetItem(f.linea_dst - 1)->TpoBul;
+        a.orden = f.orden;
+        a.id_ds = f.id_ds;
+        l.Asociaciones.append(a);
+        enviadas.append(ClaveAso{ds.ds, ds.AnoEnv, f.linea_dst, f.conoc, f.linea});
+    }
+    return lista;
+}
+
+QString nro_transaccion_aso(const QString &idLugar, int contador)
+{
+    return idLugar + ds_mensaje::Z(contador, 14);
+}
+
+QString escribo_mensaje_aso(const TManifiestos &manifiestos, const QString &ns, const QString &ruc,
+                            const QDateTime &ahora, const QString &nroTransaccion)
+{
+    Escritor w;
+    w.out += QLatin1String("<DAE xmlns=\"");
+    appendEscaped(w.out, ns);
+    w.out += QLatin1String("\">\r\n");
+    w.linea("<TipoDocumento>4</TipoDocumento>");
+    w.elemento("IdDocumento", ruc);
+    w.elemento("FechaHoraDocumentoElectronico", ahora.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")));
+    w.linea("<CodigoIntercambio>WS_MANIFIESTO</CodigoIntercambio>");
+    w.elemento("NroTransaccion", nroTransaccion);
+    w.linea("<Objeto>");
+    w.linea("<Manifiestos>");
+    for (const TManifiesto &m : manifiestos.items)
+        agrego_manifiesto_xml(w, m);
+    w.linea("</Manifiestos>");
+    w.linea("</Objeto>");
+    w.linea("</DAE>");
+    return w.out;
+}
+
+int busco_item_lista(const QList<FilaAso> &filas, int nro_dst, int linea_dst, int conoc, int linea)
+{
+    int found = -1;
+    for (int i = 0; i < filas.size(); ++i) {
+        const FilaAso &f = filas.at(i);
+        if (f.nro_dst == nro_dst && f.linea_dst == linea_dst && f.conoc == conoc && f.linea == linea)
+            found = i;
+    }
+    return found;
+}
+
+void aplico_respuesta_aso(model::ds_cabezal &ds, const QString &respuesta, const QList<ClaveAso> &enviadas,
+                          QList<FilaAso> &filas)
+{
+    const common::XmlElement raiz = common::parseXmlElement(respuesta.toUtf8(), QStringLiteral("respuesta"));
+    const common::XmlElement *respuestas = hijo(raiz, u"Respuestas");
+    if (!respuestas)
+        return;
+    for (const common::XmlElement &r : respuestas->children) {
+        const QString tipo = texto(r, u"Tipo");
+        const QString codigo = texto(r, u"Codigo");
+        const QString descripcion = texto(r, u"Descripcion");
+        QHash<QString, QString> refs;
+        if (const common::XmlElement *referencias = hijo(r, u"Referencias")) {
+            for (const common::XmlElement &ref : referencias->children)
+                refs.insert(texto(ref, u"Codigo").toUpper(), texto(ref, u"Valor"));
+        }
+        if (refs.value(QStringLiteral("RESPUESTATIPO")) != QLatin1String("A"))
+            continue;
+        const ClaveAso clave{positivo(refs, "DOCUMENTONUMERO"), positivo(refs, "DOCUMENTOANO"),
+                             positivo(refs, "DOCUMENTOITEM"), positivo(refs, "CONOCIMIENTONUMEROSECUENCIAL"),
+                             positivo(refs, "LINEANUMERO")};
+        // Without all five the response names no association; one not sent now is not ours to change.
+        if (!clave.nro_dst || !clave.ano || !clave.linea_dst || !clave.conoc || !clave.linea
+            || !enviadas.contains(clave))
+            continue;
+        const int id = ds.doy_codigo_ds_por_nro_ano(clave.nro_dst, clave.ano);
+        if (id == 0 || !ds.Cargo(id))
+            continue;
+        model::ds_asociacion_dst *aso = ds.asociaciones_dst.getAsoPorConocLinea(clave.linea_dst, clave.conoc,
+                                                                                clave.linea);
+        if (!aso)
+            continue;
+        QString resultado;
+        if (codigo == QLatin1String("1450")) {
+            if (aso->tipo_reg == QLatin1String("A")) {
+                aso->estado = 2;
+                aso->numerado = true;
+                resultado = QStringLiteral("Alta OK");
+                aso->tipo_reg.clear();
+            } else if (aso->tipo_reg == QLatin1String("B")) {
+                aso->estado = 0;
+                aso->numerado = false;
+                resultado = QStringLiteral("Baja OK");
+                aso->tipo_reg.clear();
+            } else if (aso->tipo_reg == QLatin1String("M")) {
+                aso->estado = 2;
+                aso->numerado = true;
+                resultado = QStringLiteral("Modificacion OK");
+                aso->tipo_reg.clear();
+            }
+            ds.Salvo();
+        } else if (tipo == QLatin1String("S")) {
+            aso->estado = 4;
+            aso->tipo_reg.clear();
+            ds.Salvo();
+            resultado = QStringLiteral("Error: ") + descripcion;
+        }
+        const int fila = busco_item_lista(filas, clave.nro_dst, clave.linea_dst, clave.conoc, clave.linea);
+        if (fila >= 0)
+            filas[fila].resultado = resultado;
+    }
+}
+
+} // namespace norva::ui::dst

@@ -1,0 +1,390 @@
+#include "fakes/fake_http_server.h"
+#include "fakes/fake_relay.h"
+#include "fakes/scripted_pass_phrase.h"
+#include "fakes/signature_check.h"
+#include "fakes/test_pki.h"
+#include "support/fixed_clock.h"
+#include "support/recording_presenter.h"
+#include "support/test_main.h"
+#include "support/ui_fixture.h"
+
+#include <common/http/curl_global.h>
+#include <common/registry_store.h>
+#include <common/settings.h>
+#include <common/widgets/list_view_ex.h>
+#include <common/xml/xml_doc.h>
+#include <exchange/certificate_store.h>
+#include <exchange/library_guard.h>
+#include <exchange/soap_dna.h>
+#include <exchange/x509_certificate.h>
+#include <exchange/x509_signer.h>
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+#include <model/ds_mensaje.h>
+#include <ui/dst/dst_envio.h>
+#include <ui/dst/dst_envio_flujo.h>
+#include <ui/dst/dst_mensaje.h>
+#include <ui/master/master_checks.h>
+#include <ui/shared_objects.h>
+
+#include "ui_dst_envio.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace norva;
+using norva::ui::dst::ClaveAso;
+using norva::ui::dst::FilaAso;
+
+namespace {
+
+const QString kNamespace = QStringLiteral("urn:norva:test:dae");
+const QString kRuc = QStringLiteral("211234560018");
+const QString kDeclarante = QStringLiteral("DESPACHANTE EJEMPLO");
+const QString kCertificado = QStringLiteral("Despachante");
+
+struct Aso
+{
+    int linea_ds;
+    int orden;
+    int conoc;
+    int linea;
+    double bultos;
+    const char *tipo_reg;
+};
+
+QByteArray leo(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One response of the relay's answer with its references.
+QString respuesta(const QString &tipo, const QString &codigo, const QString &descripcion,
+                  const QList<std::pair<QString, QString>> &refs)
+{
+    QString r = QStringLiteral("<Respuesta><Tipo>%1</Tipo><Codigo>%2</Codigo><Descripcion>%3</Descripcion>"
+                               "<Ayuda/><Referencias>")
+                    .arg(tipo, codigo, descripcion);
+    for (const auto &[c, v] : refs)
+        r += QStringLiteral("<Referencia><Codigo>%1</Codigo><Valor>%2</Valor></Referencia>").arg(c, v);
+    return r + QStringLiteral("</Referencias></Respuesta>");
+}
+
+QString documento(const QString &respuestas)
+{
+    return QStringLiteral("<DAE><Respuestas>") + respuestas + QStringLiteral("</Respuestas></DAE>");
+}
+
+QList<std::pair<QString, QString>> referencias(const QString &nro, const QString &ano, const QString &item,
+                                               const QString &conoc, const QString &linea,
+                                               const QString &tipo = QStringLiteral("A"))
+{
+    QList<std::pair<QString, QString>> r = {{"RespuestaTipo", tipo}};
+    if (!nro.isNull())
+        r.append({"DOCUMENTONUMERO", nro});
+    if (!ano.isNull())
+        r.append({"DOCUMENTOANO", ano});
+    if (!item.isNull())
+        r.append({"DocumentoItem", item});
+    if (!conoc.isNull())
+        r.append({"CONOCIMIENTONUMEROSECUENCIAL", conoc});
+    if (!linea.isNull())
+        r.append({"LINEANUMERO", linea});
+    return r;
+}
+
+} // namespace
+
+class DstMensajeTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<exchange::LibraryGuard> m_guard;
+    std::unique_ptr<test::UiBase> m_base;
+    std::unique_ptr<common::CurlGlobal> m_curl;
+    std::unique_ptr<test::ScopedPassPhrase> m_prompt;
+    std::unique_ptr<test::FakeRelay> m_relay;
+    std::optional<test::ScopedFixedClock> m_reloj;
+    QTemporaryDir m_dir;
+    QString m_caFile;
+    int m_dstA = 0;
+    int m_dstB = 0;
+
+    ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
+    model::ds_cabezal &ds() { return *objetos().ds_cabezal; }
+
+    int creoDst(const QString &numero, int nroDs, const QStringList &tiposBulto, const QList<Aso> &asos)
+    {
+        model::ds_cabezal &d = ds();
+        d.Inicializar();
+        d.numero = numero;
+        d.NombreDcl = kDeclarante;
+        d.ds = nroDs;
+        d.AnoEnv = 2024;
+        d.CodAdu = 1;
+        d.estado = 3;
+        d.ManDes = QStringLiteral("2024M01");
+        d.FechaManDes = QStringLiteral("20240105");
+        d.depo_manif = 101;
+        d.tipo_transp = 6;
+        d.tipo_manif = 1;
+        for (const QString &tipo : tiposBulto)
+            d.lineas.Add()->TpoBul = tipo;
+        for (const Aso &a : asos) {
+            model::ds_asociacion_dst *x = d.asociaciones_dst.add();
+            x->linea_ds = a.linea_ds;
+            x->orden = a.orden;
+            x->conocimiento = a.conoc;
+            x->linea = a.linea;
+            x->bultos = a.bultos;
+            x->tipo_reg = QString::fromLatin1(a.tipo_reg);
+        }
+        d.Salvo();
+        return d.Id;
+    }
+
+    model::ds_asociacion_dst aso(int id, int linea_ds, int conoc, int linea)
+    {
+        if (!ds().Cargo(id))
+            return {};
+        const model::ds_asociacion_dst *a = ds().asociaciones_dst.getAsoPorConocLinea(linea_ds, conoc, linea);
+        return a ? *a : model::ds_asociacion_dst{};
+    }
+
+    // Every waiting association, as the dialog lists it.
+    QList<FilaAso> filasMarcadas()
+    {
+        ui::Tdsenvio_aso d(objetos());
+        d.Marcartodos1Click();
+        return d.filas();
+    }
+
+    ui::dst::EnvioAsoFuentes fuentes()
+    {
+        return {ds(), *objetos().config_ds, *objetos().ds_declarantes, *objetos().TX509Certificate,
+                *objetos().TX509Signer, *objetos().configuracion, *objetos().TSoapDNA};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        common::setProgramName("NORVA");
+        m_guard = std::make_unique<exchange::LibraryGuard>();
+        m_base = std::make_unique<test::UiBase>(QStringLiteral("DSTMSG"));
+        m_curl = std::make_unique<common::CurlGlobal>();
+        m_reloj.emplace(QDateTime(QDate(2024, 3, 7), QTime(14, 5, 9)));
+        test::clearProxyEnvironment();
+        QVERIFY(m_dir.isValid());
+
+        test::TestPki pki;
+        m_caFile = m_dir.filePath(QStringLiteral("ca.pem"));
+        QVERIFY(test::TestPki::writeFile(m_caFile, pki.authority().pem()));
+        test::CertSpec spec;
+        spec.subject = {{"C", "UY"}, {"serialNumber", "RUC" + kRuc}, {"CN", kCertificado}};
+        const test::TestCertificate cert = pki.issue(spec);
+        const QString p12 = m_dir.filePath(QStringLiteral("d.p12"));
+        QVERIFY(test::TestPki::writeFile(p12, test::TestPki::pkcs12(cert, cert.key, "f", kCertificado, false)));
+        exchange::CertificateStore().importPkcs12(p12, "f");
+        m_prompt = std::make_unique<test::ScopedPassPhrase>(QStringLiteral("f"));
+        common::WriteUserSetting(ui::master::clave_certificado(kRuc), kCertificado);
+        common::WriteIniSetting(QString(), QLatin1String(model::ds_mensaje::seccionNamespace),
+                                QLatin1String(model::ds_mensaje::claveNamespace), kNamespace);
+
+        model::config_ds &config = *objetos().config_ds;
+        config.cargo();
+        config.nombre = kDeclarante;
+        config.ruc = kRuc;
+        config.idlugar = QStringLiteral("0123");
+        config.salvo();
+    }
+
+    void init()
+    {
+        m_relay = std::make_unique<test::FakeRelay>(m_caFile);
+        common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", m_relay->baseUrl());
+        QDir(exchange::TSoapDNA::intercambioFolder()).removeRecursively();
+        for (int id : {m_dstA, m_dstB}) {
+            if (id && ds().Cargo(id))
+                ds().eliminar();
+        }
+        // Two associations of one DST line pair with bill 10 line 3, one of bill 11.
+        m_dstA = creoDst(QStringLiteral("DST-A"), 123, {QStringLiteral("CAJ"), QStringLiteral("B&B")},
+                         {{1, 1, 10, 3, 12, "A"}, {2, 1, 10, 3, 5.5, "M"}, {1, 2, 11, 5, 1, "B"}});
+        m_dstB = 0;
+    }
+
+    void cleanupTestCase()
+    {
+        m_relay.reset();
+        m_prompt.reset();
+        m_base.reset();
+        m_curl.reset();
+        m_guard.reset();
+    }
+
+    void mensajeComoElArchivoYFirmaVerificable()
+    {
+        QList<FilaAso> filas = filasMarcadas();
+        QCOMPARE(filas.size(), 3);
+        QList<ClaveAso> enviadas;
+        const ui::dst::TManifiestos manifiestos = ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        QCOMPARE(manifiestos.items.size(), 1);
+        QCOMPARE(enviadas.size(), 3);
+        const QString texto = ui::dst::escribo_mensaje_aso(manifiestos, kNamespace, kRuc, common::now(),
+                                                           ui::dst::nro_transaccion_aso(QStringLiteral("0123"), 57));
+        const QByteArray golden = leo(QStringLiteral(NORVA_TEST_DATA_DIR "/dst/asociaciones.xml"));
+        QVERIFY(!golden.isEmpty());
+        QCOMPARE(texto.toLatin1(), golden);
+
+        QVERIFY(ui::dst::cargo_certificado(fuentes(), kRuc));
+        common::XmlDocPtr doc = common::parseXml(texto.toUtf8());
+        const QString firmado = objetos().TX509Signer->SignXml(doc);
+        const test::SignatureCheck check = test::verifyTextWithXmlsec1(firmado.toUtf8(), m_caFile);
+        QVERIFY2(check.valid, qPrintable(check.detail));
+    }
+
+    void lineaDstInexistenteQuedaFuera()
+    {
+        m_dstB = creoDst(QStringLiteral("DST-B"), 124, {QStringLiteral("CAJ")}, {{4, 1, 12, 1, 2, "A"}});
+        QList<FilaAso> filas = filasMarcadas();
+        QCOMPARE(filas.size(), 4);
+        QList<ClaveAso> enviadas;
+        const ui::dst::TManifiestos manifiestos = ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        QCOMPARE(enviadas.size(), 3);
+        QCOMPARE(filas.last().resultado, QStringLiteral("Error: linea DST inexistente"));
+        const QString texto = ui::dst::escribo_mensaje_aso(manifiestos, kNamespace, kRuc, common::now(), "1");
+        QVERIFY(!texto.contains(QStringLiteral("<ConocimientoNumeroSecuencial>12<")));
+    }
+
+    void respuestaAplicada_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("linea_ds");
+        QTest::addColumn<int>("conoc");
+        QTest::addColumn<int>("linea");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("tipo_reg");
+        QTest::addColumn<QString>("resultado");
+
+        const QString n = "123", a = "2024";
+        QTest::newRow("alta aceptada") << respuesta("I", "1450", "", referencias(n, a, "1", "10", "3")) << 1 << 10
+                                       << 3 << 2 << "" << "Alta OK";
+        QTest::newRow("modificacion aceptada") << respuesta("I", "1450", "", referencias(n, a, "2", "10", "3")) << 2
+                                               << 10 << 3 << 2 << "" << "Modificacion OK";
+        QTest::newRow("rechazada") << respuesta("S", "77", "Bultos de mas", referencias(n, a, "1", "10", "3")) << 1
+                                   << 10 << 3 << 4 << "" << "Error: Bultos de mas";
+        QTest::newRow("no enviada") << respuesta("I", "1450", "", referencias(n, a, "1", "11", "5")) << 1 << 11 << 5
+                                    << 0 << "B" << "";
+        QTest::newRow("otro anio") << respuesta("I", "1450", "", referencias(n, "2023", "1", "10", "3")) << 1 << 10
+                                   << 3 << 0 << "A" << "";
+        QTest::newRow("sin linea") << respuesta("I", "1450", "", referencias(n, a, "1", "10", QString())) << 1 << 10
+                                   << 3 << 0 << "A" << "";
+        QTest::newRow("sin numero") << respuesta("I", "1450", "", referencias(QString(), a, "1", "10", "3")) << 1
+                                    << 10 << 3 << 0 << "A" << "";
+        QTest::newRow("item cero") << respuesta("I", "1450", "", referencias(n, a, "0", "10", "3")) << 1 << 10 << 3
+                                   << 0 << "A" << "";
+        QTest::newRow("conocimiento negativo")
+            << respuesta("I", "1450", "", referencias(n, a, "1", "-10", "3")) << 1 << 10 << 3 << 0 << "A" << "";
+        QTest::newRow("agencia maritima")
+            << respuesta("I", "1450", "", referencias(n, a, "1", "10", "3", "AM")) << 1 << 10 << 3 << 0 << "A" << "";
+        QTest::newRow("sin referencias") << QStringLiteral("<Respuesta><Tipo>S</Tipo><Codigo>1</Codigo></Respuesta>")
+                                         << 1 << 10 << 3 << 0 << "A" << "";
+    }
+
+    void respuestaAplicada()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, linea_ds);
+        QFETCH(int, conoc);
+        QFETCH(int, linea);
+        QFETCH(int, estado);
+        QFETCH(QString, tipo_reg);
+        QFETCH(QString, resultado);
+
+        QList<FilaAso> filas = filasMarcadas();
+        for (FilaAso &f : filas)
+            f.marcada = f.conoc != 11; // the cancellation of bill 11 is not sent
+        QList<ClaveAso> enviadas;
+        ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        QCOMPARE(enviadas.size(), 2);
+
+        ui::dst::aplico_respuesta_aso(ds(), documento(answer), enviadas, filas);
+
+        const model::ds_asociacion_dst a = aso(m_dstA, linea_ds, conoc, linea);
+        QCOMPARE(a.estado, estado);
+        QCOMPARE(a.tipo_reg, tipo_reg);
+        QCOMPARE(a.numerado, estado == 2);
+        QVERIFY(a.bultos > 0);
+        const int fila = ui::dst::busco_item_lista(filas, 123, linea_ds, conoc, linea);
+        QVERIFY(fila >= 0);
+        QCOMPARE(filas.at(fila).resultado, resultado);
+    }
+
+    void envioDesdeElDialogo()
+    {
+        test::ScopedRecordingPresenter presenter;
+        m_relay->enqueue(test::ScriptedAnswer{
+            200,
+            documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))
+                      + respuesta("S", "77", "Linea inexistente", referencias("123", "2024", "1", "11", "5")))
+                .toLatin1(),
+            "text/xml", 0});
+        ui::Tdsenvio_aso d(objetos());
+        QCOMPARE(d.ui->declarantes->currentText(), kDeclarante);
+        QCOMPARE(d.ui->lista->ItemCount(), 3);
+        d.ui->lista->Item(0)->setChecked(true);
+        d.ui->lista->Item(1)->setChecked(true); // bill 11; DST line 2 stays out
+        QTest::mouseClick(d.ui->BitBtn1, Qt::LeftButton);
+
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), QStringList());
+        QVERIFY(!d.ui->BitBtn1->isEnabled());
+        const QList<test::RelayRequest> requests = m_relay->requests();
+        QCOMPARE(requests.size(), 1);
+        const test::RelayRequest &r = requests.first();
+        QCOMPARE(r.path, QStringLiteral("/soap/asManif.exe"));
+        QVERIFY(r.zipped);
+        QVERIFY2(r.signatureValid, qPrintable(r.signatureDetail));
+        QVERIFY(r.text().contains(QStringLiteral("<NroTransaccion>0123000000000")));
+        QVERIFY(!r.text().contains(QStringLiteral("<DocumentoLinea>0002<")));
+        QCOMPARE(leo(ui::dst::archivo_copia_aso()), r.message);
+        QCOMPARE(QFile::permissions(ui::dst::archivo_copia_aso()),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
+
+        QCOMPARE(d.ui->lista->Item(0)->text(8), QStringLiteral("Alta OK"));
+        QCOMPARE(d.ui->lista->Item(1)->text(8), QStringLiteral("Error: Linea inexistente"));
+        QCOMPARE(d.ui->lista->Item(2)->text(8), QString());
+        QCOMPARE(aso(m_dstA, 1, 10, 3).estado, 2);
+        const model::ds_asociacion_dst rechazada = aso(m_dstA, 1, 11, 5);
+        QCOMPARE(rechazada.estado, 4);
+        QCOMPARE(rechazada.bultos, 1.0);
+
+        QCOMPARE(test::sinNombreAccesible(&d), QStringList());
+        test::guardoPantalla(&d, QStringLiteral("envio_asociaciones"));
+    }
+
+    void sinCertificadoNadaSeEnvia()
+    {
+        test::ScopedRecordingPresenter presenter;
+        exchange::TX509Certificate vacio;
+        exchange::TX509Signer firmador;
+        common::WriteUserSetting(ui::master::clave_certificado(kRuc), QStringLiteral("Nadie"));
+        ui::dst::EnvioAsoFuentes f{ds(), *objetos().config_ds, *objetos().ds_declarantes, vacio, firmador,
+                                   *objetos().configuracion, *objetos().TSoapDNA};
+        QList<FilaAso> filas = filasMarcadas();
+        QVERIFY(!ui::dst::envio_asociaciones(f, kDeclarante, filas));
+        common::WriteUserSetting(ui::master::clave_certificado(kRuc), kCertificado);
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("No se encontro certificado Digital de Nadie")});
+        QVERIFY(m_relay->requests().isEmpty());
+    }
+};
+
+NORVA_DB_WIDGET_TEST_MAIN(DstMensajeTest)
+#include "dst_mensaje_test.moc"
