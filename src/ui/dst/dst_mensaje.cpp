@@ -95,7 +95,7 @@ void agrego_asociacion_xml(Escritor &w, const TAsociacion &a)
 
 void agrego_lineas_xml(Escritor &w, const TConocimiento &c)
 {
-    for (const TLinea &l : c.Lineas) {
+    for (const TLineaConoc &l : c.Lineas) {
         w.linea("<Linea>");
         w.elemento("LineaNumero", l.linea);
         w.linea("<Asociaciones>");
@@ -159,12 +159,12 @@ int positivo(const QHash<QString, QString> &refs, const char *codigo)
 
 } // namespace
 
-TLinea &TConocimiento::add_linea(int linea)
+TLineaConoc &TConocimiento::add_linea(int linea)
 {
-    for (TLinea &l : Lineas)
+    for (TLineaConoc &l : Lineas)
         if (l.linea == linea)
             return l;
-    Lineas.append(TLinea{linea, {}});
+    Lineas.append(TLineaConoc{linea, {}});
     return Lineas.last();
 }
 
@@ -207,7 +207,7 @@ TManifiestos armo_manifiestos(model::ds_cabezal &ds, QList<FilaAso> &filas, QLis
             continue;
         }
         TManifiesto &m = lista.add_manif(ds.tipo_transp, ds.tipo_manif, ds.ManDes, ds.FechaManDes, ds.depo_manif);
-        TLinea &l = m.add_conoc(f.conoc).add_linea(f.linea);
+        TLineaConoc &l = m.add_conoc(f.conoc).add_linea(f.linea);
         TAsociacion a;
         a.tipo_doc = 34;
         a.nro_doc = QString::number(ds.ds);

@@ -27,7 +27,7 @@ struct TAsociacion
     QString tipo_bulto;
 };
 
-struct TLinea
+struct TLineaConoc
 {
     int linea = 0;
     QList<TAsociacion> Asociaciones;
@@ -36,8 +36,8 @@ struct TLinea
 struct TConocimiento
 {
     int nro_dna = 0;
-    QList<TLinea> Lineas;
-    TLinea &add_linea(int linea);
+    QList<TLineaConoc> Lineas;
+    TLineaConoc &add_linea(int linea);
 };
 
 struct TManifiesto
