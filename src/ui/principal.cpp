@@ -4,6 +4,8 @@
 
 #include "browse/ds_formleer.h"
 #include "ds/ds_ppal.h"
+#include "dst/dst_aso_manif.h"
+#include "dst/dst_envio.h"
 #include "dst/dst_estados.h"
 #include "generate/ds_frmgeneromanif.h"
 #include "generate/ds_frmgeneromov.h"
@@ -193,6 +195,9 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->SQL1, &QAction::triggered, this, &TPrincipal::SQL1Click);
     connect(ui->Configuracion1, &QAction::triggered, this, &TPrincipal::Configuracion1Click);
     connect(ui->ToolButton17, &QAction::triggered, this, &TPrincipal::ToolButton17Click);
+    connect(ui->ToolButton23, &QAction::triggered, this, &TPrincipal::ToolButton23Click);
+    connect(ui->ToolButton26, &QAction::triggered, this,
+            [this] { dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones")); });
     connect(ui->ActualizarEstadosdelaDST1, &QAction::triggered, this, &TPrincipal::ActualizarEstadosdelaDST1Click);
     connect(ui->ToolButton19, &QAction::triggered, this, &TPrincipal::ToolButton19Click);
     connect(ui->ToolButton21, &QAction::triggered, this, &TPrincipal::ToolButton21Click);
@@ -331,6 +336,26 @@ void TPrincipal::Configuracion1Click()
 void TPrincipal::ToolButton17Click()
 {
     dialogo<Tdsenviows>(QStringLiteral("Enviar WS"));
+}
+
+void TPrincipal::ToolButton23Click()
+{
+    comando(QStringLiteral("Asociaciones"), [this] {
+        if (!elijo_ds(QStringLiteral("Z")))
+            return;
+        const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
+        if (ds.ds == 0) {
+            common::ShowError(QStringLiteral("DS debe estar numerada para asociar"));
+            return;
+        }
+        if (ds.TpoTmt != QLatin1String("Z")) {
+            common::ShowError(QStringLiteral("DS debe ser DST para asociar"));
+            return;
+        }
+        TfrmAsoDstManif asociaciones(m_objetos, this);
+        asociaciones.cargo_form();
+        runModal(asociaciones);
+    });
 }
 
 void TPrincipal::ActualizarEstadosdelaDST1Click()

@@ -42,6 +42,7 @@ private:
     void Imprimir1Click();
     void Configuracion1Click();
     void ToolButton17Click();
+    void ToolButton23Click();
     void ActualizarEstadosdelaDST1Click();
     void ToolButton19Click();
     void ToolButton21Click();

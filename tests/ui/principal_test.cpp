@@ -10,6 +10,7 @@
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
 #include <model/catalogs/aduanas.h>
+#include <model/catalogs/ds_tipos_operacion.h>
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
 #include <ui/browse/ds_formleer.h>
@@ -250,9 +251,9 @@ private Q_SLOTS:
         for (const char *n : {"btnAutos", "btnChoferes", "ToolButton15", "Imprimir1", "Nueva1", "Abrir1",
                               "Eliminar3", "SQL1", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2", "Listar1",
                               "Nuevo3", "Configuracion1", "Acercade2", "ToolButton17", "ToolButton19",
-                              "ToolButton21", "ActualizarEstadosdelaDST1"})
+                              "ToolButton21", "ActualizarEstadosdelaDST1", "ToolButton23", "ToolButton26"})
             QTest::newRow(n) << QString::fromLatin1(n) << true;
-        for (const char *n : {"ToolButton23", "ToolButton26", "Remoto1"})
+        for (const char *n : {"Remoto1"})
             QTest::newRow(n) << QString::fromLatin1(n) << false;
     }
 
@@ -313,9 +314,58 @@ private Q_SLOTS:
         QTest::newRow("Configuracion") << "Configuracion1" << "Tconfiguracion";
         QTest::newRow("Acerca de...") << "Acercade2" << "Tacerca_norva";
         QTest::newRow("Enviar WS") << "ToolButton17" << "Tdsenviows";
+        QTest::newRow("Enviar Asoc.") << "ToolButton26" << "Tdsenvio_aso";
         QTest::newRow("Actualizar Estados de la DST") << "ActualizarEstadosdelaDST1" << "Testados_dst";
         QTest::newRow("Desde Stock, cancelled") << "ToolButton19" << "Tds_formGenerar";
         QTest::newRow("Desde Manifiesto, cancelled") << "ToolButton21" << "Tds_GenerarManif";
+    }
+
+    void asociacionesChecksNumberThenType_data()
+    {
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<int>("ds");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<bool>("abre");
+        QTest::newRow("unnumbered DST") << "Z" << 0 << "DS debe estar numerada para asociar" << false;
+        QTest::newRow("unnumbered, other type") << "D" << 0 << "DS debe estar numerada para asociar" << false;
+        QTest::newRow("numbered, other type") << "D" << 77 << "DS debe ser DST para asociar" << false;
+        QTest::newRow("numbered DST") << "Z" << 78 << QString() << true;
+    }
+
+    // The browser lists DSTs only; the number is checked before the type.
+    void asociacionesChecksNumberThenType()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(int, ds);
+        QFETCH(QString, mensaje);
+        QFETCH(bool, abre);
+        norva::model::ds_cabezal c(m_base->conn());
+        norva::test::llenarDs(c, QStringLiteral("ASOC-") + QString::fromLatin1(QTest::currentDataTag()));
+        c.TpoTmt = tipo;
+        c.ds = ds;
+        if (ds > 0)
+            c.numerado = QDate(2024, 3, 20);
+        c.Salvo();
+        norva::test::ScopedRecordingPresenter recorder;
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedModalScript script;
+        QString tipoDelBrowser;
+        script->then([&](QDialog &d) {
+            tipoDelBrowser = d.findChild<QComboBox *>(QStringLiteral("tipo"))->currentText();
+            static_cast<Tdsleer_oper &>(d).codigo = c.Id;
+            d.accept();
+        });
+        if (abre)
+            script->thenReject();
+        accion(principal, QStringLiteral("ToolButton23"))->trigger();
+        QCOMPARE(tipoDelBrowser, m_base->objetos().ds_tipos_operacion->doy_nombre(QStringLiteral("Z")));
+        QStringList errores;
+        for (const auto &call : recorder->calls())
+            errores << call.text;
+        QCOMPARE(errores, mensaje.isEmpty() ? QStringList() : QStringList{mensaje});
+        QCOMPARE(script->shown().size(), abre ? 2 : 1);
+        if (abre)
+            QCOMPARE(script->shown().at(1), QStringLiteral("TfrmAsoDstManif"));
     }
 
     void generatedDsOpensInTheDsWindow_data()
