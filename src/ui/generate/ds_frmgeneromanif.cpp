@@ -1,12 +1,13 @@
 #include "ds_frmgeneromanif.h"
 
-#include <ui/cursor_espera.h>
+#include "dialogo_generar.h"
 #include "ds_formGNManif.h"
 #include "ui_ds_frmgeneromanif.h"
 
 #include <common/desktop_services.h>
 #include <common/presenter.h>
 #include <model/ds_cabezal.h>
+#include <ui/cursor_espera.h>
 #include <ui/espera_servicio.h>
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
@@ -49,30 +50,7 @@ Tds_GenerarManif::Tds_GenerarManif(ObjetosCompartidos &objetos, QWidget *parent)
     lista->AddColumn(QStringLiteral("Deposito"), 215);
     lista->AddColumn(QStringLiteral("Destino"), 80, common::ctString, Qt::AlignCenter);
     lista->AddColumn(QStringLiteral("Descarga"), 70);
-    lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lista->setRootIsDecorated(false);
-    ui->lista_errores->AddColumn(QStringLiteral("Error"), 670);
-    ui->lista_errores->setRootIsDecorated(false);
-    ui->lista_errores->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->lista_errores->setSmallImages({style()->standardIcon(QStyle::SP_MessageBoxCritical)});
-    ui->barra->hide();
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto accion = [this](const char *nombre, const QString &texto, void (Tds_GenerarManif::*metodo)()) {
-        QAction *a = PopupMenu1->addAction(texto, this, metodo);
-        a->setObjectName(QLatin1String(nombre));
-    };
-    accion("Agregar1", QStringLiteral("Agregar"), &Tds_GenerarManif::Agregar1Click);
-    accion("Modificar1", QStringLiteral("Modificar"), &Tds_GenerarManif::Modificar1Click);
-    accion("Eliminar1", QStringLiteral("Eliminar"), &Tds_GenerarManif::Eliminar1Click);
-    PopupMenu1->addSeparator();
-    accion("Pegar1", QStringLiteral("Pegar"), &Tds_GenerarManif::Pegar1Click);
-    lista->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lista, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu1->popup(ui->lista->viewport()->mapToGlobal(p)); });
-    connect(lista, &QTreeWidget::itemDoubleClicked, this, &Tds_GenerarManif::Modificar1Click);
+    PopupMenu1 = generate::preparo_dialogo(this, lista, ui->lista_errores, ui->barra, 670);
     connect(ui->generar, &QToolButton::clicked, this, &Tds_GenerarManif::generarClick);
 }
 

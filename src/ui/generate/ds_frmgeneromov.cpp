@@ -1,6 +1,6 @@
 #include "ds_frmgeneromov.h"
 
-#include <ui/cursor_espera.h>
+#include "dialogo_generar.h"
 #include "ds_frmnuevomov.h"
 #include "ui_ds_frmgeneromov.h"
 
@@ -10,6 +10,7 @@
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/aduanas.h>
 #include <model/ds_cabezal.h>
+#include <ui/cursor_espera.h>
 #include <ui/espera_servicio.h>
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
@@ -46,30 +47,7 @@ Tds_formGenerar::Tds_formGenerar(ObjetosCompartidos &objetos, QWidget *parent)
     ui->lista->AddColumn(QStringLiteral("Año"), 70);
     ui->lista->AddColumn(QStringLiteral("Destino"), 65);
     ui->lista->AddColumn(QStringLiteral("Descarga"), 65);
-    ui->lista->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->lista->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->lista->setRootIsDecorated(false);
-    ui->lista_errores->AddColumn(QStringLiteral("Error"), 440);
-    ui->lista_errores->setRootIsDecorated(false);
-    ui->lista_errores->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->lista_errores->setSmallImages({style()->standardIcon(QStyle::SP_MessageBoxCritical)});
-    ui->barra->hide();
-
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto accion = [this](const char *nombre, const QString &texto, void (Tds_formGenerar::*metodo)()) {
-        QAction *a = PopupMenu1->addAction(texto, this, metodo);
-        a->setObjectName(QLatin1String(nombre));
-    };
-    accion("Agregar1", QStringLiteral("Agregar"), &Tds_formGenerar::Agregar1Click);
-    accion("Modificar1", QStringLiteral("Modificar"), &Tds_formGenerar::Modificar1Click);
-    accion("Eliminar1", QStringLiteral("Eliminar"), &Tds_formGenerar::Eliminar1Click);
-    PopupMenu1->addSeparator();
-    accion("Pegar1", QStringLiteral("Pegar"), &Tds_formGenerar::Pegar1Click);
-    ui->lista->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui->lista, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { PopupMenu1->popup(ui->lista->viewport()->mapToGlobal(p)); });
-    connect(ui->lista, &QTreeWidget::itemDoubleClicked, this, &Tds_formGenerar::Modificar1Click);
+    PopupMenu1 = generate::preparo_dialogo(this, ui->lista, ui->lista_errores, ui->barra, 440);
     connect(ui->generar, &QToolButton::clicked, this, &Tds_formGenerar::generarClick);
     connect(ui->aduanas, &QComboBox::activated, this, &Tds_formGenerar::aduanasChange);
 
