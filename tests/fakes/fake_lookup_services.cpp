@@ -1,5 +1,12 @@
 #include "fake_lookup_services.h"
 
+#include "test_pki.h"
+
+#include <common/http/https_client.h>
+#include <common/settings.h>
+
+#include <stdexcept>
+
 #include <httplib.h>
 
 #include <QElapsedTimer>
@@ -266,6 +273,37 @@ LookupAnswer FakeLookupServices::answer(const LookupRequest &request)
     default:
         return m_norvaDefault;
     }
+}
+
+namespace detail {
+
+TestTlsFiles::TestTlsFiles()
+{
+    TestPki pki;
+    CertSpec spec;
+    spec.subject = {{QStringLiteral("CN"), QStringLiteral("localhost")}};
+    spec.dnsNames = {QStringLiteral("localhost")};
+    spec.ipAddresses = {QStringLiteral("127.0.0.1")};
+    const TestCertificate issued = pki.issue(spec);
+    cert = dir.filePath(QStringLiteral("server.pem"));
+    key = dir.filePath(QStringLiteral("server.key"));
+    ca = dir.filePath(QStringLiteral("ca.pem"));
+    if (!dir.isValid() || !TestPki::writeFile(cert, issued.pem()) || !TestPki::writeFile(key, issued.key.pem())
+        || !TestPki::writeFile(ca, pki.authority().pem()))
+        throw std::runtime_error("cannot write the test certificate files");
+}
+
+} // namespace detail
+
+HttpsLookupServices::HttpsLookupServices()
+    : FakeLookupServices(cert, key)
+{
+}
+
+void HttpsLookupServices::use() const
+{
+    common::setTrustedRootsFile(ca);
+    common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"), baseUrl());
 }
 
 } // namespace norva::test

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <condition_variable>
 #include <memory>
@@ -143,6 +144,28 @@ private:
     LookupAnswer m_conocDefault;
     LookupAnswer m_movStockDefault;
     LookupAnswer m_norvaDefault;
+};
+
+namespace detail {
+// A server certificate for localhost from a new test CA, in PEM files of a
+// folder of their own.
+struct TestTlsFiles
+{
+    TestTlsFiles();
+    QTemporaryDir dir;
+    QString cert;
+    QString key;
+    QString ca;
+};
+} // namespace detail
+
+// The lookup services over https with a certificate of a new test CA.
+class HttpsLookupServices : private detail::TestTlsFiles, public FakeLookupServices
+{
+public:
+    HttpsLookupServices();
+    // Points the program's lookups here: the test CA trusted, SERVIDOR naming this server.
+    void use() const;
 };
 
 } // namespace norva::test

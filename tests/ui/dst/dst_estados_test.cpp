@@ -80,9 +80,7 @@ class DstEstadosTest : public QObject
 private:
     std::unique_ptr<test::UiBase> m_base;
     std::unique_ptr<common::CurlGlobal> m_curl;
-    std::unique_ptr<test::FakeLookupServices> m_fake;
-    QTemporaryDir m_dir;
-    QString m_caFile;
+    std::unique_ptr<test::HttpsLookupServices> m_fake;
 
     ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
     model::ds_cabezal &ds() { return *objetos().ds_cabezal; }
@@ -130,28 +128,14 @@ private Q_SLOTS:
         m_base = std::make_unique<test::UiBase>(QStringLiteral("DSTESTADOS"));
         m_curl = std::make_unique<common::CurlGlobal>();
         test::clearProxyEnvironment();
-
-        QVERIFY(m_dir.isValid());
-        test::TestPki pki;
-        test::CertSpec spec;
-        spec.subject = {{QStringLiteral("CN"), QStringLiteral("localhost")}};
-        spec.dnsNames = {QStringLiteral("localhost")};
-        spec.ipAddresses = {QStringLiteral("127.0.0.1")};
-        const test::TestCertificate cert = pki.issue(spec);
-        const QString certFile = m_dir.filePath(QStringLiteral("server.pem"));
-        const QString keyFile = m_dir.filePath(QStringLiteral("server.key"));
-        m_caFile = m_dir.filePath(QStringLiteral("ca.pem"));
-        QVERIFY(test::TestPki::writeFile(certFile, cert.pem()));
-        QVERIFY(test::TestPki::writeFile(keyFile, cert.key.pem()));
-        QVERIFY(test::TestPki::writeFile(m_caFile, pki.authority().pem()));
-        m_fake = std::make_unique<test::FakeLookupServices>(certFile, keyFile);
+        // The services answer over https with a certificate of a test CA.
+        m_fake = std::make_unique<test::HttpsLookupServices>();
         QVERIFY(m_fake->isRunning());
     }
 
     void init()
     {
-        common::setTrustedRootsFile(m_caFile);
-        common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"), m_fake->baseUrl());
+        m_fake->use();
         common::RegistryStore().writeInt(kUserKey, QStringLiteral("HTTPTIMEOUT"), 20);
         m_fake->clear();
         m_fake->setDefaultAnswer(LookupService::Norva, estado(QStringLiteral("ABI")));

@@ -189,10 +189,8 @@ class GenerateTest : public QObject
 private:
     std::unique_ptr<test::UiBase> m_base;
     std::unique_ptr<common::CurlGlobal> m_curl;
-    std::unique_ptr<test::FakeLookupServices> m_fake;
+    std::unique_ptr<test::HttpsLookupServices> m_fake;
     std::optional<test::ScopedFixedClock> m_reloj;
-    QTemporaryDir m_dir;
-    QString m_caFile;
 
     ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
     model::ds_cabezal &ds() { return *objetos().ds_cabezal; }
@@ -222,21 +220,8 @@ private Q_SLOTS:
         m_curl = std::make_unique<common::CurlGlobal>();
         m_reloj.emplace(QDateTime(QDate(2024, 5, 6), QTime(10, 11, 12)));
         test::clearProxyEnvironment();
-
-        QVERIFY(m_dir.isValid());
-        test::TestPki pki;
-        test::CertSpec spec;
-        spec.subject = {{QStringLiteral("CN"), QStringLiteral("localhost")}};
-        spec.dnsNames = {QStringLiteral("localhost")};
-        spec.ipAddresses = {QStringLiteral("127.0.0.1")};
-        const test::TestCertificate cert = pki.issue(spec);
-        const QString certFile = m_dir.filePath(QStringLiteral("server.pem"));
-        const QString keyFile = m_dir.filePath(QStringLiteral("server.key"));
-        m_caFile = m_dir.filePath(QStringLiteral("ca.pem"));
-        QVERIFY(test::TestPki::writeFile(certFile, cert.pem()));
-        QVERIFY(test::TestPki::writeFile(keyFile, cert.key.pem()));
-        QVERIFY(test::TestPki::writeFile(m_caFile, pki.authority().pem()));
-        m_fake = std::make_unique<test::FakeLookupServices>(certFile, keyFile);
+        // The services answer over https with a certificate of a test CA.
+        m_fake = std::make_unique<test::HttpsLookupServices>();
         QVERIFY(m_fake->isRunning());
 
         // The one declarant, and a consignee the catalog already holds.
@@ -256,8 +241,7 @@ private Q_SLOTS:
 
     void init()
     {
-        common::setTrustedRootsFile(m_caFile);
-        common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"), m_fake->baseUrl());
+        m_fake->use();
         common::RegistryStore().writeInt(kUserKey, QStringLiteral("HTTPTIMEOUT"), 20);
         m_fake->clear();
         m_fake->setDefaultAnswer(LookupService::Conoc, xml(bill().xml()));
