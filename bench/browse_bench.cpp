@@ -3,12 +3,10 @@
 // ("postgresql" as the first argument), next to its floor: the same select
 // read with plain unixODBC and its rows put into a plain QTreeWidget.
 #include "raw_odbc.h"
-#include "ratio_reporter.h"
+#include "window_bench_main.h"
 
 #include "support/test_database.h"
 
-#include <common/settings.h>
-#include <model/catalogs/reference_data.h>
 #include <ui/browse/ds_formleer.h>
 #include <ui/shared_objects.h>
 
@@ -148,39 +146,13 @@ BENCHMARK(BM_Navegador)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    test::TestEnvironment env(argc, argv, true);
-    QApplication app(argc, argv);
-    env.open();
-    if (!env.ok()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
-        return 1;
-    }
-    int rc = 0;
-    {
-        auto db = env.connect();
-        g_alias = env.alias().toStdString();
-        test::TestEnvironment::dropAllTables(*db);
-        // The program's own tables are made only under its name.
-        common::setProgramName(QStringLiteral("NORVA"));
-        model::loadReferenceData(*db, model::referenceDataDir());
-        auto objetos = ui::crear_objetos(*db, *db);
-        ui::creo_esquema_ds(*objetos, *db);
-        guardoDss();
-        g_objetos = objetos.get();
-
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            rc = 1;
-        } else {
-            RatioReporter reporter({{std::string("BM_Navegador"), std::string("BM_PisoNavegador")}});
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-        }
-        benchmark::Shutdown();
-        g_objetos = nullptr;
-        objetos.reset(); // before the connection they use
-    }
-    env.close();
-    return rc;
+    return corroBenchmarksDeVentanas(
+        argc, argv, "BM_Navegador", "BM_PisoNavegador",
+        [](test::TestEnvironment &env, common::DBConn &, ui::ObjetosCompartidos *objetos) {
+            if (objetos) {
+                g_alias = env.alias().toStdString();
+                guardoDss();
+            }
+            g_objetos = objetos;
+        });
 }

@@ -3,14 +3,12 @@
 // first argument), next to its floor: the same load in the model and the
 // same rows put into three plain QTreeWidgets.
 #include "ds_grande.h"
-#include "ratio_reporter.h"
+#include "window_bench_main.h"
 
 #include "support/test_database.h"
 
 #include <common/number_format.h>
-#include <common/settings.h>
 #include <model/catalogs/certif_dna.h>
-#include <model/catalogs/reference_data.h>
 #include <model/catalogs/tipo_contenedor.h>
 #include <model/ds_cabezal.h>
 #include <ui/ds/ds_ppal.h>
@@ -22,7 +20,6 @@
 #include <QSet>
 #include <QTreeWidget>
 
-#include <cstdio>
 #include <memory>
 
 using namespace norva;
@@ -119,49 +116,23 @@ BENCHMARK(BM_VentanaDs)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    test::TestEnvironment env(argc, argv, true);
-    QApplication app(argc, argv);
-    env.open();
-    if (!env.ok()) {
-        std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
-        return 1;
-    }
-    int rc = 0;
-    {
-        auto db = env.connect();
-        test::TestEnvironment::dropAllTables(*db);
-        // The program's own tables are made only under its name.
-        common::setProgramName(QStringLiteral("NORVA"));
-        model::loadReferenceData(*db, model::referenceDataDir());
-        auto objetos = ui::crear_objetos(*db, *db);
-        ui::creo_esquema_ds(*objetos, *db);
-        model::ds_cabezal &cabezal = *objetos->ds_cabezal;
-        llenar(cabezal);
-        for (int i = 0; i < kDocumentos; ++i) {
-            model::ds_documento *d = cabezal.documentos.add();
-            d->linea = i;
-            d->CodigoDocumento = QStringLiteral("1");
-            d->NumeroDocumento = QStringLiteral("F-%1").arg(i);
-            d->NumeroImagen = i;
-            d->TipoReg = QStringLiteral("A");
-        }
-        cabezal.Salvo();
-        g_id = cabezal.Id;
-        g_objetos = objetos.get();
-
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            rc = 1;
-        } else {
-            RatioReporter reporter({{std::string("BM_VentanaDs"), std::string("BM_PisoVentanaDs")}});
-            benchmark::RunSpecifiedBenchmarks(&reporter);
-        }
-        benchmark::Shutdown();
-        g_objetos = nullptr;
-        objetos.reset(); // before the connection they use
-    }
-    env.close();
-    return rc;
+    return corroBenchmarksDeVentanas(
+        argc, argv, "BM_VentanaDs", "BM_PisoVentanaDs",
+        [](test::TestEnvironment &, common::DBConn &, ui::ObjetosCompartidos *objetos) {
+            if (objetos) {
+                model::ds_cabezal &cabezal = *objetos->ds_cabezal;
+                llenar(cabezal);
+                for (int i = 0; i < kDocumentos; ++i) {
+                    model::ds_documento *d = cabezal.documentos.add();
+                    d->linea = i;
+                    d->CodigoDocumento = QStringLiteral("1");
+                    d->NumeroDocumento = QStringLiteral("F-%1").arg(i);
+                    d->NumeroImagen = i;
+                    d->TipoReg = QStringLiteral("A");
+                }
+                cabezal.Salvo();
+                g_id = cabezal.Id;
+            }
+            g_objetos = objetos;
+        });
 }
