@@ -1,3 +1,4 @@
+#include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_opener.h"
 #include "support/recording_presenter.h"
@@ -52,6 +53,10 @@
 
 #include <memory>
 
+using norva::test::control;
+using norva::test::como;
+using norva::test::elijo;
+
 using namespace norva;
 using norva::test::PresenterCall;
 
@@ -63,35 +68,8 @@ const QString transportista = QStringLiteral("TRANSPORTES DEL SUR");
 const QString conocido = QStringLiteral("IMPORTADORA SUR SA");
 const QString docConocido = QStringLiteral("210000000019");
 
-template<typename D>
-D &como(QDialog &d)
-{
-    D *dialogo = qobject_cast<D *>(&d);
-    if (!dialogo)
-        qFatal("unexpected dialog %s", qPrintable(d.objectName()));
-    return *dialogo;
-}
-
-template<typename T>
-T *control(QWidget &ventana, const char *nombre)
-{
-    T *w = ventana.findChild<T *>(QLatin1String(nombre));
-    if (!w)
-        qFatal("the window has no control %s", nombre);
-    return w;
-}
-
 QAction *accion(QWidget &w, const char *nombre) { return control<QAction>(w, nombre); }
 common::TListViewEx *lista(QWidget &w, const char *nombre) { return control<common::TListViewEx>(w, nombre); }
-
-void elijo(QComboBox *c, const QString &texto)
-{
-    const int i = c->findText(texto);
-    if (i < 0)
-        qFatal("no item %s in %s", qPrintable(texto), qPrintable(c->objectName()));
-    c->setCurrentIndex(i);
-    Q_EMIT c->activated(i);
-}
 
 void eligoFilas(common::TListViewEx *l, const QList<int> &filas)
 {

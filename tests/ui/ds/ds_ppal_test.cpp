@@ -1,3 +1,4 @@
+#include "support/controles.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QToolButton>
+
+using norva::test::control;
+using norva::test::elijo;
 
 using namespace norva;
 using norva::test::PresenterCall;
@@ -79,28 +83,9 @@ QString iniAduana()
     return common::ReadIniSetting(QStringLiteral("NORVA.INI"), QStringLiteral("SETUP"), QStringLiteral("ADUANA"));
 }
 
-template<typename T>
-T *control(QWidget &ventana, const char *nombre)
-{
-    T *w = ventana.findChild<T *>(QLatin1String(nombre));
-    if (!w)
-        qFatal("the window has no control %s", nombre);
-    return w;
-}
-
 QComboBox *combo(QWidget &v, const char *nombre) { return control<QComboBox>(v, nombre); }
 QLineEdit *edit(QWidget &v, const char *nombre) { return control<QLineEdit>(v, nombre); }
 bool oculto(QWidget &v, const char *nombre) { return control<QWidget>(v, nombre)->isHidden(); }
-
-// What a user does: pick the item with that text, which the combo announces.
-void elijo(QComboBox *c, const QString &texto)
-{
-    const int i = c->findText(texto);
-    if (i < 0)
-        qFatal("no item %s in %s", qPrintable(texto), qPrintable(c->objectName()));
-    c->setCurrentIndex(i);
-    Q_EMIT c->activated(i);
-}
 
 void escribo(QLineEdit *e, const QString &texto)
 {

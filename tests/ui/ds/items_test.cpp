@@ -1,3 +1,4 @@
+#include "support/controles.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
@@ -26,6 +27,11 @@
 #include <functional>
 #include <memory>
 
+using norva::test::control;
+using norva::test::elijo;
+using norva::test::tipeo;
+using norva::test::nombreFoco;
+
 using namespace norva;
 using test::PresenterCall;
 
@@ -40,37 +46,6 @@ void muestro(QDialog &d)
     d.show();
     d.activateWindow();
     QApplication::processEvents();
-}
-
-// Picks an item as the user does: the selection, then the user signal.
-void elijo(QComboBox *combo, const QString &texto)
-{
-    const int i = combo->findText(texto);
-    QVERIFY2(i >= 0, qPrintable(texto));
-    combo->setCurrentIndex(i);
-    Q_EMIT combo->activated(i);
-}
-
-void tipeo(QLineEdit *edit, const QString &texto)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
-}
-
-// A control of the dialog by its object name.
-template<typename T>
-T *control(QWidget &d, const char *nombre)
-{
-    T *w = d.findChild<T *>(QLatin1String(nombre));
-    if (!w)
-        qFatal("no control %s", nombre);
-    return w;
-}
-
-QString nombreFoco(QDialog &d)
-{
-    return d.focusWidget() ? d.focusWidget()->objectName() : QString();
 }
 
 model::ds_asociacion *asociacion(model::ds_linea *linea, int tipo, const QString &contenedor)

@@ -1,3 +1,4 @@
+#include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
@@ -31,6 +32,8 @@
 #include <QLocale>
 
 #include <memory>
+
+using norva::test::como;
 
 using namespace norva;
 using norva::test::PresenterCall;
@@ -147,15 +150,6 @@ ui::ds::CatalogosLinea catalogosDePrueba()
     c.codigoPais = [](const QString &) { return 76; };
     c.codigoMoneda = [](const QString &) { return 2225; };
     return c;
-}
-
-template<typename D>
-D &como(QDialog &d)
-{
-    D *dialogo = qobject_cast<D *>(&d);
-    if (!dialogo)
-        qFatal("unexpected dialog %s", qPrintable(d.objectName()));
-    return *dialogo;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
@@ -20,6 +21,9 @@
 
 #include <memory>
 
+using norva::test::nombreFoco;
+using norva::test::tipeo;
+
 using namespace norva;
 using test::PresenterCall;
 
@@ -30,19 +34,6 @@ void muestro(QDialog &d)
     d.show();
     d.activateWindow();
     QApplication::processEvents();
-}
-
-void tipeo(QLineEdit *edit, const QString &texto)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, texto);
-}
-
-QString nombreFoco(QDialog &d)
-{
-    return d.focusWidget() ? d.focusWidget()->objectName() : QString();
 }
 
 // An association as "linea_ds/orden conocimiento-linea bultos tipo_reg".

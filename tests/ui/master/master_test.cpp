@@ -1,5 +1,6 @@
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/test_pki.h"
+#include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_opener.h"
 #include "support/recording_presenter.h"
@@ -53,6 +54,11 @@
 #include <memory>
 #include <optional>
 
+using norva::test::control;
+using norva::test::elijo;
+using norva::test::tipeo;
+using norva::test::nombreFoco;
+
 using namespace norva;
 using test::PresenterCall;
 
@@ -65,35 +71,6 @@ void muestro(QDialog &d)
     d.show();
     d.activateWindow();
     QApplication::processEvents();
-}
-
-template<typename T>
-T *control(QWidget &d, const char *nombre)
-{
-    T *w = d.findChild<T *>(QLatin1String(nombre));
-    if (!w)
-        qFatal("no control %s", nombre);
-    return w;
-}
-
-void elijo(QComboBox *combo, const QString &texto)
-{
-    const int i = combo->findText(texto);
-    QVERIFY2(i >= 0, qPrintable(texto));
-    combo->setCurrentIndex(i);
-    Q_EMIT combo->activated(i);
-}
-
-void tipeo(QLineEdit *edit, const QString &texto)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, texto);
-}
-
-QString nombreFoco(QDialog &d)
-{
-    return d.focusWidget() ? d.focusWidget()->objectName() : QString();
 }
 
 void aceptar(QDialog &d, const char *boton)

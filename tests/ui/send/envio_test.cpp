@@ -1,6 +1,7 @@
 #include "fakes/fake_relay.h"
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/test_pki.h"
+#include "support/controles.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
@@ -39,6 +40,8 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+using norva::test::control;
 
 using namespace norva;
 using common::TListItemEx;
@@ -104,15 +107,6 @@ QByteArray leo(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-template<typename T>
-T *control(QWidget &d, const char *nombre)
-{
-    T *w = d.findChild<T *>(QLatin1String(nombre));
-    if (!w)
-        qFatal("no control %s", nombre);
-    return w;
 }
 
 QStringList captions(const TListViewEx *lista)
