@@ -32,11 +32,25 @@ bool notInXml(char16_t c)
     return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0xFFFE || c == 0xFFFF;
 }
 
-// Appends the text with the markup characters as entities and every
-// character above U+00FF as a character reference (a surrogate pair as one).
-// What XML cannot hold is dropped: a pasted text must not make the message
-// unreadable or unsignable.
-void appendEscaped(QString &out, QStringView text)
+
+// Line breaks dropped and the text trimmed, as the marks, the description and
+// the consignee name have always been cleaned.
+QString limpio(QStringView text)
+{
+    QString t = text.toString();
+    t.remove(QLatin1Char('\r'));
+    t.remove(QLatin1Char('\n'));
+    return common::TrimControls(t);
+}
+
+QString D(qint64 valor)
+{
+    return QString::number(valor);
+}
+
+} // namespace
+
+void appendXmlEscaped(QString &out, QStringView text)
 {
     const qsizetype n = text.size();
     qsizetype plain = 0; // start of the run not yet copied
@@ -76,23 +90,6 @@ void appendEscaped(QString &out, QStringView text)
     }
     out += text.mid(plain);
 }
-
-// Line breaks dropped and the text trimmed, as the marks, the description and
-// the consignee name have always been cleaned.
-QString limpio(QStringView text)
-{
-    QString t = text.toString();
-    t.remove(QLatin1Char('\r'));
-    t.remove(QLatin1Char('\n'));
-    return common::TrimControls(t);
-}
-
-QString D(qint64 valor)
-{
-    return QString::number(valor);
-}
-
-} // namespace
 
 QString ds_mensaje::namespaceDae()
 {
@@ -146,7 +143,7 @@ void ds_mensaje::elemento(const char *nombre, QStringView valor)
     m_out += QLatin1Char('<');
     m_out += tag;
     m_out += QLatin1Char('>');
-    appendEscaped(m_out, valor);
+    appendXmlEscaped(m_out, valor);
     m_out += QLatin1String("</");
     m_out += tag;
     m_out += QLatin1String(">\r\n");
@@ -210,7 +207,7 @@ QString ds_mensaje::escribir(int tipo_decla, const QString &Nro_Decla, const QSt
     m_out.reserve(2048 + 2200 * qsizetype(m_ds.lineas.Count()) + 300 * qsizetype(m_ds.contenedores.Count()));
 
     m_out += QLatin1String("<DAE xmlns=\"");
-    appendEscaped(m_out, ns);
+    appendXmlEscaped(m_out, ns);
     m_out += QLatin1String("\">\r\n");
     elementoCrudo("TipoDocumento", D(tipo_decla));
     elemento("IdDocumento", Nro_Decla);

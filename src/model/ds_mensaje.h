@@ -30,6 +30,12 @@ struct ds_mensaje_fuentes
     ds_declarantes &declarantes;
 };
 
+// Appends text as an XML value: the markup characters as entities, every
+// character above U+00FF as a character reference (a surrogate pair as one)
+// and what XML cannot hold dropped, so a pasted text cannot make a message
+// unreadable or unsignable.
+void appendXmlEscaped(QString &out, QStringView text);
+
 // Writes the DAE message ("WS_MENSIMP") of a loaded DS: one element per line,
 // every line ended by CR LF, numbers with "." whatever the locale. Every text
 // value is escaped, every character outside ISO-8859-1 written as a character

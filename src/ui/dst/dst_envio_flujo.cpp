@@ -2,7 +2,6 @@
 
 #include <common/clock.h>
 #include <common/presenter.h>
-#include <common/settings.h>
 #include <common/xml/xml_doc.h>
 #include <exchange/ds_configuracion.h>
 #include <exchange/exchange_errors.h>
@@ -13,7 +12,7 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
-#include <ui/master/master_checks.h>
+#include <ui/send/envio_ds.h>
 
 #include <QDir>
 #include <QFile>
@@ -47,20 +46,7 @@ QString archivo_copia_aso()
 
 bool cargo_certificado(const EnvioAsoFuentes &f, const QString &ruc)
 {
-    if (!f.certificado.SerialNumber().isEmpty() || f.configuracion.usar_firmador_externo)
-        return true;
-    const QString nombre = common::ReadUserSetting(master::clave_certificado(ruc));
-    if (!f.certificado.LoadByCommonName(nombre)) {
-        common::ShowError(QStringLiteral("No se encontro certificado Digital de ") + nombre);
-        return false;
-    }
-    if (!f.certificado.HasPrivateKey()) {
-        common::ShowError(QStringLiteral("Certificado no tiene clave privada"));
-        return false;
-    }
-    f.firmador.AssignX509Certificate(f.certificado, true, false);
-    f.firmador.SetAddX509Certificate(true);
-    return true;
+    return send::cargo_certificado_firma(f.certificado, f.firmador, f.configuracion, ruc);
 }
 
 bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)

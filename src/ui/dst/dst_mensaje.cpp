@@ -12,48 +12,6 @@ using model::ds_mensaje;
 
 namespace {
 
-bool notInXml(char16_t c)
-{
-    return (c < 0x20 && c != u'\t' && c != u'\r' && c != u'\n') || c == 0xFFFE || c == 0xFFFF;
-}
-
-void appendReference(QString &out, char32_t code)
-{
-    out += QLatin1String("&#");
-    out += QString::number(quint32(code));
-    out += QLatin1Char(';');
-}
-
-// The markup characters as entities, every character above U+00FF as a
-// character reference, and what XML cannot hold dropped, as the DS message does:
-// the text stays well-formed ISO-8859-1 and its signature holds.
-void appendEscaped(QString &out, QStringView text)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = text[i].unicode();
-        if (notInXml(c))
-            continue;
-        if (c > 0xFF) {
-            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-                appendReference(out, QChar::surrogateToUcs4(c, text[i + 1].unicode()));
-                ++i;
-            } else {
-                appendReference(out, QChar::isSurrogate(c) ? 0xFFFD : c);
-            }
-            continue;
-        }
-        switch (c) {
-        case u'&': out += QLatin1String("&amp;"); break;
-        case u'<': out += QLatin1String("&lt;"); break;
-        case u'>': out += QLatin1String("&gt;"); break;
-        case u'"': out += QLatin1String("&quot;"); break;
-        case u'\'': out += QLatin1String("&apos;"); break;
-        default: out += QChar(c); break;
-        }
-    }
-}
-
 class Escritor
 {
 public:
@@ -68,7 +26,7 @@ public:
         out += QLatin1Char('<');
         out += tag;
         out += QLatin1Char('>');
-        appendEscaped(out, valor);
+        model::appendXmlEscaped(out, valor);
         out += QLatin1String("</");
         out += tag;
         out += QLatin1String(">\r\n");
@@ -235,7 +193,7 @@ QString escribo_mensaje_aso(const TManifiestos &manifiestos, const QString &ns, 
 {
     Escritor w;
     w.out += QLatin1String("<DAE xmlns=\"");
-    appendEscaped(w.out, ns);
+    model::appendXmlEscaped(w.out, ns);
     w.out += QLatin1String("\">\r\n");
     w.linea("<TipoDocumento>4</TipoDocumento>");
     w.elemento("IdDocumento", ruc);

@@ -19,6 +19,7 @@
 #include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
 #include <model/dss_errores.h>
+#include <ui/master/master_checks.h>
 #include <ui/shared_objects.h>
 
 #include <exception>
@@ -152,12 +153,12 @@ bool EnvioDs::modoDepuracion()
     return exchange::isPlainFile(carpetaDepuracion() + QStringLiteral("/ws.dat"));
 }
 
-bool EnvioDs::preparo_certificado(const QString &ruc)
+bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
+                             const exchange::ds_configuracion &configuracion, const QString &ruc)
 {
-    exchange::TX509Certificate &certificado = *m_objetos.TX509Certificate;
-    if (!certificado.SerialNumber().isEmpty() || m_objetos.configuracion->usar_firmador_externo)
+    if (!certificado.SerialNumber().isEmpty() || configuracion.usar_firmador_externo)
         return true;
-    const QString nombre = common::ReadUserSetting(QStringLiteral("CERT") + ruc);
+    const QString nombre = common::ReadUserSetting(master::clave_certificado(ruc));
     if (!certificado.LoadByCommonName(nombre)) {
         common::ShowError(QStringLiteral("No se encontro certificado Digital de ") + nombre);
         return false;
@@ -166,9 +167,14 @@ bool EnvioDs::preparo_certificado(const QString &ruc)
         common::ShowError(QStringLiteral("Certificado no tiene clave privada"));
         return false;
     }
-    m_objetos.TX509Signer->AssignX509Certificate(certificado, true, false);
-    m_objetos.TX509Signer->SetAddX509Certificate(true);
+    firmador.AssignX509Certificate(certificado, true, false);
+    firmador.SetAddX509Certificate(true);
     return true;
+}
+
+bool EnvioDs::preparo_certificado(const QString &ruc)
+{
+    return cargo_certificado_firma(*m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion, ruc);
 }
 
 std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros)

@@ -14,11 +14,24 @@ class ds_cabezal;
 class dss_errores;
 } // namespace norva::model
 
+namespace norva::exchange {
+class TX509Certificate;
+class TX509Signer;
+class ds_configuracion;
+} // namespace norva::exchange
+
 namespace norva::ui {
 
 struct ObjetosCompartidos;
 
 namespace send {
+
+// Loads the signing certificate named "CERT" + ruc in the user's settings and
+// hands it to the signer, unless one is loaded already or the external signer
+// is in use. Shows the error and returns false when there is none or it has
+// no private key. Both sends (DSs and associations) start with it.
+bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
+                             const exchange::ds_configuracion &configuracion, const QString &ruc);
 
 // One response of the relay's answer.
 struct RespuestaRelay
