@@ -50,6 +50,8 @@ LookupService serviceOf(const QString &path)
         return LookupService::MovStock;
     if (path == QLatin1String("/ws/wsnorva.exe"))
         return LookupService::Norva;
+    if (path == QLatin1String("/ws/afMicXml.exe"))
+        return LookupService::AfMic;
     return LookupService::Other;
 }
 
@@ -73,6 +75,14 @@ QStringList LookupRequest::names() const
     QStringList list;
     for (const auto &[key, v] : query)
         list << key;
+    return list;
+}
+
+QStringList LookupRequest::fields() const
+{
+    QStringList list;
+    for (const QByteArray &part : rawQuery.split(','))
+        list << decoded(part);
     return list;
 }
 
@@ -130,6 +140,29 @@ QByteArray DstStateAnswer::xml() const
     return document("DST", content);
 }
 
+QByteArray DstBillLinesAnswer::xml() const
+{
+    QByteArray content;
+    for (const DstBillLine &r : rows)
+        content += "<ROW>" + element(QStringLiteral("RECINTO"), QString::number(r.recinto))
+                   + element(QStringLiteral("TIPO_TRANSPORTE"), QString::number(r.transportType))
+                   + element(QStringLiteral("CONOCIMIENTO"), QString::number(r.bill))
+                   + element(QStringLiteral("LINEA_CONOCIMIENTO"), QString::number(r.line)) + "</ROW>";
+    if (hasRowset)
+        content = "<ROWSET_ASOCCAB>" + content + "</ROWSET_ASOCCAB>";
+    return document("DATOS", "<DST><ROW_CABEZAL>" + content + "</ROW_CABEZAL></DST>");
+}
+
+QByteArray BillLineBalanceAnswer::xml() const
+{
+    QByteArray line;
+    if (hasLine)
+        line = "<LINEA_CONOCIMIENTO><FILA>" + element(QStringLiteral("CGLinTotBul"), total)
+               + element(QStringLiteral("CGLinBulUsa"), used) + "</FILA></LINEA_CONOCIMIENTO>";
+    return document("MANIFIESTO", "<FILA_MANIFIESTO><CONOCIMIENTO><FILA>" + line
+                                      + "</FILA></CONOCIMIENTO></FILA_MANIFIESTO>");
+}
+
 FakeLookupServices::FakeLookupServices()
     : m_server(std::make_unique<httplib::Server>())
 {
@@ -149,6 +182,7 @@ void FakeLookupServices::start()
     m_conocDefault.body = document("MANIFIESTO", QByteArray());
     m_movStockDefault.body = document("MOVIMIENTO_STOCK", QByteArray());
     m_norvaDefault.body = document("DST", QByteArray());
+    m_afMicDefault.body = document("MANIFIESTO", QByteArray());
     // Without it every kept-alive answer waits for the delayed ACK.
     m_server->set_tcp_nodelay(true);
     m_server->Get(".*", [this](const httplib::Request &req, httplib::Response &res) {
@@ -227,6 +261,9 @@ void FakeLookupServices::setDefaultAnswer(LookupService service, const LookupAns
     case LookupService::Norva:
         m_norvaDefault = answer;
         break;
+    case LookupService::AfMic:
+        m_afMicDefault = answer;
+        break;
     case LookupService::Other:
         break;
     }
@@ -270,6 +307,8 @@ LookupAnswer FakeLookupServices::answer(const LookupRequest &request)
         return m_conocDefault;
     case LookupService::MovStock:
         return m_movStockDefault;
+    case LookupService::AfMic:
+        return m_afMicDefault;
     default:
         return m_norvaDefault;
     }

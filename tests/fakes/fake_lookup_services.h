@@ -24,6 +24,8 @@ enum class LookupService {
     MovStock, // stock movements, /ws/wsMovStock.exe
     Norva,    // DST data, /ws/wsnorva.exe
     Other,    // any other path: answered 404
+    AfMic,    // manifest data (bill line balances), /ws/afMicXml.exe
+
 };
 
 // One request as it came.
@@ -37,6 +39,8 @@ struct LookupRequest
     // The decoded value of the first parameter with that name; null when none.
     QString value(const QString &name) const;
     QStringList names() const;
+    // A query of values without keys, split at its commas, each decoded.
+    QStringList fields() const;
 };
 
 struct LookupAnswer
@@ -102,6 +106,35 @@ struct DstStateAnswer
     QByteArray xml() const;
 };
 
+// The DST data answer that lists the bill lines associated with a DST's
+// header: root / DST / ROW_CABEZAL / ROWSET_ASOCCAB / one ROW per bill line.
+struct DstBillLine
+{
+    int recinto = 0;        // RECINTO
+    int transportType = 0;  // TIPO_TRANSPORTE
+    int bill = 0;           // CONOCIMIENTO
+    int line = 0;           // LINEA_CONOCIMIENTO
+};
+
+struct DstBillLinesAnswer
+{
+    bool hasRowset = true; // off: ROW_CABEZAL without ROWSET_ASOCCAB
+    QList<DstBillLine> rows;
+
+    QByteArray xml() const;
+};
+
+// The manifest data answer with the balance of one bill line: root /
+// FILA_MANIFIESTO / CONOCIMIENTO / FILA / LINEA_CONOCIMIENTO / FILA.
+struct BillLineBalanceAnswer
+{
+    bool hasLine = true; // off: CONOCIMIENTO/FILA without LINEA_CONOCIMIENTO
+    QString total = QStringLiteral("10"); // CGLinTotBul
+    QString used = QStringLiteral("0");   // CGLinBulUsa
+
+    QByteArray xml() const;
+};
+
 // The manifest, stock and DST lookup services on 127.0.0.1 (https given a
 // certificate and key in PEM files), on their own thread. Each service
 // records its requests and answers from its script: queued answers in order,
@@ -144,6 +177,7 @@ private:
     LookupAnswer m_conocDefault;
     LookupAnswer m_movStockDefault;
     LookupAnswer m_norvaDefault;
+    LookupAnswer m_afMicDefault;
 };
 
 namespace detail {

@@ -1,10 +1,15 @@
+#include "fakes/fake_http_server.h"
+#include "fakes/fake_lookup_services.h"
 #include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
+#include <common/http/curl_global.h>
+#include <common/http/https_client.h>
 #include <common/widgets/list_view_ex.h>
+#include <model/catalogs/tipo_transp.h>
 #include <model/ds_cabezal.h>
 #include <ui/consulta_servicio.h>
 #include <ui/dst/dst_aso_checks.h>
@@ -25,6 +30,8 @@ using norva::test::nombreFoco;
 using norva::test::tipeo;
 
 using namespace norva;
+using test::LookupAnswer;
+using test::LookupService;
 using test::PresenterCall;
 
 namespace {
@@ -96,6 +103,38 @@ void elijoLinea(ui::TfrmAsoDstManif &w, int linea)
     Q_EMIT lista->itemClicked(item, 0);
 }
 
+// The rows of the association list as "conocimiento-linea bultos operacion".
+QStringList filasAsociaciones(ui::TfrmAsoDstManif &w)
+{
+    QStringList r;
+    for (int i = 0; i < w.ui->asociaciones->ItemCount(); ++i) {
+        const QTreeWidgetItem *item = w.ui->asociaciones->Item(i);
+        r.append(item->text(0) + u'-' + item->text(1) + u' ' + item->text(2) + u' ' + item->text(3));
+    }
+    return r;
+}
+
+QList<QByteArray> consultas(const QList<test::LookupRequest> &pedidos)
+{
+    QList<QByteArray> r;
+    for (const test::LookupRequest &p : pedidos)
+        r.append(p.rawQuery);
+    return r;
+}
+
+LookupAnswer xml(const QByteArray &cuerpo)
+{
+    return LookupAnswer{200, cuerpo, 0};
+}
+
+LookupAnswer saldo(const QString &total, const QString &usados)
+{
+    test::BillLineBalanceAnswer a;
+    a.total = total;
+    a.used = usados;
+    return xml(a.xml());
+}
+
 void elijoAsociacion(ui::TfrmAsoDstManif &w, int orden)
 {
     common::TListViewEx *lista = w.ui->asociaciones;
@@ -112,6 +151,8 @@ class DstAsoTest : public QObject
 
 private:
     std::unique_ptr<test::UiBase> m_base;
+    std::unique_ptr<common::CurlGlobal> m_curl;
+    std::unique_ptr<test::HttpsLookupServices> m_fake;
 
     ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
     model::ds_cabezal &ds() { return *objetos().ds_cabezal; }
@@ -137,8 +178,29 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase() { m_base = std::make_unique<test::UiBase>(QStringLiteral("DSTASO")); }
-    void cleanupTestCase() { m_base.reset(); }
+    void initTestCase()
+    {
+        m_base = std::make_unique<test::UiBase>(QStringLiteral("DSTASO"));
+        m_curl = std::make_unique<common::CurlGlobal>();
+        test::clearProxyEnvironment();
+        // The lookup services over https with a certificate of a test CA.
+        m_fake = std::make_unique<test::HttpsLookupServices>();
+        QVERIFY(m_fake->isRunning());
+    }
+
+    void init()
+    {
+        m_fake->use();
+        m_fake->clear();
+    }
+
+    void cleanupTestCase()
+    {
+        common::setTrustedRootsFile(QString());
+        m_fake.reset();
+        m_curl.reset();
+        m_base.reset();
+    }
 
     // Each DST line takes what it still lacks from the bill lines in order,
     // as long as they have a free balance; existing associations count.
@@ -233,6 +295,110 @@ private Q_SLOTS:
         QCOMPARE(describo(ds().asociaciones_dst), (QStringList{QStringLiteral("1/1 12-1 6 A"), QStringLiteral("1/2 12-2 4 A")}));
         QCOMPARE(w.ui->cod_depo->currentText(), QStringLiteral("1402"));
         QCOMPARE(w.ui->lineas_ds->Item(0)->ImageIndex(), 2);
+    }
+
+    // The window as a user works it against the lookup services over https:
+    // one association by hand, then "Descargar DNA" lists the manifest's bill
+    // lines, asks each one's balance (the manifest number holding "," and a
+    // blank reaches the service encoded, so it cannot shift the positional
+    // fields) and distributes what the lines still lack; "Aceptar" saves both.
+    void descargaDnaContraElServicio()
+    {
+        dst({10, 5});
+        test::ScopedRecordingPresenter mensajes;
+        test::ScopedModalScript script;
+        test::DstBillLinesAnswer lineasManif;
+        lineasManif.rows = {{1402, 7, 12, 1}, {1402, 7, 12, 2}, {1402, 7, 12, 1}};
+        m_fake->enqueue(LookupService::Norva, xml(lineasManif.xml()));
+        m_fake->enqueue(LookupService::AfMic, saldo(QStringLiteral("8"), QStringLiteral("2")));
+        m_fake->enqueue(LookupService::AfMic, saldo(QStringLiteral("9.5"), QStringLiteral("0")));
+
+        ui::TfrmAsoDstManif w(objetos());
+        w.cargo_form();
+        muestro(w);
+        elijoLinea(w, 1);
+        script->then([](QDialog &d) {
+            tipeo(test::control<QLineEdit>(d, "conoc"), QStringLiteral("12"));
+            tipeo(test::control<QLineEdit>(d, "linea"), QStringLiteral("1"));
+            tipeo(test::control<QLineEdit>(d, "bultos"), QStringLiteral("3"));
+            QTest::mouseClick(test::control<QPushButton>(d, "botonOk"), Qt::LeftButton);
+        });
+        w.Agregar1->trigger();
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("Tfrmdetalle_aso_dst")});
+        QCOMPARE(filasAsociaciones(w), QStringList{QStringLiteral("0012-001 3 A")});
+        QVERIFY(m_fake->requests().isEmpty());
+
+        QTest::mouseClick(w.ui->SpeedButton1, Qt::LeftButton);
+
+        QCOMPARE(mensajes->calls().size(), 0);
+        QCOMPARE(consultas(m_fake->requests(LookupService::Norva)),
+                 QList<QByteArray>{"ano_ds=2026&num_ds=77&dest=SI"});
+        const QList<test::LookupRequest> saldos = m_fake->requests(LookupService::AfMic);
+        QCOMPARE(consultas(saldos), (QList<QByteArray>{"7,1,M%2C1%202,1402,20260310,12,1",
+                                                      "7,1,M%2C1%202,1402,20260310,12,2"}));
+        QCOMPARE(saldos.first().fields(),
+                 (QStringList{"7", "1", "M,1 2", "1402", "20260310", "12", "1"}));
+        QCOMPARE(m_fake->requests().size(), 3);
+        // The header shows the warehouse and transport of the service's rows.
+        QCOMPARE(w.ui->cod_depo->currentText(), QStringLiteral("1402"));
+        QCOMPARE(w.ui->tipo_transp->currentText(), objetos().tipo_transp->doy_nombre(7));
+        QCOMPARE(w.ui->lineas_ds->Item(0)->ImageIndex(), 2);
+        QCOMPARE(w.ui->lineas_ds->Item(1)->ImageIndex(), 2);
+        elijoLinea(w, 1);
+        QCOMPARE(filasAsociaciones(w), (QStringList{QStringLiteral("0012-001 3 A"), QStringLiteral("0012-001 6 A"),
+                                                   QStringLiteral("0012-002 1 A")}));
+        elijoLinea(w, 2);
+        QCOMPARE(filasAsociaciones(w), QStringList{QStringLiteral("0012-002 5 A")});
+
+        QTest::mouseClick(w.ui->botonOk, Qt::LeftButton);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(mensajes->calls().size(), 0);
+        const int id = ds().Id;
+        QVERIFY(id > 0);
+        ds().Inicializar();
+        QVERIFY(ds().Cargo(id));
+        QCOMPARE(describo(ds().asociaciones_dst),
+                 (QStringList{QStringLiteral("1/1 12-1 3 A"), QStringLiteral("1/2 12-1 6 A"),
+                              QStringLiteral("1/3 12-2 1 A"), QStringLiteral("2/1 12-2 5 A")}));
+        QCOMPARE(ds().depo_manif, test::semilla::depositoCatorceB);
+        QCOMPARE(ds().tipo_transp, 7);
+        QCOMPARE(ds().ManDes, QStringLiteral("M,1 2"));
+        QCOMPARE(ds().FechaManDes, QStringLiteral("20260310"));
+    }
+
+    // A balance the service does not give stops the distribution before it
+    // appends anything, with the reason; an answer listing no bill line says so.
+    void descargaDnaFallida_data()
+    {
+        QTest::addColumn<bool>("conLineas");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<int>("pedidos");
+        QTest::newRow("saldo 503") << true << 503 << "el servicio respondió con el estado HTTP 503" << 2;
+        QTest::newRow("sin lineas") << false << 200 << "No hay asociaciones al cabezal de esta DST" << 1;
+    }
+
+    void descargaDnaFallida()
+    {
+        QFETCH(bool, conLineas);
+        QFETCH(int, estado);
+        QFETCH(QString, mensaje);
+        QFETCH(int, pedidos);
+        dst({10});
+        test::ScopedRecordingPresenter mensajes;
+        test::DstBillLinesAnswer lineasManif;
+        if (conLineas)
+            lineasManif.rows = {{1402, 7, 12, 1}};
+        m_fake->enqueue(LookupService::Norva, xml(lineasManif.xml()));
+        m_fake->enqueue(LookupService::AfMic, LookupAnswer{estado, QByteArray(), 0});
+        ui::TfrmAsoDstManif w(objetos());
+        w.cargo_form();
+        muestro(w);
+        QTest::mouseClick(w.ui->SpeedButton1, Qt::LeftButton);
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList{mensaje});
+        QCOMPARE(m_fake->requests().size(), pedidos);
+        QCOMPARE(ds().asociaciones_dst.Count(), 0);
+        QCOMPARE(w.ui->lineas_ds->Item(0)->ImageIndex(), 0);
     }
 
     void descargaSinLineas()

@@ -333,7 +333,9 @@ private Q_SLOTS:
         m_relay->enqueue(test::ScriptedAnswer{
             200,
             documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))
-                      + respuesta("S", "77", "Linea inexistente", referencias("123", "2024", "1", "11", "5")))
+                      + respuesta("S", "77", "Linea inexistente", referencias("123", "2024", "1", "11", "5"))
+                      // DST line 2 was not sent: an answer naming it changes nothing.
+                      + respuesta("I", "1450", "", referencias("123", "2024", "2", "10", "3")))
                 .toLatin1(),
             "text/xml", 0});
         ui::Tdsenvio_aso d(objetos());
@@ -364,6 +366,10 @@ private Q_SLOTS:
         const model::ds_asociacion_dst rechazada = aso(m_dstA, 1, 11, 5);
         QCOMPARE(rechazada.estado, 4);
         QCOMPARE(rechazada.bultos, 1.0);
+        const model::ds_asociacion_dst noEnviada = aso(m_dstA, 2, 10, 3);
+        QCOMPARE(noEnviada.estado, 0);
+        QCOMPARE(noEnviada.tipo_reg, QStringLiteral("M"));
+        QVERIFY(!noEnviada.numerado);
 
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         test::guardoPantalla(&d, QStringLiteral("envio_asociaciones"));
