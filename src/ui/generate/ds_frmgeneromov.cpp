@@ -137,7 +137,7 @@ void Tds_formGenerar::generarClick()
         m_corriendo = false;
         ui->barra->hide();
         ui->lista->setEnabled(true);
-    habilitoAduanas();
+        habilitoAduanas();
         ui->generar->setEnabled(true);
     });
     ui->lista->setEnabled(false);

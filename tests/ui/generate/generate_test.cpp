@@ -2,6 +2,7 @@
 #include "fakes/fake_lookup_services.h"
 #include "fakes/test_pki.h"
 #include "support/fixed_clock.h"
+#include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
@@ -26,18 +27,22 @@
 #include <ui/generate/ds_frmgeneromov.h>
 #include <ui/generate/ds_frmnuevomov.h>
 #include <ui/generate/generacion.h>
+#include <ui/principal.h>
 
 #include "ui_ds_formGNManif.h"
 #include "ui_ds_frmgeneromanif.h"
 #include "ui_ds_frmgeneromov.h"
 #include "ui_ds_frmnuevomov.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QFile>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -63,6 +68,7 @@ const QString kColonia = QStringLiteral("DEPOSITO COLONIA");       // 201, offic
 const QString kRuc = QStringLiteral("210000000018");
 const QString kDeclarante = QStringLiteral("DESPACHANTE EJEMPLO");
 const QString kFrigorifico = QStringLiteral("Frigorifico Este");
+const QString kTransportista = QStringLiteral("TRANSPORTES DEL NORTE");
 
 LookupAnswer xml(const QByteArray &body)
 {
@@ -237,6 +243,11 @@ private Q_SLOTS:
         c.nro_doc = c.NumeroDocumento = QStringLiteral("210011220019");
         c.salvo();
         common::setClipboard(std::make_shared<common::MemoryClipboard>());
+        model::empresa_transportista &t = *objetos().empresa_transportista;
+        t.nombre = kTransportista;
+        t.ruc = QStringLiteral("215555550011");
+        t.tipo_doc = 4;
+        t.salvo();
     }
 
     void init()
@@ -937,8 +948,10 @@ private Q_SLOTS:
         }
     }
 
-    // A generated DS, saved and loaded again as the DS window leaves it, gives
-    // the message of the golden file.
+    // The whole walk a user makes: "Desde Stock" or "Desde Manifiesto" of the
+    // main window, rows pasted and generated against the services, the DS
+    // window opened on the result and completed, "Aceptar"; the stored DS
+    // gives the message of the golden file.
     void generatedMessage_data()
     {
         QTest::addColumn<QString>("caso");
@@ -949,39 +962,82 @@ private Q_SLOTS:
     void generatedMessage()
     {
         QFETCH(QString, caso);
+        const bool desdeStock = caso == QLatin1String("stock");
+        test::ScopedRecordingPresenter presentador;
+        test::ScopedModalScript script;
+        ui::TPrincipal principal(objetos());
         QStringList errores;
-        if (caso == QLatin1String("stock")) {
+        if (desdeStock) {
             StockAnswer otro = stock("20", "5");
             cambioValor(otro.extra, "MOVIMIENTO", "346");
             cambioValor(otro.extra, "DESCRIPCION", "Repuestos <motor> & juntas");
             m_fake->enqueue(LookupService::MovStock, xml(stock().xml()));
             m_fake->enqueue(LookupService::MovStock, xml(otro.xml()));
-            errores = ui::generate::generar_stock(objetos(), {{kPuerto, "345", "2024", "", ""},
-                                                              {kPuerto, "346", "2024", "UY FZB", "UY NVP"}},
-                                                  1);
+            common::clipboard().setText(QStringLiteral("101\t345\t2024\n101\t346\t2024\tUYFZB\tUY NVP\n"));
         } else {
             BillLineAnswer otra = bill();
             cambioValor(otra.lineExtra, "CGNroLin", "8");
             cambioValor(otra.lineExtra, "CGDesc", "Rollos de papel");
             m_fake->enqueue(LookupService::Conoc, xml(bill().xml()));
             m_fake->enqueue(LookupService::Conoc, xml(otra.xml()));
-            errores = ui::generate::generar_manifiesto(
-                objetos(), {{"CARRETERO", "2024M01", "05/01/2024", "AB12", "7", kPuerto, "", ""},
-                            {"CARRETERO", "2024M01", "05/01/2024", "AB12", "8", kPuerto, "UY FZB", "UY NVP"}});
+            common::clipboard().setText(QStringLiteral("2024M01\t6\t05/01/2024\tAB12\t7\t101\n"
+                                                       "2024M01\t6\t05/01/2024\tAB12\t8\t101\tUY FZB\tUY NVP\n"));
         }
-        QCOMPARE(errores, (QStringList{QString(), QString()}));
-        QVERIFY(ui::generate::generacion_completa(errores, ds()));
+        script->then([&](QDialog &d) {
+            d.findChild<QAction *>(QStringLiteral("Pegar1"))->trigger();
+            QTest::mouseClick(test::control<QToolButton>(d, "generar"), Qt::LeftButton);
+            errores = filasError(test::control<common::TListViewEx>(d, "lista_errores"));
+        });
+        QString tipoOfrecido;
+        script->then([&](QDialog &d) {
+            tipoOfrecido = test::control<QComboBox>(d, "tipo")->currentText();
+            test::tipeo(test::control<QLineEdit>(d, "numero"), QStringLiteral("GEN-") + caso);
+            test::elijo(test::control<QComboBox>(d, "declarante"), kDeclarante);
+            test::elijo(test::control<QComboBox>(d, "transportistas"), kTransportista);
+            if (desdeStock) {
+                test::elijo(test::control<QComboBox>(d, "tipo"), QStringLiteral("TRASLADO"));
+                test::elijo(test::control<QComboBox>(d, "depositos"), QStringLiteral("ZONA FRANCA EJEMPLO"));
+                // A container without its type stops the save: the user gives it one.
+                auto *contenedores = test::control<common::TListViewEx>(d, "contenedores");
+                QTreeWidgetItem *sinTipo = contenedores->findItems(QStringLiteral("MSKU9070323"), Qt::MatchExactly).value(0);
+                QVERIFY(sinTipo);
+                contenedores->setCurrentItem(sinTipo);
+                Q_EMIT contenedores->itemDoubleClicked(sinTipo, 0);
+            } else {
+                test::tipeo(test::control<QLineEdit>(d, "manifiesto"), QStringLiteral("2024s09"));
+                auto *fecha = test::control<QLineEdit>(d, "fecha_manif");
+                fecha->setFocus();
+                fecha->home(false);
+                QTest::keyClicks(fecha, QStringLiteral("20052024"));
+            }
+            QTest::mouseClick(test::control<QPushButton>(d, "botonOk"), Qt::LeftButton);
+        });
+        if (desdeStock) {
+            script->then([](QDialog &d) {
+                test::elijo(test::control<QComboBox>(d, "tamano"), QStringLiteral("40 PIES STANDARD"));
+                QTest::mouseClick(test::control<QPushButton>(d, "OKBtn"), Qt::LeftButton);
+            });
+        }
+        principal.findChild<QAction *>(desdeStock ? QStringLiteral("ToolButton19") : QStringLiteral("ToolButton21"))
+            ->trigger();
 
-        // What the DS window adds before saving.
-        ds().numero = QStringLiteral("GEN-") + caso;
-        ds().NombreDcl = kDeclarante;
-        ds().TpoRgC = QStringLiteral("A");
-        if (ds().TpoTmt.isEmpty())
-            ds().TpoTmt = QStringLiteral("D");
-        ds().Salvo();
+        QCOMPARE(errores, QStringList());
+        QCOMPARE(presentador->calls().size(), 0);
+        QCOMPARE(script->unexpected(), 0);
+        QCOMPARE(script->pending(), 0);
+        QStringList esperados{desdeStock ? QStringLiteral("Tds_formGenerar") : QStringLiteral("Tds_GenerarManif"),
+                              QStringLiteral("TDS")};
+        if (desdeStock)
+            esperados << QStringLiteral("Tds_frmcontenedor");
+        QCOMPARE(script->shown(), esperados);
+        if (!desdeStock)
+            QCOMPARE(tipoOfrecido, QStringLiteral("TRASBORDO"));
+        QVERIFY(ds().Id > 0);
+
         model::ds_cabezal guardado(m_base->conn());
         QVERIFY(guardado.Cargo(ds().Id));
-        QCOMPARE(guardado.lineas.Count(), ds().lineas.Count());
+        QCOMPARE(guardado.numero, QStringLiteral("GEN-") + caso.toUpper());
+        QCOMPARE(guardado.lineas.Count(), 2);
         for (int i = 0; i < ds().lineas.Count(); ++i) {
             QCOMPARE(lineaTexto(*guardado.lineas.GetItem(i)), lineaTexto(*ds().lineas.GetItem(i)));
             QCOMPARE(asociacionTexto(*guardado.lineas.GetItem(i)->asociaciones.getitem(0)),
