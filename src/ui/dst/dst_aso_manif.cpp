@@ -14,6 +14,7 @@
 #include <model/ds_cabezal.h>
 #include <model/tablas.h>
 #include <ui/consulta_servicio.h>
+#include <ui/cursor_espera.h>
 #include <ui/ds/ds_checks.h>
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
@@ -255,7 +256,9 @@ void TfrmAsoDstManif::SpeedButton1Click()
     const QString servidor =
         common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"));
     const dst::Pedido pedido = m_pedido ? m_pedido : dst::Pedido(&pido_servicio);
+    CursorEspera espera;
     const dst::Descarga d = dst::descargo_dna(*m_objetos.ds_cabezal, servidor, Lineas_del_Manif, pedido);
+    espera.quito();
     for (const dst::FilaAsocCab &f : d.filas) {
         seleccionoDeposito(f.recinto);
         seleccionoTexto(ui->tipo_transp, m_objetos.tipo_transp->doy_nombre(f.tipoTransporte));

@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -368,6 +369,7 @@ private Q_SLOTS:
 
     // A balance the service does not give stops the distribution before it
     // appends anything, with the reason; an answer listing no bill line says so.
+    // The requests wait under the busy cursor.
     void descargaDnaFallida_data()
     {
         QTest::addColumn<bool>("conLineas");
@@ -394,9 +396,18 @@ private Q_SLOTS:
         ui::TfrmAsoDstManif w(objetos());
         w.cargo_form();
         muestro(w);
+        // Each request waits under the busy cursor; the message does not.
+        QList<bool> ocupado;
+        w.setPedido([&ocupado](const QString &url) {
+            const QCursor *cursor = QGuiApplication::overrideCursor();
+            ocupado.append(cursor && cursor->shape() == Qt::WaitCursor);
+            return ui::pido_servicio(url);
+        });
         QTest::mouseClick(w.ui->SpeedButton1, Qt::LeftButton);
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList{mensaje});
         QCOMPARE(m_fake->requests().size(), pedidos);
+        QCOMPARE(ocupado, QList<bool>(pedidos, true));
+        QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(ds().asociaciones_dst.Count(), 0);
         QCOMPARE(w.ui->lineas_ds->Item(0)->ImageIndex(), 0);
     }
