@@ -92,7 +92,6 @@ private Q_SLOTS:
         QTest::newRow("undefined") << int(TDBAccess::BDUnDefined) << "" << "";
         QTest::newRow("dbexpress") << int(TDBAccess::BDSqlConn) << "" << "";
         QTest::newRow("firedac") << int(TDBAccess::BDFireDac) << "" << "";
-        QTest::newRow("web data") << int(TDBAccess::BdWebData) << "" << "";
         QTest::newRow("access file") << int(TDBAccess::BDAdo) << "/tmp/x.mdb" << "";
     }
     void backEndsWithoutOdbcAnswerFalse()

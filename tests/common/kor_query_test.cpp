@@ -683,6 +683,54 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("t"), QStringLiteral("importe = 3")), 1);
     }
 
+    // The copy keeps the rows as they were read: later changes of the table,
+    // or of the source query, leave it alone.
+    void copyToMemoryTable()
+    {
+        exec(QStringLiteral("insert into t (id) values (3)"));
+        TKorQuery source(*m_db);
+        source.SQL << QStringLiteral("select id, nombre from t") << QStringLiteral("order by id");
+        source.Open();
+        source.Next();
+        TKorQuery copy(*m_db);
+        copy.SQL << QStringLiteral("select importe from t");
+        copy.Open();
+        source.copio_a_memTable(copy);
+        QVERIFY(copy.Active());
+        QCOMPARE(copy.GetFieldNames(), source.GetFieldNames());
+        QCOMPARE(copy.RecordCount(), 3);
+        QCOMPARE(copy.FieldByName(QStringLiteral("nombre")).AsString(), QStringLiteral("uno"));
+        QCOMPARE(source.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+
+        exec(QStringLiteral("delete from t"));
+        source.Close();
+        copy.Next();
+        copy.Next();
+        QCOMPARE(copy.FieldByName(QStringLiteral("id")).AsInteger(), 3);
+        QVERIFY(copy.FieldByName(QStringLiteral("nombre")).IsNull());
+        copy.Next();
+        QVERIFY(copy.Eof());
+
+        QVERIFY_THROWS_EXCEPTION(DbError, source.copio_a_memTable(copy));
+        QCOMPARE(copy.RecordCount(), 3);
+    }
+
+    void explicitTransaction()
+    {
+        auto other = TestEnvironment::instance().connect();
+        m_db->BeginTransaction();
+        QVERIFY(m_db->inTransaction());
+        QVERIFY_THROWS_EXCEPTION(DbError, m_db->BeginTransaction());
+        exec(QStringLiteral("insert into t (id) values (30)"));
+        m_db->EndTransaction();
+        QVERIFY(!m_db->inTransaction());
+        m_db->EndTransaction(); // none open: nothing to do
+        TKorQuery q(*other);
+        q.SQL << QStringLiteral("select id from t where id = 30");
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+    }
+
     void dialectHelpers_data()
     {
         QTest::addColumn<QString>("driver");

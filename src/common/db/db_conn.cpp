@@ -44,8 +44,11 @@ bool DBConn::Connect(const TDBParameters &parameters, const QString &dbName)
     UniDirectional = parameters.UniDirectional;
     m_lastError.clear();
 
+    if (tipo == TDBAccess::BdWebData)
+        return connectRemote();
+
     // Only ODBC data sources exist here: an Access file path, dbExpress, FireDAC,
-    // Paradox, BDE and the remote data service have no back end on this platform.
+    // Paradox and BDE have no back end on this platform.
     if (tipo != TDBAccess::BDAdo || !parameters.Path.isEmpty()) {
         m_lastError = QStringLiteral("back end not available");
         return false;
@@ -71,8 +74,32 @@ bool DBConn::Connect(const TDBParameters &parameters, const QString &dbName)
     return true;
 }
 
+bool DBConn::connectRemote()
+{
+    DeConnect();
+    Request.Alias = Alias;
+    Request.UserName = Usuario;
+    Request.Password = Password;
+    Request.Host = Host;
+    Request.Query.clear();
+    QByteArray ms;
+    Request.CreateRequest(TDBAction::DbConnect, ms);
+    const int error = detail::readRemoteConnectError(Request.Execute(ms));
+    if (error != 0) {
+        m_lastError = QStringLiteral("the remote data service refused the connection (Error %1)").arg(error);
+        return false;
+    }
+    m_remoteConnected = true;
+    ++m_session;
+    return true;
+}
+
 void DBConn::DeConnect()
 {
+    if (m_remoteConnected) {
+        m_remoteConnected = false;
+        ++m_session;
+    }
     if (!m_odbc->dbc)
         return;
     if (m_inTransaction) {
@@ -88,7 +115,7 @@ void DBConn::DeConnect()
 
 bool DBConn::IsConnected() const
 {
-    return m_connected;
+    return tipo == TDBAccess::BdWebData ? m_remoteConnected : m_connected;
 }
 
 void DBConn::GetTableNames(QStringList &list)
@@ -118,6 +145,9 @@ void DBConn::setAutocommit(bool on)
 
 void DBConn::BeginTransaction()
 {
+    // Each request to the remote data service stands alone.
+    if (m_remoteConnected)
+        throw DbError(QStringLiteral("beginning a transaction: the remote data service has none"));
     if (!m_connected)
         throw DbError(QStringLiteral("beginning a transaction: not connected"), QStringLiteral("08003"));
     if (m_inTransaction)

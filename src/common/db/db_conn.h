@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db_error.h"
+#include "db_request.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +14,8 @@ namespace detail {
 struct OdbcConnection;
 }
 
-// Back-end kinds a connection request may name. Only BDAdo (ODBC) opens here.
+// Back-end kinds a connection request may name. BDAdo (ODBC) and BdWebData
+// (the remote data service) open here.
 enum class TDBAccess { BDAdo, BDSqlConn, BDFireDac, BDParadox, BDBDE, BDUnDefined, BdWebData };
 
 struct TDBParameters
@@ -27,7 +29,7 @@ struct TDBParameters
     bool UniDirectional = false;
 };
 
-// One open database connection over an ODBC data source.
+// One open database connection over an ODBC data source, or on the remote data service.
 class DBConn
 {
 public:
@@ -37,6 +39,8 @@ public:
     DBConn &operator=(const DBConn &) = delete;
 
     // True when the back end is open; the failure text is kept in lastError().
+    // On the remote data service an answer that is none (no status 200, no
+    // XML) raises DbError; one whose Error is not 0 answers false.
     bool Connect(const TDBParameters &parameters, const QString &dbName = QString());
     void DeConnect();
     bool IsConnected() const;
@@ -69,13 +73,17 @@ public:
     int IDExterno = 0;
     TDBAccess tipo = TDBAccess::BDFireDac;
     bool UniDirectional = false;
+    // The remote data service: its address and the request its queries share.
     QString Host;
+    TDBRequest Request;
 
 private:
+    bool connectRemote();
     void setAutocommit(bool on);
 
     std::unique_ptr<detail::OdbcConnection> m_odbc;
     bool m_connected = false;
+    bool m_remoteConnected = false;
     quint64 m_session = 0;
     bool m_inTransaction = false;
     QString m_lastError;

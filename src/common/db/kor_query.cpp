@@ -344,7 +344,23 @@ void TKorQuery::setActive(bool value)
         return;
     }
     statementText(false);
-    execute(true);
+    if (isRemote()) {
+        m_active = false;
+        m_columns.clear();
+        m_rows.clear();
+        m_row = 0;
+        m_rowsAffected = 0;
+        const QString answer = postRemote(TDBAction::DbActive);
+        try {
+            RemoteAnswerTable table = detail::readRemoteTable(answer);
+            m_columns = std::move(table.columns);
+            m_rows = std::move(table.rows);
+        } catch (const DbError &e) {
+            throw e.withContext(m_stmt->context());
+        }
+    } else {
+        execute(true);
+    }
     m_active = true;
 }
 
@@ -414,13 +430,101 @@ QString TKorQuery::ExecSQL()
         ShowSystemError(QStringLiteral("KorQuery"), QStringLiteral("Falta el where en la consulta"), nullptr, text);
         throw DbError(QStringLiteral("Falta el where en la consulta"));
     }
-    execute(false);
+    QString answer;
+    if (isRemote())
+        answer = postRemote(TDBAction::DbExecSql);
+    else
+        execute(false);
     if (ValidarUpdate) {
         const QString tabla = tableOfStatement(m_stmt->text);
         if (!tabla.isEmpty())
             Seteo_Vigencia(tabla);
     }
-    return QString();
+    return answer;
+}
+
+// Sends the statement worked out last to the remote data service.
+QString TKorQuery::postRemote(TDBAction action)
+{
+    if (!m_db.IsConnected())
+        throw DbError(QStringLiteral("running a statement: not connected"), QStringLiteral("08003"));
+    TDBRequest &request = m_db.Request;
+    request.Query = remoteLines();
+    QByteArray ms;
+    try {
+        request.CreateRequest(action, ms);
+        return request.Execute(ms);
+    } catch (const DbError &e) {
+        throw e.withContext(m_stmt->context());
+    }
+}
+
+// The SQL lines with each parameter written in as a literal: the service
+// takes text only. Markers are those the local engines bind.
+QStringList TKorQuery::remoteLines() const
+{
+    const QString text = SQL.join(QLatin1Char('\n'));
+    const std::vector<Marker> markers = markersOf(text);
+    QStringList lines;
+    size_t next = 0;
+    qsizetype lineStart = 0;
+    for (const QString &line : SQL) {
+        const qsizetype lineEnd = lineStart + line.size();
+        QString out;
+        qsizetype from = lineStart;
+        for (; next < markers.size() && markers[next].pos < lineEnd; ++next) {
+            const Marker &m = markers[next];
+            const auto found = std::find_if(m_params.begin(), m_params.end(),
+                                            [&](const Param &p) { return sameName(p.name, m.name); });
+            if (found == m_params.end())
+                continue;
+            out += QStringView(text).mid(from, m.pos - from);
+            out += literal(found->value);
+            from = m.pos + m.size;
+        }
+        out += QStringView(text).mid(from, lineEnd - from);
+        lines.append(out);
+        lineStart = lineEnd + 1;
+    }
+    return lines;
+}
+
+QString TKorQuery::literal(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+        return QString::number(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    default:
+        break;
+    }
+    QString text = value.toString();
+    // MySQL reads a backslash in a literal as an escape.
+    if (Driver == QLatin1String("MYSQL"))
+        text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    return StrQuoted(text);
+}
+
+void TKorQuery::copio_a_memTable(TKorQuery &Tabla) const
+{
+    if (!m_active)
+        throw DbError(QStringLiteral("copying rows: the query is not open"));
+    if (&Tabla == this)
+        return;
+    Tabla.m_columns = m_columns;
+    Tabla.m_rows = m_rows;
+    Tabla.m_row = 0;
+    Tabla.m_rowsAffected = 0;
+    Tabla.m_active = true;
 }
 
 void TKorQuery::ParamByName(const QString &param, const QVariant &value)

@@ -38,7 +38,9 @@ private:
 };
 
 // One SQL statement at a time over a DBConn. Values come in as bound parameters
-// (":name" in the text); results are read to memory when the query opens.
+// (":name" in the text); results are read to memory when the query opens. On
+// the remote data service the statement travels as text, each value written
+// into it as a quoted literal.
 class TKorQuery
 {
 public:
@@ -66,7 +68,8 @@ public:
     int RecordCount() const { return int(m_rows.size()); }
     int RecordCountX() const { return RecordCount(); }
 
-    // Runs the statement; an UPDATE without WHERE is refused and raises.
+    // Runs the statement; an UPDATE without WHERE is refused and raises. The
+    // result is the remote data service's answer, empty for a local database.
     QString ExecSQL();
     // Rows changed by the last ExecSQL, as the driver reports them.
     qint64 RowsAffected() const { return m_rowsAffected; }
@@ -110,6 +113,10 @@ public:
     bool Datos_Vigentes(const QString &tabla);
     void Seteo_Vigencia(const QString &tabla, const QString &vigencia = QString());
 
+    // Copies the columns and rows of this open query into Tabla, which then
+    // stands open on its first row.
+    void copio_a_memTable(TKorQuery &Tabla) const;
+
     DBConn &database() const { return m_db; }
 
 private:
@@ -122,6 +129,10 @@ private:
     struct Statement;
 
     void execute(bool readRows);
+    bool isRemote() const { return m_db.tipo == TDBAccess::BdWebData; }
+    QString postRemote(TDBAction action);
+    QStringList remoteLines() const;
+    QString literal(const QVariant &value) const;
     const QString &statementText(bool execForm);
     void readResult();
     int maxOf(const QString &tabla, const QString &clave);
