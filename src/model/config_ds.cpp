@@ -87,7 +87,17 @@ int config_ds::proximo(const QString &columna)
 
 QString config_ds::caption_transportista()
 {
-    QString caption;
+    return caption(QStringLiteral("cap_trans"), QStringLiteral("Transportista"));
+}
+
+QString config_ds::caption_consignatario()
+{
+    return caption(QStringLiteral("cap_consig"), QStringLiteral("Consignatario"));
+}
+
+QString config_ds::caption(const QString &columna, const QString &porDefecto)
+{
+    QString texto;
     try {
         detail::openStatement(Cons, {"select * from configds"});
     } catch (const DbError &e) {
@@ -95,12 +105,12 @@ QString config_ds::caption_transportista()
         Cons.Close();
         if (!e.isMissingObject())
             throw;
-        return QStringLiteral("Transportista");
+        return porDefecto;
     }
-    if (!Cons.Eof() && Cons.fieldIndex(QStringLiteral("cap_trans")))
-        caption = common::TrimControls(Cons.FieldByName(QStringLiteral("cap_trans")).AsString());
+    if (!Cons.Eof() && Cons.fieldIndex(columna))
+        texto = common::TrimControls(Cons.FieldByName(columna).AsString());
     Cons.Close();
-    return caption.isEmpty() ? QStringLiteral("Transportista") : caption;
+    return texto.isEmpty() ? porDefecto : texto;
 }
 
 int config_ds::doy_estado(const QString &nombre)

@@ -31,6 +31,8 @@ public:
 
     // The caption of the carrier field; "Transportista" when none is set.
     QString caption_transportista();
+    // The caption of the consignee field; "Consignatario" when none is set.
+    QString caption_consignatario();
 
     // The state code for a state name of the DS browser's filter.
     static int doy_estado(const QString &nombre);
@@ -38,6 +40,8 @@ public:
 private:
     void agrego_columna_fchmanif();
     int proximo(const QString &columna);
+    // The trimmed caption column; the default when it is empty or cannot be read.
+    QString caption(const QString &columna, const QString &porDefecto);
 
     common::TKorQuery Cons;
 };

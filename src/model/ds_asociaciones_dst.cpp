@@ -72,6 +72,25 @@ void ds_asociaciones_dst::salvo(int cod)
     }
 }
 
+void ds_asociaciones_dst::seteo_estado(int estado, int id_ds, int linea_ds, int orden, int conocimiento, int linea)
+{
+    detail::execStatement(cons,
+                          {"update ds000010 set estado=:estado", "where id_ds=:id_ds", "and linea_ds=:linea_ds",
+                           "and orden=:orden", "and conoc=:conoc", "and linea=:linea"},
+                          {{QStringLiteral("estado"), estado},
+                           {QStringLiteral("id_ds"), id_ds},
+                           {QStringLiteral("linea_ds"), linea_ds},
+                           {QStringLiteral("orden"), orden},
+                           {QStringLiteral("conoc"), conocimiento},
+                           {QStringLiteral("linea"), linea}});
+}
+
+void ds_asociaciones_dst::eliminar(int cod, int linea)
+{
+    detail::execStatement(cons, {"delete from ds000010 where id_ds=:id_ds", "and linea_ds=:linea_ds"},
+                          {{QStringLiteral("id_ds"), cod}, {QStringLiteral("linea_ds"), linea}});
+}
+
 ds_asociacion_dst *ds_asociaciones_dst::getAso(int item_ds, int orden) const
 {
     ds_asociacion_dst *found = nullptr;

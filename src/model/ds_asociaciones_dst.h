@@ -44,6 +44,11 @@ public:
     int mayor_orden_de_la_linea(int item_ds) const;
     double bultos_aso_de_la_linea(int item_ds) const;
 
+    // The state of the stored association with this key, bill and bill line.
+    void seteo_estado(int estado, int id_ds, int linea_ds, int orden, int conocimiento, int linea);
+    // Deletes the stored associations of DS line linea (from 1) of DS cod; memory stays as it is.
+    void eliminar(int cod, int linea);
+
 private:
     common::TKorQuery cons;
 };

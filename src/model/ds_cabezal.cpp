@@ -274,6 +274,14 @@ void ds_cabezal::seteo_estado(int id, int estado)
     Cons.ExecSQL();
 }
 
+void ds_cabezal::Cambio_Estado(int cod, int estado)
+{
+    setStatement(Cons, {"update ds000001 set estado=:estado", "where id=:id"});
+    Cons.ParamByName(QStringLiteral("estado"), estado);
+    Cons.ParamByName(QStringLiteral("id"), cod);
+    Cons.ExecSQL();
+}
+
 bool ds_cabezal::existe_numero(const QString &nro, int cod)
 {
     setStatement(Cons, {"select numero from ds000001 where numero=:nro"});
@@ -307,6 +315,54 @@ int ds_cabezal::doy_codigo_ds_por_nro_ano(int nro, int ano)
     const int id = Cons.Eof() ? 0 : Cons.FieldByName(QStringLiteral("id")).AsInteger();
     Cons.Close();
     return id;
+}
+
+int ds_cabezal::doy_codigo_ds(int nro_envio, int ano_envio)
+{
+    if (nro_envio == 0)
+        return 0;
+    setStatement(Cons, {" Select id from ds000001 where ", " anoEnv=:ano and ", " nroEnv=:nro", " order by id"});
+    Cons.ParamByName(QStringLiteral("ano"), ano_envio);
+    Cons.ParamByName(QStringLiteral("nro"), nro_envio);
+    Cons.Open();
+    const int id = Cons.Eof() ? 0 : Cons.FieldByName(QStringLiteral("id")).AsInteger();
+    Cons.Close();
+    return id;
+}
+
+void ds_cabezal::guardoIdTransaccion(const QString &idTran)
+{
+    setStatement(Cons, {"update ds000001 set ", "idtransaccion = :idtran", "where id = :id"});
+    Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idTran));
+    Cons.ParamByName(QStringLiteral("id"), Id);
+    Cons.ExecSQL();
+}
+
+QString ds_cabezal::doy_desc_contenedores(int i) const
+{
+    QStringList numeros;
+    const ds_asociaciones &asociaciones = lineas.GetItem(i)->asociaciones;
+    for (int j = 0; j < asociaciones.Count(); ++j) {
+        const ds_contenedores_asoc &links = asociaciones.getitem(j)->contenedores;
+        for (int k = 0; k < links.Count(); ++k) {
+            if (const ds_contenedor *c = contenedores.doy_item(links.getitem(k)->numero))
+                numeros << c->Numero;
+        }
+    }
+    return numeros.join(QStringLiteral("/ "));
+}
+
+int ds_cabezal::doy_linea_asociada_segun_contenedor(const QString &num, int ds)
+{
+    // Ordered, so that "the first" is the same row on every engine.
+    setStatement(Cons, {"select linea from ds000006", "where contenedor = :num", "and id = :ds",
+                        "order by linea, linea_asoc, orden"});
+    Cons.ParamByName(QStringLiteral("num"), num);
+    Cons.ParamByName(QStringLiteral("ds"), ds);
+    Cons.Open();
+    const int linea = Cons.Eof() ? 0 : Cons.FieldByName(QStringLiteral("linea")).AsInteger();
+    Cons.Close();
+    return linea;
 }
 
 QString ds_cabezal::texto_de_la_operacion(const QString &tipo_reg)

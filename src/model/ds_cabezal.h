@@ -16,6 +16,7 @@
 namespace norva::model {
 
 class ds_tipos_operacion;
+class dss_errores;
 struct ds_impresion_fuentes;
 struct ds_mensaje_fuentes;
 
@@ -84,12 +85,26 @@ public:
     // the loaded header) and clears the record type of its stored lines.
     void numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado);
     void seteo_estado(int id, int estado);
+    // The same effect as seteo_estado.
+    void Cambio_Estado(int cod, int estado);
     // True when another DS than cod (any DS when cod is 0) has the reference nro.
     bool existe_numero(const QString &nro, int cod);
     // The id of the DS with reference num; 0 when none.
     int doy_id_por_numero(const QString &num);
     // The id of the DS with customs number nro of year ano; 0 when none.
     int doy_codigo_ds_por_nro_ano(int nro, int ano);
+    // The id of the DS of send number nro_envio of year ano_envio; 0 when none
+    // or when nro_envio is 0.
+    int doy_codigo_ds(int nro_envio, int ano_envio);
+    // Stores the transaction number of the loaded DS (cut to its column); the
+    // field in memory keeps its value.
+    void guardoIdTransaccion(const QString &idTran);
+    // The numbers of the containers that the associations of line i (from 0)
+    // link, in association and link order, joined by "/ "; a link whose number
+    // names no container of the DS adds nothing.
+    QString doy_desc_contenedores(int i) const;
+    // The line position of the first stored link of DS ds to container num; 0 when none.
+    int doy_linea_asociada_segun_contenedor(const QString &num, int ds);
     // "Alta", "Baja", "Modificacion" or "Sin Operacion".
     static QString texto_de_la_operacion(const QString &tipo_reg);
 
@@ -99,6 +114,30 @@ public:
     void desasociar_contenedor(const QString &contenedor);
     // Deletes every link whose number names no container of the DS.
     void elimino_contenedores_de_lineas_que_no_estan_en_contenedores();
+
+    // Customs answer files (ds_respuestas_archivo.cpp). Each reads the XML file
+    // dir_archivo (no document type, nothing fetched), applies its records to
+    // the stored DSs in one transaction and appends one row per outcome to
+    // lista: caption the DS reference, the text in the first sub-item, image 0
+    // for a success and 1 for an error. A record that names no stored DS
+    // changes nothing and gets a row that says so. The DSs are loaded into
+    // this header. A file that cannot be read raises common::XmlError, and
+    // then nothing of it is applied.
+    //
+    // Answers to DS messages: the numberings, modifications and removals they
+    // confirm, and their errors, gathered in errores (emptied first) and saved;
+    // a DS whose answers confirm nothing gets state 4.
+    void proceso_archivo(const QString &dir_archivo, dss_errores &errores, QList<ListRow> &lista);
+    // Answers to DST association messages: the state of each association answered.
+    void proceso_archivo_aso_dst(const QString &dir_archivo, QList<ListRow> &lista);
+    // Reference, state, record type and customs number of DS id; false, with
+    // the variables as they were, when there is no such DS.
+    bool doy_carpeta_estado(int id, QString &numero, int &estado, QString &tipo_reg, int &nro_dna);
+    // For a numbered DS only: clears the record type "A" of its stored lines,
+    // associations, containers, links and seals.
+    void limpiarTipoRegs();
+    // Takes every DS waiting to be sent (state 0 or 4) out of the send list: state -1.
+    void limpioListaDeEnvios();
 
     // Creates the complete DS schema of a new database (ds_esquema.cpp). The
     // catalogs that own tables of it create them through the given calls: the

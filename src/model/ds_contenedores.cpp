@@ -117,6 +117,19 @@ void ds_contenedores::cargar_combo(const QStringList &contenedores, common::Comb
     combo.selectSingle();
 }
 
+void ds_contenedores::cargar_lista(const QStringList &contenedores, QList<common::ListRow> &lista) const
+{
+    lista.clear();
+    for (int i = 0; i < Count(); ++i) {
+        const QString &numero = GetItem(i)->Numero;
+        if (!contenedores.contains(numero, Qt::CaseInsensitive)) {
+            common::ListRow row;
+            row.caption = numero;
+            lista.append(row);
+        }
+    }
+}
+
 void ds_contenedores::Crear_Tablas()
 {
     for (const tablas::Tabla *t : {&tablas::ds000005, &tablas::ds000007})

@@ -5,6 +5,9 @@
 
 #include <common/combo_items.h>
 #include <common/db/kor_query.h>
+#include <common/list_row.h>
+
+#include <QList>
 
 #include <QString>
 #include <QStringList>
@@ -47,6 +50,9 @@ public:
     // among the captions of the list contenedores (compared without case), in
     // collection order, and selects the only one.
     void cargar_combo(const QStringList &contenedores, common::ComboItems &combo) const;
+    // The same choice as rows of a list, lista cleared first: one row per
+    // container, its number as caption.
+    void cargar_lista(const QStringList &contenedores, QList<common::ListRow> &lista) const;
 
     // Creates ds000005 and ds000007.
     void Crear_Tablas();

@@ -42,4 +42,14 @@ QString ds_declarantes::doyCorreo(const QString &) const
     return common::ReadIniSetting(QStringLiteral("NORVA.INI"), QStringLiteral("VAN"), QStringLiteral("CORREO"));
 }
 
+QString ds_declarantes::doy_nombre(const QString &) const
+{
+    return QString();
+}
+
+int ds_declarantes::doy_codigo(const QString &) const
+{
+    return 0;
+}
+
 } // namespace norva::model

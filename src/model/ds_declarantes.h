@@ -23,6 +23,10 @@ public:
     QString doy_ruc(const QString &nombre);
     // The notification address: setting "CORREO" of section "VAN" of "NORVA.INI".
     QString doyCorreo(const QString &nombre) const;
+    // Lookups between a declarant's RUC and name or code, which this program
+    // does not keep: always empty and 0.
+    QString doy_nombre(const QString &rut) const;
+    int doy_codigo(const QString &nombre) const;
 
 private:
     bool esNorva() const;

@@ -31,6 +31,9 @@ public:
     // Loaded by line, each line's documents in their saved order.
     void cargo(int cod);
     void salvo(int cod);
+    // Deletes the stored documents of DS line linea of DS cod whose saved
+    // position is below the number of documents in memory; memory stays as it is.
+    void eliminar(int cod, int linea);
 
 private:
     common::TKorQuery cons;

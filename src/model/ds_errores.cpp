@@ -54,4 +54,14 @@ void ds_errores::cargo_lista(QList<ListRow> &lista) const
     }
 }
 
+bool ds_errores::esta_codigo_ok() const
+{
+    for (int i = 0; i < Count(); ++i) {
+        const QString &codigo = getitem(i)->cod_error;
+        if (codigo == QLatin1String("2599") || codigo == QLatin1String("2598") || codigo == QLatin1String("3225"))
+            return true;
+    }
+    return false;
+}
+
 } // namespace norva::model

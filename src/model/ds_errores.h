@@ -37,6 +37,9 @@ public:
     // Appends one row per error: caption "Cabezal DS", then the description and
     // the help; image 1 for a warning ("W", "A"), 0 for an error.
     void cargo_lista(QList<ListRow> &lista) const;
+    // True when an answer confirms the DS: code "2599" (numbered), "2598"
+    // (deleted) or "3225" (modified). False for an empty list.
+    bool esta_codigo_ok() const;
 
     int id_ds = 0;
 

@@ -32,6 +32,26 @@ bool ds_linea::todosLosContenedoresDeBaja() const
     return hayLinks && hayBaja;
 }
 
+double ds_linea::doy_total_bultos() const
+{
+    double total = 0;
+    for (int i = 0; i < asociaciones.Count(); ++i) {
+        if (asociaciones.getitem(i)->estado == 0)
+            total += asociaciones.getitem(i)->cant_bultos;
+    }
+    return total;
+}
+
+double ds_linea::doy_total_bruto() const
+{
+    double total = 0;
+    for (int i = 0; i < asociaciones.Count(); ++i) {
+        if (asociaciones.getitem(i)->estado == 0)
+            total += asociaciones.getitem(i)->bruto;
+    }
+    return total;
+}
+
 ds_lineas::ds_lineas(common::DBConn &dbName)
     : Cons(dbName)
     , base_sql(dbName)

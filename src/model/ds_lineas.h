@@ -44,6 +44,9 @@ public:
     void SetTipoReg(const QString &Tipo);
     // True when the line has a container link and at least one link is marked "B".
     bool todosLosContenedoresDeBaja() const;
+    // Packages and gross weight of the line's associations in state 0.
+    double doy_total_bultos() const;
+    double doy_total_bruto() const;
 };
 
 // The goods lines of a DS (table ds000002), with their associations (ds000004)

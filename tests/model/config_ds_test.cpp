@@ -137,18 +137,42 @@ private Q_SLOTS:
         QFETCH(QString, valor);
         QFETCH(QString, caption);
         norva::common::TKorQuery q(*m_db);
-        q.SQL << QStringLiteral("update configds set cap_trans=:v where 1=1");
+        q.SQL << QStringLiteral("update configds set cap_trans=:v, cap_consig=:c where 1=1");
         q.ParamByName(QStringLiteral("v"), valor);
+        q.ParamByName(QStringLiteral("c"), QStringLiteral("Destinatario"));
         q.ExecSQL();
         config_ds config(*m_db);
         QCOMPARE(config.caption_transportista(), caption);
     }
 
-    void captionTransportistaWithoutTheTable()
+    // The consignee caption reads its own column, with its own default.
+    void captionConsignatario_data()
+    {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("set") << QStringLiteral(" Destinatario  ") << QStringLiteral("Destinatario");
+        QTest::newRow("blanks") << QStringLiteral("   ") << QStringLiteral("Consignatario");
+        QTest::newRow("empty") << QString() << QStringLiteral("Consignatario");
+    }
+    void captionConsignatario()
+    {
+        QFETCH(QString, valor);
+        QFETCH(QString, caption);
+        norva::common::TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("update configds set cap_trans=:t, cap_consig=:v where 1=1");
+        q.ParamByName(QStringLiteral("t"), QStringLiteral("Chofer"));
+        q.ParamByName(QStringLiteral("v"), valor);
+        q.ExecSQL();
+        config_ds config(*m_db);
+        QCOMPARE(config.caption_consignatario(), caption);
+    }
+
+    void captionsWithoutTheTable()
     {
         TestEnvironment::dropAllTables(*m_db);
         config_ds config(*m_db);
         QCOMPARE(config.caption_transportista(), QStringLiteral("Transportista"));
+        QCOMPARE(config.caption_consignatario(), QStringLiteral("Consignatario"));
     }
 
     void doyEstado_data()

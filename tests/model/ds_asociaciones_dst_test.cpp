@@ -111,6 +111,76 @@ private Q_SLOTS:
         QCOMPARE(c.getAsoPorConocLinea(1, 500, 7), nullptr);
     }
 
+    // The state of the one stored association with that key, bill and bill line.
+    void seteoEstado_data()
+    {
+        QTest::addColumn<int>("conoc");
+        QTest::addColumn<QStringList>("estados"); // linea_ds|orden|estado of DS 5, then of DS 6
+        QTest::newRow("matching row") << 1001 << QStringList{"1|1|4", "1|2|0", "2|1|0", "1|1|0"};
+        QTest::newRow("another bill: nothing") << 1002 << QStringList{"1|1|0", "1|2|0", "2|1|0", "1|1|0"};
+    }
+    void seteoEstado()
+    {
+        QFETCH(int, conoc);
+        QFETCH(QStringList, estados);
+        for (int ds : {5, 6}) {
+            ds_asociaciones_dst c(*m_db);
+            agregar(c, 1, 1, 1001, 1);
+            if (ds == 5) {
+                agregar(c, 1, 2, 1001, 1);
+                agregar(c, 2, 1, 1001, 1);
+            }
+            c.salvo(ds);
+        }
+        ds_asociaciones_dst c(*m_db);
+        c.seteo_estado(4, 5, 1, 1, conoc, 1);
+        QCOMPARE(rows(*m_db,
+                      QStringLiteral("select linea_ds, orden, estado from ds000010 order by id_ds, linea_ds, orden")),
+                 estados);
+    }
+
+    // Deletes the stored associations of one DS line; the collection in memory keeps its items.
+    void eliminarDeletesTheRowsOfOneDsLine()
+    {
+        for (int ds : {5, 6}) {
+            ds_asociaciones_dst c(*m_db);
+            agregar(c, 1, 1, 1001, 1);
+            agregar(c, 2, 1, 1002, 1);
+            agregar(c, 2, 2, 1003, 1);
+            c.salvo(ds);
+        }
+        ds_asociaciones_dst c(*m_db);
+        c.cargo(5);
+        c.eliminar(5, 2);
+        QCOMPARE(c.Count(), 3);
+        QCOMPARE(rows(*m_db,
+                      QStringLiteral("select id_ds, linea_ds, orden from ds000010 order by id_ds, linea_ds, orden")),
+                 (QStringList{"5|1|1", "6|1|1", "6|2|1", "6|2|2"}));
+    }
+
+    // Deletes, for DS line linea, the rows at the positions 0 to Count - 1 of the
+    // collection in memory; later positions, other lines and other DSs stay.
+    void documentsEliminar()
+    {
+        for (int ds : {5, 6}) {
+            ds_documentos c(*m_db);
+            for (int linea : {1, 0, 1, 1}) {
+                ds_documento *d = c.add();
+                d->linea = linea;
+                d->CodigoDocumento = QStringLiteral("D%1").arg(c.Count() - 1);
+            }
+            c.salvo(ds);
+        }
+        ds_documentos c(*m_db);
+        c.add();
+        c.add();
+        c.add();
+        c.eliminar(5, 1);
+        QCOMPARE(c.Count(), 3);
+        QCOMPARE(rows(*m_db, QStringLiteral("select id_ds, orden, coddocumento from ds000011 order by id_ds, orden")),
+                 (QStringList{"5|1|D1", "5|3|D3", "6|0|D0", "6|1|D1", "6|2|D2", "6|3|D3"}));
+    }
+
     void documentsLoadByLineInTheirSavedOrder()
     {
         ds_documentos c(*m_db);

@@ -202,13 +202,19 @@ private Q_SLOTS:
 
     void lookupsOfStoredDss()
     {
-        ejecutar(*m_db, QStringLiteral("insert into ds000001 (id, numero, anoenv, ds) values (7, 'A-1', 2024, 555)"));
-        ejecutar(*m_db, QStringLiteral("insert into ds000001 (id, numero, anoenv, ds) values (8, 'A-2', 2023, 555)"));
+        for (const char *valores : {"7, 'A-1', 2024, 31, 555", "8, 'A-2', 2023, 31, 555", "9, 'A-3', 2024, 0, 0"})
+            ejecutar(*m_db, QStringLiteral("insert into ds000001 (id, numero, anoenv, nroenv, ds) values (%1)")
+                                .arg(QLatin1String(valores)));
         ds_cabezal c(*m_db);
         QCOMPARE(c.doy_id_por_numero(QStringLiteral("A-2")), 8);
-        QCOMPARE(c.doy_id_por_numero(QStringLiteral("A-3")), 0);
+        QCOMPARE(c.doy_id_por_numero(QStringLiteral("A-4")), 0);
         QCOMPARE(c.doy_codigo_ds_por_nro_ano(555, 2024), 7);
         QCOMPARE(c.doy_codigo_ds_por_nro_ano(555, 2022), 0);
+        QCOMPARE(c.doy_codigo_ds(31, 2023), 8);
+        QCOMPARE(c.doy_codigo_ds(31, 2022), 0);
+        QCOMPARE(c.doy_codigo_ds(32, 2024), 0);
+        // Send number 0 is that of a DS never sent: it names none.
+        QCOMPARE(c.doy_codigo_ds(0, 2024), 0);
     }
 
     void numerarDsStoresTheNumberingOnly()
@@ -240,7 +246,34 @@ private Q_SLOTS:
         QCOMPARE(b.lineas.GetItem(0)->asociaciones.getitem(0)->tipo_reg, QStringLiteral("A"));
     }
 
+    void seteoEstadoChangesOnlyThatDs_data()
+    {
+        QTest::addColumn<bool>("cambio");
+        QTest::newRow("seteo_estado") << false;
+        QTest::newRow("Cambio_Estado") << true;
+    }
+
     void seteoEstadoChangesOnlyThatDs()
+    {
+        QFETCH(bool, cambio);
+        ds_cabezal c(*m_db);
+        llenarDs(c, QStringLiteral("UNO"));
+        c.Salvo();
+        ds_cabezal d(*m_db);
+        llenarDs(d, QStringLiteral("DOS"));
+        d.Salvo();
+        if (cambio)
+            c.Cambio_Estado(d.Id, 3);
+        else
+            c.seteo_estado(d.Id, 3);
+        QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(d.Id)), 3);
+        QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(c.Id)), 0);
+        QCOMPARE(d.estado, 0);
+    }
+
+    // Stores the loaded DS's transaction number at once, cut to its column;
+    // another DS and the field in memory keep theirs.
+    void guardoIdTransaccion()
     {
         ds_cabezal c(*m_db);
         llenarDs(c, QStringLiteral("UNO"));
@@ -248,9 +281,59 @@ private Q_SLOTS:
         ds_cabezal d(*m_db);
         llenarDs(d, QStringLiteral("DOS"));
         d.Salvo();
-        c.seteo_estado(d.Id, 3);
-        QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(d.Id)), 3);
-        QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(c.Id)), 0);
+        const QString largo = QStringLiteral("T'X-") + QString(120, u'9');
+        d.guardoIdTransaccion(largo);
+        QCOMPARE(d.idtransaccion, QStringLiteral("0042000017"));
+        QCOMPARE(texto(*m_db, QStringLiteral("select idtransaccion from ds000001 where id=%1").arg(d.Id)),
+                 largo.left(100));
+        QCOMPARE(texto(*m_db, QStringLiteral("select idtransaccion from ds000001 where id=%1").arg(c.Id)),
+                 QStringLiteral("0042000017"));
+    }
+
+    void doyDescContenedores_data()
+    {
+        QTest::addColumn<int>("linea");
+        QTest::addColumn<QString>("esperado");
+        // llenarDs links association 0 to the first container and association 1 to the third.
+        QTest::newRow("line with two associations") << 0 << "ABCU-123456-7/ GHIU-111111-0";
+        QTest::newRow("line without associations") << 1 << "";
+        QTest::newRow("link to no container of the DS") << 2 << "ABCU-123456-7/ GHIU-111111-0/ ABCU-123456-7";
+    }
+
+    void doyDescContenedores()
+    {
+        QFETCH(int, linea);
+        QFETCH(QString, esperado);
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        ds_contenedores_asoc &links = c.lineas.GetItem(2)->asociaciones.getitem(1)->contenedores;
+        links.add()->numero = QStringLiteral("SINU-000000-0");
+        links.add()->numero = QStringLiteral("ABCU-123456-7");
+        QCOMPARE(c.doy_desc_contenedores(linea), esperado);
+    }
+
+    void doyLineaAsociadaSegunContenedor()
+    {
+        const QString ghiu = QStringLiteral("GHIU-111111-0");
+        const QString otru = QStringLiteral("OTRU-000000-1");
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        // Line 0 links only DEFU; GHIU is linked by lines 2 and 3.
+        for (int j = 0; j < 2; ++j)
+            c.lineas.GetItem(0)->asociaciones.getitem(j)->contenedores.getitem(0)->numero =
+                QStringLiteral("DEFU-765432-1");
+        c.lineas.Add()->asociaciones.add()->contenedores.add()->numero = ghiu;
+        c.Salvo();
+        ds_cabezal otra(*m_db);
+        llenarDs(otra, QStringLiteral("OTRA"));
+        otra.lineas.GetItem(2)->asociaciones.getitem(0)->contenedores.getitem(0)->numero = otru;
+        otra.Salvo();
+
+        QCOMPARE(c.doy_linea_asociada_segun_contenedor(ghiu, c.Id), 2);
+        QCOMPARE(c.doy_linea_asociada_segun_contenedor(QStringLiteral("ABCU-123456-7"), c.Id), 2);
+        QCOMPARE(c.doy_linea_asociada_segun_contenedor(otru, c.Id), 0);
+        QCOMPARE(c.doy_linea_asociada_segun_contenedor(otru, otra.Id), 2);
+        QCOMPARE(c.doy_linea_asociada_segun_contenedor(QStringLiteral("X' or '1'='1"), c.Id), 0);
     }
 
     void setTipoRegReachesEveryItem()

@@ -110,6 +110,25 @@ private Q_SLOTS:
         QVERIFY(combo.emptiesBox());
         QCOMPARE(combo.currentIndex(), ofrecidos.size() == 1 ? 0 : -1);
     }
+
+    void cargarListaOffersContainersNotListed_data() { cargarComboOffersContainersNotListed_data(); }
+    // The same choice as rows; the list is cleared first.
+    void cargarListaOffersContainersNotListed()
+    {
+        QFETCH(QStringList, listados);
+        QFETCH(QStringList, ofrecidos);
+        ds_contenedores coleccion(*m_db);
+        for (const char *numero : {"AAA", "BBB", "CCC"})
+            coleccion.Add()->Numero = QString::fromLatin1(numero);
+        QList<norva::common::ListRow> lista{norva::common::ListRow{QStringLiteral("old"), {}, 0, -1}};
+        coleccion.cargar_lista(listados, lista);
+        QStringList captions;
+        for (const norva::common::ListRow &r : lista) {
+            captions << r.caption;
+            QVERIFY(r.subItems.isEmpty());
+        }
+        QCOMPARE(captions, ofrecidos);
+    }
 };
 
 NORVA_DB_TEST_MAIN(DsContenedoresTest)

@@ -48,6 +48,17 @@ private Q_SLOTS:
         QCOMPARE(declarantes.doy_ruc(QStringLiteral("cualquiera")), QStringLiteral("222"));
     }
 
+    // The program keeps no table of declarants: the sender's own RUC and name
+    // are not looked up.
+    void nameAndCodeLookupsAnswerNothing()
+    {
+        guardarNombre(QStringLiteral("Primero"), QStringLiteral("111"));
+        config_ds config(*m_db);
+        ds_declarantes declarantes(config, QStringLiteral("NORVA"));
+        QCOMPARE(declarantes.doy_nombre(QStringLiteral("111")), QString());
+        QCOMPARE(declarantes.doy_codigo(QStringLiteral("Primero")), 0);
+    }
+
     void correoComesFromTheIniFile()
     {
         config_ds config(*m_db);

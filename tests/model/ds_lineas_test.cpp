@@ -114,6 +114,37 @@ private Q_SLOTS:
         compararDs(c, b);
     }
 
+    void lineTotals_data()
+    {
+        QTest::addColumn<QList<int>>("estados");
+        QTest::addColumn<double>("bultos");
+        QTest::addColumn<double>("bruto");
+        // Association k holds 10^k packages and 2 * 10^k kilograms.
+        QTest::newRow("all in state 0") << QList<int>{0, 0, 0} << 111.0 << 222.0;
+        QTest::newRow("state 1 and 4 left out") << QList<int>{1, 0, 4} << 10.0 << 20.0;
+        QTest::newRow("no associations") << QList<int>{} << 0.0 << 0.0;
+    }
+    void lineTotals()
+    {
+        QFETCH(QList<int>, estados);
+        QFETCH(double, bultos);
+        QFETCH(double, bruto);
+        ds_lineas coleccion(*m_db);
+        ds_linea *l = coleccion.Add();
+        l->CntBul = 5000;
+        l->PesBru = 9000;
+        double valor = 1;
+        for (int estado : estados) {
+            ds_asociacion *a = l->asociaciones.add();
+            a->estado = estado;
+            a->cant_bultos = valor;
+            a->bruto = 2 * valor;
+            valor *= 10;
+        }
+        QCOMPARE(l->doy_total_bultos(), bultos);
+        QCOMPARE(l->doy_total_bruto(), bruto);
+    }
+
     void todosLosContenedoresDeBaja_data()
     {
         QTest::addColumn<QStringList>("letras");

@@ -94,6 +94,26 @@ private Q_SLOTS:
         QCOMPARE(lista.id_ds, 8);
     }
 
+    void estaCodigoOk_data()
+    {
+        QTest::addColumn<QStringList>("codigos");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("empty list") << QStringList{} << false;
+        QTest::newRow("numbered among errors") << QStringList{"0101", "2599"} << true;
+        QTest::newRow("deleted only") << QStringList{"2598"} << true;
+        QTest::newRow("modified") << QStringList{"3225", "W01"} << true;
+        QTest::newRow("errors only") << QStringList{"0101", "25990", " 2599"} << false;
+    }
+    void estaCodigoOk()
+    {
+        QFETCH(QStringList, codigos);
+        QFETCH(bool, ok);
+        ds_errores lista(*m_db);
+        for (const QString &codigo : codigos)
+            lista.add()->cod_error = codigo;
+        QCOMPARE(lista.esta_codigo_ok(), ok);
+    }
+
     void listRowsAppendToTheList()
     {
         ds_errores lista(*m_db);

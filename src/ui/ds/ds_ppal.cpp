@@ -482,6 +482,15 @@ void TDS::botonOkClick()
     accept();
 }
 
+void TDS::btnGuaradarIdTransaccionClick()
+{
+    try {
+        m_objetos.ds_cabezal->guardoIdTransaccion(ui->txtIdTransaccion->text().trimmed());
+    } catch (const common::DbError &e) {
+        common::ShowError(QString::fromUtf8(e.what()));
+    }
+}
+
 void TDS::guardo_clips()
 {
     const auto texto = [](const QAbstractButton *clip, const QComboBox *combo) {

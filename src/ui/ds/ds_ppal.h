@@ -56,6 +56,11 @@ public:
     // Marks and selects row itemIndice of the lines; the other rows lose the mark.
     void marcoLinea(int itemIndice);
 
+public Q_SLOTS:
+    // Stores the trimmed transaction number of the field for the current DS
+    // at once; no control of the window runs it.
+    void btnGuaradarIdTransaccionClick();
+
 private:
     void FormCreate();
     void depositosChange();

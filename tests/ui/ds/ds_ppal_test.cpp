@@ -399,6 +399,50 @@ private Q_SLOTS:
         QCOMPARE(leida.FechaManDes, QStringLiteral("20240315"));
     }
 
+    void guardaElIdDeTransaccion_data()
+    {
+        QTest::addColumn<bool>("falla");
+        QTest::newRow("stored at once") << false;
+        QTest::newRow("refused: the error is shown") << true;
+    }
+
+    // The published handler stores the trimmed transaction number of the
+    // field for the DS and nothing else of the window; no control runs it.
+    void guardaElIdDeTransaccion()
+    {
+        QFETCH(bool, falla);
+        test::ScopedRecordingPresenter mensajes;
+        Base base(falla ? QStringLiteral("DSIDTRFALLA") : QStringLiteral("DSIDTR"));
+        model::ds_cabezal &ds = base.ds();
+        ds.numero = QStringLiteral("TR-1");
+        ds.NombreDcl = declarante;
+        ds.Cliente = clienteUno;
+        ds.TpoTmt = QStringLiteral("D");
+        ds.idtransaccion = QStringLiteral("VIEJO");
+        base.agregoLinea(QStringLiteral("CAJAS DE VINO"), 12, 340.5);
+        ds.Salvo();
+        ui::TDS w(base.objetos());
+        w.cargo_form(false);
+        w.show();
+        QCOMPARE(edit(w, "txtIdTransaccion")->text(), QStringLiteral("VIEJO"));
+
+        escribo(edit(w, "txtIdTransaccion"), QStringLiteral("  0042000099 "));
+        elijo(combo(w, "cliente"), clienteDos);
+        if (falla)
+            test::exec(base.conn(), QStringLiteral("alter table ds000001 drop column idtransaccion"));
+        QVERIFY(QMetaObject::invokeMethod(&w, "btnGuaradarIdTransaccionClick"));
+
+        QVERIFY(w.isVisible());
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error).size(), falla ? 1 : 0);
+        if (!falla) {
+            QCOMPARE(test::textOf(base.conn(),
+                                  QStringLiteral("select idtransaccion from ds000001 where id=%1").arg(ds.Id)),
+                     QStringLiteral("0042000099"));
+        }
+        QCOMPARE(test::textOf(base.conn(), QStringLiteral("select cliente from ds000001 where id=%1").arg(ds.Id)),
+                 clienteUno);
+    }
+
     // A save the database refuses rolls back: the window stays open with the
     // error shown, and neither the office nor the pins are remembered.
     void guardadoFallidoNoRecuerdaNada()
