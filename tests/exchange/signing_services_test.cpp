@@ -190,6 +190,56 @@ private Q_SLOTS:
             QVERIFY(server.requests().isEmpty());
     }
 
+    void fileFormPostsTheOctetsAsAFile_data()
+    {
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("sentName");
+        QTest::newRow("named") << "mensaje.xml" << "mensaje.xml";
+        QTest::newRow("unnamed becomes File") << "" << "File";
+    }
+
+    void fileFormPostsTheOctetsAsAFile()
+    {
+        QFETCH(QString, filename);
+        QFETCH(QString, sentName);
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{200, kSigned, "text/xml", 0});
+        TX509Signer signer;
+        const QByteArray octets("<DAE>\r\n<A>a\xF1o</A></DAE>");
+        QCOMPARE(signer.Firmador_extermo(3, server.baseUrl() + "/firmar", filename, octets), QString::fromUtf8(kSigned));
+        QCOMPARE(server.requests().size(), 1);
+        const test::RecordedRequest &request = server.requests().first();
+        QCOMPARE(request.form.size(), 2);
+        QCOMPARE(request.form.last().fileName, sentName);
+        QCOMPARE(request.form.last().content, octets);
+    }
+
+    void fileFormNeverReturnsUnsigned_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("3: error status") << 3 << 500 << kSigned;
+        QTest::newRow("3: answer without signature") << 3 << 200 << QByteArray("<DAE><A>1</A></DAE>");
+        QTest::newRow("3: empty answer") << 3 << 200 << QByteArray();
+        QTest::newRow("service 1 takes no file") << 1 << 200 << kSigned;
+        QTest::newRow("service 2 takes no file") << 2 << 200 << kSigned;
+        QTest::newRow("no service 0") << 0 << 200 << kSigned;
+    }
+
+    void fileFormNeverReturnsUnsigned()
+    {
+        QFETCH(int, id);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(test::ScriptedAnswer{status, answer, "text/xml", 0});
+        TX509Signer signer;
+        QVERIFY_THROWS_EXCEPTION(SignError, signer.Firmador_extermo(id, server.baseUrl() + "/f", "m.xml", "<DAE/>"));
+        if (id != 3)
+            QVERIFY(server.requests().isEmpty());
+    }
+
     // With the exchange libraries started: an answer with a document type
     // (here the "billion laughs") is refused at once, never expanded.
     void answerWithDocumentTypeRefused_data()
