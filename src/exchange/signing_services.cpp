@@ -1,12 +1,16 @@
 #include "signing_services.h"
 
+#include <common/folders.h>
 #include <common/http/https_client.h>
 #include <common/settings.h>
 #include <common/xml/xml_doc.h>
+#include <common/xml/xml_handles.h>
 #include <common/xml/xml_nodes.h>
 
+#include <QFile>
 #include <QList>
 #include <QPair>
+#include <QUrl>
 
 namespace norva::exchange {
 
@@ -15,6 +19,52 @@ namespace {
 const QString kEnvelopeNs = QStringLiteral("http://schemas.xmlsoap.org/soap/envelope/");
 const QString kGetFirmaNs = QStringLiteral("urn:GetFirmaPortTypeIntf-IGetFirmaPortType");
 const QString kFirmaNs = QStringLiteral("http://src");
+const QString kWsdlNs = QStringLiteral("http://schemas.xmlsoap.org/wsdl/");
+// A WSDL document is a few kilobytes.
+constexpr qint64 kMaxWsdl = 1024 * 1024;
+
+QByteArray readWsdl(const QString &location)
+{
+    const QUrl url(location);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        common::THttpsClient client;
+        QByteArray octets;
+        client.Get(location, octets);
+        if (client.httpRes != 200)
+            throw SoapError(("WSDL document " + location + ": status " + QString::number(client.httpRes) + u' '
+                             + client.errorText())
+                                .trimmed()
+                                .toStdString());
+        return octets;
+    }
+    QFile file(url.isLocalFile() ? url.toLocalFile() : location);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SoapError(("WSDL document " + location + ": " + file.errorString()).toStdString());
+    QByteArray octets = file.read(kMaxWsdl + 1);
+    if (octets.size() > kMaxWsdl)
+        throw SoapError(("WSDL document " + location + " is too large").toStdString());
+    return octets;
+}
+
+// The child elements of node in the namespace with that local name.
+QList<const xmlNode *> children(const xmlNode *node, const QString &ns, const char *name)
+{
+    QList<const xmlNode *> found;
+    for (const xmlNode *child = node ? node->children : nullptr; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && xmlStrEqual(child->name, BAD_CAST name)
+            && (ns.isEmpty() || common::XmlNamespaceUri(child) == ns))
+            found << child;
+    return found;
+}
+
+QString attribute(const xmlNode *node, const char *name)
+{
+    xmlChar *value = xmlGetNoNsProp(node, BAD_CAST name);
+    const QString text = common::fromXmlChar(value);
+    xmlFree(value);
+    return text;
+}
 
 using Parameters = QList<QPair<QString, QString>>;
 
@@ -88,6 +138,57 @@ QString documentLiteralCall(const QString &endpoint, const QString &operation, c
 }
 
 } // namespace
+
+QString EndpointFromWsdl(const QString &location, const QString &service, const QString &port)
+{
+    common::XmlDocPtr doc;
+    try {
+        doc = common::parseXml(readWsdl(location), QStringLiteral("WSDL document"));
+    } catch (const common::XmlError &e) {
+        throw SoapError(e.what());
+    }
+    const xmlNode *definitions = common::XmlRootElement(doc.get());
+    for (const xmlNode *serviceNode : children(definitions, kWsdlNs, "service")) {
+        if (attribute(serviceNode, "name") != service)
+            continue;
+        for (const xmlNode *portNode : children(serviceNode, kWsdlNs, "port")) {
+            if (attribute(portNode, "name") != port)
+                continue;
+            // soap:address or soap12:address: any namespace.
+            for (const xmlNode *address : children(portNode, QString(), "address")) {
+                const QString endpoint = attribute(address, "location").trimmed();
+                if (!endpoint.isEmpty())
+                    return endpoint;
+            }
+        }
+    }
+    throw SoapError(("WSDL document " + location + " names no address for port " + port + " of " + service)
+                        .toStdString());
+}
+
+QString FirmaDefaultWsdl()
+{
+    return common::TempFolder() + QStringLiteral("/temp/correo.xml");
+}
+
+std::unique_ptr<IGetFirmaPortType> ClienteGetFirma(bool UseWSDL, const QString &Addr)
+{
+    if (!UseWSDL)
+        return ClienteGetFirma(Addr);
+    const QString wsdl =
+        Addr.isEmpty() ? GetFirmaDefaultAddress() + QStringLiteral("/ws2/firmador.exe/wsdl/IGetFirmaPortType") : Addr;
+    return std::make_unique<IGetFirmaPortType>(
+        EndpointFromWsdl(wsdl, QStringLiteral("IGetFirmaPortTypeservice"), QStringLiteral("IGetFirmaPortTypePort")));
+}
+
+std::unique_ptr<FirmaPortType> ClienteFirma(bool UseWSDL, const QString &Addr)
+{
+    if (!UseWSDL)
+        return ClienteFirma(Addr);
+    return std::make_unique<FirmaPortType>(EndpointFromWsdl(Addr.isEmpty() ? FirmaDefaultWsdl() : Addr,
+                                                            QStringLiteral("Firma"),
+                                                            QStringLiteral("FirmaHttpSoap11Endpoint")));
+}
 
 QString GetFirmaDefaultAddress()
 {

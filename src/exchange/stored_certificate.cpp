@@ -103,6 +103,15 @@ QString nameText(const X509_NAME *name, int nid)
 
 } // namespace
 
+StoredCertificate::StoredCertificate(std::shared_ptr<x509_st> x509, std::shared_ptr<evp_pkey_st> key,
+                                     const QString &file)
+    : m_x509(std::move(x509))
+    , m_file(file)
+    , m_hasKey(bool(key))
+    , m_key(std::move(key))
+{
+}
+
 QString StoredCertificate::commonName() const
 {
     return m_x509 ? nameText(X509_get_subject_name(m_x509.get()), NID_commonName) : QString();
@@ -133,6 +142,8 @@ evp_pkey_st *StoredCertificate::privateKey() const
 {
     if (!m_x509 || !m_hasKey)
         return nullptr;
+    if (m_key)
+        return m_key.get();
     auto &keys = detail::unlockedKeys();
     const QByteArray id = fingerprint();
     if (const auto found = keys.find(id); found != keys.end())

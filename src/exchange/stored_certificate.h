@@ -21,6 +21,11 @@ inline constexpr qint64 kMaxCertificateFile = 1024 * 1024;
 class StoredCertificate
 {
 public:
+    StoredCertificate() = default;
+    // A certificate read from a file outside the store, with the private key
+    // the file held in clear (none when key is empty).
+    StoredCertificate(std::shared_ptr<x509_st> x509, std::shared_ptr<evp_pkey_st> key, const QString &file);
+
     bool isEmpty() const { return !m_x509; }
     x509_st *x509() const { return m_x509.get(); }
     // The store file that holds it.
@@ -46,6 +51,7 @@ private:
     QString m_file;
     QString m_friendlyName;
     bool m_hasKey = false;
+    std::shared_ptr<evp_pkey_st> m_key;
 };
 
 } // namespace norva::exchange

@@ -63,18 +63,6 @@ QString typeName(const ASN1_OBJECT *object)
     return length > 0 ? QString::fromLatin1(oid, std::min<int>(length, sizeof oid - 1)) : QString();
 }
 
-// "/C=UY/O=X/CN=Y": every attribute in stored order, no escaping.
-QString slashForm(const X509_NAME *name)
-{
-    QString text;
-    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
-        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
-        text += u'/' + typeName(X509_NAME_ENTRY_get_object(entry)) + u'='
-                + attributeText(X509_NAME_ENTRY_get_data(entry));
-    }
-    return text;
-}
-
 QString firstAttribute(const X509_NAME *name, int nid)
 {
     const int index = X509_NAME_get_index_by_NID(name, nid, -1);
@@ -135,6 +123,22 @@ QString reversedComponents(const QString &slash)
 }
 
 } // namespace
+
+namespace detail {
+
+// "/C=UY/O=X/CN=Y": every attribute in stored order, no escaping.
+QString slashForm(const X509_NAME *name)
+{
+    QString text;
+    for (int i = 0; i < X509_NAME_entry_count(name); ++i) {
+        const X509_NAME_ENTRY *entry = X509_NAME_get_entry(name, i);
+        text += u'/' + typeName(X509_NAME_ENTRY_get_object(entry)) + u'='
+                + attributeText(X509_NAME_ENTRY_get_data(entry));
+    }
+    return text;
+}
+
+} // namespace detail
 
 TX509Certificate::TX509Certificate()
     : cert(std::make_shared<StoredCertificate>())
@@ -197,7 +201,7 @@ void TX509Certificate::cargo_datos()
     FSubjectData.SerialNumber = FSerialNumber;
     FSerialNumberDec = SerialHexToDecimal(FSerialNumber);
 
-    const QString subjectSlash = slashForm(subject);
+    const QString subjectSlash = detail::slashForm(subject);
     const qsizetype rut = subjectSlash.indexOf(QStringLiteral("/SN=RUC"));
     FRut = rut < 0 ? QString() : subjectSlash.mid(rut + 7, 12);
 
@@ -205,7 +209,7 @@ void TX509Certificate::cargo_datos()
     FIssuerData = TCertData();
     fillNames(FIssuerData, issuer);
     FIssuerData.FullName = FIssuerData.CommonName;
-    FIssuerData.UniqueID = reversedComponents(slashForm(issuer));
+    FIssuerData.UniqueID = reversedComponents(detail::slashForm(issuer));
 }
 
 QString SerialHexToDecimal(const QString &hex)

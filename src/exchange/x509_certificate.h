@@ -45,6 +45,21 @@ public:
     // Fills every published value from cert.
     void cargo_datos();
 
+    // A DER, PEM or PKCS#12 file without pass phrase (its private key is kept).
+    // False, changing nothing, when the file cannot be read or is none of them.
+    bool LoadFromFile(const QString &Filename);
+    // Writes the certificate as a PKCS#7 certificate bundle (DER, the .spc
+    // form). False on any failure: no certificate, a folder that is missing.
+    bool SaveToFile(const QString &Filename) const;
+    // Never loads anything.
+    bool LoadByIssuerSerial(const QString &Issuer, const QString &Serial);
+    // Loads the last certificate of the store whose subject's "/SN=" value,
+    // from its fourth character on, is Rut (12 characters); no validity test.
+    // A subject without "/SN=" compares as empty.
+    bool LoadByRUT(const QString &Rut);
+    // Base64 of the certificate's DER form; empty when none is loaded.
+    QString GetEncodeCert() const;
+
     QDateTime ValidFrom() const { return FValidFrom; }
     QDateTime ValidTo() const { return FValidTo; }
     bool IsExpired() const { return FIsExpired; }

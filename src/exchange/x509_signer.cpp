@@ -1,6 +1,7 @@
 #include "x509_signer.h"
 
 #include "openssl_handles.h"
+#include "signer_internals.h"
 #include "signing_services.h"
 #include "xmlsec_errors.h"
 #include "xmlsec_handles.h"
@@ -21,6 +22,8 @@
 #include <xmlsec/xmldsig.h>
 #include <xmlsec/xmltree.h>
 
+#include <QScopeGuard>
+#include <QStringDecoder>
 #include <QStringView>
 
 #include <algorithm>
@@ -32,47 +35,12 @@ namespace {
 constexpr int kBase64Columns = 64;
 const xmlChar *const kDsigNs = BAD_CAST "http://www.w3.org/2000/09/xmldsig#";
 
-// xmlsec's layout settings are process-wide: no line feeds between the
-// template's tags and no breaks in base64 while one signature is made.
-class LayoutScope
-{
-public:
-    LayoutScope()
-        : m_lineFeed(xmlSecGetDefaultLineFeed())
-        , m_columns(xmlSecBase64GetDefaultLineSize())
-    {
-        xmlSecSetDefaultLineFeed(BAD_CAST "");
-        // Unbroken here (xmlsec wants a positive size); wrapped after signing.
-        xmlSecBase64SetDefaultLineSize(1 << 24);
-    }
-    ~LayoutScope()
-    {
-        xmlSecSetDefaultLineFeed(m_lineFeed);
-        xmlSecBase64SetDefaultLineSize(m_columns);
-    }
-
-private:
-    const xmlChar *m_lineFeed;
-    int m_columns;
-};
-
 QString writtenName(const xmlNode *node)
 {
     QString name = common::fromXmlChar(node->name);
     if (node->ns && node->ns->prefix)
         name = common::fromXmlChar(node->ns->prefix) + u':' + name;
     return name;
-}
-
-// The last child element of the root whose name as written, prefix included,
-// is "Signature" in any letter case.
-xmlNode *FindSignatureNode(xmlNode *root)
-{
-    xmlNode *found = nullptr;
-    for (xmlNode *child = root->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && writtenName(child).toUpper() == QLatin1String("SIGNATURE"))
-            found = child;
-    return found;
 }
 
 void removeNode(xmlNode *node)
@@ -101,28 +69,6 @@ void wrapBase64(xmlNode *element)
         wrapped += text.mid(i, kBase64Columns) + '\n';
     xmlNodeSetContent(element, nullptr);
     xmlNodeAddContentLen(element, reinterpret_cast<const xmlChar *>(wrapped.constData()), int(wrapped.size()));
-}
-
-// The signature as one run of tags, long base64 texts wrapped. SignedInfo is
-// left alone: it is signed as written.
-void layoutSignature(xmlNode *element)
-{
-    bool hasElements = false;
-    for (xmlNode *child = element->children; child; child = child->next)
-        hasElements = hasElements || child->type == XML_ELEMENT_NODE;
-    for (xmlNode *child = element->children; child;) {
-        xmlNode *next = child->next;
-        if (child->type == XML_TEXT_NODE && hasElements && isWhitespace(child->content)) {
-            removeNode(child);
-        } else if (child->type == XML_ELEMENT_NODE) {
-            if (xmlStrEqual(child->name, BAD_CAST "SignatureValue")
-                || xmlStrEqual(child->name, BAD_CAST "X509Certificate"))
-                wrapBase64(child);
-            else if (!xmlStrEqual(child->name, BAD_CAST "SignedInfo"))
-                layoutSignature(child);
-        }
-        child = next;
-    }
 }
 
 // KeyInfo lies outside what is signed: the issuer and serial are written
@@ -246,25 +192,6 @@ bool hasSignature(xmlNode *node)
     return false;
 }
 
-// What an external service returned must be an XML document carrying a
-// signature; anything else (an error page, the text unsigned) stops the send.
-void requireSignedDocument(const QString &text, int id)
-{
-    const QString service = QStringLiteral("signing service %1").arg(id);
-    if (common::TrimControls(text).isEmpty())
-        throw SignError((service + QStringLiteral(" returned nothing")).toStdString());
-    common::XmlDocPtr doc;
-    try {
-        // Parsed from its characters: a declared encoding would no longer be true.
-        doc = common::parseXml(RemoveXmlDeclaration(common::TrimControls(text)).toUtf8(), service);
-    } catch (const common::XmlError &e) {
-        throw SignError((service + QStringLiteral(" returned no XML document: ") + QString::fromUtf8(e.what()))
-                            .toStdString());
-    }
-    if (!hasSignature(xmlDocGetRootElement(doc.get())))
-        throw SignError((service + QStringLiteral(" returned a document without signature")).toStdString());
-}
-
 // application/x-www-form-urlencoded: blanks as "+", the rest of what is not
 // a letter, digit or one of "*-._" as percent-escaped UTF-8 octets.
 QByteArray formUrlEncoded(const QString &text)
@@ -302,6 +229,119 @@ QString signThroughFormService(const QString &addr, const QString &text)
 
 } // namespace
 
+namespace detail {
+
+LayoutScope::LayoutScope()
+    : m_lineFeed(xmlSecGetDefaultLineFeed())
+    , m_columns(xmlSecBase64GetDefaultLineSize())
+{
+    xmlSecSetDefaultLineFeed(BAD_CAST "");
+    // Unbroken here (xmlsec wants a positive size); wrapped after signing.
+    xmlSecBase64SetDefaultLineSize(1 << 24);
+}
+
+LayoutScope::~LayoutScope()
+{
+    xmlSecSetDefaultLineFeed(m_lineFeed);
+    xmlSecBase64SetDefaultLineSize(m_columns);
+}
+
+// The last child element of the root whose name as written, prefix included,
+// is "Signature" in any letter case.
+xmlNode *FindSignatureNode(xmlNode *root)
+{
+    xmlNode *found = nullptr;
+    for (xmlNode *child = root->children; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && writtenName(child).toUpper() == QLatin1String("SIGNATURE"))
+            found = child;
+    return found;
+}
+
+// The signature as one run of tags, long base64 texts wrapped. SignedInfo is
+// left alone: it is signed as written.
+void layoutSignature(xmlNode *element)
+{
+    bool hasElements = false;
+    for (xmlNode *child = element->children; child; child = child->next)
+        hasElements = hasElements || child->type == XML_ELEMENT_NODE;
+    for (xmlNode *child = element->children; child;) {
+        xmlNode *next = child->next;
+        if (child->type == XML_TEXT_NODE && hasElements && isWhitespace(child->content)) {
+            removeNode(child);
+        } else if (child->type == XML_ELEMENT_NODE) {
+            if (xmlStrEqual(child->name, BAD_CAST "SignatureValue")
+                || xmlStrEqual(child->name, BAD_CAST "X509Certificate"))
+                wrapBase64(child);
+            else if (!xmlStrEqual(child->name, BAD_CAST "SignedInfo"))
+                layoutSignature(child);
+        }
+        child = next;
+    }
+}
+
+// What an external service returned must be an XML document carrying a
+// signature; anything else (an error page, the text unsigned) stops the send.
+void requireSignedDocument(const QString &text, int id)
+{
+    const QString service = QStringLiteral("signing service %1").arg(id);
+    if (common::TrimControls(text).isEmpty())
+        throw SignError((service + QStringLiteral(" returned nothing")).toStdString());
+    common::XmlDocPtr doc;
+    try {
+        // Parsed from its characters: a declared encoding would no longer be true.
+        doc = common::parseXml(RemoveXmlDeclaration(common::TrimControls(text)).toUtf8(), service);
+    } catch (const common::XmlError &e) {
+        throw SignError((service + QStringLiteral(" returned no XML document: ") + QString::fromUtf8(e.what()))
+                            .toStdString());
+    }
+    if (!hasSignature(xmlDocGetRootElement(doc.get())))
+        throw SignError((service + QStringLiteral(" returned a document without signature")).toStdString());
+}
+
+XmlSecKeyPtr signingKey(const StoredCertificate &certificate)
+{
+    EVP_PKEY *privateKey = certificate.privateKey();
+    if (!privateKey)
+        throw SignError(("the private key of the certificate " + certificateName(certificate)
+                         + " is not available")
+                            .toStdString());
+    XmlSecErrorScope errors;
+    XmlSecKeyPtr key(xmlSecKeyCreate());
+    if (!key)
+        throw SignError(errors.describe("making the signing key"));
+    // Each reference passes to xmlsec only once it has been adopted.
+    EVP_PKEY_up_ref(privateKey);
+    EvpPkeyPtr keyReference(privateKey);
+    XmlSecKeyDataPtr value(xmlSecOpenSSLEvpKeyAdopt(keyReference.get()));
+    if (!value)
+        throw SignError(errors.describe("taking the private key"));
+    keyReference.release();
+    if (xmlSecKeySetValue(key.get(), value.get()) < 0)
+        throw SignError(errors.describe("taking the private key"));
+    value.release();
+    xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key.get(), xmlSecOpenSSLKeyDataX509Id);
+    X509Ptr copy = shareX509(certificate.x509());
+    if (!x509 || xmlSecOpenSSLKeyDataX509AdoptCert(x509, copy.get()) < 0)
+        throw SignError(errors.describe("taking the certificate"));
+    copy.release();
+    return key;
+}
+
+QString documentText(xmlDoc *doc)
+{
+    const QByteArray bytes = common::serializeXml(doc, true);
+    const QByteArray encoding = doc && doc->encoding ? QByteArray(reinterpret_cast<const char *>(doc->encoding)).toUpper()
+                                                     : QByteArray("UTF-8");
+    if (encoding == "ISO-8859-1" || encoding == "LATIN1" || encoding == "ISO_8859-1")
+        return QString::fromLatin1(bytes);
+    if (encoding == "UTF-8" || encoding == "UTF8")
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(encoding.constData());
+    return decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes);
+}
+
+} // namespace detail
+
 QString RemoveXmlDeclaration(const QString &text)
 {
     // Only a real declaration, with nothing but blanks before it:
@@ -332,35 +372,22 @@ int TX509Signer::AssignX509Certificate(TX509Certificate &Certificate, bool Inclu
     return 0;
 }
 
-QString TX509Signer::SignXml(common::XmlDocPtr &xml)
+xmlNode *TX509Signer::appendSignature(xmlDoc *doc, xmlNode *parent)
 {
-    if (!xml || !xmlDocGetRootElement(xml.get()))
-        throw SignError("nothing to sign: the document has no root element");
     if (!X509KeyData || !X509KeyData->certificate || X509KeyData->certificate->isEmpty())
         throw SignError("no signing certificate has been assigned");
     const StoredCertificate &certificate = *X509KeyData->certificate;
-    EVP_PKEY *privateKey = certificate.privateKey();
-    if (!privateKey)
-        throw SignError(("the private key of the certificate " + certificateName(certificate)
-                         + " is not available")
-                            .toStdString());
-
-    // Signed in place: the caller's document becomes the signed one.
-    xmlDoc *doc = xml.get();
-    xmlNode *root = xmlDocGetRootElement(doc);
-    SignatureRollback rollback(root);
-    if (xmlNode *old = FindSignatureNode(root))
-        rollback.takeOut(old);
+    XmlSecKeyPtr key = detail::signingKey(certificate);
 
     detail::XmlSecErrorScope errors;
     xmlNodePtr signature = nullptr;
     {
-        LayoutScope layout;
+        detail::LayoutScope layout;
         signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
         if (!signature)
             throw SignError(errors.describe("building the signature"));
-        xmlAddChild(root, signature);
-        rollback.added(signature);
+        xmlAddChild(parent, signature);
+        auto takeBack = qScopeGuard([signature] { removeNode(signature); });
         xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr,
                                                                BAD_CAST "", nullptr);
         if (!reference || !xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId))
@@ -369,24 +396,6 @@ QString TX509Signer::SignXml(common::XmlDocPtr &xml)
         xmlNodePtr x509Data = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
         if (!x509Data || (X509KeyData->x509Certificate && !xmlSecTmplX509DataAddCertificate(x509Data)))
             throw SignError(errors.describe("building the key information"));
-        XmlSecKeyPtr key(xmlSecKeyCreate());
-        if (!key)
-            throw SignError(errors.describe("making the signing key"));
-        // Each reference passes to xmlsec only once it has been adopted.
-        EVP_PKEY_up_ref(privateKey);
-        EvpPkeyPtr keyReference(privateKey);
-        XmlSecKeyDataPtr value(xmlSecOpenSSLEvpKeyAdopt(keyReference.get()));
-        if (!value)
-            throw SignError(errors.describe("taking the private key"));
-        keyReference.release();
-        if (xmlSecKeySetValue(key.get(), value.get()) < 0)
-            throw SignError(errors.describe("taking the private key"));
-        value.release();
-        xmlSecKeyDataPtr x509 = xmlSecKeyEnsureData(key.get(), xmlSecOpenSSLKeyDataX509Id);
-        X509Ptr copy = shareX509(certificate.x509());
-        if (!x509 || xmlSecOpenSSLKeyDataX509AdoptCert(x509, copy.get()) < 0)
-            throw SignError(errors.describe("taking the certificate"));
-        copy.release();
 
         XmlSecDSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
         if (!ctx)
@@ -394,10 +403,26 @@ QString TX509Signer::SignXml(common::XmlDocPtr &xml)
         ctx->signKey = key.release();
         if (xmlSecDSigCtxSign(ctx.get(), signature) < 0)
             throw SignError(errors.describe("signing"));
+        if (X509KeyData->issuerSerial)
+            addIssuerSerial(signature, certificate.x509());
+        takeBack.dismiss();
     }
-    if (X509KeyData->issuerSerial)
-        addIssuerSerial(signature, certificate.x509());
-    layoutSignature(signature);
+    detail::layoutSignature(signature);
+    return signature;
+}
+
+QString TX509Signer::SignXml(common::XmlDocPtr &xml)
+{
+    if (!xml || !xmlDocGetRootElement(xml.get()))
+        throw SignError("nothing to sign: the document has no root element");
+
+    // Signed in place: the caller's document becomes the signed one.
+    xmlDoc *doc = xml.get();
+    xmlNode *root = xmlDocGetRootElement(doc);
+    SignatureRollback rollback(root);
+    if (xmlNode *old = detail::FindSignatureNode(root))
+        rollback.takeOut(old);
+    rollback.added(appendSignature(doc, root));
 
     // The text is the signed document in canonical form. It has no XML
     // declaration and starts and ends with markup, so the two clean-ups
@@ -434,7 +459,7 @@ QString TX509Signer::Firmador_extermo(int id_Firmador, const QString &addr, cons
         // The text would go out unsigned.
         throw SignError(QStringLiteral("there is no external signing service %1").arg(id_Firmador).toStdString());
     }
-    requireSignedDocument(result, id_Firmador);
+    detail::requireSignedDocument(result, id_Firmador);
     return result;
 }
 

@@ -8,6 +8,8 @@
 #include "fakes/fake_http_server.h"
 #include "support/test_main.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -58,6 +60,18 @@ QString inputOf(const QByteArray &envelope, QString *operationNamespace = nullpt
     if (operationNamespace && operation && operation->ns)
         *operationNamespace = common::fromXmlChar(operation->ns->href);
     return common::XmlNodeText(operation ? operation->children : nullptr);
+}
+
+QByteArray wsdl(const QString &service, const QString &port, const QString &location)
+{
+    return QStringLiteral("<definitions xmlns=\"http://schemas.xmlsoap.org/wsdl/\" "
+                          "xmlns:soap=\"http://schemas.xmlsoap.org/wsdl/soap/\" name=\"x\">"
+                          "<service name=\"Otro\"><port name=\"%2\"><soap:address location=\"http://127.0.0.1:1/otro\"/>"
+                          "</port></service>"
+                          "<service name=\"%1\"><port name=\"Otro\"><soap:address location=\"http://127.0.0.1:1/x\"/></port>"
+                          "<port name=\"%2\"><soap:address location=\"%3\"/></port></service></definitions>")
+        .arg(service, port, location)
+        .toUtf8();
 }
 
 } // namespace
@@ -187,6 +201,115 @@ private Q_SLOTS:
         else
             QVERIFY_THROWS_EXCEPTION(SignError, signer.Firmador_extermo(id, server.baseUrl() + "/f", "<DAE/>"));
         if (id < 1 || id > 3)
+            QVERIFY(server.requests().isEmpty());
+    }
+
+    void wsdlNamesTheEndpoint_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("where"); // "http", "file" or "default"
+        QTest::newRow("service 1, WSDL over http") << 1 << "http";
+        QTest::newRow("service 1, default WSDL document") << 1 << "default";
+        QTest::newRow("service 2, WSDL file") << 2 << "file";
+    }
+
+    void wsdlNamesTheEndpoint()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, where);
+        test::FakeHttpServer server;
+        const QString service = id == 1 ? QStringLiteral("IGetFirmaPortTypeservice") : QStringLiteral("Firma");
+        const QString port = id == 1 ? QStringLiteral("IGetFirmaPortTypePort") : QStringLiteral("FirmaHttpSoap11Endpoint");
+        const QByteArray document = wsdl(service, port, server.baseUrl() + QStringLiteral("/servicio"));
+        QTemporaryDir dir;
+        QString addr;
+        if (where == QLatin1String("file")) {
+            addr = dir.filePath(QStringLiteral("correo.xml"));
+            QFile file(addr);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(document) == document.size());
+        } else {
+            server.enqueue(test::ScriptedAnswer{200, document, "text/xml", 0});
+            if (where == QLatin1String("http"))
+                addr = server.baseUrl() + QStringLiteral("/wsdl");
+            else
+                common::WriteIniSetting(QString(), "CONEXION", "GetFirmaDefaultAddress", server.baseUrl());
+        }
+        server.enqueue(test::ScriptedAnswer{200, soapAnswer("firmarArchivo", kSigned), "text/xml", 0});
+        const QString signedText = id == 1 ? ClienteGetFirma(true, addr)->firmarArchivo(QStringLiteral("<DAE/>"))
+                                           : ClienteFirma(true, addr)->firmarArchivo(QStringLiteral("<DAE/>"));
+        QCOMPARE(signedText, QString::fromUtf8(kSigned));
+        const QList<test::RecordedRequest> requests = server.requests();
+        QCOMPARE(requests.last().path, QStringLiteral("/servicio"));
+        if (where == QLatin1String("default"))
+            QCOMPARE(requests.first().path, QStringLiteral("/ws2/firmador.exe/wsdl/IGetFirmaPortType"));
+    }
+
+    void wsdlWithoutThePortRaises_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("document");
+        QTest::newRow("other port only") << 200 << wsdl("IGetFirmaPortTypeservice", "Otro", "http://127.0.0.1:1/a");
+        QTest::newRow("not found") << 404 << QByteArray("<html/>");
+        QTest::newRow("document type") << 200 << QByteArray("<!DOCTYPE d [<!ENTITY e \"x\">]><definitions/>");
+    }
+
+    void wsdlWithoutThePortRaises()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, document);
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(test::ScriptedAnswer{status, document, "text/xml", 0});
+        QVERIFY_THROWS_EXCEPTION(SoapError, ClienteGetFirma(true, server.baseUrl() + "/wsdl"));
+        QCOMPARE(server.requests().size(), 1);
+    }
+
+    void fileFormPostsTheOctetsAsAFile_data()
+    {
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<QString>("sentName");
+        QTest::newRow("named") << "mensaje.xml" << "mensaje.xml";
+        QTest::newRow("unnamed becomes File") << "" << "File";
+    }
+
+    void fileFormPostsTheOctetsAsAFile()
+    {
+        QFETCH(QString, filename);
+        QFETCH(QString, sentName);
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{200, kSigned, "text/xml", 0});
+        TX509Signer signer;
+        const QByteArray octets("<DAE>\r\n<A>a\xF1o</A></DAE>");
+        QCOMPARE(signer.Firmador_extermo(3, server.baseUrl() + "/firmar", filename, octets), QString::fromUtf8(kSigned));
+        QCOMPARE(server.requests().size(), 1);
+        const test::RecordedRequest &request = server.requests().first();
+        QCOMPARE(request.form.size(), 2);
+        QCOMPARE(request.form.last().fileName, sentName);
+        QCOMPARE(request.form.last().content, octets);
+    }
+
+    void fileFormNeverReturnsUnsigned_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::newRow("3: error status") << 3 << 500 << kSigned;
+        QTest::newRow("3: answer without signature") << 3 << 200 << QByteArray("<DAE><A>1</A></DAE>");
+        QTest::newRow("3: empty answer") << 3 << 200 << QByteArray();
+        QTest::newRow("service 1 takes no file") << 1 << 200 << kSigned;
+        QTest::newRow("service 2 takes no file") << 2 << 200 << kSigned;
+        QTest::newRow("no service 0") << 0 << 200 << kSigned;
+    }
+
+    void fileFormNeverReturnsUnsigned()
+    {
+        QFETCH(int, id);
+        QFETCH(int, status);
+        QFETCH(QByteArray, answer);
+        test::FakeHttpServer server;
+        server.setDefaultAnswer(test::ScriptedAnswer{status, answer, "text/xml", 0});
+        TX509Signer signer;
+        QVERIFY_THROWS_EXCEPTION(SignError, signer.Firmador_extermo(id, server.baseUrl() + "/f", "m.xml", "<DAE/>"));
+        if (id != 3)
             QVERIFY(server.requests().isEmpty());
     }
 
