@@ -3,6 +3,7 @@
 #include "cp1252.h"
 #include "desktop_services.h"
 #include "folders.h"
+#include "presenter.h"
 #include "settings.h"
 #include "text_routines.h"
 #include "http/https_client.h"
@@ -207,6 +208,14 @@ QString TPageBuffer::Content() const
 void TPageBuffer::ViewContent(const QString &Ext) const
 {
     desktopOpener().open(SaveContent(Ext));
+}
+
+void TPageBuffer::PrintContent(const QString &Ext) const
+{
+    // The shell's answer for a file with no program for its verb.
+    constexpr int kNoAssociation = 31;
+    if (!desktopOpener().open(SaveContent(Ext)))
+        ShowError(QStringLiteral("Se produjo el error ") + QString::number(kNoAssociation));
 }
 
 QString TPageBuffer::SaveContent(const QString &Ext) const

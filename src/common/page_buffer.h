@@ -40,6 +40,11 @@ public:
     // Saves the content to a temporary file and opens it with the desktop's
     // default program; whether that worked is not followed.
     void ViewContent(const QString &Ext) const;
+    // Saves the content to a temporary file for printing. The desktop's
+    // default program stands in for the print verb (its print dialog is the
+    // user's); an opener that cannot be started shows error 31, "no program
+    // for the file", as the shell reports it.
+    void PrintContent(const QString &Ext) const;
     QString SaveContent(const QString &Ext) const;
     void SaveContentInFile(const QString &FileName) const;
     QString Content2JS() const;

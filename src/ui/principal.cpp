@@ -399,6 +399,36 @@ void TPrincipal::ToolButton21Click()
     });
 }
 
+void TPrincipal::ToolButton2Click()
+{
+    ToolButton19Click();
+}
+
+void TPrincipal::ToolButton6Click()
+{
+    ToolButton21Click();
+}
+
+void TPrincipal::ToolButton7Click()
+{
+    Imprimir1Click();
+}
+
+void TPrincipal::ToolButton10Click()
+{
+    ToolButton23Click();
+}
+
+void TPrincipal::ToolButton12Click()
+{
+    dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones"));
+}
+
+void TPrincipal::ToolButton13Click()
+{
+    ToolButton17Click();
+}
+
 void TPrincipal::Acercade2Click()
 {
     comando(QStringLiteral("Acerca de"), [this] {

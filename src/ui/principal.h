@@ -30,6 +30,18 @@ public:
     // taken from the first line of "casilla.dna" in the working folder and stored.
     void cargo_config();
 
+public Q_SLOTS:
+    // Handlers no control names; each takes the steps of the command it copies.
+    void ToolButton2Click();  // "Desde Stock"
+    void ToolButton6Click();  // "Desde Manifiesto"
+    void ToolButton7Click();  // "Imprimir"
+    void ToolButton10Click(); // "Asociaciones"
+    void ToolButton12Click(); // "Enviar Asoc."
+    void ToolButton13Click(); // "Enviar WS"
+    void ToolButton1Click() {}
+    void MensaClick() {}
+    void ToolButton3Click() {}
+
 Q_SIGNALS:
     // "SQL" passed its lock: the SQL tool's download starts from here once the
     // program has its support downloads.

@@ -1,6 +1,7 @@
 #include <common/widgets/combo_routines.h>
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace norva::common;
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void selectText();
     void selectObject_data();
     void selectObject();
+    void completeEditText_data();
+    void completeEditText();
 };
 
 void ComboRoutinesTest::selectedObject_data()
@@ -101,6 +104,30 @@ void ComboRoutinesTest::selectObject()
     combo.setCurrentIndex(startIndex);
     ComboSelectObject(value, &combo);
     QCOMPARE(combo.currentIndex(), expected);
+}
+
+void ComboRoutinesTest::completeEditText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("completion");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("selectionStart");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("rest selected") << "Ur" << "URUGUAY" << "URUGUAY" << 2 << "UGUAY";
+    QTest::newRow("whole name typed") << "CHINA" << "CHINA" << "CHINA" << -1 << "";
+    QTest::newRow("no completion") << "Xy" << "" << "Xy" << -1 << "";
+}
+
+void ComboRoutinesTest::completeEditText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, completion);
+    QLineEdit edit;
+    edit.setText(typed);
+    CompleteEditText(&edit, completion);
+    QTEST(edit.text(), "text");
+    QTEST(edit.selectionStart(), "selectionStart");
+    QTEST(edit.selectedText(), "selected");
 }
 
 QTEST_MAIN(ComboRoutinesTest)

@@ -321,6 +321,63 @@ private Q_SLOTS:
         QCOMPARE(requests.at(1).body, QByteArray("tres"));
     }
 
+    void textBodyForms_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<int>("form");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("Post of a text ends it with CR LF") << "POST" << 0 << QByteArray("tres\r\n");
+        QTest::newRow("Put of lines ends each with CR LF") << "PUT" << 1 << QByteArray("uno\r\na\xf1o\r\n");
+        QTest::newRow("Put of octets sends them as they are") << "PUT" << 2 << QByteArray("a\xf1o\n\x00", 5);
+        QTest::newRow("Put of a text adds nothing") << "PUT" << 3 << QByteArray("tres");
+    }
+
+    void textBodyForms()
+    {
+        QFETCH(int, form);
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{201, "hecho", QStringLiteral("text/plain"), 0});
+        THttpsClient client;
+        const QString url = server.baseUrl() + "/t";
+        QString answer;
+        switch (form) {
+        case 0: answer = client.Post(url, QStringLiteral("tres")); break;
+        case 1: answer = client.Put(url, QStringList{QStringLiteral("uno"), QStringLiteral("año")}); break;
+        case 2: answer = client.Put(url, QByteArray("a\xf1o\n\x00", 5)); break;
+        default: answer = client.Put(url, QStringLiteral("tres")); break;
+        }
+        QCOMPARE(answer, QStringLiteral("hecho"));
+        QCOMPARE(client.httpRes, 201);
+        const test::RecordedRequest request = server.requests().value(0);
+        QTEST(request.method, "method");
+        QTEST(request.body, "body");
+    }
+
+    // The stream is the client's own buffer: rewound on each call, overwritten
+    // by the next, and it leaves the status of the request before alone.
+    void getStreamKeepsTheStatusAndReusesItsBuffer()
+    {
+        test::FakeHttpServer server;
+        server.enqueue(test::ScriptedAnswer{404, "falta", QStringLiteral("text/plain"), 0});
+        server.enqueue(ok(QByteArray("primero\xf1")));
+        server.enqueue(test::ScriptedAnswer{500, "x", QStringLiteral("text/plain"), 0});
+        THttpsClient client;
+        client.Get(server.baseUrl() + "/a");
+        QCOMPARE(client.httpRes, 404);
+
+        QIODevice &first = client.GetStream(server.baseUrl() + "/b");
+        QCOMPARE(client.httpRes, 404);
+        QCOMPARE(first.pos(), 0);
+        QCOMPARE(first.readAll(), QByteArray("primero\xf1"));
+
+        QIODevice &second = client.GetStream(server.baseUrl() + "/c");
+        QCOMPARE(&second, &first);
+        QCOMPARE(second.pos(), 0);
+        QCOMPARE(second.readAll(), QByteArray("x"));
+        QCOMPARE(client.httpRes, 404);
+        QCOMPARE(server.requests().value(2).method, QStringLiteral("GET"));
+    }
+
     void textBodiesAreWrittenInWindows1252()
     {
         test::FakeHttpServer server;

@@ -4,10 +4,12 @@
 #include <common/widgets/list_view_ex.h>
 
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QTest>
 
 using norva::common::TListItemEx;
 using norva::common::TListViewEx;
+using norva::common::fillGridColumn;
 using norva::common::fillListView;
 using norva::common::ListRow;
 
@@ -86,6 +88,23 @@ private Q_SLOTS:
         QCOMPARE(list.Item(0)->Checked(), false);
         fillListView(&list, {});
         QCOMPARE(list.ItemCount(), 0);
+    }
+
+    // One row per text from row 0, in the first column, whatever columns the grid has.
+    void gridColumnFromRowZero()
+    {
+        QTableWidget grid;
+        fillGridColumn(&grid, {"EURO", "PESO URUGUAYO"});
+        QCOMPARE(grid.rowCount(), 2);
+        QCOMPARE(grid.columnCount(), 1);
+        QCOMPARE(grid.item(0, 0)->text(), QStringLiteral("EURO"));
+        QCOMPARE(grid.item(1, 0)->text(), QStringLiteral("PESO URUGUAYO"));
+
+        QTableWidget wide(0, 3);
+        fillGridColumn(&wide, {"REAL"});
+        QCOMPARE(wide.columnCount(), 3);
+        QCOMPARE(wide.item(0, 0)->text(), QStringLiteral("REAL"));
+        QVERIFY(!wide.item(0, 1));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "fakes/fake_http_server.h"
 #include "support/recording_opener.h"
+#include "support/recording_presenter.h"
 #include "support/test_main.h"
 
 #include <QBuffer>
@@ -288,6 +289,35 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(temp.filePath(files.at(0))).size(), 0);
         QCOMPARE(readBytes(temp.filePath(files.at(1))), QByteArray("hola\r\n"));
         QCOMPARE(opener->opened, QStringList{temp.filePath(files.at(1))});
+    }
+
+    void printContent_data()
+    {
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QStringList>("errors");
+        QTest::newRow("opener started") << true << QStringList();
+        QTest::newRow("no opener") << false << QStringList{"Se produjo el error 31"};
+    }
+
+    void printContent()
+    {
+        QFETCH(bool, started);
+        auto opener = std::make_shared<RecordingOpener>();
+        opener->answer = started;
+        auto previous = setDesktopOpener(opener);
+        test::ScopedRecordingPresenter messages;
+        TPageBuffer buffer;
+        buffer.SourceFromString("<#A>");
+        buffer.SetVarVal("A", "hola");
+        buffer.PrintContent(".HTML");
+        setDesktopOpener(previous);
+
+        QCOMPARE(opener->opened.size(), 1);
+        const QString page = opener->opened.first();
+        QVERIFY(page.startsWith(m_dir->filePath("tmp") + "/GES"));
+        QVERIFY(page.endsWith(".tmp.HTML"));
+        QCOMPARE(readBytes(page), QByteArray("hola\r\n"));
+        QTEST(messages->texts(test::PresenterCall::Kind::Error), "errors");
     }
 
     void saveContentGivesNewNames()

@@ -5,6 +5,7 @@
 #include <support/test_main.h>
 
 #include <QTest>
+#include <QTreeWidget>
 
 using namespace norva::common;
 
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void loads();
     void offsets();
     void sortedOrderIsLoaded();
+    void plainListView_data();
+    void plainListView();
 
 private:
     static void fill(TListViewEx &list);
@@ -101,6 +104,41 @@ void SpreadsheetLoaderTest::sortedOrderIsLoaded()
     CargoXListViewEx(celdas, list, 0, 0);
     QCOMPARE(celdas.get_celdaXColumnaFila(0, 1)->Contenido, QStringLiteral("OP-A"));
     QCOMPARE(celdas.get_celdaXColumnaFila(1, 2)->Contenido, QStringLiteral("03/07/2024"));
+}
+
+void SpreadsheetLoaderTest::plainListView_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("contenido");
+    QTest::newRow("caption") << 1 << 0 << "Fecha";
+    QTest::newRow("item text") << 0 << 1 << "OP-B";
+    QTest::newRow("date month first") << 1 << 1 << "03/07/2024";
+    QTest::newRow("leading zeros kept") << 2 << 1 << "00120";
+    QTest::newRow("year first unchanged") << 1 << 2 << "2024-03-07";
+    QTest::newRow("missing text empty") << 2 << 2 << "";
+}
+
+// A plain list view starts at row 0 and column 0, as the sortable list does
+// when asked to.
+void SpreadsheetLoaderTest::plainListView()
+{
+    QFETCH(int, column);
+    QFETCH(int, row);
+    QFETCH(QString, contenido);
+
+    QTreeWidget list;
+    list.setHeaderLabels({"Numero", "Fecha", "Nro DS"});
+    new QTreeWidgetItem(&list, QStringList{"OP-B", "07/03/2024", "00120"});
+    new QTreeWidgetItem(&list, QStringList{"OP-A", "2024-03-07"});
+    TCeldas celdas;
+    CargoXListView(celdas, list);
+
+    QCOMPARE(celdas.Count(), 9);
+    const TCelda *c = celdas.get_celdaXColumnaFila(column, row);
+    QVERIFY(c);
+    QCOMPARE(c->Contenido, contenido);
+    QCOMPARE(c->Hoja, 0);
 }
 
 NORVA_WIDGET_TEST_MAIN(SpreadsheetLoaderTest)

@@ -61,10 +61,14 @@ private Q_SLOTS:
     void currenciesEmptyTableStaysEmpty();
     void currenciesWithCodePrefix();
     void currencyFurtherLookups();
+    void currencyGridNames_data();
+    void currencyGridNames();
     void countriesRepairs();
     void countriesLookupsAndCombo();
     void countriesSingleIsSelected();
     void countryReferences();
+    void countryCompletion_data();
+    void countryCompletion();
     void packageKindsGetBulkMark();
     void packageKindsLookups();
     void packageKindsSingleAndEmpty_data();
@@ -176,6 +180,32 @@ void CatalogsCustomsTest::currencyFurtherLookups()
     QCOMPARE(list.first(), (QStringList{"840", "DOLARES AMERICANOS"}));
 }
 
+void CatalogsCustomsTest::currencyGridNames_data()
+{
+    QTest::addColumn<bool>("cod");
+    QTest::addColumn<QStringList>("fromCopy");
+    QTest::newRow("names") << false << QStringList{"PESO URUGUAYO", "EURO"};
+    QTest::newRow("names with their code") << true << QStringList{"858 - PESO URUGUAYO", "902 - EURO"};
+}
+
+// Every currency but the dollar: the copy's rows in table order, the asked
+// ones by name and without the code in front.
+void CatalogsCustomsTest::currencyGridNames()
+{
+    QFETCH(bool, cod);
+    exec(*m_db, "create table D0000010 (codigo integer, moneda varchar(240), signo varchar(3))");
+    execAll(*m_db, {"insert into D0000010 values (858, 'PESO URUGUAYO', '$')",
+                    "insert into D0000010 values (840, 'DOLARES AMERICANOS', 'U$S')",
+                    "insert into D0000010 values (902, 'EURO', 'EUR')"});
+    Tmonedas cat(*m_db, cod);
+    QStringList grid;
+    cat.Cargo_Grid(grid);
+    QTEST(grid, "fromCopy");
+    QStringList asked;
+    cat.cargo_stringGrig_arbitrajes(asked);
+    QCOMPARE(asked, (QStringList{"EURO", "PESO URUGUAYO"}));
+}
+
 void CatalogsCustomsTest::countriesRepairs()
 {
     countriesWithoutCodes(*m_db);
@@ -246,6 +276,25 @@ void CatalogsCustomsTest::countryReferences()
     QCOMPARE(cat.doy_referencia(QStringLiteral("URU")), 858);
     cat.salvo_referencia(858, QString());
     QCOMPARE(count(*m_db, "DUA00007R"), 0);
+}
+
+void CatalogsCustomsTest::countryCompletion_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("start of a name") << "URU" << "URUGUAY";
+    QTest::newRow("whole name") << "CHINA" << "CHINA";
+    QTest::newRow("inside a name only") << "GUAY" << "";
+    QTest::newRow("quote in the text") << "B'" << "";
+    QTest::newRow("nothing typed") << "" << "";
+}
+
+void CatalogsCustomsTest::countryCompletion()
+{
+    QFETCH(QString, typed);
+    countriesWithoutCodes(*m_db);
+    TPaises cat(*m_db);
+    QTEST(cat.Pais(typed), "name");
 }
 
 void CatalogsCustomsTest::packageKindsGetBulkMark()
@@ -406,6 +455,9 @@ void CatalogsCustomsTest::documentKindsFlags()
     QCOMPARE(codes.texts(), QStringList{"2"});
     cat.cargo_combo_sin_tipo(combo, 10);
     QCOMPARE(combo.count(), 3);
+    ListRows variables{{"x", "y"}};
+    QVERIFY(cat.cargo_variables("3", variables));
+    QVERIFY(variables.isEmpty());
 }
 
 NORVA_DB_TEST_MAIN(CatalogsCustomsTest)

@@ -2,6 +2,7 @@
 #include <model/catalogs/bultos.h>
 #include <model/catalogs/certif_dna.h>
 #include <model/catalogs/consignatario.h>
+#include <model/catalogs/cotioperativas.h>
 #include <model/catalogs/deposito.h>
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/catalogs/empresa_transportista.h>
@@ -124,6 +125,8 @@ private Q_SLOTS:
     void tamanoContLookups();
     void modificacionCombo_data();
     void modificacionCombo();
+    void cotioperativaDeleted_data();
+    void cotioperativaDeleted();
 
 private:
     void offices();
@@ -195,6 +198,9 @@ void CatalogsSmallTest::aduanasLookups()
     QCOMPARE(cat.nombre, QString());
     QVERIFY(cat.cargo_nombre("COLONIA"));
     QCOMPARE(cat.codigo, 2);
+    QVERIFY(cat.inicializo());
+    QCOMPARE(cat.codigo, 0);
+    QCOMPARE(cat.nombre, QString());
     ComboItems combo;
     cat.cargo_combo_derivado(combo, QDate());
     QCOMPARE(combo.texts(), (QStringList{"AEROPUERTO", "MONTEVIDEO", "PAYSANDU"}));
@@ -419,6 +425,30 @@ void CatalogsSmallTest::modificacionCombo()
     QCOMPARE(cat.doy_nombre("E"), QStringLiteral("BAJA DE CONTENEDORES DE LA MS"));
     QCOMPARE(cat.doy_Codigo("MODIFICACION DE MANIFIESTO DE SALIDA"), QStringLiteral("M"));
     QCOMPARE(cat.doy_nombre("X"), QString());
+}
+
+void CatalogsSmallTest::cotioperativaDeleted_data()
+{
+    QTest::addColumn<int>("tipo");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("kind and code") << 1 << 5 << QStringList{"1|6|b", "2|5|c"};
+    QTest::newRow("code of the other kind") << 2 << 6 << QStringList{"1|5|a", "1|6|b", "2|5|c"};
+    QTest::newRow("no such kind") << 3 << 5 << QStringList{"1|5|a", "1|6|b", "2|5|c"};
+}
+
+// Only the row with both the kind and the code goes, and the query is left closed.
+void CatalogsSmallTest::cotioperativaDeleted()
+{
+    QFETCH(int, tipo);
+    QFETCH(int, codigo);
+    execAll(*m_db, {"create table COTIOPERATIVAS (tipo_operativa integer, codigo integer, nota varchar(10))",
+                    "insert into COTIOPERATIVAS values (1, 5, 'a')", "insert into COTIOPERATIVAS values (1, 6, 'b')",
+                    "insert into COTIOPERATIVAS values (2, 5, 'c')"});
+    TKorQuery cons(*m_db, true);
+    elimino_cotioperativa(cons, tipo, codigo);
+    QVERIFY(!cons.Active());
+    QTEST(rows(*m_db, "select * from COTIOPERATIVAS order by tipo_operativa, codigo"), "left");
 }
 
 NORVA_DB_TEST_MAIN(CatalogsSmallTest)

@@ -420,6 +420,45 @@ private Q_SLOTS:
         }
     }
 
+    void unnamedHandlersTakeTheirCommandsSteps_data()
+    {
+        QTest::addColumn<QString>("manejador");
+        QTest::addColumn<QStringList>("dialogos");
+        QTest::addColumn<QString>("tipo"); // the picker's operation type, "Z" for DSTs only
+        QTest::newRow("as Desde Stock") << "ToolButton2Click" << QStringList{"Tds_formGenerar"} << "";
+        QTest::newRow("as Desde Manifiesto") << "ToolButton6Click" << QStringList{"Tds_GenerarManif"} << "";
+        QTest::newRow("as Imprimir") << "ToolButton7Click" << QStringList{"Tdsleer_oper"} << "";
+        QTest::newRow("as Asociaciones") << "ToolButton10Click" << QStringList{"Tdsleer_oper"} << "Z";
+        QTest::newRow("as Enviar Asoc.") << "ToolButton12Click" << QStringList{"Tdsenvio_aso"} << "";
+        QTest::newRow("as Enviar WS") << "ToolButton13Click" << QStringList{"Tdsenviows"} << "";
+        QTest::newRow("nothing 1") << "ToolButton1Click" << QStringList() << "";
+        QTest::newRow("nothing 3") << "ToolButton3Click" << QStringList() << "";
+        QTest::newRow("nothing Mensa") << "MensaClick" << QStringList() << "";
+    }
+
+    // Cancelled at their first dialog, as the commands they copy are.
+    void unnamedHandlersTakeTheirCommandsSteps()
+    {
+        QFETCH(QString, manejador);
+        QFETCH(QString, tipo);
+        norva::test::ScopedRecordingPresenter recorder;
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedModalScript script;
+        QString tipoDelBrowser;
+        script->then([&](QDialog &d) {
+            if (auto *tipos = d.findChild<QComboBox *>(QStringLiteral("tipo")); tipos && qobject_cast<Tdsleer_oper *>(&d))
+                tipoDelBrowser = tipos->currentText();
+            d.reject();
+        });
+        QVERIFY(QMetaObject::invokeMethod(&principal, manejador.toLatin1().constData()));
+        QTEST(script->shown(), "dialogos");
+        QCOMPARE(script->unexpected(), 0);
+        QVERIFY(recorder->calls().isEmpty());
+        if (script->shown() == QStringList{"Tdsleer_oper"})
+            QCOMPARE(tipoDelBrowser, tipo.isEmpty() ? QStringLiteral("TODAS LAS OPERACIONES")
+                                                    : m_base->objetos().ds_tipos_operacion->doy_nombre(tipo));
+    }
+
     // Each entry opens its dialog; cancelled, nothing follows it.
     void masterDataCommandsOpenTheirDialogs()
     {

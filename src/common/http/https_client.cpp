@@ -260,6 +260,17 @@ QString THttpsClient::Get(const QString &AUrl, QByteArray &Ms)
     return text;
 }
 
+QIODevice &THttpsClient::GetStream(const QString &AUrl)
+{
+    const int kept = httpRes;
+    request(Method::Get, AUrl, nullptr, QString());
+    httpRes = kept;
+    m_ss.close();
+    m_ss.setData(m_output);
+    m_ss.open(QIODevice::ReadOnly);
+    return m_ss;
+}
+
 QString THttpsClient::Post(const QString &AUrl, const QByteArray &ASource)
 {
     return request(Method::Post, AUrl, &ASource, QString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -60,6 +61,9 @@ public:
 
     QString Get(const QString &AUrl);
     QString Get(const QString &AUrl, QByteArray &Ms);
+    // The answer in a buffer the client keeps, rewound; the next call
+    // overwrites it. httpRes keeps the status of the request before.
+    QIODevice &GetStream(const QString &AUrl);
     QString Post(const QString &AUrl, const QByteArray &ASource);
     QString Post(const QString &AUrl, const QStringList &ASource);
     QString Post(const QString &AUrl, const QString &Source);
@@ -110,6 +114,7 @@ private:
     int m_maxAnswer = kDefaultMaxAnswer;
     QByteArray m_output;
     QString m_errorText;
+    QBuffer m_ss;
 };
 
 } // namespace norva::common

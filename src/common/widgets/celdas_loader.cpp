@@ -5,6 +5,7 @@
 #include <common/text_routines.h>
 
 #include <QDate>
+#include <QTreeWidget>
 
 namespace norva::common {
 
@@ -48,6 +49,25 @@ void CargoXListViewEx(TCeldas &celdas, const TListViewEx &Lista, int primerFila,
             c.Columna = primeraColumna + j;
             c.Linea = primerFila + i + 1;
             c.Contenido = monthFirst(text);
+        }
+    }
+}
+
+void CargoXListView(TCeldas &celdas, const QTreeWidget &Lista)
+{
+    const int columns = Lista.columnCount();
+    for (int j = 0; j < columns; ++j) {
+        TCelda &c = celdas.Add();
+        c.Columna = j;
+        c.Contenido = Lista.headerItem()->text(j);
+    }
+    for (int i = 0; i < Lista.topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = Lista.topLevelItem(i);
+        for (int j = 0; j < columns; ++j) {
+            TCelda &c = celdas.Add();
+            c.Columna = j;
+            c.Linea = i + 1;
+            c.Contenido = monthFirst(item->text(j));
         }
     }
 }

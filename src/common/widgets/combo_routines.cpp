@@ -1,6 +1,7 @@
 #include "combo_routines.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace norva::common {
 
@@ -29,6 +30,15 @@ void ComboSelectObject(const QVariant &value, QComboBox *combo)
             return;
         }
     }
+}
+
+void CompleteEditText(QLineEdit *edit, const QString &completion)
+{
+    if (completion.isEmpty())
+        return;
+    const int typed = int(edit->text().size());
+    edit->setText(completion);
+    edit->setSelection(typed, int(completion.size()) - typed);
 }
 
 } // namespace norva::common

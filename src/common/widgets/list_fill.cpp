@@ -2,6 +2,8 @@
 
 #include "list_view_ex.h"
 
+#include <QTableWidget>
+
 namespace norva::common {
 
 void fillListView(TListViewEx *lista, const QList<ListRow> &filas)
@@ -26,6 +28,16 @@ void fillListView(TListViewEx *lista, const QList<ListRow> &filas)
     lista->clear();
     lista->addTopLevelItems(items);
     lista->EndUpdate();
+}
+
+void fillGridColumn(QTableWidget *grid, const QStringList &texts)
+{
+    if (grid->columnCount() == 0)
+        grid->setColumnCount(1);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        grid->setRowCount(grid->rowCount() + 1);
+        grid->setItem(int(i), 0, new QTableWidgetItem(texts.at(i)));
+    }
 }
 
 } // namespace norva::common

@@ -169,4 +169,11 @@ bool certif_dna::es_doc_origen(const QString &codigo) const
     return v && common::TField(QString(), &*v).AsInteger() == 1;
 }
 
+bool certif_dna::cargo_variables(const QString &cod, ListRows &lista) const
+{
+    Q_UNUSED(cod);
+    lista.clear();
+    return true;
+}
+
 } // namespace norva::model

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalog_support.h"
+
 #include <common/combo_items.h>
 #include <common/db/kor_query.h>
 
@@ -31,6 +33,9 @@ public:
     bool es_doc_seguro(const QString &codigo) const;
     bool es_doc_gastos(const QString &codigo) const;
     bool es_doc_origen(const QString &codigo) const;
+    // Empties the list of the kind's variables; kinds carry none, so it stays
+    // empty. True: the list was emptied.
+    bool cargo_variables(const QString &cod, ListRows &lista) const;
 
     // The current record, filled by cargo.
     QString codigo;

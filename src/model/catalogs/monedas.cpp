@@ -180,4 +180,24 @@ void Tmonedas::listoCodigoDescripcion(ListRows &lista) const
     cons.Close();
 }
 
+void Tmonedas::Cargo_Grid(QStringList &arbitrajes) const
+{
+    const std::optional<int> nameCol = Data->column(QStringLiteral("nombre"));
+    const std::optional<int> codeCol = Data->column(QStringLiteral("codigo"));
+    if (!Data->Active() || !nameCol || !codeCol)
+        return;
+    for (int r = 0; r < Data->RecordCount(); ++r) {
+        if (Data->integer(r, *codeCol) != 840)
+            arbitrajes.append(Data->text(r, *nameCol));
+    }
+}
+
+void Tmonedas::cargo_stringGrig_arbitrajes(QStringList &lista) const
+{
+    openStatement(cons, {"select moneda from D0000010 where codigo <> 840 order by moneda"});
+    for (; !cons.Eof(); cons.Next())
+        lista.append(cons.FieldByName("moneda").AsString());
+    cons.Close();
+}
+
 } // namespace norva::model

@@ -7,6 +7,7 @@
 #include <common/kor_dataset.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -47,6 +48,11 @@ public:
     void set_codigo_externo(int codigo, const QString &cod_externo);
     // Appends code and name of every currency, by name.
     void listoCodigoDescripcion(ListRows &lista) const;
+    // The names for the first column of an exchange-rate grid, one row each,
+    // every currency but the dollar (840): from the copy in its order, or
+    // asked of the table by name.
+    void Cargo_Grid(QStringList &arbitrajes) const;
+    void cargo_stringGrig_arbitrajes(QStringList &lista) const;
 
 private:
     void crearTabla();

@@ -196,4 +196,11 @@ void TPaises::listoCodigoDescripcion(ListRows &lista) const
         lista.append({QString::number(Data->integer(r, *codeCol)), Data->text(r, *nameCol)});
 }
 
+QString TPaises::Pais(const QString &typed) const
+{
+    if (typed.isEmpty())
+        return QString();
+    return textBy({"select nombre from DUA00007 where nombre like :v"}, "v", typed + u'%', "nombre");
+}
+
 } // namespace norva::model

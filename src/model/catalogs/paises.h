@@ -27,6 +27,10 @@ public:
     void cargo_combo(common::ComboItems &combo) const;
     // The numeric code of a two-letter country code; 0 when none.
     int doy_codigo_por_Codigo_Pais(const QString &pais) const;
+    // The first country whose name starts with the typed text (as the
+    // database's like compares), to complete an edit box; empty when the
+    // text is empty or no name fits.
+    QString Pais(const QString &typed) const;
 
     QString doy_nombre_latu(int codigo) const;
     QString doy_codigo_pais_DGI(int codigo) const;

@@ -181,17 +181,41 @@ void Tdsleer_oper::nro_dsChange()
         lista->scrollToItem(contiene);
 }
 
-void Tdsleer_oper::OKClick()
+bool Tdsleer_oper::copioElegida()
 {
     const QList<QTreeWidgetItem *> elegidas = ui->lista->selectedItems();
     if (elegidas.isEmpty())
-        return;
+        return false;
     const auto *item = static_cast<const TListItemEx *>(elegidas.first());
     operacion = item->Caption();
     ui->num->setText(operacion);
     codigo = item->StateIndex();
+    return true;
+}
+
+void Tdsleer_oper::OKClick()
+{
+    if (!copioElegida())
+        return;
     ui->OK->setEnabled(true);
     accept();
+}
+
+void Tdsleer_oper::Lista1Click()
+{
+    ui->OK->setEnabled(true);
+}
+
+void Tdsleer_oper::Lista1DblClick()
+{
+    if (copioElegida())
+        accept();
+}
+
+void Tdsleer_oper::listaClick()
+{
+    if (copioElegida())
+        ui->OK->setEnabled(true);
 }
 
 void Tdsleer_oper::Excel1Click()

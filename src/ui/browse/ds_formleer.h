@@ -33,6 +33,14 @@ public:
     QString operacion;
     int codigo = 0;
 
+public Q_SLOTS:
+    // Handlers no control is wired to. The two that copy the selected row
+    // take its id too, so codigo always names the DS of operacion; with no
+    // row selected they do nothing.
+    void Lista1Click();    // enables Aceptar
+    void Lista1DblClick(); // copies the row, ends with OK
+    void listaClick();     // copies the row, enables Aceptar
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -40,6 +48,8 @@ private:
     void numChange();
     void nro_dsChange();
     void OKClick();
+    // Copies the selected row into operacion, codigo and num; false when none is.
+    bool copioElegida();
     void Excel1Click();
 
     std::unique_ptr<Ui::Tdsleer_oper> ui;

@@ -149,6 +149,8 @@ private Q_SLOTS:
     void choosing_data();
     void choosing();
     void idTravelsWithTheRowOnSort();
+    void unwiredHandlers_data();
+    void unwiredHandlers();
     void nroDsNotANumberListsNothing();
     void exportKeepsTextsAndDates();
     void everyControlHasAName();
@@ -476,6 +478,46 @@ void DsFormleerTest::choosing()
     QCOMPARE(d->codigo, m_ids.value(QStringLiteral("OP-300")));
     QCOMPARE(d->operacion, QStringLiteral("OP-300"));
     QCOMPARE(control<QLineEdit>(*d, "num")->text(), QStringLiteral("OP-300"));
+}
+
+void DsFormleerTest::unwiredHandlers_data()
+{
+    QTest::addColumn<QString>("manejador");
+    QTest::addColumn<bool>("conFila");
+    QTest::addColumn<bool>("copia");
+    QTest::addColumn<bool>("acepta");
+    QTest::addColumn<bool>("habilitaOk");
+    QTest::newRow("Lista1Click") << "Lista1Click" << true << false << false << true;
+    QTest::newRow("Lista1DblClick") << "Lista1DblClick" << true << true << true << false;
+    QTest::newRow("listaClick") << "listaClick" << true << true << false << true;
+    QTest::newRow("Lista1DblClick, no row") << "Lista1DblClick" << false << false << false << false;
+    QTest::newRow("listaClick, no row") << "listaClick" << false << false << false << false;
+}
+
+// The published handlers no control is wired to, run as a caller would.
+void DsFormleerTest::unwiredHandlers()
+{
+    QFETCH(QString, manejador);
+    QFETCH(bool, conFila);
+    QFETCH(bool, copia);
+    QFETCH(bool, acepta);
+    QFETCH(bool, habilitaOk);
+    guardo(kJuego);
+    auto d = abro();
+    TListViewEx *lista = control<TListViewEx>(*d, "lista");
+    if (conFila)
+        lista->setCurrentItem(filaDe(lista, QStringLiteral("OP-300")));
+    auto *ok = control<QPushButton>(*d, "OK");
+    ok->setEnabled(false);
+    QSignalSpy fin(d.get(), &QDialog::finished);
+    QVERIFY(QMetaObject::invokeMethod(d.get(), manejador.toLatin1().constData()));
+    QCOMPARE(d->operacion, copia ? QStringLiteral("OP-300") : QString());
+    QCOMPARE(d->codigo, copia ? m_ids.value(QStringLiteral("OP-300")) : 0);
+    QCOMPARE(control<QLineEdit>(*d, "num")->text(), copia ? QStringLiteral("OP-300") : QString());
+    QCOMPARE(fin.count(), acepta ? 1 : 0);
+    if (acepta)
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+    QCOMPARE(ok->isEnabled(), habilitaOk);
 }
 
 void DsFormleerTest::idTravelsWithTheRowOnSort()

@@ -561,6 +561,32 @@ private Q_SLOTS:
                      QStringLiteral("TGHU1234567:0"));
     }
 
+    void estaMovimiento_data()
+    {
+        QTest::addColumn<QString>("deposito");
+        QTest::addColumn<QString>("stock");
+        QTest::addColumn<QString>("ano");
+        QTest::addColumn<bool>("esta");
+        QTest::newRow("all three") << "CARRETERO" << "101" << "2024" << true;
+        QTest::newRow("second movement") << "OTRO" << "7" << "2023" << true;
+        QTest::newRow("other year") << "CARRETERO" << "101" << "2023" << false;
+        QTest::newRow("other number") << "CARRETERO" << "7" << "2024" << false;
+        QTest::newRow("warehouse of another movement") << "OTRO" << "101" << "2024" << false;
+        QTest::newRow("name in other case") << "carretero" << "101" << "2024" << false;
+    }
+
+    // A movement is in the list only with its warehouse, number and year together.
+    void estaMovimiento()
+    {
+        QFETCH(QString, deposito);
+        QFETCH(QString, stock);
+        QFETCH(QString, ano);
+        ui::Tds_formGenerar d(objetos(), nullptr);
+        d.agrego_movimiento(Movimiento{"CARRETERO", "101", "2024", "UY MVD", "UY MVD"});
+        d.agrego_movimiento(Movimiento{"OTRO", "7", "2023", "", ""});
+        QTEST(d.esta_movimiento(deposito, stock, ano), "esta");
+    }
+
     void pasteMovements_data()
     {
         QTest::addColumn<QString>("texto");
