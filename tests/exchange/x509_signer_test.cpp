@@ -246,9 +246,10 @@ private Q_SLOTS:
         XmlDocPtr doc = parse(document);
         const QString text = signer.SignXml(doc);
         QCOMPARE(text.count(QRegularExpression(QStringLiteral("<(\\w+:)?(?i:signature)[ >]"))), signatures);
-        QVERIFY(!text.contains(QStringLiteral("old")) && !text.contains(QStringLiteral("second")));
+        // Markers are whole element texts: base64 of a fresh signature may hold the same letters.
+        QVERIFY(!text.contains(QStringLiteral(">old<")) && !text.contains(QStringLiteral(">second<")));
         if (!keptMarker.isEmpty())
-            QVERIFY(text.contains(keptMarker));
+            QVERIFY(text.contains(QLatin1Char('>') + keptMarker + QLatin1Char('<')));
         XmlDocPtr signedDoc = parse(text.toUtf8());
         QCOMPARE(QString::fromUtf8(xmlDocGetRootElement(signedDoc.get())->last->name), QStringLiteral("Signature"));
         QVERIFY(verified(text.toUtf8()));
