@@ -1,7 +1,9 @@
 #include <exchange/certificate_store.h>
 #include <exchange/library_guard.h>
 #include <exchange/x509_certificate.h>
+#include <exchange/x509_signer.h>
 
+#include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
 #include "support/test_main.h"
 
@@ -125,6 +127,22 @@ private Q_SLOTS:
         QCOMPARE(certificate.HasPrivateKey(), withKey);
         if (withKey)
             QVERIFY(certificate.cert->privateKey());
+    }
+
+    // The key of a PKCS#12 file without pass phrase is kept: it signs, no prompt asked.
+    void keyOfAnOpenPkcs12Signs()
+    {
+        const QString path = m_files->filePath(QStringLiteral("open.p12"));
+        QVERIFY(test::TestPki::writeFile(path, test::TestPki::pkcs12(m_cert, m_cert.key, QString(), QString(), false)));
+        const QString ca = m_files->filePath(QStringLiteral("ca.pem"));
+        QVERIFY(test::TestPki::writeFile(ca, m_pki->authority().pem()));
+        TX509Certificate certificate;
+        QVERIFY(certificate.LoadFromFile(path));
+        TX509Signer signer;
+        signer.AssignX509Certificate(certificate, true, false);
+        common::XmlDocPtr doc = common::parseXml("<DAE><A>1</A></DAE>");
+        const test::SignatureCheck check = test::verifySignature(signer.SignXml(doc).toUtf8(), ca);
+        QVERIFY2(check.valid, qPrintable(check.detail));
     }
 
     void saveToFileWritesABundleOfTheCertificate()
