@@ -79,7 +79,7 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
         const QString codigo = texto(r, u"CODIGO_ERROR").value_or(QString());
         const int id = doy_codigo_ds(nroEnvio, anoEnvio);
         if (id == 0) {
-            // Kept under no DS: id 0 is the id of no stored DS.
+            // It changes nothing: no DS has id 0, so an error kept under it would never be shown.
             filas << fila(QStringLiteral("Envio %1/%2").arg(nroEnvio).arg(anoEnvio),
                           sinDs + QStringLiteral(" - ") + codigo, 1);
             continue;
@@ -122,15 +122,15 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
     if (errores.Count() > 0) {
         errores.salvo();
         for (int i = 0; i < errores.Count(); ++i) {
-            const ds_errores &lista_ds = errores.getitem(i)->item;
-            if (lista_ds.esta_codigo_ok())
+            const ds_errores &delDs = errores.getitem(i)->item;
+            if (delDs.esta_codigo_ok())
                 continue;
-            seteo_estado(lista_ds.id_ds, 4);
+            seteo_estado(delDs.id_ds, 4);
             QString ref;
             int estadoDs = 0;
             QString tipoReg;
             int nroDna = 0;
-            doy_carpeta_estado(lista_ds.id_ds, ref, estadoDs, tipoReg, nroDna);
+            doy_carpeta_estado(delDs.id_ds, ref, estadoDs, tipoReg, nroDna);
             filas << fila(ref, QStringLiteral("Con Errores"), 1);
         }
     }
