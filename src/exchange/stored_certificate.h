@@ -41,6 +41,7 @@ public:
 
 private:
     friend class CertificateStore;
+    friend class TX509Certificate;
 
     std::shared_ptr<x509_st> m_x509;
     QString m_file;

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+typedef struct _xmlNode xmlNode;
+
 namespace norva::exchange {
 
 // Puts an enveloped XML signature (Canonical XML 1.0, RSA-SHA1, the signing
@@ -42,6 +44,14 @@ public:
     // service's default address). Throws SignError, or SoapError for a SOAP
     // fault, whenever what comes back is not a signed document.
     QString Firmador_extermo(int id_Firmador, const QString &addr, const QString &Texto);
+
+    // Base64 of the SHA-1 digest of the text's UTF-16LE code units.
+    static QString Sha1Base64(const QString &text);
+    QString sha1ENC(const QString &Input) const;
+    // The certificate carried in the KeyInfo of RootNode's enveloped
+    // signature; nullptr when an element on the way is missing. Throws
+    // CertificateError when the text found is no certificate.
+    std::unique_ptr<TX509Certificate> X509CertOnXml(const xmlNode *RootNode) const;
 
 private:
     struct KeyData
