@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -257,6 +258,51 @@ private Q_SLOTS:
         }
         if (expected < 0 && expected != -1)
             QVERIFY(!soap.XmlError(expected).isEmpty());
+    }
+
+    // Signatures that hold but leave part of the message out are refused.
+    void partialSignature_data()
+    {
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("transforms");
+        const QString enveloped =
+            QStringLiteral("<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>");
+        QTest::newRow("reference to one element") << "#d" << enveloped;
+        QTest::newRow("XPath filter leaves out the document type")
+            << "" << enveloped + "<Transform Algorithm=\"http://www.w3.org/TR/1999/REC-xpath-19991116\">"
+                                 "<XPath>not(ancestor-or-self::TipoDocumento)</XPath></Transform>";
+    }
+
+    void partialSignature()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, transforms);
+        const QString ds = QStringLiteral("http://www.w3.org/2000/09/xmldsig#");
+        const QString tmpl =
+            "<DAE><TipoDocumento>4</TipoDocumento><IdDocumento>211234560018</IdDocumento>"
+            "<CodigoIntercambio>ms</CodigoIntercambio><Datos Id=\"d\">x</Datos>"
+            "<Signature xmlns=\"" + ds + "\"><SignedInfo>"
+            "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+            "<SignatureMethod Algorithm=\"" + ds + "rsa-sha1\"/><Reference URI=\"" + uri + "\"><Transforms>"
+            + transforms + "</Transforms><DigestMethod Algorithm=\"" + ds + "sha1\"/><DigestValue/></Reference>"
+            "</SignedInfo><SignatureValue/><KeyInfo><X509Data><X509Certificate/></X509Data></KeyInfo></Signature></DAE>";
+        QVERIFY(test::TestPki::writeFile(m_dir.filePath("tmpl.xml"), tmpl.toUtf8()));
+        QVERIFY(test::TestPki::writeFile(m_dir.filePath("key.pem"), m_declarante.key.pem()));
+        QVERIFY(test::TestPki::writeFile(m_dir.filePath("cert.pem"), m_declarante.pem()));
+        // Signed by an independent signer, which takes the template as given.
+        QProcess xmlsec1;
+        xmlsec1.setProcessChannelMode(QProcess::MergedChannels);
+        xmlsec1.start("xmlsec1", {"--sign", "--id-attr:Id", "Datos", "--privkey-pem",
+                                  m_dir.filePath("key.pem") + "," + m_dir.filePath("cert.pem"), "--output",
+                                  m_dir.filePath("signed.xml"), m_dir.filePath("tmpl.xml")});
+        QVERIFY(xmlsec1.waitForFinished(60000));
+        QVERIFY2(xmlsec1.exitCode() == 0, xmlsec1.readAll().constData());
+        const QString signedText = RemoveXmlDeclaration(QString::fromUtf8(readFile(m_dir.filePath("signed.xml"))));
+        QVERIFY(!signedText.contains(QStringLiteral("<SignatureValue/>")));
+
+        TSoapDNA soap;
+        QString dae;
+        QCOMPARE(soap.GetXmlStatus(base64Of(signedText.trimmed()), dae), TSoapDNA::kFirmaInvalida);
     }
 
     // The answers' exact layout, and every value escaped in them.
