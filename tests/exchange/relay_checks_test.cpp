@@ -10,6 +10,7 @@
 #include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
 #include "support/fixed_clock.h"
+#include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
 
@@ -574,6 +575,24 @@ private Q_SLOTS:
             QCOMPARE(wsdl->requests().first().header("authorization"),
                      "Basic " + QString::fromLatin1((user + ':' + pass).toUtf8().toBase64()));
         }
+    }
+
+    // The account chosen for the transport is not posted to a relay in clear.
+    void accountNotPostedInClear()
+    {
+        test::FakeHttpServer relay;
+        relay.setDefaultAnswer({200, "OK", "text/xml", 0});
+        common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", relay.baseUrl());
+        common::WriteIniSetting("aduana.ini", "CONFIGSOAP", "USER", "relay");
+        common::WriteIniSetting("aduana.ini", "CONFIGSOAP", "PASS", "clave relay");
+        test::ScopedRecordingPresenter presenter;
+        TSoapDNA soap;
+        TSoapCaller caller;
+        caller.WSDLLocation = relay.baseUrl() + "/ws?wsdl";
+        soap.setSoapuserPass(caller, nullptr);
+        QCOMPARE(soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false), QString());
+        QCOMPARE(relay.requests().size(), 0);
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error).size(), 1);
     }
 
 private:
