@@ -180,8 +180,9 @@ QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, co
     const QString pass = common::TrimControls(password);
     const bool withAccount = !user.isEmpty() && !pass.isEmpty();
     const QString server = common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"));
-    // The user agent carries the customs password readable by anyone on the path.
-    if (withAccount && !server.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+    // The user agent carries the customs password readable by anyone on the
+    // path, and so does the account the relay side chose for the transport.
+    if ((withAccount || !pag.UserName.isEmpty()) && !server.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         ResponseStream.clear();
         httpRes = 0;
         common::ShowError(QStringLiteral("El usuario y la clave de Aduana solo se envian por https y el servidor es \"")

@@ -59,6 +59,13 @@ public:
     bool LoadByRUT(const QString &Rut);
     // Base64 of the certificate's DER form; empty when none is loaded.
     QString GetEncodeCert() const;
+    // Loads certificate and private key from a PKCS#12 file; false when the
+    // file is missing, unreadable, or does not open with pass. The key is then
+    // held in memory for the run.
+    bool LoadFromPfx(const QString &filename, const QString &pass);
+    // Loads the certificate from the base64 text of its DER form; throws
+    // CertificateError for a text that is no certificate.
+    bool LoadFromBase64(const QString &encodedCert);
 
     QDateTime ValidFrom() const { return FValidFrom; }
     QDateTime ValidTo() const { return FValidTo; }

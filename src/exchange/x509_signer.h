@@ -116,6 +116,14 @@ public:
     // returns an empty text. Throws common::XmlError when it does not parse.
     QString Canonico(const QString &Source);
 
+    // Base64 of the SHA-1 digest of the text's UTF-16LE code units.
+    static QString Sha1Base64(const QString &text);
+    QString sha1ENC(const QString &Input) const;
+    // The certificate carried in the KeyInfo of RootNode's enveloped
+    // signature; nullptr when an element on the way is missing. Throws
+    // CertificateError when the text found is no certificate.
+    std::unique_ptr<TX509Certificate> X509CertOnXml(const xmlNode *RootNode) const;
+
 private:
     struct KeyData
     {

@@ -35,12 +35,6 @@ QByteArray utf16le(const QString &text)
     return octets;
 }
 
-// SHA-1 of the text's UTF-16LE code units, in one-line base64.
-QString sha1Base64(const QString &text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(utf16le(text), QCryptographicHash::Sha1).toBase64());
-}
-
 QString withoutTabsAndLineBreaks(QString text)
 {
     text.remove(u'\t');
@@ -255,7 +249,7 @@ QString TX509Signer::SignHash(const QString &)
 QString TX509Signer::AddSignedInfo(common::XmlDocPtr &xml, const QString &Url)
 {
     xmlNode *root = requireRoot(xml);
-    const QString digest = sha1Base64(common::XmlEscape(SerializeElement(root)));
+    const QString digest = TX509Signer::Sha1Base64(common::XmlEscape(SerializeElement(root)));
     appendSignedInfo(root, Url, digest);
     return SerializeElement(root);
 }
@@ -263,14 +257,14 @@ QString TX509Signer::AddSignedInfo(common::XmlDocPtr &xml, const QString &Url)
 QString TX509Signer::AddSignedInfoDAE(common::XmlDocPtr &xml)
 {
     xmlNode *root = requireRoot(xml);
-    const QString digest = sha1Base64(common::TrimControls(detail::documentText(xml.get())));
+    const QString digest = TX509Signer::Sha1Base64(common::TrimControls(detail::documentText(xml.get())));
     appendSignedInfo(root, QString(), digest);
     return detail::documentText(xml.get());
 }
 
 QString TX509Signer::HashNode(const xmlNode *node)
 {
-    return sha1Base64(SerializeElementCompact(node));
+    return TX509Signer::Sha1Base64(SerializeElementCompact(node));
 }
 
 QString TX509Signer::create_ENV_DGI(const QString &source, const QString &action, const QString &xmlns)
@@ -329,7 +323,7 @@ QString TX509Signer::MemoryStreamToString(const QByteArray *M)
 
 QString TX509Signer::Sha1Body(const QByteArray &Request)
 {
-    return sha1Base64(MemoryStreamToString(&Request));
+    return TX509Signer::Sha1Base64(MemoryStreamToString(&Request));
 }
 
 QString TX509Signer::get_Issuer_Info_node() const
@@ -400,6 +394,12 @@ QString TX509Signer::Firmador_extermo(int id_Firmador, const QString &addr, cons
                             .toStdString());
     detail::requireSignedDocument(answer, id_Firmador);
     return answer;
+}
+
+// SHA-1 of the text's UTF-16LE code units, in one-line base64.
+QString TX509Signer::Sha1Base64(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(utf16le(text), QCryptographicHash::Sha1).toBase64());
 }
 
 } // namespace norva::exchange
