@@ -311,6 +311,21 @@ private Q_SLOTS:
         QTest::newRow("error and 2599 in one response")
             << 0 << Resps{{"S", "2599", "Con aviso", "Ver", "4711"}} << d(Desenlace::Numerado) << textoNumerada
             << 4711 << 3 << "A" << false << QStringList();
+        QTest::newRow("error and 3225 in one response")
+            << 55 << Resps{{"S", "3225", "Con aviso", "Ver", "-"}} << d(Desenlace::Modificado) << "Modificado OK" << 55
+            << 3 << "" << false << QStringList{QStringLiteral("3225|Con aviso|Ver|S")};
+        QTest::newRow("error and 2598 in one response")
+            << 55 << Resps{{"S", "2598", "Con aviso", "Ver", "-"}} << d(Desenlace::Eliminado) << "Eliminado OK" << 0
+            << 0 << "A" << false << QStringList{QStringLiteral("2598|Con aviso|Ver|S")};
+        QTest::newRow("error then 2598") << 55 << Resps{error, eliminada} << d(Desenlace::Eliminado) << "Eliminado OK"
+                                         << 0 << 0 << "A" << false << unError;
+        QTest::newRow("3225 then error") << 55 << Resps{modificada, error} << d(Desenlace::ConError) << textoError
+                                         << 55 << 4 << "" << false << unError;
+        QTest::newRow("DD13 then error") << 0 << Resps{dd13, error} << d(Desenlace::ConError) << textoError << 0 << 4
+                                         << "A" << true << unError;
+        QTest::newRow("DD13, error, 2599 and 3225 in one answer")
+            << 0 << Resps{dd13, error, numerada, modificada} << d(Desenlace::Modificado) << "Modificado OK" << 4711
+            << 3 << "" << false << unError;
         for (const char *malo : {"-", "", "0", "-5", "12.5", "abc", "99999999999"}) {
             QTest::newRow(qPrintable(QStringLiteral("2599 without a usable NRO_DS \"%1\"").arg(malo)))
                 << 0 << Resps{{"A", "2599", "Numerada", "", QString::fromLatin1(malo)}} << d(Desenlace::ConError)
