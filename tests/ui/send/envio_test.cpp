@@ -479,6 +479,25 @@ private Q_SLOTS:
                 != valor(primero, QStringLiteral("NRO_ENVIO")));
     }
 
+    // A DS deleted at customs after a modification is new again: its next
+    // send is a whole addition, goods included, with no modification type.
+    void eliminadaSeReenviaComoNueva()
+    {
+        const int id = guardo({QStringLiteral("OP-1"), 55, 0, QStringLiteral("B")});
+        test::exec(db(), QStringLiteral("update ds000001 set tipomodificacion='M' where id=%1").arg(id));
+        m_relay->enqueue(xml(respuesta({{"A", "2598", "Eliminada", "", "-"}})));
+        QVERIFY(envio({QStringLiteral("OP-1")}));
+        QCOMPARE(cargo(id)->tipomodificacion, QString());
+
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "56"}})));
+        QVERIFY(envio({QStringLiteral("OP-1")}));
+        const QString mensaje = m_relay->requests().at(1).text();
+        QCOMPARE(valor(mensaje, QStringLiteral("TIPO_REGISTRO")), QStringLiteral("A"));
+        QVERIFY2(!mensaje.contains(QLatin1String("<TIPO_MODIFICACION>")), qPrintable(mensaje));
+        QVERIFY2(mensaje.contains(QLatin1String("<LINEA>")), qPrintable(mensaje));
+        QCOMPARE(cargo(id)->ds, 56);
+    }
+
     // An empty certificate name finds no certificate, even one without common name.
     void certificadoSinNombre()
     {

@@ -396,6 +396,20 @@ private:
         QCOMPARE(fila(QStringLiteral("ds, estado, tporgc, idtransaccion")), QStringLiteral("0|0|A|"));
     }
 
+    // Back to new, the DS goes out again as a whole new declaration and is numbered anew.
+    void reenvio(QMainWindow &principal)
+    {
+        m_relay->enqueue(test::ScriptedAnswer{200, respuesta("2599", QString::number(kNroDs + 1)), "text/xml", 0});
+        envio(principal, QStringLiteral("Numerado OK -  Nro DNA: %1").arg(kNroDs + 1));
+        if (QTest::currentTestFailed())
+            return;
+        const QString m = recibido(4).text();
+        QCOMPARE(valor(m, QStringLiteral("TIPO_REGISTRO")), QStringLiteral("A"));
+        QVERIFY2(!m.contains(QLatin1String("<TIPO_MODIFICACION>")), qPrintable(m));
+        QCOMPARE(valor(m, QStringLiteral("MERCADERIA")), QStringLiteral("CAJAS DE VINO TINTO"));
+        QCOMPARE(fila(QStringLiteral("ds, estado")), QStringLiteral("%1|3").arg(kNroDs + 1));
+    }
+
     // The whole walk in the program's message loop, step after step while each passes.
     void camino(QMainWindow &principal)
     {
@@ -411,6 +425,7 @@ private:
             [this](QMainWindow &p) { configuro(p); },   [this](QMainWindow &p) { agregoTransportista(p); },
             [this](QMainWindow &p) { ingresoDs(p); },   [this](QMainWindow &p) { alta(p); },
             [this](QMainWindow &p) { modifico(p); },    [this](QMainWindow &p) { elimino(p); },
+            [this](QMainWindow &p) { reenvio(p); },
         };
         for (const auto &paso : pasos) {
             paso(principal);
@@ -480,7 +495,7 @@ private Q_SLOTS:
         QCOMPARE(script().shown(),
                  (QStringList{"Tconfiguracion", "abro_certificado", "Tnuevo_transp", "TDS", "Tds_frmlinea",
                               "Tds_formmanif", "Tdsenviows", "Tdsleer_oper", "TDS", "Tdsenviows", "Tdsleer_oper",
-                              "Tdsenviows"}));
+                              "Tdsenviows", "Tdsenviows"}));
         QCOMPARE(script().pending(), 0);
         m_script.reset();
         m_mensajes.reset();
