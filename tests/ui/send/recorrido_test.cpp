@@ -497,6 +497,8 @@ private Q_SLOTS:
                               "Tds_formmanif", "Tdsenviows", "Tdsleer_oper", "TDS", "Tdsenviows", "Tdsleer_oper",
                               "Tdsenviows", "Tdsenviows"}));
         QCOMPARE(script().pending(), 0);
+        // The pass phrase was asked once to import and once to sign, for all four sends.
+        QCOMPARE((*m_prompt)->asked, (QStringList{QFileInfo(m_p12).fileName(), kCertificado}));
         m_script.reset();
         m_mensajes.reset();
         m_prompt.reset();
