@@ -29,7 +29,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 using norva::test::control;
 using norva::test::elijo;
