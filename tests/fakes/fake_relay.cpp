@@ -58,4 +58,28 @@ RelayRequest FakeRelay::examine(const RecordedRequest &request, const QString &c
     return relay;
 }
 
+QStringList FakeRelay::refusals(const RelayRequest &request, const QString &tipo, const QString &path) const
+{
+    QStringList refused;
+    if (request.path != path)
+        refused << QStringLiteral("path %1 instead of %2").arg(request.path, path);
+    if (!request.header(QStringLiteral("Content-Type")).startsWith(QLatin1String("multipart/form-data")))
+        refused << QStringLiteral("no web form: %1").arg(request.header(QStringLiteral("Content-Type")));
+    const QMap<QString, QString> fields{{QStringLiteral("upload"), QStringLiteral("Upload")}};
+    if (request.fields != fields)
+        refused << QStringLiteral("form fields %1").arg(QStringList(request.fields.keys()).join(u','));
+    if (request.fileField != QLatin1String("upload=Upload"))
+        refused << QStringLiteral("file part named \"%1\"").arg(request.fileField);
+    if (request.fileName != tipo + QStringLiteral(".xml"))
+        refused << QStringLiteral("file \"%1\" for type %2").arg(request.fileName, tipo);
+    if (!request.signatureValid)
+        refused << QStringLiteral("signature: %1").arg(request.signatureDetail);
+    // The independent verifier reads the octets as the ISO-8859-1 they are.
+    const SignatureCheck command = verifyTextWithXmlsec1(
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n" + request.message, m_caPemFile);
+    if (!command.valid)
+        refused << QStringLiteral("xmlsec1: %1").arg(command.detail);
+    return refused;
+}
+
 } // namespace norva::test

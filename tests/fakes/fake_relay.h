@@ -5,6 +5,7 @@
 #include <common/zip/zip_buffer.h>
 
 #include <QMap>
+#include <QStringList>
 
 namespace norva::test {
 
@@ -42,6 +43,13 @@ public:
     QString baseUrl() const { return m_server.baseUrl(); }
     void enqueue(const ScriptedAnswer &answer) { m_server.enqueue(answer); }
     QList<RelayRequest> requests() const;
+
+    // What the relay refuses in a post of message type tipo ("MS") that belongs
+    // at path: another path, a body that is no web form, a form other than the
+    // "upload" field and the file part "<tipo>.xml", and a message whose
+    // signature fails the in-process check or the xmlsec1 command. Empty when
+    // the relay takes the post.
+    QStringList refusals(const RelayRequest &request, const QString &tipo, const QString &path) const;
 
 private:
     static RelayRequest examine(const RecordedRequest &request, const QString &caPemFile);

@@ -125,6 +125,9 @@ Aplicacion aplico_respuestas(model::ds_cabezal &ds, model::dss_errores &errores,
             ds.estado = 0;
             ds.SetTipoReg(QStringLiteral("A"));
             ds.idtransaccion.clear();
+            // A new DS has no modification type: kept, it would send the
+            // next addition as a modification without its goods.
+            ds.tipomodificacion.clear();
             ds.Salvo();
             a = {Desenlace::Eliminado, QStringLiteral("Eliminado OK")};
         }

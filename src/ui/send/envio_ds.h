@@ -73,7 +73,8 @@ struct Aplicacion
 // numbered, "2598" deleted, "3225" modified. The last response that acts
 // gives the result. After a numbering the DS in memory holds what was
 // stored, so a later save of the same answer keeps the number; a "2599"
-// without a positive whole "NRO_DS" numbers nothing.
+// without a positive whole "NRO_DS" numbers nothing; a "2598" leaves a new
+// DS, without the modification type of its numbered life.
 Aplicacion aplico_respuestas(model::ds_cabezal &ds, model::dss_errores &errores,
                              const QList<RespuestaRelay> &respuestas, const QDate &hoy);
 

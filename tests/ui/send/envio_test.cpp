@@ -311,6 +311,21 @@ private Q_SLOTS:
         QTest::newRow("error and 2599 in one response")
             << 0 << Resps{{"S", "2599", "Con aviso", "Ver", "4711"}} << d(Desenlace::Numerado) << textoNumerada
             << 4711 << 3 << "A" << false << QStringList();
+        QTest::newRow("error and 3225 in one response")
+            << 55 << Resps{{"S", "3225", "Con aviso", "Ver", "-"}} << d(Desenlace::Modificado) << "Modificado OK" << 55
+            << 3 << "" << false << QStringList{QStringLiteral("3225|Con aviso|Ver|S")};
+        QTest::newRow("error and 2598 in one response")
+            << 55 << Resps{{"S", "2598", "Con aviso", "Ver", "-"}} << d(Desenlace::Eliminado) << "Eliminado OK" << 0
+            << 0 << "A" << false << QStringList{QStringLiteral("2598|Con aviso|Ver|S")};
+        QTest::newRow("error then 2598") << 55 << Resps{error, eliminada} << d(Desenlace::Eliminado) << "Eliminado OK"
+                                         << 0 << 0 << "A" << false << unError;
+        QTest::newRow("3225 then error") << 55 << Resps{modificada, error} << d(Desenlace::ConError) << textoError
+                                         << 55 << 4 << "" << false << unError;
+        QTest::newRow("DD13 then error") << 0 << Resps{dd13, error} << d(Desenlace::ConError) << textoError << 0 << 4
+                                         << "A" << true << unError;
+        QTest::newRow("DD13, error, 2599 and 3225 in one answer")
+            << 0 << Resps{dd13, error, numerada, modificada} << d(Desenlace::Modificado) << "Modificado OK" << 4711
+            << 3 << "" << false << unError;
         for (const char *malo : {"-", "", "0", "-5", "12.5", "abc", "99999999999"}) {
             QTest::newRow(qPrintable(QStringLiteral("2599 without a usable NRO_DS \"%1\"").arg(malo)))
                 << 0 << Resps{{"A", "2599", "Numerada", "", QString::fromLatin1(malo)}} << d(Desenlace::ConError)
@@ -462,6 +477,25 @@ private Q_SLOTS:
         envio({QStringLiteral("OP-1")});
         QVERIFY(valor(m_relay->requests().at(2).text(), QStringLiteral("NRO_ENVIO"))
                 != valor(primero, QStringLiteral("NRO_ENVIO")));
+    }
+
+    // A DS deleted at customs after a modification is new again: its next
+    // send is a whole addition, goods included, with no modification type.
+    void eliminadaSeReenviaComoNueva()
+    {
+        const int id = guardo({QStringLiteral("OP-1"), 55, 0, QStringLiteral("B")});
+        test::exec(db(), QStringLiteral("update ds000001 set tipomodificacion='M' where id=%1").arg(id));
+        m_relay->enqueue(xml(respuesta({{"A", "2598", "Eliminada", "", "-"}})));
+        QVERIFY(envio({QStringLiteral("OP-1")}));
+        QCOMPARE(cargo(id)->tipomodificacion, QString());
+
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "56"}})));
+        QVERIFY(envio({QStringLiteral("OP-1")}));
+        const QString mensaje = m_relay->requests().at(1).text();
+        QCOMPARE(valor(mensaje, QStringLiteral("TIPO_REGISTRO")), QStringLiteral("A"));
+        QVERIFY2(!mensaje.contains(QLatin1String("<TIPO_MODIFICACION>")), qPrintable(mensaje));
+        QVERIFY2(mensaje.contains(QLatin1String("<LINEA>")), qPrintable(mensaje));
+        QCOMPARE(cargo(id)->ds, 56);
     }
 
     // An empty certificate name finds no certificate, even one without common name.
