@@ -30,11 +30,6 @@ public:
     // taken from the first line of "casilla.dna" in the working folder and stored.
     void cargo_config();
 
-Q_SIGNALS:
-    // "SQL" passed its lock: the SQL tool's download starts from here once the
-    // program has its support downloads.
-    void accesoSqlConcedido();
-
 private:
     void Nueva1Click();
     void Abrir1Click();
@@ -51,6 +46,7 @@ private:
     template<typename Dialogo>
     void dialogo(const QString &descripcion);
     void SQL1Click();
+    void Remoto1Click();
 
     // The browser limited to tipo_oper (empty for all); on OK the chosen DS is
     // loaded into the shared header. False when cancelled or no longer stored.
