@@ -220,7 +220,9 @@ private Q_SLOTS:
         const QByteArray content = "programa de soporte remoto";
         test::FakeHttpServer server(m_certFile, m_keyFile);
         QVERIFY(server.isRunning());
-        server.setDefaultAnswer({status, ::archivo(archivo, "1.exe", content), "application/zip", 0});
+        // Made once: the entries carry the time they were made.
+        const QByteArray respuesta = ::archivo(archivo, "1.exe", content);
+        server.setDefaultAnswer({status, respuesta, "application/zip", 0});
         conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())},
                   {"CLAVEPUBLICA", m_keyPath}});
         if (presente) {
@@ -235,7 +237,7 @@ private Q_SLOTS:
         QCOMPARE(server.requests().size(), descargas);
         if (descargas > 0) {
             QCOMPARE(server.requests().first().path, QStringLiteral("/web/remotos/1.zip"));
-            QCOMPARE(readFile(m_work + "/1.zip"), ::archivo(archivo, "1.exe", content));
+            QCOMPARE(readFile(m_work + "/1.zip"), respuesta);
         }
         QVERIFY(!QFileInfo::exists(m_top->filePath("fuera.txt")));
         QCOMPARE(m_starter->starts.size(), error.isEmpty() ? 1 : 0);
