@@ -22,6 +22,8 @@
 #include "shared_objects.h"
 
 #include <common/presenter.h>
+#include <common/support_downloads.h>
+#include <exchange/detached_signature.h>
 #include <model/catalogs/aduanas.h>
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/config_ds.h>
@@ -193,6 +195,7 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->ToolButton15, &QAction::triggered, this, &TPrincipal::Imprimir1Click);
     connect(ui->Imprimir1, &QAction::triggered, this, &TPrincipal::Imprimir1Click);
     connect(ui->SQL1, &QAction::triggered, this, &TPrincipal::SQL1Click);
+    connect(ui->Remoto1, &QAction::triggered, this, &TPrincipal::Remoto1Click);
     connect(ui->Configuracion1, &QAction::triggered, this, &TPrincipal::Configuracion1Click);
     connect(ui->ToolButton17, &QAction::triggered, this, &TPrincipal::ToolButton17Click);
     connect(ui->ToolButton23, &QAction::triggered, this, &TPrincipal::ToolButton23Click);
@@ -444,8 +447,13 @@ void TPrincipal::SQL1Click()
         if (runModal(candado) != QDialog::Accepted)
             return;
         if (acceso_sql_permitido(candado.usuario(), candado.password()))
-            Q_EMIT accesoSqlConcedido();
+            common::DownloadSqlTool(exchange::verifyDetachedSignature);
     });
+}
+
+void TPrincipal::Remoto1Click()
+{
+    comando(QStringLiteral("Remoto"), [] { common::DownloadRemoteSupport(exchange::verifyDetachedSignature); });
 }
 
 } // namespace norva::ui

@@ -42,11 +42,6 @@ public Q_SLOTS:
     void MensaClick() {}
     void ToolButton3Click() {}
 
-Q_SIGNALS:
-    // "SQL" passed its lock: the SQL tool's download starts from here once the
-    // program has its support downloads.
-    void accesoSqlConcedido();
-
 private:
     void Nueva1Click();
     void Abrir1Click();
@@ -63,6 +58,7 @@ private:
     template<typename Dialogo>
     void dialogo(const QString &descripcion);
     void SQL1Click();
+    void Remoto1Click();
 
     // The browser limited to tipo_oper (empty for all); on OK the chosen DS is
     // loaded into the shared header. False when cancelled or no longer stored.

@@ -1,3 +1,7 @@
+#include "fakes/detached_signer.h"
+#include "fakes/fake_http_server.h"
+#include "fakes/test_pki.h"
+#include "fakes/zip_maker.h"
 #include "model/ds_fixture.h"
 #include "support/modal_script.h"
 #include "support/recording_opener.h"
@@ -7,6 +11,8 @@
 
 #include <common/db/sql_log.h>
 #include <common/desktop_services.h>
+#include <common/http/curl_global.h>
+#include <common/support_downloads.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
 #include <model/catalogs/aduanas.h>
@@ -20,6 +26,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +35,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -63,6 +71,25 @@ struct Base
 };
 
 const QString kNoDisponible = QStringLiteral("No disponible todavia");
+const QString kPreguntaSql =
+    QStringLiteral("Existe una version del SQL en este equipo, ¿Quiere volver a descargarlo?");
+
+bool escriboArchivo(const QString &nombre, const QByteArray &contenido)
+{
+    QFile f(nombre);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(contenido) == contenido.size();
+}
+
+class StarterQueAnota : public norva::common::ProgramStarter
+{
+public:
+    bool start(const QString &program, const QStringList &arguments, const QString &) override
+    {
+        iniciados << program + QLatin1Char('|') + arguments.join(QLatin1Char(' '));
+        return true;
+    }
+    QStringList iniciados;
+};
 
 // A menu as lines "title/entry=action" ("-" for a separator), submenus inside.
 QStringList recorro(const QMenu *menu, const QString &camino)
@@ -141,8 +168,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QFile::remove(QStringLiteral("casilla.dna"));
-        QFile::remove(QStringLiteral("NORVA.ini"));
+        for (const char *f : {"casilla.dna", "NORVA.ini", "sql.exe", "sql.exe.sig", "1.exe", "1.exe.sig", "1.zip"})
+            QFile::remove(QString::fromLatin1(f));
     }
 
     void showsOverTheObjectsItIsGiven()
@@ -251,10 +278,9 @@ private Q_SLOTS:
         for (const char *n : {"btnAutos", "btnChoferes", "ToolButton15", "Imprimir1", "Nueva1", "Abrir1",
                               "Eliminar3", "SQL1", "Nuevo1", "Modificar1", "Eliminar1", "Nuevo2", "Listar1",
                               "Nuevo3", "Configuracion1", "Acercade2", "ToolButton17", "ToolButton19",
-                              "ToolButton21", "ActualizarEstadosdelaDST1", "ToolButton23", "ToolButton26"})
+                              "ToolButton21", "ActualizarEstadosdelaDST1", "ToolButton23", "ToolButton26",
+                              "Remoto1"})
             QTest::newRow(n) << QString::fromLatin1(n) << true;
-        for (const char *n : {"Remoto1"})
-            QTest::newRow(n) << QString::fromLatin1(n) << false;
     }
 
     // A command whose dialog does not exist yet is there, disabled, and says why.
@@ -747,9 +773,10 @@ private Q_SLOTS:
         QFETCH(int, tecla);
         QFETCH(bool, abre);
         configuroCuenta(usuarioBase, passwordBase);
+        // The SQL tool is there: past the lock, its command asks first.
+        QVERIFY(escriboArchivo(QStringLiteral("sql.exe"), "herramienta"));
         norva::common::clearSqlLog();
         TPrincipal principal(m_base->objetos());
-        QSignalSpy concedido(&principal, &TPrincipal::accesoSqlConcedido);
         norva::test::ScopedRecordingPresenter recorder;
         norva::test::ScopedModalScript script;
         script->then([&](QDialog &d) {
@@ -762,12 +789,74 @@ private Q_SLOTS:
         accion(principal, QStringLiteral("SQL1"))->trigger();
 
         QCOMPARE(script->shown(), QStringList{QStringLiteral("TformValidarUsuario")});
-        QCOMPARE(concedido.count(), abre ? 1 : 0);
-        QVERIFY(recorder->calls().isEmpty());
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Confirm), abre ? QStringList{kPreguntaSql} : QStringList());
+        if (!abre)
+            QVERIFY(recorder->calls().isEmpty());
         if (!password.isEmpty()) {
             QVERIFY(!norva::common::sqlLog().join(QLatin1Char('\n')).contains(password));
             QVERIFY(!registro().contains(password));
         }
+    }
+
+    void remoteCommand_data()
+    {
+        QTest::addColumn<QString>("firma"); // good, other key, none
+        QTest::addColumn<bool>("clave");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("good signature") << "good" << true << QString();
+        QTest::newRow("signed with another key") << "other" << true << "No se inicia 1.exe: su firma no es valida";
+        QTest::newRow("unsigned") << "none" << true << "No se inicia 1.exe: no tiene firma (1.exe.sig)";
+        QTest::newRow("no key configured") << "good" << false
+                                           << "No se inicia 1.exe: no hay clave publica configurada para verificar "
+                                              "su firma (CLAVEPUBLICA en CONEXION)";
+    }
+
+    // "Remoto" downloads the program, checks its signature with OpenSSL
+    // against the configured key and starts it with no arguments.
+    void remoteCommand()
+    {
+        QFETCH(QString, firma);
+        QFETCH(bool, clave);
+        QFETCH(QString, error);
+        const norva::common::CurlGlobal curl;
+        norva::test::TestPki pki;
+        norva::test::CertSpec spec;
+        spec.subject = {{"CN", "Firma de programas"}};
+        spec.newKey = true;
+        const norva::test::TestCertificate firmante = pki.issue(spec);
+        const norva::test::TestCertificate otro = pki.issue(spec);
+        QTemporaryDir fuera;
+        const QString archivoClave = fuera.filePath(QStringLiteral("soporte.pem"));
+        QVERIFY(norva::test::TestPki::writeFile(archivoClave, norva::test::publicKeyPem(firmante.key)));
+
+        const QByteArray programa = "programa de soporte remoto";
+        QList<norva::test::ZipItem> items{{"1.exe", programa, 0100755}};
+        if (firma != QLatin1String("none"))
+            items.append({"1.exe.sig",
+                          norva::test::signDetached(firma == QLatin1String("good") ? firmante.key : otro.key, programa)});
+        norva::test::FakeHttpServer server;
+        server.setDefaultAnswer({200, norva::test::makeZip(items), QStringLiteral("application/zip"), 0});
+        QFile ini(QStringLiteral("NORVA.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(QStringLiteral("[CONEXION]\nSERVIDOR=%1\n").arg(server.baseUrl()).toUtf8());
+        if (clave)
+            ini.write(QStringLiteral("CLAVEPUBLICA=%1\n").arg(archivoClave).toUtf8());
+        ini.close();
+        for (const char *valor : {"SERVIDOR", "CLAVEPUBLICA"})
+            norva::common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QString::fromLatin1(valor), QString());
+
+        auto starter = std::make_shared<StarterQueAnota>();
+        const auto anterior = norva::common::setProgramStarter(starter);
+        norva::test::ScopedRecordingPresenter recorder;
+        TPrincipal principal(m_base->objetos());
+        accion(principal, QStringLiteral("Remoto1"))->trigger();
+        norva::common::setProgramStarter(anterior);
+
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
+        QCOMPARE(starter->iniciados,
+                 error.isEmpty() ? QStringList{QDir::currentPath() + QStringLiteral("/1.exe|")} : QStringList());
     }
 
     void lockDialogForm()

@@ -12,7 +12,7 @@ namespace norva::common {
 
 namespace {
 
-QString &trustedRootsFile()
+QString &rootsFile()
 {
     static QString file;
     return file;
@@ -63,7 +63,7 @@ int settingOrDefault(RegistryStore &store, const QString &key, const QString &na
 
 void setTrustedRootsFile(const QString &pemFile)
 {
-    trustedRootsFile() = pemFile;
+    rootsFile() = pemFile;
 }
 
 THttpsClient::THttpsClient()
@@ -75,19 +75,36 @@ THttpsClient::THttpsClient()
 
 THttpsClient::~THttpsClient() = default;
 
-void THttpsClient::readLimits()
+namespace detail {
+
+QString trustedRootsFile()
 {
+    return rootsFile();
+}
+
+TransferLimits readTransferLimits()
+{
+    TransferLimits limits;
     try {
         RegistryStore store;
         const QString key = QStringLiteral("Software\\Tramacorp\\") + programName();
-        m_connectTimeout = settingOrDefault(store, key, kConnectTimeoutValue.toString(), kDefaultConnectTimeout);
-        m_timeout = settingOrDefault(store, key, kTimeoutValue.toString(), kDefaultTimeout);
-        m_maxAnswer = settingOrDefault(store, key, kMaxAnswerValue.toString(), kDefaultMaxAnswer);
+        limits.connectTimeout = settingOrDefault(store, key, kConnectTimeoutValue.toString(), kDefaultConnectTimeout);
+        limits.timeout = settingOrDefault(store, key, kTimeoutValue.toString(), kDefaultTimeout);
+        limits.maxAnswer = settingOrDefault(store, key, kMaxAnswerValue.toString(), kDefaultMaxAnswer);
     } catch (const RegistryError &) {
-        m_connectTimeout = kDefaultConnectTimeout;
-        m_timeout = kDefaultTimeout;
-        m_maxAnswer = kDefaultMaxAnswer;
+        limits = TransferLimits();
     }
+    return limits;
+}
+
+} // namespace detail
+
+void THttpsClient::readLimits()
+{
+    const detail::TransferLimits limits = detail::readTransferLimits();
+    m_connectTimeout = limits.connectTimeout;
+    m_timeout = limits.timeout;
+    m_maxAnswer = limits.maxAnswer;
 }
 
 void THttpsClient::seteo_proxy()
@@ -158,8 +175,8 @@ void THttpsClient::prepare(Method method, const QString &url, bool isForm)
     curl.setBodyLimit(m_maxAnswer);
     curl.set(CURLOPT_SSL_VERIFYPEER, 1L);
     curl.set(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!trustedRootsFile().isEmpty()) {
-        curl.set(CURLOPT_CAINFO, trustedRootsFile().toLocal8Bit().constData());
+    if (!rootsFile().isEmpty()) {
+        curl.set(CURLOPT_CAINFO, rootsFile().toLocal8Bit().constData());
         curl.set(CURLOPT_CAPATH, static_cast<const char *>(nullptr));
     }
 

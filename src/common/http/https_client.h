@@ -41,6 +41,19 @@ inline constexpr int kDefaultTimeout = 300;
 inline constexpr QStringView kMaxAnswerValue = u"HTTPMAXANSWER";
 inline constexpr int kDefaultMaxAnswer = 64 * 1024 * 1024;
 
+namespace detail {
+// The limits above as the settings give them, shared by every transfer.
+struct TransferLimits
+{
+    int connectTimeout = kDefaultConnectTimeout;
+    int timeout = kDefaultTimeout;
+    int maxAnswer = kDefaultMaxAnswer;
+};
+TransferLimits readTransferLimits();
+// The file of setTrustedRootsFile; empty for the system's roots.
+QString trustedRootsFile();
+} // namespace detail
+
 // Replaces the system's trusted roots by the certificates of one PEM file;
 // empty goes back to the system's roots. For tests with a CA of their own.
 void setTrustedRootsFile(const QString &pemFile);

@@ -1,0 +1,146 @@
+#include "ftps_client.h"
+
+#include "curl_easy.h"
+#include "https_client.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace norva::common {
+
+namespace {
+
+struct FileTarget
+{
+    int fd = -1;
+    int error = 0;
+};
+
+size_t writeToFile(char *data, size_t size, size_t count, void *target)
+{
+    auto *file = static_cast<FileTarget *>(target);
+    size_t left = size * count;
+    while (left > 0) {
+        const ssize_t n = ::write(file->fd, data, left);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            file->error = errno;
+            return 0; // short: curl ends the transfer
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    return size * count;
+}
+
+QString encodedPath(const QString &path)
+{
+    QStringList parts;
+    for (const QString &part : path.split(u'/', Qt::SkipEmptyParts))
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(part));
+    return parts.join(u'/');
+}
+
+} // namespace
+
+TFtpsClient::TFtpsClient()
+    : m_curl(std::make_unique<detail::CurlEasy>())
+{
+}
+
+TFtpsClient::~TFtpsClient() = default;
+
+void TFtpsClient::prepare(const QString &path)
+{
+    detail::CurlEasy &curl = *m_curl;
+    curl.reset();
+    const detail::TransferLimits limits = detail::readTransferLimits();
+    curl.set(CURLOPT_URL, (m_base + path).toUtf8().constData());
+    curl.set(CURLOPT_PROTOCOLS_STR, "ftp");
+    curl.set(CURLOPT_NOSIGNAL, 1L);
+    curl.set(CURLOPT_CONNECTTIMEOUT, long(limits.connectTimeout));
+    curl.set(CURLOPT_TIMEOUT, long(limits.timeout));
+    curl.set(CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    curl.set(CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.set(CURLOPT_SSL_VERIFYHOST, 2L);
+    const QString roots = detail::trustedRootsFile();
+    if (!roots.isEmpty()) {
+        curl.set(CURLOPT_CAINFO, roots.toLocal8Bit().constData());
+        curl.set(CURLOPT_CAPATH, static_cast<const char *>(nullptr));
+    }
+    curl.set(CURLOPT_PROXY, "");
+    curl.set(CURLOPT_USERNAME, m_user.toUtf8().constData());
+    curl.set(CURLOPT_PASSWORD, m_password.toUtf8().constData());
+}
+
+void TFtpsClient::Connect(const QString &host, const QString &user, const QString &password)
+{
+    Disconnect();
+    // Only a host and a port: nothing in the setting may add a path, a user or options.
+    const QUrl url(QStringLiteral("ftp://") + host.trimmed() + u'/', QUrl::StrictMode);
+    if (host.trimmed().isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()
+        || url.path() != QLatin1String("/") || url.hasQuery() || url.hasFragment())
+        throw HttpError("the file server's name is not valid: \"" + host.toStdString() + '"');
+    m_base = url.toString(QUrl::RemovePath | QUrl::FullyEncoded);
+    m_user = user;
+    m_password = password;
+    m_folder.clear();
+
+    // Logs in (over TLS) and stops there.
+    prepare(QStringLiteral("/"));
+    m_curl->set(CURLOPT_NOBODY, 1L);
+    const CURLcode code = m_curl->perform();
+    if (code != CURLE_OK) {
+        const QByteArray why = m_curl->errorText(code);
+        Disconnect();
+        throw HttpError(why.toStdString());
+    }
+    m_connected = true;
+}
+
+void TFtpsClient::ChangeDir(const QString &folder)
+{
+    m_folder = encodedPath(folder);
+}
+
+void TFtpsClient::Get(const QString &remoteName, const QString &localFile)
+{
+    if (!m_connected)
+        throw HttpError("not connected to the file server");
+    const QString name = encodedPath(remoteName);
+    prepare(u'/' + (m_folder.isEmpty() ? name : m_folder + u'/' + name));
+
+    FileTarget target;
+    target.fd = ::open(QFile::encodeName(localFile).constData(),
+                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (target.fd < 0)
+        throw HttpError("writing " + localFile.toStdString() + ": " + std::strerror(errno));
+    m_curl->set(CURLOPT_WRITEFUNCTION, &writeToFile);
+    m_curl->set(CURLOPT_WRITEDATA, static_cast<void *>(&target));
+    const CURLcode code = m_curl->perform();
+    ::close(target.fd);
+    if (target.error != 0)
+        throw HttpError("writing " + localFile.toStdString() + ": " + std::strerror(target.error));
+    if (code != CURLE_OK)
+        throw HttpError(m_curl->errorText(code).toStdString());
+}
+
+void TFtpsClient::Disconnect()
+{
+    // A new handle: the old one says goodbye to the server and closes its connections.
+    if (m_connected || !m_base.isEmpty())
+        m_curl = std::make_unique<detail::CurlEasy>();
+    m_connected = false;
+    m_base.clear();
+    m_user.clear();
+    m_password.clear();
+}
+
+} // namespace norva::common

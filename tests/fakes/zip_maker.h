@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace norva::test {
+
+struct ZipItem
+{
+    QString name;          // taken as written: "../x", "/etc/x", "sub/" for a folder
+    QByteArray content;    // a link's target for a link
+    unsigned unixMode = 0; // with the type bits (0100755, 0120777); 0 = made on MS-DOS
+    bool stored = false;   // not compressed, so a test can find and damage the octets
+};
+
+// An archive of the items in order, built in memory.
+QByteArray makeZip(const QList<ZipItem> &items);
+
+} // namespace norva::test
