@@ -9,7 +9,13 @@
 
 #include <QString>
 
+namespace norva::common {
+class THttpsClient;
+}
+
 namespace norva::exchange::detail {
+
+class XmlSecErrorScope;
 
 // xmlsec's layout settings are process-wide: no line feeds between the
 // template's tags and no breaks in base64 while one signature is made.
@@ -41,6 +47,12 @@ void layoutSignature(xmlNode *element);
 // What an external service returned must be an XML document carrying a
 // signature; throws SignError otherwise.
 void requireSignedDocument(const QString &text, int id);
+
+// Throws SignError unless signing service 3 at addr answered status 200.
+void requireServiceStatus(const common::THttpsClient &client, const QString &addr);
+
+// Fills the signature template with key (taken over); throws SignError.
+void signTemplate(xmlNode *signature, XmlSecKeyPtr key, const XmlSecErrorScope &errors);
 
 // The document's text as its own encoding writes it, declaration included.
 QString documentText(xmlDoc *doc);

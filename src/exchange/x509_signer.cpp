@@ -217,13 +217,7 @@ QString signThroughFormService(const QString &addr, const QString &text)
     const QByteArray body = formUrlEncoded(reduced).toBase64();
     common::THttpsClient client;
     const QString answer = client.Post(addr, QStringList{QString::fromLatin1(body)});
-    if (client.httpRes != 200)
-        throw SignError(QStringLiteral("signing service 3 at %1 answered status %2 %3")
-                            .arg(addr)
-                            .arg(client.httpRes)
-                            .arg(client.errorText())
-                            .trimmed()
-                            .toStdString());
+    detail::requireServiceStatus(client, addr);
     return answer;
 }
 
@@ -340,6 +334,27 @@ QString documentText(xmlDoc *doc)
     return decoder.isValid() ? QString(decoder(bytes)) : QString::fromUtf8(bytes);
 }
 
+void requireServiceStatus(const common::THttpsClient &client, const QString &addr)
+{
+    if (client.httpRes != 200)
+        throw SignError(QStringLiteral("signing service 3 at %1 answered status %2 %3")
+                            .arg(addr)
+                            .arg(client.httpRes)
+                            .arg(client.errorText())
+                            .trimmed()
+                            .toStdString());
+}
+
+void signTemplate(xmlNode *signature, XmlSecKeyPtr key, const XmlSecErrorScope &errors)
+{
+    XmlSecDSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
+    if (!ctx)
+        throw SignError(errors.describe("making the signature context"));
+    ctx->signKey = key.release();
+    if (xmlSecDSigCtxSign(ctx.get(), signature) < 0)
+        throw SignError(errors.describe("signing"));
+}
+
 } // namespace detail
 
 QString RemoveXmlDeclaration(const QString &text)
@@ -397,12 +412,7 @@ xmlNode *TX509Signer::appendSignature(xmlDoc *doc, xmlNode *parent)
         if (!x509Data || (X509KeyData->x509Certificate && !xmlSecTmplX509DataAddCertificate(x509Data)))
             throw SignError(errors.describe("building the key information"));
 
-        XmlSecDSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
-        if (!ctx)
-            throw SignError(errors.describe("making the signature context"));
-        ctx->signKey = key.release();
-        if (xmlSecDSigCtxSign(ctx.get(), signature) < 0)
-            throw SignError(errors.describe("signing"));
+        detail::signTemplate(signature, std::move(key), errors);
         if (X509KeyData->issuerSerial)
             addIssuerSerial(signature, certificate.x509());
         takeBack.dismiss();

@@ -385,13 +385,7 @@ QString TX509Signer::Firmador_extermo(int id_Firmador, const QString &addr, cons
     const QString name = filename.isEmpty() ? QStringLiteral("File") : filename;
     common::THttpsClient client;
     const QString answer = client.PostFile(addr, Ms, name);
-    if (client.httpRes != 200)
-        throw SignError(QStringLiteral("signing service 3 at %1 answered status %2 %3")
-                            .arg(addr)
-                            .arg(client.httpRes)
-                            .arg(client.errorText())
-                            .trimmed()
-                            .toStdString());
+    detail::requireServiceStatus(client, addr);
     detail::requireSignedDocument(answer, id_Firmador);
     return answer;
 }

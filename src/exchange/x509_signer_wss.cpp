@@ -180,12 +180,7 @@ QString TX509Signer::SignSoap(common::XmlDocPtr &xml)
     xmlNewProp(tokenLink, BAD_CAST "URI", BAD_CAST "#X509Token");
     xmlNewProp(tokenLink, BAD_CAST "ValueType", kX509v3);
 
-    XmlSecDSigCtxPtr ctx(xmlSecDSigCtxCreate(nullptr));
-    if (!ctx)
-        throw SignError(errors.describe("making the signature context"));
-    ctx->signKey = key.release();
-    if (xmlSecDSigCtxSign(ctx.get(), signature) < 0)
-        throw SignError(errors.describe("signing"));
+    detail::signTemplate(signature, std::move(key), errors);
 
     xmlChar *dumped = nullptr;
     const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_1, nullptr, 1, &dumped);

@@ -150,6 +150,13 @@ int TfrmAsoDstManif::ordenElegido() const
     return item && item->isSelected() ? ui->asociaciones->indexOfTopLevelItem(item) + 1 : 0;
 }
 
+model::ds_asociacion_dst *TfrmAsoDstManif::asociacionElegida() const
+{
+    const int linea = lineaElegida();
+    const int orden = ordenElegido();
+    return linea && orden ? m_objetos.ds_cabezal->asociaciones_dst.getAso(linea, orden) : nullptr;
+}
+
 void TfrmAsoDstManif::listo_lineas()
 {
     const int elegida = lineaElegida();
@@ -192,10 +199,7 @@ void TfrmAsoDstManif::Agregar1Click()
 
 void TfrmAsoDstManif::Modificar1Click()
 {
-    const int linea = lineaElegida();
-    const int orden = ordenElegido();
-    model::ds_asociacion_dst *a =
-        linea && orden ? m_objetos.ds_cabezal->asociaciones_dst.getAso(linea, orden) : nullptr;
+    model::ds_asociacion_dst *a = asociacionElegida();
     if (!a)
         return;
     Tfrmdetalle_aso_dst d(m_objetos, this);
@@ -210,10 +214,8 @@ void TfrmAsoDstManif::Modificar1Click()
 
 void TfrmAsoDstManif::Eliminar1Click()
 {
-    const int linea = lineaElegida();
-    const int orden = ordenElegido();
     model::ds_asociaciones_dst &asos = m_objetos.ds_cabezal->asociaciones_dst;
-    model::ds_asociacion_dst *a = linea && orden ? asos.getAso(linea, orden) : nullptr;
+    model::ds_asociacion_dst *a = asociacionElegida();
     if (!a)
         return;
     // A registered association stays until customs cancels it.
@@ -226,10 +228,7 @@ void TfrmAsoDstManif::Eliminar1Click()
 
 void TfrmAsoDstManif::Numerada1Click()
 {
-    const int linea = lineaElegida();
-    const int orden = ordenElegido();
-    model::ds_asociacion_dst *a =
-        linea && orden ? m_objetos.ds_cabezal->asociaciones_dst.getAso(linea, orden) : nullptr;
+    model::ds_asociacion_dst *a = asociacionElegida();
     if (!a)
         return;
     a->numerado = true;
@@ -240,10 +239,7 @@ void TfrmAsoDstManif::Numerada1Click()
 
 void TfrmAsoDstManif::NoNumerada1Click()
 {
-    const int linea = lineaElegida();
-    const int orden = ordenElegido();
-    model::ds_asociacion_dst *a =
-        linea && orden ? m_objetos.ds_cabezal->asociaciones_dst.getAso(linea, orden) : nullptr;
+    model::ds_asociacion_dst *a = asociacionElegida();
     if (!a)
         return;
     a->numerado = false;

@@ -2,6 +2,8 @@
 
 #include "dst_aso_checks.h"
 
+#include <model/ds_asociaciones_dst.h>
+
 #include <QDialog>
 
 #include <memory>
@@ -57,6 +59,8 @@ private:
     // The selected DST line from 1, and the selected association's order; 0 when none.
     int lineaElegida() const;
     int ordenElegido() const;
+    // The association of the selected row; nullptr when none is selected.
+    model::ds_asociacion_dst *asociacionElegida() const;
     void seleccionoDeposito(int codigo);
 
     ObjetosCompartidos &m_objetos;
