@@ -1,7 +1,11 @@
 #pragma once
 
+#include <common/presenter.h>
+
 #include <QCursor>
 #include <QGuiApplication>
+
+#include <memory>
 
 namespace norva::ui {
 
@@ -30,6 +34,21 @@ public:
 
 private:
     bool m_puesto = false;
+};
+
+// The busy cursor for a flow that shows its own messages as it goes: every
+// message of the flow is shown with the normal cursor, which then turns busy again.
+class EsperaConMensajes
+{
+public:
+    EsperaConMensajes();
+    ~EsperaConMensajes();
+    EsperaConMensajes(const EsperaConMensajes &) = delete;
+    EsperaConMensajes &operator=(const EsperaConMensajes &) = delete;
+
+private:
+    CursorEspera m_cursor;
+    std::shared_ptr<common::MessagePresenter> m_anterior;
 };
 
 } // namespace norva::ui

@@ -1,5 +1,7 @@
 #include "principal.h"
 
+#include "cursor_espera.h"
+
 #include "ui_principal.h"
 
 #include "browse/ds_formleer.h"
@@ -446,14 +448,19 @@ void TPrincipal::SQL1Click()
         TformValidarUsuario candado(this);
         if (runModal(candado) != QDialog::Accepted)
             return;
-        if (acceso_sql_permitido(candado.usuario(), candado.password()))
+        if (acceso_sql_permitido(candado.usuario(), candado.password())) {
+            const EsperaConMensajes espera;
             common::DownloadSqlTool(exchange::verifyDetachedSignature);
+        }
     });
 }
 
 void TPrincipal::Remoto1Click()
 {
-    comando(QStringLiteral("Remoto"), [] { common::DownloadRemoteSupport(exchange::verifyDetachedSignature); });
+    comando(QStringLiteral("Remoto"), [] {
+        const EsperaConMensajes espera;
+        common::DownloadRemoteSupport(exchange::verifyDetachedSignature);
+    });
 }
 
 } // namespace norva::ui
