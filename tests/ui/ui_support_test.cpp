@@ -5,6 +5,7 @@
 #include <model/catalogs/aduanas.h>
 #include <model/catalogs/deposito.h>
 #include <model/catalogs/tipo_transp.h>
+#include <ui/cursor_espera.h>
 #include <ui/modal_runner.h>
 
 #include <QDialog>
@@ -17,11 +18,59 @@ using namespace norva;
 using norva::test::ModalScript;
 using norva::test::ScopedModalScript;
 
+namespace {
+
+// Notes whether the busy cursor was up when each message was shown.
+class PresentadorQueMiraElCursor : public common::MessagePresenter
+{
+public:
+    void showError(const QString &) override { anoto(); }
+    void showInfo(const QString &) override { anoto(); }
+    bool askConfirm(const QString &) override
+    {
+        anoto();
+        return true;
+    }
+    void showSystemError(const QString &, const QString &, const QString &, const QString &) override { anoto(); }
+
+    QList<bool> ocupadoAlMostrar;
+
+private:
+    void anoto() { ocupadoAlMostrar.append(QGuiApplication::overrideCursor() != nullptr); }
+};
+
+bool cursorOcupado()
+{
+    return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+}
+
+} // namespace
+
 class UiSupportTest : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    // A flow that waits on a remote service keeps the busy cursor, except while
+    // one of its messages waits for the user; the program's presenter comes back after.
+    void esperaConMensajesSueltaElCursorParaCadaMensaje()
+    {
+        auto mira = std::make_shared<PresentadorQueMiraElCursor>();
+        const auto anterior = common::setPresenter(mira);
+        {
+            const ui::EsperaConMensajes espera;
+            QVERIFY(cursorOcupado());
+            common::ShowError(QStringLiteral("uno"));
+            QVERIFY(cursorOcupado());
+            QVERIFY(common::AskConfirm(QStringLiteral("dos")));
+            QVERIFY(cursorOcupado());
+        }
+        QVERIFY(!QGuiApplication::overrideCursor());
+        QCOMPARE(mira->ocupadoAlMostrar, (QList<bool>{false, false}));
+        QCOMPARE(&common::presenter(), mira.get());
+        common::setPresenter(anterior);
+    }
+
     // The seed gives the windows what they select by code: today's offices
     // without the closed and the future one, warehouses per office, transport 6 and 7.
     void seedHoldsWhatTheWindowsSelect()
