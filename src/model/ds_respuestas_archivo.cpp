@@ -114,6 +114,9 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
             numerado = dia_cero();
             estado = 0;
             SetTipoReg(QStringLiteral("A"));
+            // A new DS has no modification type: kept, it would send the next
+            // addition as a modification without its goods.
+            tipomodificacion.clear();
             Salvo();
             filas << fila(numero, QStringLiteral("Eliminado OK"), 0);
         }

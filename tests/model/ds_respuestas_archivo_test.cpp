@@ -230,6 +230,28 @@ private Q_SLOTS:
         QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(otra)), 0);
     }
 
+    // A DS deleted at customs goes back to new without the modification type
+    // of its numbered life, so its next send is a whole addition.
+    void deletedDsLosesItsModificationType()
+    {
+        ScopedFixedClock reloj(ahora);
+        const int id = guardoDs(QStringLiteral("REF-1"), 900, QStringLiteral("B"), 0);
+        {
+            ds_cabezal c(*m_db);
+            QVERIFY(c.Cargo(id));
+            c.tipomodificacion = QStringLiteral("1");
+            c.Salvo();
+        }
+        ds_cabezal c(*m_db);
+        dss_errores errores(*m_db);
+        QList<ListRow> lista;
+        c.proceso_archivo(archivo(respuesta(registroDs(17, "2598", 0, QString())).toUtf8()), errores, lista);
+        ds_cabezal leida(*m_db);
+        QVERIFY(leida.Cargo(id));
+        QCOMPARE(leida.ds, 0);
+        QCOMPARE(leida.tipomodificacion, QString());
+    }
+
     // Several DSs in one file: each gets its outcome, the errors are stored per
     // DS (without the numbered code) and a record of no stored DS is reported.
     void mixedFile()
