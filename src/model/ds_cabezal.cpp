@@ -241,6 +241,16 @@ void ds_cabezal::eliminar()
     tx.commit();
 }
 
+void ds_cabezal::vuelvo_a_nueva()
+{
+    ds = 0;
+    numerado = dia_cero();
+    estado = 0;
+    SetTipoReg(QStringLiteral("A"));
+    // Kept, it would send the next addition as a modification without its goods.
+    tipomodificacion.clear();
+}
+
 void ds_cabezal::SetTipoReg(const QString &Tipo)
 {
     TpoRgC = Tipo;

@@ -80,6 +80,9 @@ public:
     void eliminar();
     // The letter on the header, every line (down to the links) and every container (and seals).
     void SetTipoReg(const QString &Tipo);
+    // Customs deleted the DS: in memory it is new again, to be sent whole
+    // (unnumbered, state 0, record type "A", no modification type). Not saved.
+    void vuelvo_a_nueva();
 
     // Records the customs numbering of DS ID (state 3, send year and number of
     // the loaded header) and clears the record type of its stored lines.

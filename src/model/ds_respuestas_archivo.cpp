@@ -110,13 +110,7 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
                 filas << fila(ref, QStringLiteral("Modificado OK - ") + QString::number(nroDs), 0);
             }
         } else if (nroDs <= 0 && codigo == QLatin1String("2598") && Cargo(id)) {
-            ds = 0;
-            numerado = dia_cero();
-            estado = 0;
-            SetTipoReg(QStringLiteral("A"));
-            // A new DS has no modification type: kept, it would send the next
-            // addition as a modification without its goods.
-            tipomodificacion.clear();
+            vuelvo_a_nueva();
             Salvo();
             filas << fila(numero, QStringLiteral("Eliminado OK"), 0);
         }

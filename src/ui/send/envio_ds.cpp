@@ -120,14 +120,8 @@ Aplicacion aplico_respuestas(model::ds_cabezal &ds, model::dss_errores &errores,
             }
         }
         if (r.Codigo == QLatin1String("2598")) {
-            ds.ds = 0;
-            ds.numerado = model::ds_cabezal::dia_cero();
-            ds.estado = 0;
-            ds.SetTipoReg(QStringLiteral("A"));
+            ds.vuelvo_a_nueva();
             ds.idtransaccion.clear();
-            // A new DS has no modification type: kept, it would send the
-            // next addition as a modification without its goods.
-            ds.tipomodificacion.clear();
             ds.Salvo();
             a = {Desenlace::Eliminado, QStringLiteral("Eliminado OK")};
         }
