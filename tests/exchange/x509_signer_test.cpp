@@ -517,17 +517,7 @@ private:
         return names;
     }
 
-    // Valid for xmlsec in-process and for the xmlsec1 command, against the test CA.
-    bool verified(const QByteArray &document)
-    {
-        const test::SignatureCheck inProcess = test::verifySignature(document, m_caFile);
-        const test::SignatureCheck command = test::verifyTextWithXmlsec1(document, m_caFile);
-        if (!inProcess.valid)
-            qWarning("xmlsec: %s", qPrintable(inProcess.detail));
-        if (!command.valid)
-            qWarning("xmlsec1: %s", qPrintable(command.detail));
-        return inProcess.valid && command.valid;
-    }
+    bool verified(const QByteArray &document) { return test::verifiedBothWays(document, m_caFile); }
 
     std::unique_ptr<LibraryGuard> m_guard;
     std::unique_ptr<test::TestPki> m_pki;

@@ -100,4 +100,15 @@ SignatureCheck verifyTextWithXmlsec1(const QByteArray &document, const QString &
     return verifyWithXmlsec1(file.fileName(), caPemFile);
 }
 
+bool verifiedBothWays(const QByteArray &document, const QString &caPemFile)
+{
+    const SignatureCheck inProcess = verifySignature(document, caPemFile);
+    const SignatureCheck command = verifyTextWithXmlsec1(document, caPemFile);
+    if (!inProcess.valid)
+        qWarning("xmlsec: %s", qPrintable(inProcess.detail));
+    if (!command.valid)
+        qWarning("xmlsec1: %s", qPrintable(command.detail));
+    return inProcess.valid && command.valid;
+}
+
 } // namespace norva::test

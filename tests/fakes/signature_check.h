@@ -22,4 +22,8 @@ SignatureCheck verifyWithXmlsec1(const QString &file, const QString &caPemFile);
 // The document (UTF-8, no declaration) through a temporary file.
 SignatureCheck verifyTextWithXmlsec1(const QByteArray &document, const QString &caPemFile);
 
+// Valid for xmlsec in-process and for the xmlsec1 command; what each refused
+// goes to the test log.
+bool verifiedBothWays(const QByteArray &document, const QString &caPemFile);
+
 } // namespace norva::test
