@@ -286,10 +286,7 @@ void ds_cabezal::seteo_estado(int id, int estado)
 
 void ds_cabezal::Cambio_Estado(int cod, int estado)
 {
-    setStatement(Cons, {"update ds000001 set estado=:estado", "where id=:id"});
-    Cons.ParamByName(QStringLiteral("estado"), estado);
-    Cons.ParamByName(QStringLiteral("id"), cod);
-    Cons.ExecSQL();
+    seteo_estado(cod, estado);
 }
 
 bool ds_cabezal::existe_numero(const QString &nro, int cod)

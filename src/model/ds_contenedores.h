@@ -8,7 +8,6 @@
 #include <common/list_row.h>
 
 #include <QList>
-
 #include <QString>
 #include <QStringList>
 

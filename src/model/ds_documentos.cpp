@@ -64,15 +64,14 @@ void ds_documentos::salvo(int cod)
 
 void ds_documentos::eliminar(int cod, int linea)
 {
-    common::JoinableTransaction tx(cons.database());
-    setStatement(cons, {"Delete from ds000011 where id_ds=:id_ds", " and linea_ds=:linea_ds", " and orden=:orden"});
-    for (int i = 0; i < Count(); ++i) {
-        cons.ParamByName(QStringLiteral("id_ds"), cod);
-        cons.ParamByName(QStringLiteral("linea_ds"), linea);
-        cons.ParamByName(QStringLiteral("orden"), i);
-        cons.ExecSQL();
-    }
-    tx.commit();
+    if (Count() == 0)
+        return;
+    setStatement(cons, {"Delete from ds000011 where id_ds=:id_ds", " and linea_ds=:linea_ds",
+                        " and orden>=0 and orden<:cuantos"});
+    cons.ParamByName(QStringLiteral("id_ds"), cod);
+    cons.ParamByName(QStringLiteral("linea_ds"), linea);
+    cons.ParamByName(QStringLiteral("cuantos"), Count());
+    cons.ExecSQL();
 }
 
 } // namespace norva::model

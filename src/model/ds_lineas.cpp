@@ -32,24 +32,29 @@ bool ds_linea::todosLosContenedoresDeBaja() const
     return hayLinks && hayBaja;
 }
 
-double ds_linea::doy_total_bultos() const
+namespace {
+
+// The sum of one value over the associations in state 0.
+double sumaEnEstadoCero(const ds_asociaciones &asociaciones, double ds_asociacion_datos::*valor)
 {
     double total = 0;
     for (int i = 0; i < asociaciones.Count(); ++i) {
         if (asociaciones.getitem(i)->estado == 0)
-            total += asociaciones.getitem(i)->cant_bultos;
+            total += asociaciones.getitem(i)->*valor;
     }
     return total;
 }
 
+} // namespace
+
+double ds_linea::doy_total_bultos() const
+{
+    return sumaEnEstadoCero(asociaciones, &ds_asociacion_datos::cant_bultos);
+}
+
 double ds_linea::doy_total_bruto() const
 {
-    double total = 0;
-    for (int i = 0; i < asociaciones.Count(); ++i) {
-        if (asociaciones.getitem(i)->estado == 0)
-            total += asociaciones.getitem(i)->bruto;
-    }
-    return total;
+    return sumaEnEstadoCero(asociaciones, &ds_asociacion_datos::bruto);
 }
 
 ds_lineas::ds_lineas(common::DBConn &dbName)

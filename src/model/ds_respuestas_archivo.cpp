@@ -91,23 +91,18 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
         const std::optional<QString> fechaTexto = texto(r, u"FECHA_NUMERACION");
         if (nroDs > 0 && fechaTexto) {
             Cargo(id);
-            QString ref;
-            int estadoDs = 0;
-            QString tipoReg;
-            int nroDna = 0;
-            doy_carpeta_estado(id, ref, estadoDs, tipoReg, nroDna);
-            if (nroDna == 0)
-                tipoReg = QStringLiteral("A");
+            // A DS customs never numbered can only be an addition.
+            const QString tipoReg = ds == 0 ? QStringLiteral("A") : TpoRgC;
             if (codigo == QLatin1String("2599") && tipoReg == QLatin1String("A")) {
                 // A text that is no date in the short format means today.
                 QDate fecha = common::ListSort::DateValue(fechaTexto->trimmed());
                 if (fecha == dia_cero())
                     fecha = common::now().date();
                 numerar_ds(id, nroDs, fecha);
-                filas << fila(ref, QStringLiteral("Numerado OK - ") + QString::number(nroDs), 0);
+                filas << fila(numero, QStringLiteral("Numerado OK - ") + QString::number(nroDs), 0);
             } else if (codigo == QLatin1String("3225") && tipoReg == QLatin1String("M")) {
                 Cambio_Estado(id, 3);
-                filas << fila(ref, QStringLiteral("Modificado OK - ") + QString::number(nroDs), 0);
+                filas << fila(numero, QStringLiteral("Modificado OK - ") + QString::number(nroDs), 0);
             }
         } else if (nroDs <= 0 && codigo == QLatin1String("2598") && Cargo(id)) {
             vuelvo_a_nueva();
