@@ -1,5 +1,6 @@
 #include "certificate_store.h"
 
+#include "certificate_internals.h"
 #include "exchange_errors.h"
 #include "openssl_handles.h"
 
@@ -17,15 +18,6 @@
 #include <map>
 
 namespace norva::exchange {
-
-namespace detail {
-std::map<QByteArray, EvpPkeyPtr> &unlockedKeys();
-Pkcs12Ptr readPkcs12(const QByteArray &bytes);
-// Only a regular file of at most kMaxCertificateFile octets is read; throws
-// CertificateError saying why another is refused.
-QByteArray readCertificateFile(const QString &path);
-QDateTime fromAsn1Time(const ASN1_TIME *time);
-} // namespace detail
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "openssl_handles.h"
 #include "private_files.h"
+#include "signer_internals.h"
 #include "xmlsec_errors.h"
 #include "xmlsec_handles.h"
 
@@ -149,17 +150,6 @@ bool isTextElement(const xmlNode *node)
         if (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
             return false;
     return true;
-}
-
-// The root's last child element named "Signature" (any case, no prefix):
-// the signature whose KeyInfo gave the certificate.
-xmlNode *signatureNode(xmlNode *root)
-{
-    xmlNode *found = nullptr;
-    for (xmlNode *child = root ? root->children : nullptr; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && common::qualifiedName(child).toUpper() == QLatin1String("SIGNATURE"))
-            found = child;
-    return found;
 }
 
 // The signature covers the whole message: one Reference to the document
@@ -315,7 +305,8 @@ common::TKorQuery &TSoapDNA::query()
 int TSoapDNA::verifySignature(xmlDoc *doc, const TX509Certificate &certificate) const
 {
     X509 *x509 = certificate.cert->x509();
-    xmlNode *signature = signatureNode(xmlDocGetRootElement(doc));
+    // The signature whose KeyInfo gave the certificate.
+    xmlNode *signature = detail::FindSignatureNode(xmlDocGetRootElement(doc));
     if (!x509 || !signature || !xmlSecCheckNodeName(signature, xmlSecNodeSignature, xmlSecDSigNs)
         || !coversWholeDocument(signature))
         return kFirmaInvalida;

@@ -57,4 +57,6 @@ void signTemplate(xmlNode *signature, XmlSecKeyPtr key, const XmlSecErrorScope &
 // The document's text as its own encoding writes it, declaration included.
 QString documentText(xmlDoc *doc);
 
+QString withoutTabsAndLineBreaks(QString text);
+
 } // namespace norva::exchange::detail

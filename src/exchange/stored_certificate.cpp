@@ -1,5 +1,6 @@
 #include "stored_certificate.h"
 
+#include "certificate_internals.h"
 #include "exchange_errors.h"
 #include "openssl_handles.h"
 
@@ -22,7 +23,6 @@ namespace norva::exchange {
 
 namespace detail {
 
-// Keys unlocked in this run, by certificate fingerprint.
 std::map<QByteArray, EvpPkeyPtr> &unlockedKeys()
 {
     static std::map<QByteArray, EvpPkeyPtr> keys;

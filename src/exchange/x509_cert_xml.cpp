@@ -1,5 +1,6 @@
 // Certificates taken from a PKCS#12 file, from base64 text and from a signed
 // document, and the SHA-1 digest of a text.
+#include "certificate_internals.h"
 #include "exchange_errors.h"
 #include "openssl_handles.h"
 #include "x509_certificate.h"
@@ -11,17 +12,8 @@
 #include <openssl/err.h>
 
 #include <QCryptographicHash>
-#include <QFileInfo>
-
-#include <map>
 
 namespace norva::exchange {
-
-namespace detail {
-std::map<QByteArray, EvpPkeyPtr> &unlockedKeys();
-Pkcs12Ptr readPkcs12(const QByteArray &bytes);
-QByteArray readCertificateFile(const QString &path);
-} // namespace detail
 
 namespace {
 
@@ -53,8 +45,6 @@ const xmlNode *childNamed(const xmlNode *parent, const char *name)
 
 bool TX509Certificate::LoadFromPfx(const QString &filename, const QString &pass)
 {
-    if (!QFileInfo::exists(filename))
-        return false;
     QByteArray bytes;
     try {
         bytes = detail::readCertificateFile(filename);

@@ -1,5 +1,6 @@
 #include "x509_certificate.h"
 
+#include "certificate_internals.h"
 #include "openssl_handles.h"
 
 #include <common/clock.h>
@@ -126,7 +127,6 @@ QString reversedComponents(const QString &slash)
 
 namespace detail {
 
-// "/C=UY/O=X/CN=Y": every attribute in stored order, no escaping.
 QString slashForm(const X509_NAME *name)
 {
     QString text;

@@ -1,5 +1,6 @@
 #include "x509_certificate.h"
 
+#include "certificate_internals.h"
 #include "exchange_errors.h"
 #include "openssl_handles.h"
 
@@ -13,12 +14,6 @@
 #include <optional>
 
 namespace norva::exchange {
-
-namespace detail {
-QByteArray readCertificateFile(const QString &path);
-Pkcs12Ptr readPkcs12(const QByteArray &bytes);
-QString slashForm(const X509_NAME *name);
-} // namespace detail
 
 namespace {
 

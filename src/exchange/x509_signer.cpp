@@ -35,14 +35,6 @@ namespace {
 constexpr int kBase64Columns = 64;
 const xmlChar *const kDsigNs = BAD_CAST "http://www.w3.org/2000/09/xmldsig#";
 
-QString writtenName(const xmlNode *node)
-{
-    QString name = common::fromXmlChar(node->name);
-    if (node->ns && node->ns->prefix)
-        name = common::fromXmlChar(node->ns->prefix) + u':' + name;
-    return name;
-}
-
 void removeNode(xmlNode *node)
 {
     xmlUnlinkNode(node);
@@ -245,8 +237,8 @@ LayoutScope::~LayoutScope()
 xmlNode *FindSignatureNode(xmlNode *root)
 {
     xmlNode *found = nullptr;
-    for (xmlNode *child = root->children; child; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && writtenName(child).toUpper() == QLatin1String("SIGNATURE"))
+    for (xmlNode *child = root ? root->children : nullptr; child; child = child->next)
+        if (child->type == XML_ELEMENT_NODE && common::qualifiedName(child).toUpper() == QLatin1String("SIGNATURE"))
             found = child;
     return found;
 }
@@ -353,6 +345,14 @@ void signTemplate(xmlNode *signature, XmlSecKeyPtr key, const XmlSecErrorScope &
     ctx->signKey = key.release();
     if (xmlSecDSigCtxSign(ctx.get(), signature) < 0)
         throw SignError(errors.describe("signing"));
+}
+
+QString withoutTabsAndLineBreaks(QString text)
+{
+    text.remove(u'\t');
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
 }
 
 } // namespace detail

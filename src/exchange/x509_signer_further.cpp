@@ -35,14 +35,6 @@ QByteArray utf16le(const QString &text)
     return octets;
 }
 
-QString withoutTabsAndLineBreaks(QString text)
-{
-    text.remove(u'\t');
-    text.remove(u'\r');
-    text.remove(u'\n');
-    return text;
-}
-
 // A document held as text (its declaration, if any, no longer true of the
 // characters) parsed from its characters.
 common::XmlDocPtr parseText(const QString &text, const QString &what)
@@ -203,7 +195,7 @@ QString TX509Signer::SignXmlEFact(common::XmlDocPtr &xml)
     // result leaves what was signed as it was.
     common::XmlDocPtr doc;
     try {
-        doc = parseText(withoutTabsAndLineBreaks(detail::documentText(stamped.get())), QStringLiteral("invoice"));
+        doc = parseText(detail::withoutTabsAndLineBreaks(detail::documentText(stamped.get())), QStringLiteral("invoice"));
     } catch (const common::XmlError &e) {
         throw SignError(e.what());
     }
@@ -217,7 +209,7 @@ QString TX509Signer::SignXmlEFact(common::XmlDocPtr &xml)
 
     const QByteArray written = common::serializeXml(doc.get(), true);
     xml = common::parseXml(written, QStringLiteral("signed invoice"));
-    return common::TrimControls(withoutTabsAndLineBreaks(RemoveXmlDeclaration(QString::fromUtf8(written))));
+    return common::TrimControls(detail::withoutTabsAndLineBreaks(RemoveXmlDeclaration(QString::fromUtf8(written))));
 }
 
 QString TX509Signer::SignXmlDGI(common::XmlDocPtr &xml)
@@ -225,7 +217,7 @@ QString TX509Signer::SignXmlDGI(common::XmlDocPtr &xml)
     requireRoot(xml);
     common::XmlDocPtr doc;
     try {
-        doc = parseText(withoutTabsAndLineBreaks(detail::documentText(xml.get())), QStringLiteral("document to sign"));
+        doc = parseText(detail::withoutTabsAndLineBreaks(detail::documentText(xml.get())), QStringLiteral("document to sign"));
     } catch (const common::XmlError &e) {
         throw SignError(e.what());
     }
@@ -233,7 +225,7 @@ QString TX509Signer::SignXmlDGI(common::XmlDocPtr &xml)
     appendSignature(doc.get(), xmlDocGetRootElement(doc.get()));
     const QString text = canonicalText(doc.get(), XML_C14N_1_0, 0);
     xml = common::parseXml(text.toUtf8(), QStringLiteral("signed document"));
-    return common::TrimControls(withoutTabsAndLineBreaks(RemoveXmlDeclaration(text)));
+    return common::TrimControls(detail::withoutTabsAndLineBreaks(RemoveXmlDeclaration(text)));
 }
 
 QString TX509Signer::SignXmlDAE(common::XmlDocPtr &, const QString &)
@@ -366,7 +358,7 @@ QString TX509Signer::EscXmlFirmaIso(const QString &source)
 
 QString TX509Signer::Canonico(const QString &Source)
 {
-    common::XmlDocPtr work = parseText(withoutTabsAndLineBreaks(Source), QStringLiteral("document"));
+    common::XmlDocPtr work = parseText(detail::withoutTabsAndLineBreaks(Source), QStringLiteral("document"));
     setEncoding(work.get(), "ISO-8859-1");
     common::XmlDocPtr signing(xmlCopyDoc(work.get(), 1));
     if (!signing)

@@ -1,5 +1,6 @@
 #include "x509_signer.h"
 
+#include "certificate_internals.h"
 #include "openssl_handles.h"
 #include "signer_internals.h"
 #include "xmlsec_errors.h"
@@ -17,10 +18,6 @@
 #include <xmlsec/xmltree.h>
 
 namespace norva::exchange {
-
-namespace detail {
-QByteArray readCertificateFile(const QString &path);
-} // namespace detail
 
 namespace {
 
@@ -91,14 +88,6 @@ QString certificateBase64(X509 *x509)
     if (length <= 0)
         throw SignError("encoding the certificate");
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(der.get()), length).toBase64());
-}
-
-QString withoutTabsAndLineBreaks(QString text)
-{
-    text.remove(u'\t');
-    text.remove(u'\r');
-    text.remove(u'\n');
-    return text;
 }
 
 xmlNode *findElement(xmlNode *node, const QString &name)
@@ -262,7 +251,7 @@ QString TX509Signer::Encrypt_Complemento(const QString &s)
     if (!doc->encoding)
         doc->encoding = xmlStrdup(BAD_CAST "UTF-8");
     const QString text = detail::documentText(doc.get());
-    return common::TrimControls(withoutTabsAndLineBreaks(RemoveXmlDeclaration(text)));
+    return common::TrimControls(detail::withoutTabsAndLineBreaks(RemoveXmlDeclaration(text)));
 }
 
 } // namespace norva::exchange
