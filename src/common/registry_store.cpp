@@ -1,5 +1,7 @@
 #include "registry_store.h"
 
+#include "file_descriptor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -108,32 +110,6 @@ Snapshot emptyContents()
     static const Snapshot empty = std::make_shared<const Contents>();
     return empty;
 }
-
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(FileDescriptor &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    FileDescriptor &operator=(FileDescriptor &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 [[noreturn]] void fail(const QString &what)
 {
@@ -357,18 +333,8 @@ QByteArray readAll(int fd, const Location &at, off_t sizeHint)
 
 void writeAll(int fd, const QByteArray &bytes, const QString &what)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failErrno(what, errno);
-        }
-        data += n;
-        left -= n;
-    }
+    if (!writeFully(fd, bytes.constData(), bytes.size()))
+        failErrno(what, errno);
 }
 
 // Parsed contents are kept between calls while the file stays the same file.

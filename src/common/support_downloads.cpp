@@ -1,6 +1,7 @@
 #include "support_downloads.h"
 
 #include "clock.h"
+#include "file_descriptor.h"
 #include "http/ftps_client.h"
 #include "http/https_client.h"
 #include "presenter.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QProcess>
 
-#include <cerrno>
 #include <optional>
 
 #include <fcntl.h>
@@ -49,17 +49,7 @@ bool writeFile(const QString &path, const QByteArray &bytes)
                           0666);
     if (fd < 0)
         return false;
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    bool ok = true;
-    while (ok && left > 0) {
-        const ssize_t n = ::write(fd, data, size_t(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        data += n;
-        left -= n;
-    }
+    const bool ok = writeFully(fd, bytes.constData(), bytes.size());
     return ::close(fd) == 0 && ok;
 }
 

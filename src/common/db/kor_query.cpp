@@ -346,10 +346,7 @@ void TKorQuery::setActive(bool value)
     statementText(false);
     if (isRemote()) {
         m_active = false;
-        m_columns.clear();
-        m_rows.clear();
-        m_row = 0;
-        m_rowsAffected = 0;
+        clearResult();
         const QString answer = postRemote(TDBAction::DbActive);
         try {
             RemoteAnswerTable table = detail::readRemoteTable(answer);
@@ -546,17 +543,21 @@ QStringList TKorQuery::Parameters() const
     return list;
 }
 
+void TKorQuery::clearResult()
+{
+    m_columns.clear();
+    m_rows.clear();
+    m_row = 0;
+    m_rowsAffected = 0;
+}
+
 // Runs the text statementText() worked out last.
 void TKorQuery::execute(bool readRows)
 {
     if (!m_db.IsConnected())
         throw DbError(QStringLiteral("running a statement: not connected"), QStringLiteral("08003"));
 
-    m_columns.clear();
-    m_rows.clear();
-    m_row = 0;
-    m_rowsAffected = 0;
-
+    clearResult();
     dropStaleStatement();
     Statement &st = *m_stmt;
     st.resolve(m_params);

@@ -128,6 +128,7 @@ private:
     // The statement's text work and its kept ODBC statement, done once per text.
     struct Statement;
 
+    void clearResult();
     void execute(bool readRows);
     bool isRemote() const { return m_db.tipo == TDBAccess::BdWebData; }
     QString postRemote(TDBAction action);

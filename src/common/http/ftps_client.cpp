@@ -3,6 +3,8 @@
 #include "curl_easy.h"
 #include "https_client.h"
 
+#include <common/file_descriptor.h>
+
 #include <QFile>
 #include <QUrl>
 
@@ -25,17 +27,9 @@ struct FileTarget
 size_t writeToFile(char *data, size_t size, size_t count, void *target)
 {
     auto *file = static_cast<FileTarget *>(target);
-    size_t left = size * count;
-    while (left > 0) {
-        const ssize_t n = ::write(file->fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            file->error = errno;
-            return 0; // short: curl ends the transfer
-        }
-        data += n;
-        left -= size_t(n);
+    if (!writeFully(file->fd, data, qint64(size * count))) {
+        file->error = errno;
+        return 0; // short: curl ends the transfer
     }
     return size * count;
 }

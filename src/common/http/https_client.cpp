@@ -68,8 +68,8 @@ void setTrustedRootsFile(const QString &pemFile)
 
 THttpsClient::THttpsClient()
     : m_curl(std::make_unique<detail::CurlEasy>())
+    , m_limits(detail::readTransferLimits())
 {
-    readLimits();
     seteo_proxy();
 }
 
@@ -98,14 +98,6 @@ TransferLimits readTransferLimits()
 }
 
 } // namespace detail
-
-void THttpsClient::readLimits()
-{
-    const detail::TransferLimits limits = detail::readTransferLimits();
-    m_connectTimeout = limits.connectTimeout;
-    m_timeout = limits.timeout;
-    m_maxAnswer = limits.maxAnswer;
-}
 
 void THttpsClient::seteo_proxy()
 {
@@ -167,12 +159,12 @@ void THttpsClient::prepare(Method method, const QString &url, bool isForm)
     curl.set(CURLOPT_URL, url.toUtf8().constData());
     curl.set(CURLOPT_PROTOCOLS_STR, "http,https");
     curl.set(CURLOPT_NOSIGNAL, 1L);
-    curl.set(CURLOPT_CONNECTTIMEOUT, long(m_connectTimeout));
-    curl.set(CURLOPT_TIMEOUT, long(m_timeout));
+    curl.set(CURLOPT_CONNECTTIMEOUT, long(m_limits.connectTimeout));
+    curl.set(CURLOPT_TIMEOUT, long(m_limits.timeout));
     // A Content-Length over the limit ends the request before the body; the
     // write step catches the answers that announce no length.
-    curl.set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxAnswer));
-    curl.setBodyLimit(m_maxAnswer);
+    curl.set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_limits.maxAnswer));
+    curl.setBodyLimit(m_limits.maxAnswer);
     curl.set(CURLOPT_SSL_VERIFYPEER, 1L);
     curl.set(CURLOPT_SSL_VERIFYHOST, 2L);
     if (!rootsFile().isEmpty()) {
@@ -251,7 +243,7 @@ QString THttpsClient::request(Method method, const QString &url, const QByteArra
             m_output = curl.body();
         } else if (curl.bodyOverLimit() || code == CURLE_FILESIZE_EXCEEDED) {
             m_errorText = QStringLiteral("the answer is larger than %1 octets, the limit set by %2")
-                              .arg(m_maxAnswer)
+                              .arg(m_limits.maxAnswer)
                               .arg(kMaxAnswerValue);
         } else {
             // An answer cut short is no answer: neither its status nor the

@@ -95,9 +95,9 @@ public:
     void SetDnaPass();
 
     const ProxySettings &proxy() const { return m_proxy; }
-    int connectTimeout() const { return m_connectTimeout; }
-    int timeout() const { return m_timeout; }
-    int maxAnswer() const { return m_maxAnswer; }
+    int connectTimeout() const { return m_limits.connectTimeout; }
+    int timeout() const { return m_limits.timeout; }
+    int maxAnswer() const { return m_limits.maxAnswer; }
     // Why the last request got no answer; empty when it got one.
     const QString &errorText() const { return m_errorText; }
 
@@ -117,14 +117,11 @@ private:
     QString request(Method method, const QString &url, const QByteArray *body,
                     const QString &formFileName);
     void prepare(Method method, const QString &url, bool isForm);
-    void readLimits();
 
     std::unique_ptr<detail::CurlEasy> m_curl;
     ProxySettings m_proxy;
     bool m_proxySet = false;
-    int m_connectTimeout = kDefaultConnectTimeout;
-    int m_timeout = kDefaultTimeout;
-    int m_maxAnswer = kDefaultMaxAnswer;
+    detail::TransferLimits m_limits;
     QByteArray m_output;
     QString m_errorText;
     QBuffer m_ss;

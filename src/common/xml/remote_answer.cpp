@@ -34,16 +34,6 @@ XmlDocPtr answerDocument(const QString &answer)
     return doc;
 }
 
-// The child as the value readers find it: by qualified name, else by local name.
-xmlNode *namedChild(const xmlNode *node, const QString &name)
-{
-    for (xmlNode *child = node ? node->children : nullptr; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && qualifiedName(child) == name)
-            return child;
-    }
-    return XmlFindChild(node, name);
-}
-
 bool holdsElements(const xmlNode *node)
 {
     return XmlFirstChildElement(node) != nullptr;
@@ -156,10 +146,11 @@ RemoteAnswerTable readRemoteAnswerTable(const QString &answer)
 int readRemoteAnswerError(const QString &answer)
 {
     const XmlDocPtr doc = answerDocument(answer);
-    const xmlNode *error = namedChild(XmlRootElement(doc.get()), QStringLiteral("Error"));
+    const xmlNode *root = XmlRootElement(doc.get());
+    const xmlNode *error = XmlValueChild(root, QStringLiteral("Error"));
     if (!error)
         return 0;
-    const QString text = XmlChildText(XmlRootElement(doc.get()), QStringLiteral("Error"));
+    const QString text = XmlChildText(root, QStringLiteral("Error"));
     if (holdsElements(error))
         throw answerError(QStringLiteral("Error holds elements"));
     if (text.isEmpty())

@@ -58,12 +58,6 @@ QString textOfTextElement(const xmlNode *element)
     return text;
 }
 
-xmlNode *childWithFallback(const xmlNode *node, const QString &name)
-{
-    xmlNode *child = childByName(node, name);
-    return child ? child : XmlFindChild(node, name);
-}
-
 bool isDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -118,17 +112,17 @@ int leadingInteger(const QString &text)
 
 QString XmlChildText(const xmlNode *node, const QString &name)
 {
-    return TrimControls(textOfTextElement(childWithFallback(node, name)));
+    return TrimControls(textOfTextElement(XmlValueChild(node, name)));
 }
 
 int XmlChildInt(const xmlNode *node, const QString &name)
 {
-    return leadingInteger(XmlCleanText(textOfTextElement(childWithFallback(node, name)), 0));
+    return leadingInteger(XmlCleanText(textOfTextElement(XmlValueChild(node, name)), 0));
 }
 
 double XmlChildFloat(const xmlNode *node, const QString &name)
 {
-    return leadingNumber(XmlCleanText(textOfTextElement(childWithFallback(node, name)), 0));
+    return leadingNumber(XmlCleanText(textOfTextElement(XmlValueChild(node, name)), 0));
 }
 
 QDate XmlChildDate(const xmlNode *node, const QString &name, const QString &format)
@@ -150,6 +144,12 @@ xmlNode *XmlFindChild(const xmlNode *node, const QString &name)
             found = child;
     }
     return found;
+}
+
+xmlNode *XmlValueChild(const xmlNode *node, const QString &name)
+{
+    xmlNode *child = childByName(node, name);
+    return child ? child : XmlFindChild(node, name);
 }
 
 xmlNode *XmlRootElement(const xmlDoc *doc)

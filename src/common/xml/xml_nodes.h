@@ -26,6 +26,8 @@ QDate XmlChildDate(const xmlNode *node, const QString &name, const QString &form
 
 // The last child element whose local name equals name ignoring case.
 xmlNode *XmlFindChild(const xmlNode *node, const QString &name);
+// The child the value readers take: by qualified name, else as XmlFindChild.
+xmlNode *XmlValueChild(const xmlNode *node, const QString &name);
 
 // The document's root element; null for no document.
 xmlNode *XmlRootElement(const xmlDoc *doc);

@@ -2,6 +2,8 @@
 
 #include "zip_handles.h"
 
+#include <common/file_descriptor.h>
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -21,28 +23,6 @@ namespace {
 
 using detail::ZipFilePtr;
 using detail::ZipPtr;
-
-class UniqueFd
-{
-public:
-    explicit UniqueFd(int fd = -1) : m_fd(fd) {}
-    ~UniqueFd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    UniqueFd(UniqueFd &&other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    UniqueFd &operator=(UniqueFd &&other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    int get() const { return m_fd; }
-    bool isValid() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 // Where an entry may go, as components below the extraction folder; nothing
 // when its name would lead out of it. Archives made on Windows separate with "\".
@@ -82,40 +62,25 @@ QString systemError(int error)
 
 // Opens (making it when missing) each folder of the path below root without
 // following a link on the way. Returns the last one, or the reason it failed.
-UniqueFd openFolders(int root, const QStringList &folders, QString &why)
+FileDescriptor openFolders(int root, const QStringList &folders, QString &why)
 {
-    UniqueFd current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
+    FileDescriptor current(::fcntl(root, F_DUPFD_CLOEXEC, 0));
     for (const QString &folder : folders) {
         const QByteArray name = QFile::encodeName(folder);
         if (::mkdirat(current.get(), name.constData(), 0777) != 0 && errno != EEXIST) {
             why = systemError(errno);
-            return UniqueFd();
+            return FileDescriptor();
         }
-        UniqueFd next(::openat(current.get(), name.constData(),
-                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!next.isValid()) {
+        FileDescriptor next(::openat(current.get(), name.constData(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!next) {
             why = errno == ELOOP || errno == ENOTDIR ? QStringLiteral("%1 is not a folder").arg(folder)
                                                      : systemError(errno);
-            return UniqueFd();
+            return FileDescriptor();
         }
         current = std::move(next);
     }
     return current;
-}
-
-bool writeAll(int fd, const char *data, qint64 size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
 }
 
 class Extraction
@@ -155,12 +120,12 @@ void Extraction::entry(zip_uint64_t index, const QString &name)
 
     QString why;
     if (isFolder) {
-        if (!openFolders(m_root, *parts, why).isValid())
+        if (!openFolders(m_root, *parts, why))
             refuse(name, why);
         return;
     }
-    const UniqueFd folder = openFolders(m_root, parts->mid(0, parts->size() - 1), why);
-    if (!folder.isValid()) {
+    const FileDescriptor folder = openFolders(m_root, parts->mid(0, parts->size() - 1), why);
+    if (!folder) {
         refuse(name, why);
         return;
     }
@@ -172,9 +137,9 @@ void Extraction::entry(zip_uint64_t index, const QString &name)
                                                : QStringLiteral("something other than a file is in its place"));
         return;
     }
-    const UniqueFd target(::openat(folder.get(), leaf.constData(),
-                                   O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!target.isValid()) {
+    const FileDescriptor target(::openat(folder.get(), leaf.constData(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!target) {
         if (errno == ELOOP) {
             refuse(name, QStringLiteral("a link is in its place"));
             return;
@@ -188,7 +153,7 @@ void Extraction::entry(zip_uint64_t index, const QString &name)
         char chunk[65536];
         zip_int64_t n;
         while ((n = zip_fread(file.get(), chunk, sizeof chunk)) > 0)
-            if (!writeAll(target.get(), chunk, n))
+            if (!writeFully(target.get(), chunk, n))
                 throw ZipError("writing " + name.toStdString() + ": " + systemError(errno).toStdString());
     }
     if (unixMode != 0 && ::fchmod(target.get(), unixMode & 0777) != 0)
@@ -220,8 +185,8 @@ void TUnzip::Extract()
         throw ZipError(text);
     }
 
-    const UniqueFd root(::open(QFile::encodeName(ExtractDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root.isValid())
+    const FileDescriptor root(::open(QFile::encodeName(ExtractDir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root)
         throw ZipError("opening the folder " + ExtractDir.toStdString() + ": " + systemError(errno).toStdString());
 
     Extraction extraction(archive.get(), root.get());
