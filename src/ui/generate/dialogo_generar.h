@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QStringList>
 #include <QStyle>
 
 namespace norva::ui::generate {
@@ -41,6 +42,18 @@ QMenu *preparo_dialogo(Dialogo *d, common::TListViewEx *lista, common::TListView
                      [menu, lista](const QPoint &p) { menu->popup(lista->viewport()->mapToGlobal(p)); });
     QObject::connect(lista, &QTreeWidget::itemDoubleClicked, d, &Dialogo::Modificar1Click);
     return menu;
+}
+
+// Lists a run's errors, one row each; an empty entry is a row that went well.
+inline void muestro_errores(common::TListViewEx *lista, const QStringList &errores)
+{
+    for (const QString &error : errores) {
+        if (error.isEmpty())
+            continue;
+        common::TListItemEx *item = lista->AddItem();
+        item->setCaption(error);
+        item->setImageIndex(0);
+    }
 }
 
 } // namespace norva::ui::generate

@@ -118,13 +118,7 @@ void Tds_GenerarManif::generarClick()
         ui->barra->repaint();
     }, pido_sin_bloquear);
     ui->barra->hide();
-    for (const QString &error : errores) {
-        if (error.isEmpty())
-            continue;
-        common::TListItemEx *item = ui->lista_errores->AddItem();
-        item->setCaption(error);
-        item->setImageIndex(0);
-    }
+    generate::muestro_errores(ui->lista_errores, errores);
     if (generate::generacion_completa(errores, *m_objetos.ds_cabezal)) {
         m_corriendo = false;
         accept();
