@@ -1,10 +1,12 @@
 #include "dst_envio_flujo.h"
 
 #include <common/clock.h>
+#include <common/cp1252.h>
 #include <common/presenter.h>
 #include <common/xml/xml_doc.h>
 #include <exchange/ds_configuracion.h>
 #include <exchange/exchange_errors.h>
+#include <exchange/private_files.h>
 #include <exchange/soap_dna.h>
 #include <exchange/x509_certificate.h>
 #include <exchange/x509_signer.h>
@@ -14,27 +16,24 @@
 #include <model/ds_mensaje.h>
 #include <ui/send/envio_ds.h>
 
-#include <QDir>
-#include <QFile>
-#include <QSaveFile>
+#include <stdexcept>
 
 namespace norva::ui::dst {
 
 namespace {
 
-// The copy holds a signed customs message: only its user reads it.
+// The copy holds a signed customs message: only its user reads it, and no
+// link put in its place is followed.
 bool guardo_copia(const QString &texto)
 {
-    const QString folder = exchange::TSoapDNA::intercambioFolder();
-    if (!QDir().mkpath(folder))
+    try {
+        if (!exchange::makePrivateFolder(exchange::TSoapDNA::intercambioFolder()))
+            return false;
+        exchange::writePrivateFile(archivo_copia_aso(), common::toCp1252(texto) + "\r\n");
+    } catch (const std::runtime_error &) {
         return false;
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QSaveFile file(archivo_copia_aso());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(texto.toLatin1() + "\r\n");
-    return file.commit();
+    }
+    return true;
 }
 
 } // namespace
@@ -79,9 +78,10 @@ bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLi
         return false;
     }
 
-    const QString respuesta = f.soap.RequestSoapDna(QStringLiteral("MANIF"), {firmado}, QString(), QString(), false);
+    f.soap.RequestSoapDna(QStringLiteral("MANIF"), {firmado}, QString(), QString(), false);
     try {
-        aplico_respuesta_aso(f.ds, respuesta, enviadas, filas);
+        // The octets as they came: the document says how they are decoded.
+        aplico_respuesta_aso(f.ds, f.soap.ResponseStream, enviadas, filas);
     } catch (const common::XmlError &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }

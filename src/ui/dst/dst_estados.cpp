@@ -75,8 +75,9 @@ bool Testados_dst::actualizo()
         pedido);
     if (ui->lista->ItemCount() == 0)
         ui->Label1->setText(QStringLiteral("No hay DSTs para actualizar"));
-    if (!m_resultado.fallo.isEmpty())
-        common::ShowError(m_resultado.fallo);
+    const QString mensaje = m_resultado.mensaje();
+    if (!mensaje.isEmpty())
+        common::ShowError(mensaje);
     return true;
 }
 

@@ -40,6 +40,17 @@ bool dst_cerrada(const QByteArray &respuesta)
     return estado && estado->text == QLatin1String("ARC");
 }
 
+QString ActualizacionDst::mensaje() const
+{
+    QStringList lineas;
+    for (const ResultadoDst &f : resultados)
+        if (f.tipo == ResultadoDst::ErrorXml)
+            lineas << f.detalle;
+    if (!fallo.isEmpty())
+        lineas << fallo;
+    return lineas.join(u'\n');
+}
+
 ActualizacionDst actualizo_estados_dst(model::ds_cabezal &ds, const QStringList &ids,
                                        const std::function<void(int)> &progreso,
                                        const std::function<void(const DstActualizada &)> &actualizada,
@@ -67,13 +78,16 @@ ActualizacionDst actualizo_estados_dst(model::ds_cabezal &ds, const QStringList 
                 cerrada = dst_cerrada(respuesta.cuerpo);
             } catch (const common::XmlError &e) {
                 fila.tipo = ResultadoDst::ErrorXml;
-                fila.detalle = QString::fromUtf8(e.what());
+                fila.detalle = QStringLiteral("Respuesta ilegible del servicio para la DST %1 (%2): %3")
+                                   .arg(ds.numero, QString::number(ds.ds), QString::fromUtf8(e.what()));
             }
-            if (cerrada) {
-                // Only the state: a full save would also write back a copy of
-                // the DS that someone may have changed since it was loaded.
-                ds.seteo_estado(fila.id, estadoCumplida);
+            // Loaded again right before the whole DS is written back: the
+            // request may have waited long, and what was stored meanwhile stays.
+            if (cerrada && !ds.Cargo(fila.id)) {
+                fila.tipo = ResultadoDst::NoCargada;
+            } else if (cerrada) {
                 ds.estado = estadoCumplida;
+                ds.Salvo();
                 fila.tipo = ResultadoDst::Actualizada;
                 const DstActualizada hecha{fila.id, ds.numero, ds.ds, ds.ManDes};
                 resultado.actualizadas.append(hecha);

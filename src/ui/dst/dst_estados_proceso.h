@@ -46,7 +46,7 @@ struct ResultadoDst
     };
     int id = 0;
     Tipo tipo = SinCambio;
-    QString detalle; // why, for ErrorXml and Fallo
+    QString detalle; // why, for ErrorXml (naming the DST) and Fallo
 };
 
 struct ActualizacionDst
@@ -55,15 +55,20 @@ struct ActualizacionDst
     QList<DstActualizada> actualizadas;
     QString fallo; // the request failure that stopped the run; empty when it went to the end
     int procesadas() const { return int(resultados.size()); }
+    // What the user is told: each unreadable answer and the failure that
+    // stopped the run, a line each; empty when there is nothing to tell.
+    QString mensaje() const;
 };
 
 using PedidoDst = std::function<PedidoServicio(const QString &url)>;
 
 // Asks the DST data service (base address: the SERVIDOR setting) about every
-// id of ids in order and moves each DST reported closed to state 7. After each
-// DST: progreso(truncated percentage of the list done); after each update:
-// actualizada(the DST). A request without a usable answer stops the run; the
-// DSTs updated before keep their new state. Uses ds as its working copy.
+// id of ids in order and moves each DST reported closed to state 7, saving it
+// whole as it is stored when the answer comes. After each DST:
+// progreso(truncated percentage of the list done); after each update:
+// actualizada(the DST). An answer that is not XML leaves its DST unchanged and
+// the run goes on; a request without a usable answer stops the run; the DSTs
+// updated before keep their new state. Uses ds as its working copy.
 ActualizacionDst actualizo_estados_dst(model::ds_cabezal &ds, const QStringList &ids,
                                        const std::function<void(int)> &progreso = {},
                                        const std::function<void(const DstActualizada &)> &actualizada = {},

@@ -115,6 +115,16 @@ int positivo(const QHash<QString, QString> &refs, const char *codigo)
     return ok && v > 0 ? v : 0;
 }
 
+// What the response is about: "A" an association; a shipping agency reference
+// makes it "AM" (about the agency), wherever it stands among the references.
+QString tipo_respuesta(const QHash<QString, QString> &refs)
+{
+    if (refs.contains(QStringLiteral("AGENCIAMARITIMATIPODOCUMENTO"))
+        || refs.contains(QStringLiteral("AGENCIAMARITIMADOCUMENTO")))
+        return QStringLiteral("AM");
+    return refs.value(QStringLiteral("RESPUESTATIPO"));
+}
+
 } // namespace
 
 TLineaConoc &TConocimiento::add_linea(int linea)
@@ -221,10 +231,10 @@ int busco_item_lista(const QList<FilaAso> &filas, int nro_dst, int linea_dst, in
     return found;
 }
 
-void aplico_respuesta_aso(model::ds_cabezal &ds, const QString &respuesta, const QList<ClaveAso> &enviadas,
+void aplico_respuesta_aso(model::ds_cabezal &ds, const QByteArray &respuesta, const QList<ClaveAso> &enviadas,
                           QList<FilaAso> &filas)
 {
-    const common::XmlElement raiz = common::parseXmlElement(respuesta.toUtf8(), QStringLiteral("respuesta"));
+    const common::XmlElement raiz = common::parseXmlElement(respuesta, QStringLiteral("respuesta"));
     const common::XmlElement *respuestas = hijo(raiz, u"Respuestas");
     if (!respuestas)
         return;
@@ -237,7 +247,7 @@ void aplico_respuesta_aso(model::ds_cabezal &ds, const QString &respuesta, const
             for (const common::XmlElement &ref : referencias->children)
                 refs.insert(texto(ref, u"Codigo").toUpper(), texto(ref, u"Valor"));
         }
-        if (refs.value(QStringLiteral("RESPUESTATIPO")) != QLatin1String("A"))
+        if (tipo_respuesta(refs) != QLatin1String("A"))
             continue;
         const ClaveAso clave{positivo(refs, "DOCUMENTONUMERO"), positivo(refs, "DOCUMENTOANO"),
                              positivo(refs, "DOCUMENTOITEM"), positivo(refs, "CONOCIMIENTONUMEROSECUENCIAL"),

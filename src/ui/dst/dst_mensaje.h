@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -100,12 +101,13 @@ QString escribo_mensaje_aso(const TManifiestos &manifiestos, const QString &ns, 
 // The transaction number: the place id and the message counter in 14 digits.
 QString nro_transaccion_aso(const QString &idLugar, int contador);
 
-// Applies the relay's answer to the associations of enviadas, storing each
-// affected DS through ds, and writes the result into the matching row of
-// filas. A response about an association not in enviadas, lacking one of its
+// Applies the relay's answer (its octets, decoded as the document declares)
+// to the associations of enviadas, storing each affected DS through ds, and
+// writes the result into the matching row of filas. A response about the
+// shipping agency, about an association not in enviadas, lacking one of its
 // five references or with one of them 0 or less, is skipped. Throws
 // common::XmlError when the answer is not XML.
-void aplico_respuesta_aso(model::ds_cabezal &ds, const QString &respuesta, const QList<ClaveAso> &enviadas,
+void aplico_respuesta_aso(model::ds_cabezal &ds, const QByteArray &respuesta, const QList<ClaveAso> &enviadas,
                           QList<FilaAso> &filas);
 
 // The list item (last one) with that DST number, DST line, bill and bill line; -1 when none.

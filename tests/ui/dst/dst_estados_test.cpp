@@ -238,6 +238,86 @@ private Q_SLOTS:
         QCOMPARE((QList<int>{estadoDe(dst[0]), estadoDe(dst[1]), estadoDe(dst[2])}), (QList<int>{3, 7, 3}));
     }
 
+    // A closed DST is stored whole, as a save of the DS stores it, from the DS
+    // as it is stored when the answer comes: what another workstation changed
+    // while the request waited stays, and so do the lines and associations.
+    void runSavesWholeDst()
+    {
+        model::ds_cabezal &d = ds();
+        d.Inicializar();
+        d.numero = QStringLiteral("DST-A");
+        d.ds = 11;
+        d.AnoEnv = 2024;
+        d.ManDes = QStringLiteral("2024M01");
+        d.TpoTmt = QStringLiteral("Z");
+        d.estado = 3;
+        d.lineas.Add()->CntBul = 10;
+        for (const auto &[orden, numerado] : {std::pair{1, true}, std::pair{2, false}}) {
+            model::ds_asociacion_dst *a = d.asociaciones_dst.add();
+            a->linea_ds = 1;
+            a->orden = orden;
+            a->conocimiento = 7;
+            a->linea = orden;
+            a->bultos = 5;
+            a->numerado = numerado;
+            a->estado = numerado ? 2 : 0;
+            a->tipo_reg = numerado ? QString() : QStringLiteral("A");
+        }
+        d.Salvo();
+        const int id = d.Id;
+        // A row as an older version left it: the save stores the manifest type 1.
+        test::exec(m_base->conn(), QStringLiteral("update ds000001 set tipo_manif=0 where id=%1").arg(id));
+
+        const ui::dst::ActualizacionDst r = ui::dst::actualizo_estados_dst(
+            d, ids(), {}, {}, [&](const QString &) {
+                test::exec(m_base->conn(),
+                           QStringLiteral("update ds000001 set ManDes='2024M09' where id=%1").arg(id));
+                return ui::PedidoServicio{200, DstStateAnswer().xml(), QString()};
+            });
+
+        QCOMPARE(tipos(r), QList<int>{ResultadoDst::Actualizada});
+        QCOMPARE(r.actualizadas.first().ManDes, QStringLiteral("2024M09"));
+        QCOMPARE(estadoDe(id), 7);
+        QCOMPARE(test::integerOf(m_base->conn(), QStringLiteral("select tipo_manif from ds000001 where id=%1").arg(id)),
+                 1);
+        QCOMPARE(test::textOf(m_base->conn(), QStringLiteral("select ManDes from ds000001 where id=%1").arg(id)),
+                 QStringLiteral("2024M09"));
+        model::ds_cabezal &leida = ds();
+        QVERIFY(leida.Cargo(id));
+        QCOMPARE(leida.lineas.Count(), 1);
+        QCOMPARE(leida.asociaciones_dst.Count(), 2);
+        const model::ds_asociacion_dst *numerada = leida.asociaciones_dst.getAso(1, 1);
+        QVERIFY(numerada && numerada->numerado && numerada->estado == 2 && numerada->tipo_reg.isEmpty());
+        const model::ds_asociacion_dst *nueva = leida.asociaciones_dst.getAso(1, 2);
+        QVERIFY(nueva && !nueva->numerado && nueva->tipo_reg == QLatin1String("A") && nueva->bultos == 5);
+    }
+
+    // An answer that is not XML leaves its DST unchanged and is reported,
+    // with the DST it was about; the run goes on.
+    void runNotXmlReported()
+    {
+        const QList<int> dst = tresDst();
+        m_fake->enqueue(LookupService::Norva, LookupAnswer{200, "Service Unavailable", 0});
+        m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+        m_fake->enqueue(LookupService::Norva, LookupAnswer{200, "<html><body>Mantenimiento", 0});
+        test::ScopedRecordingPresenter mensajes;
+        ui::Testados_dst d(objetos(), nullptr);
+        d.cargo_form();
+        d.show();
+        QTRY_VERIFY(!d.resultado().resultados.isEmpty());
+        QTRY_VERIFY(!d.corriendo());
+        const QStringList errores = mensajes->texts(PresenterCall::Kind::Error);
+        QCOMPARE(errores.size(), 1);
+        const QStringList lineas = errores.first().split(u'\n');
+        QCOMPARE(lineas.size(), 2);
+        QVERIFY2(lineas.at(0).startsWith(QStringLiteral("Respuesta ilegible del servicio para la DST DST-A (11): ")),
+                 qPrintable(lineas.at(0)));
+        QVERIFY2(lineas.at(1).startsWith(QStringLiteral("Respuesta ilegible del servicio para la DST DST-C (15): ")),
+                 qPrintable(lineas.at(1)));
+        QCOMPARE(filas(d.ui->lista), QStringList{"DST-B|13|2024M02"});
+        QCOMPARE((QList<int>{estadoDe(dst[0]), estadoDe(dst[1]), estadoDe(dst[2])}), (QList<int>{3, 7, 3}));
+    }
+
     // A service that fails or is too slow stops the run at that DST within the
     // client's time-out; the DSTs updated before keep state 7.
     void runFailure_data()

@@ -15,6 +15,7 @@
 #include <common/xml/xml_doc.h>
 #include <exchange/certificate_store.h>
 #include <exchange/library_guard.h>
+#include <exchange/private_files.h>
 #include <exchange/soap_dna.h>
 #include <exchange/x509_certificate.h>
 #include <exchange/x509_signer.h>
@@ -31,6 +32,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -96,6 +98,19 @@ QList<std::pair<QString, QString>> referencias(const QString &nro, const QString
         r.append({"CONOCIMIENTONUMEROSECUENCIAL", conoc});
     if (!linea.isNull())
         r.append({"LINEANUMERO", linea});
+    return r;
+}
+
+// The references of an answer about DST 123 of 2024, line 1, bill 10 line 3,
+// with an agency reference before or after them.
+QList<std::pair<QString, QString>> conAgencia(const QString &codigo, bool antes)
+{
+    QList<std::pair<QString, QString>> r = referencias("123", "2024", "1", "10", "3");
+    const std::pair<QString, QString> agencia{codigo, QStringLiteral("2100")};
+    if (antes)
+        r.prepend(agencia);
+    else
+        r.append(agencia);
     return r;
 }
 
@@ -294,6 +309,16 @@ private Q_SLOTS:
             << respuesta("I", "1450", "", referencias(n, a, "1", "-10", "3")) << 1 << 10 << 3 << 0 << "A" << "";
         QTest::newRow("agencia maritima")
             << respuesta("I", "1450", "", referencias(n, a, "1", "10", "3", "AM")) << 1 << 10 << 3 << 0 << "A" << "";
+        // A response about the shipping agency is not about the association, whatever its kind.
+        QTest::newRow("agencia: error con tipo de documento")
+            << respuesta("S", "91", "Agencia sin habilitar", conAgencia("AgenciaMaritimaTipoDocumento", false)) << 1
+            << 10 << 3 << 0 << "A" << "";
+        QTest::newRow("agencia: error con documento")
+            << respuesta("S", "91", "Agencia sin habilitar", conAgencia("AGENCIAMARITIMADOCUMENTO", false)) << 1
+            << 10 << 3 << 0 << "A" << "";
+        QTest::newRow("agencia antes del tipo")
+            << respuesta("I", "1450", "", conAgencia("AGENCIAMARITIMADOCUMENTO", true)) << 1 << 10 << 3 << 0 << "A"
+            << "";
         QTest::newRow("sin referencias") << QStringLiteral("<Respuesta><Tipo>S</Tipo><Codigo>1</Codigo></Respuesta>")
                                          << 1 << 10 << 3 << 0 << "A" << "";
     }
@@ -315,7 +340,7 @@ private Q_SLOTS:
         ui::dst::armo_manifiestos(ds(), filas, enviadas);
         QCOMPARE(enviadas.size(), 2);
 
-        ui::dst::aplico_respuesta_aso(ds(), documento(answer), enviadas, filas);
+        ui::dst::aplico_respuesta_aso(ds(), documento(answer).toUtf8(), enviadas, filas);
 
         const model::ds_asociacion_dst a = aso(m_dstA, linea_ds, conoc, linea);
         QCOMPARE(a.estado, estado);
@@ -373,6 +398,90 @@ private Q_SLOTS:
 
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         test::guardoPantalla(&d, QStringLiteral("envio_asociaciones"));
+    }
+
+    // The answer's octets are read once, in the encoding the answer declares.
+    void respuestaConAcentos_data()
+    {
+        QTest::addColumn<QByteArray>("cuerpo");
+        const QString texto =
+            documento(respuesta("S", "77", QStringLiteral("L\u00ednea inv\u00e1lida: \u00f1and\u00fa"),
+                                referencias("123", "2024", "1", "10", "3")));
+        QTest::newRow("UTF-8") << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + texto.toUtf8();
+        QTest::newRow("ISO-8859-1")
+            << QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>") + texto.toLatin1();
+        QTest::newRow("sin declaracion") << texto.toUtf8();
+    }
+
+    void respuestaConAcentos()
+    {
+        QFETCH(QByteArray, cuerpo);
+        test::ScopedRecordingPresenter presenter;
+        m_relay->enqueue(test::ScriptedAnswer{200, cuerpo, "text/xml", 0});
+        QList<FilaAso> filas = filasMarcadas();
+        for (FilaAso &f : filas)
+            f.marcada = f.linea_dst == 1 && f.conoc == 10;
+        QVERIFY(ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas));
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), QStringList());
+        const int fila = ui::dst::busco_item_lista(filas, 123, 1, 10, 3);
+        QVERIFY(fila >= 0);
+        QCOMPARE(filas.at(fila).resultado, QStringLiteral("Error: L\u00ednea inv\u00e1lida: \u00f1and\u00fa"));
+        QCOMPARE(aso(m_dstA, 1, 10, 3).estado, 4);
+    }
+
+    // The copy replaces whatever link stands in its place and never writes
+    // through one; a linked folder is refused and nothing is posted.
+    void copiaSinEnlaces_data()
+    {
+        QTest::addColumn<bool>("carpetaEnlazada");
+        QTest::newRow("archivo enlazado") << false;
+        QTest::newRow("carpeta enlazada") << true;
+    }
+
+    void copiaSinEnlaces()
+    {
+        QFETCH(bool, carpetaEnlazada);
+        test::ScopedRecordingPresenter presenter;
+        QTemporaryDir otro;
+        QVERIFY(otro.isValid());
+        const QString ajeno = otro.filePath(QStringLiteral("asows.xml"));
+        {
+            QFile f(ajeno);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("ajeno");
+        }
+        const QString carpeta = exchange::TSoapDNA::intercambioFolder();
+        if (carpetaEnlazada) {
+            QVERIFY(QDir().mkpath(QFileInfo(carpeta).path()));
+            QVERIFY(QFile::link(otro.path(), carpeta));
+        } else {
+            QVERIFY(QDir().mkpath(carpeta));
+            QVERIFY(QFile::link(ajeno, ui::dst::archivo_copia_aso()));
+        }
+        m_relay->enqueue(test::ScriptedAnswer{
+            200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
+            "text/xml", 0});
+        QList<FilaAso> filas = filasMarcadas();
+        const bool enviado = ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas);
+        QFile::remove(carpeta); // the link, when there is one
+
+        QCOMPARE(leo(ajeno), QByteArray("ajeno"));
+        if (carpetaEnlazada) {
+            QVERIFY(!enviado);
+            QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
+                     QStringList{QStringLiteral("No se pudo escribir ") + ui::dst::archivo_copia_aso()});
+            QVERIFY(m_relay->requests().isEmpty());
+            QCOMPARE(aso(m_dstA, 1, 10, 3).estado, 0);
+        } else {
+            QVERIFY(enviado);
+            const QList<test::RelayRequest> requests = m_relay->requests();
+            QCOMPARE(requests.size(), 1);
+            QVERIFY(exchange::isPlainFile(ui::dst::archivo_copia_aso()));
+            QCOMPARE(leo(ui::dst::archivo_copia_aso()), requests.first().message);
+            QCOMPARE(QFile::permissions(ui::dst::archivo_copia_aso()),
+                     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                         | QFileDevice::WriteUser);
+        }
     }
 
     void sinCertificadoNadaSeEnvia()
