@@ -251,6 +251,14 @@ private Q_SLOTS:
         QTest::newRow("packages with decimal comma") << "bultos" << "0,5" << true << bultos << QString();
         QTest::newRow("packages after blanks") << "bultos" << "   3.5" << true << QString() << QString();
         QTest::newRow("packages with text") << "bultos" << "abc" << true << bultos << QString();
+        QTest::newRow("packages 1e400") << "bultos" << "1e400" << true << bultos << QString();
+        QTest::newRow("packages in exponent form") << "bultos" << "5E2" << true << bultos << QString();
+        QTest::newRow("packages inf") << "bultos" << "inf" << true << bultos << QString();
+        QTest::newRow("packages nan") << "bultos" << "nan" << true << bultos << QString();
+        QTest::newRow("packages with their unit") << "bultos" << "12 cajas" << true << QString() << QString();
+        QTest::newRow("weight of 400 digits") << "bruto" << QString(400, u'9') << true << "Peso bruto incorrecto"
+                                              << QString();
+        QTest::newRow("weight infinity") << "bruto" << "Infinity" << true << "Peso bruto incorrecto" << QString();
         QTest::newRow("weight 0") << "bruto" << "0.000" << true << "Peso bruto incorrecto" << QString();
         QTest::newRow("unknown package kind") << "tipoBulto" << "BOLSAS" << true << "Debe declarar tipo de bulto"
                                               << "tipo_bulto";
@@ -376,6 +384,9 @@ private Q_SLOTS:
         QTest::newRow("packages 0") << "bultos" << "0" << "Cantidad de Bultos incorrecta" << "bultos";
         QTest::newRow("weight 0") << "bruto" << "0" << "Peso Bruto incorrecto" << "bruto";
         QTest::newRow("weight with decimal comma") << "bruto" << "0,75" << "Peso Bruto incorrecto" << "bruto";
+        QTest::newRow("packages 1e400") << "bultos" << "1e400" << "Cantidad de Bultos incorrecta" << "bultos";
+        QTest::newRow("weight inf") << "bruto" << "inf" << "Peso Bruto incorrecto" << "bruto";
+        QTest::newRow("bill line in exponent form") << "linea" << "1e3" << "Debe indicar numero de Linea" << "linea";
     }
 
     // A refusal leaves the association as it was; an acceptance writes every field.
@@ -455,6 +466,10 @@ private Q_SLOTS:
         QTest::newRow("year half typed") << "anoMov" << "20__" << "Debe indicar año del mov. de stock" << "ano_mov";
         QTest::newRow("packages 0") << "bultos" << "" << "Cantidad de Bultos incorrecta" << "bultos";
         QTest::newRow("weight negative") << "bruto" << "-1" << "Peso Bruto incorrecto" << "bruto";
+        QTest::newRow("stock number 1e400") << "nroStock" << "1e400" << "Debe indicar numero de Stock del deposito"
+                                            << "nro_stock";
+        QTest::newRow("packages nan") << "bultos" << "nan" << "Cantidad de Bultos incorrecta" << "bultos";
+        QTest::newRow("weight 1E+999") << "bruto" << "1E+999" << "Peso Bruto incorrecto" << "bruto";
     }
 
     void stockChecks()
@@ -524,6 +539,37 @@ private Q_SLOTS:
         QFETCH(QString, marca);
         QFETCH(QString, accion);
         QCOMPARE(ui::ds::texto_accion(marca), accion);
+    }
+
+    // Blanks, a sign, digits and one "." make a number; what follows them is
+    // ignored, an exponent or a value that is not finite gives none (0).
+    void numeroLeido_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("numero");
+        QTest::newRow("plain") << "12.5" << 12.5;
+        QTest::newRow("sign and blanks") << "   +3" << 3.0;
+        QTest::newRow("no integer part") << "-.25" << -0.25;
+        QTest::newRow("point at the end") << "12." << 12.0;
+        QTest::newRow("second point ends it") << "1.2.3" << 1.2;
+        QTest::newRow("unit after it") << "7 bultos" << 7.0;
+        QTest::newRow("a word with e after a blank") << "7 e5" << 7.0;
+        QTest::newRow("e without digits after it") << "7each" << 7.0;
+        QTest::newRow("exponent") << "1e400" << 0.0;
+        QTest::newRow("exponent with sign") << "2.5E-3" << 0.0;
+        QTest::newRow("inf") << "inf" << 0.0;
+        QTest::newRow("negative infinity") << "-Infinity" << 0.0;
+        QTest::newRow("nan") << "nan" << 0.0;
+        QTest::newRow("400 digits") << QString(400, u'9') << 0.0;
+        QTest::newRow("sign alone") << "-" << 0.0;
+        QTest::newRow("other digits") << QStringLiteral("\u0661\u0662") << 0.0;
+    }
+
+    void numeroLeido()
+    {
+        QFETCH(QString, texto);
+        QFETCH(double, numero);
+        QCOMPARE(ui::ds::numero_de(texto), numero);
     }
 
     // Amounts are shown with "." whatever the locale, and read back the same.
@@ -809,6 +855,29 @@ private Q_SLOTS:
             QVERIFY(d->isVisible());
             QCOMPARE(d->focusWidget()->objectName(), foco);
         }
+    }
+
+    // Typed as a user types: a count in exponent form is refused and the line
+    // keeps its count; an invoice value too large to be finite is stored as 0.
+    void lineaNumerosTecleados()
+    {
+        test::ScopedRecordingPresenter presenter;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
+        auto d = abroLinea(l, true);
+        d->show();
+        test::tipeo(d->ui->bultos, QStringLiteral("1e400"));
+        QTest::mouseClick(d->ui->BitBtn1, Qt::LeftButton);
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("Cantidad de Bultos incorrecta")});
+        QVERIFY(d->isVisible());
+        QCOMPARE(l.CntBul, 12.0);
+
+        test::tipeo(d->ui->bultos, QStringLiteral("3"));
+        test::tipeo(d->ui->valor, QString(320, u'9'));
+        QTest::mouseClick(d->ui->BitBtn1, Qt::LeftButton);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(l.CntBul, 3.0);
+        QCOMPARE(l.valor, 0.0);
     }
 
     // Double-clicking an empty marks edit writes "S/M - S/N"; a filled one stays.
