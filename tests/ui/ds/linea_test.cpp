@@ -1068,6 +1068,80 @@ private Q_SLOTS:
         QCOMPARE(valores(l), antes);
     }
 
+    void cancelarDevuelveLosContenedores_data()
+    {
+        QTest::addColumn<int>("numeroDs");
+        QTest::newRow("numbered DS") << 4711;
+        QTest::newRow("DS without number") << 0;
+    }
+
+    // The association commands mark and remove containers across the DS; a
+    // Cancel of the line dialog puts back the DS's containers and the links of
+    // both lines as they were when it opened.
+    void cancelarDevuelveLosContenedores()
+    {
+        QFETCH(int, numeroDs);
+        test::ScopedRecordingPresenter presenter;
+        test::ScopedModalScript script;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        ds().ds = numeroDs;
+        ds().contenedores.GetItem(0)->precintos.add()->precinto = QStringLiteral("SELLO-1");
+        model::ds_asociacion &propia = *manifiesto(l, QStringLiteral("00000011"), 3, 100);
+        vinculo(propia, kCont1, QStringLiteral("A"));
+        vinculo(propia, kCont2);
+        model::ds_linea &otra = *ds().lineas.Add();
+        otra.Descripcion = QStringLiteral("OTRA");
+        model::ds_asociacion &ajena = *stock(otra, QStringLiteral("1401"), 55, 2, 20);
+        vinculo(ajena, kCont1);
+        const auto contenedores = [this] {
+            QStringList v;
+            for (int i = 0; i < ds().contenedores.Count(); ++i) {
+                const model::ds_contenedor &c = *ds().contenedores.GetItem(i);
+                v << c.Numero << c.Tamano << c.tipo_reg << QString::number(c.estado);
+                for (int k = 0; k < c.precintos.Count(); ++k)
+                    v << c.precintos.getitem(k)->precinto << c.precintos.getitem(k)->tipo_reg;
+            }
+            return v;
+        };
+        const QStringList antes = valores(l);
+        const QStringList antesOtra = valores(otra);
+        const QStringList antesContenedores = contenedores();
+
+        auto d = abroLinea(l, numeroDs == 0);
+        script->then([&](QDialog &dlg) {
+            auto &m = como<ui::Tds_formmanif>(dlg);
+            eligoFila(m.ui->contenedores, 0);
+            m.ui->Baja1->trigger();
+            eligoFila(m.ui->contenedores, 1);
+            m.ui->Eliminar1->trigger();
+            m.ui->Nuevo1->trigger();
+            m.ui->BitBtn1->click();
+        });
+        script->then([](QDialog &dlg) {
+            auto &c = como<ui::Tds_frmcontenedor>(dlg);
+            c.ui->edtnumero->setFocus();
+            c.ui->edtnumero->setCursorPosition(0);
+            QTest::keyClicks(c.ui->edtnumero, QStringLiteral("csqu3054383"));
+            c.ui->tamano->setCurrentIndex(0);
+            c.ui->precinto1->setText(QStringLiteral("NUEVO-1"));
+            c.ui->OKBtn->click();
+        });
+        eligoFila(d->ui->asociaciones, 0);
+        d->ui->Modificar1->trigger();
+        QCOMPARE(script->pending(), 0);
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
+        // The commands reached the other line and the DS's containers.
+        QCOMPARE(ajena.contenedores.getitem(0)->tipo_reg, QStringLiteral("B"));
+        QVERIFY(ds().contenedores.doy_item(QStringLiteral("CSQU-305438-3")));
+        QVERIFY(contenedores() != antesContenedores);
+
+        QTest::mouseClick(d->ui->BitBtn2, Qt::LeftButton);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(valores(l), antes);
+        QCOMPARE(valores(otra), antesOtra);
+        QCOMPARE(contenedores(), antesContenedores);
+    }
+
     // A restored association keeps no link to a container that left the DS meanwhile.
     void copiaSinContenedoresQuitados()
     {
