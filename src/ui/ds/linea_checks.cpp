@@ -31,6 +31,14 @@ void cadaAsociacion(const model::ds_cabezal &ds, Accion accion)
     }
 }
 
+std::vector<model::ds_contenedor_asoc> copioVinculos(const model::ds_contenedores_asoc &vinculos)
+{
+    std::vector<model::ds_contenedor_asoc> copia;
+    for (int k = 0; k < vinculos.Count(); ++k)
+        copia.push_back(*vinculos.getitem(k));
+    return copia;
+}
+
 } // namespace
 
 double numero_de(const QString &texto)
@@ -354,10 +362,7 @@ CopiaLinea::CopiaLinea(const model::ds_linea &linea)
 {
     for (int j = 0; j < linea.asociaciones.Count(); ++j) {
         const model::ds_asociacion &a = *linea.asociaciones.getitem(j);
-        Asociacion c{a, {}};
-        for (int k = 0; k < a.contenedores.Count(); ++k)
-            c.vinculos.push_back(*a.contenedores.getitem(k));
-        m_asociaciones.push_back(std::move(c));
+        m_asociaciones.push_back(Asociacion{a, copioVinculos(a.contenedores)});
     }
 }
 
@@ -389,13 +394,8 @@ CopiaContenedores::CopiaContenedores(const model::ds_cabezal &ds, const model::d
         if (linea == editada)
             continue;
         Linea copia{linea, {}};
-        for (int j = 0; j < linea->asociaciones.Count(); ++j) {
-            const model::ds_contenedores_asoc &vinculos = linea->asociaciones.getitem(j)->contenedores;
-            std::vector<model::ds_contenedor_asoc> v;
-            for (int k = 0; k < vinculos.Count(); ++k)
-                v.push_back(*vinculos.getitem(k));
-            copia.vinculos.push_back(std::move(v));
-        }
+        for (int j = 0; j < linea->asociaciones.Count(); ++j)
+            copia.vinculos.push_back(copioVinculos(linea->asociaciones.getitem(j)->contenedores));
         m_lineas.push_back(std::move(copia));
     }
 }
