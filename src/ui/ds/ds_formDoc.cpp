@@ -19,8 +19,8 @@ namespace norva::ui {
 
 namespace {
 
-// The image number is shown right-aligned in this width.
-constexpr int anchoImagen = 15;
+// An int holds nine digits.
+constexpr int digitosImagen = 9;
 
 } // namespace
 
@@ -31,10 +31,12 @@ TfrmDSDoc::TfrmDSDoc(ObjetosCompartidos &objetos, QWidget *parent)
 {
     ui->setupUi(this);
     ui->numero->setMaxLength(model::esquema::anchoNumDocumento);
-    ui->imagen->setMaxLength(anchoImagen);
-    // Digits, with the blanks of the right-aligned form around them; an int holds nine.
-    ui->imagen->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral(" *[0-9]{0,9} *")), ui->imagen));
+    // The edit aligns the number right itself: blanks padded into the text
+    // would fill it and leave no room for what the user types.
+    ui->imagen->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui->imagen->setMaxLength(digitosImagen);
+    ui->imagen->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(digitosImagen)), ui->imagen));
 
     common::ComboItems nombres;
     common::ComboItems codigos;
@@ -64,7 +66,8 @@ void TfrmDSDoc::cargo_form()
     }
     codigosChange();
     ui->numero->setText(doc->NumeroDocumento);
-    ui->imagen->setText(QString::number(doc->NumeroImagen).rightJustified(anchoImagen, QLatin1Char(' ')));
+    // No image number yet shows blank, so what the user types is the whole number.
+    ui->imagen->setText(doc->NumeroImagen == 0 ? QString() : QString::number(doc->NumeroImagen));
 }
 
 void TfrmDSDoc::codigosChange()

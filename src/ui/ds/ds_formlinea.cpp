@@ -146,6 +146,7 @@ void Tds_frmlinea::cargo_form()
     ui->bruto->setEnabled(editables);
     cargo_asociaciones();
     m_copia.emplace(*linea);
+    m_copiaContenedores.emplace(ds, linea);
 }
 
 void Tds_frmlinea::cargo_asociaciones()
@@ -200,14 +201,19 @@ void Tds_frmlinea::accept()
         return;
     }
     m_copia.reset();
+    m_copiaContenedores.reset();
     QDialog::accept();
 }
 
 void Tds_frmlinea::reject()
 {
+    // The containers first, so the line's own links find theirs again.
+    if (m_copiaContenedores)
+        m_copiaContenedores->restauro(*m_objetos.ds_cabezal);
     if (m_copia && linea)
         m_copia->restauro(*linea, m_objetos.ds_cabezal->contenedores);
     m_copia.reset();
+    m_copiaContenedores.reset();
     QDialog::reject();
 }
 

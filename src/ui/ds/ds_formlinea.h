@@ -24,7 +24,8 @@ struct ObjetosCompartidos;
 // The dialog in which the user edits one goods line of the current DS and
 // its associations with manifest bill lines and stock movements. "Aceptar"
 // checks the controls and writes them into the line; "Cancelar" leaves the
-// line with the values and associations it had when cargo_form ran.
+// line with the values and associations it had when cargo_form ran, and the
+// DS's containers and the other lines' container links as they were then.
 class Tds_frmlinea : public QDialog
 {
     Q_OBJECT
@@ -69,6 +70,7 @@ private:
 
     ObjetosCompartidos &m_objetos;
     std::optional<ds::CopiaLinea> m_copia;
+    std::optional<ds::CopiaContenedores> m_copiaContenedores;
 };
 
 } // namespace norva::ui

@@ -43,7 +43,9 @@
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
 
+#include <QCloseEvent>
 #include <QMenu>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QValidator>
@@ -133,8 +135,7 @@ TDS::TDS(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->cliente, &QComboBox::activated, this, &TDS::clienteChange);
     connect(ui->botonOk, &QPushButton::clicked, this, &TDS::botonOkClick);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ui->lineas, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *item) { marcoLinea(ui->lineas->indexOfTopLevelItem(item)); });
+    connect(ui->lineas, &QTreeWidget::itemClicked, this, &TDS::lineasClick);
     preparoMenus();
     connect(ui->SpeedButton2, &QPushButton::clicked, this, &TDS::SpeedButton2Click);
     connect(ui->SpeedButton1, &QPushButton::clicked, this, &TDS::SpeedButton1Click);
@@ -545,14 +546,28 @@ void TDS::listo_documentos()
 void TDS::marcoLinea(int itemIndice)
 {
     common::TListViewEx *l = ui->lineas;
-    for (int i = 0; i < l->ItemCount(); ++i)
-        l->Item(i)->setImageIndex(i == itemIndice ? 1 : 0);
+    marcoImagen(itemIndice);
     if (common::TListItemEx *item = l->Item(itemIndice)) {
-        l->scrollToItem(item);
         l->clearSelection();
         item->setSelected(true);
         l->setCurrentItem(item);
     }
+}
+
+void TDS::marcoImagen(int itemIndice)
+{
+    common::TListViewEx *l = ui->lineas;
+    for (int i = 0; i < l->ItemCount(); ++i)
+        l->Item(i)->setImageIndex(i == itemIndice ? 1 : 0);
+    if (common::TListItemEx *item = l->Item(itemIndice))
+        l->scrollToItem(item);
+}
+
+void TDS::lineasClick(QTreeWidgetItem *item)
+{
+    // The view has already applied the click with its modifier keys (Ctrl adds
+    // or removes a row, Shift a range): only the mark follows the click.
+    marcoImagen(ui->lineas->indexOfTopLevelItem(item));
 }
 
 int TDS::filaElegida(const common::TListViewEx *lista)
@@ -805,7 +820,19 @@ void TDS::Eliminar2Click()
 
 void TDS::SpeedButton2Click()
 {
+    const QScopedValueRollback<bool> validando(m_validando, true);
     valido_lineas_con_ventanas(*m_objetos.ds_cabezal, this);
+}
+
+void TDS::closeEvent(QCloseEvent *event)
+{
+    // The check walks the lines of the current DS while a service answers;
+    // closed now, the caller could clear or reload that DS under it.
+    if (m_validando) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TDS::SpeedButton1Click()

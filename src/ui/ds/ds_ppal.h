@@ -6,6 +6,7 @@
 #include <memory>
 
 class QMenu;
+class QTreeWidgetItem;
 
 namespace Ui {
 class TDS;
@@ -61,6 +62,9 @@ public Q_SLOTS:
     // at once; no control of the window runs it.
     void btnGuaradarIdTransaccionClick();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void FormCreate();
     void depositosChange();
@@ -69,6 +73,10 @@ private:
     void clienteChange();
     void botonOkClick();
 
+    // A click on a line marks it; the selection stays as the view made it.
+    void lineasClick(QTreeWidgetItem *item);
+    // Image 1 on row itemIndice, 0 on the others, and that row scrolled into view.
+    void marcoImagen(int itemIndice);
     // Lines pop-up.
     void Agregar1Click();
     void Modificar1Click();
@@ -113,6 +121,8 @@ private:
     QMenu *m_popupLineas = nullptr;
     QMenu *m_popContenedores = nullptr;
     QMenu *m_popDocumentos = nullptr;
+    // "Validar Lineas" is running: the window refuses to close.
+    bool m_validando = false;
     // The pinned declarant, applied once the declarant list is filled.
     QString m_clipDeclarante;
 };

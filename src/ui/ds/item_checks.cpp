@@ -24,6 +24,13 @@ QString numeroContenedorVacio()
     return QStringLiteral("    -      - ");
 }
 
+bool numero_completo(const QString &numero)
+{
+    // Owner code and category, then the serial; the check digit may stay blank.
+    const QString lugares = numero.mid(0, 4) + numero.mid(5, 6);
+    return lugares.size() == 10 && !lugares.contains(QLatin1Char(' '));
+}
+
 std::optional<QString> aviso_digito_control(const QString &numero)
 {
     const int calculado = common::ContainerCheckDigit(numero.mid(0, 4), numero.mid(5, 6));
@@ -42,6 +49,8 @@ std::optional<RechazoItem> controlo_contenedor(const ContenedorOk &f,
     if (f.numero == numeroContenedorVacio())
         return RechazoItem{QStringLiteral("Debe definir Numero de Contenedor"), QStringLiteral("edtnumero")};
     if (f.nuevo) {
+        if (!numero_completo(f.numero))
+            return RechazoItem{QStringLiteral("Numero de Contenedor incompleto"), QStringLiteral("edtnumero")};
         if (const std::optional<QString> aviso = aviso_digito_control(f.numero); aviso && !confirma(*aviso))
             return RechazoItem{QString(), QStringLiteral("edtnumero")};
     }

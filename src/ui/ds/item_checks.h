@@ -30,6 +30,10 @@ struct RechazoItem
 // digit places blank, the two "-" kept.
 QString numeroContenedorVacio();
 
+// Whether every place of the owner code and of the serial of a container
+// number (blanks as spaces) is typed; the check digit is not looked at.
+bool numero_completo(const QString &numero);
+
 // The question asked when the check digit typed into the container number
 // (owner code, serial and digit separated by "-") differs from the computed
 // one; nothing when they agree. A blank digit reads as 0.
@@ -44,7 +48,7 @@ struct ContenedorOk
 };
 
 // The ordered checks of the container dialog's OK; the first refusal ends
-// them. confirma asks the check digit question (true: go on); existe answers
+// them. A new container's number must have its owner code and serial whole. confirma asks the check digit question (true: go on); existe answers
 // whether the DS already holds a container with that number. Both are asked
 // only for a new container.
 std::optional<RechazoItem> controlo_contenedor(const ContenedorOk &f,

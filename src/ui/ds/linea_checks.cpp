@@ -1,9 +1,13 @@
 #include "linea_checks.h"
 
-#include <common/leading_number.h>
 #include <common/number_format.h>
 #include <common/text_routines.h>
 #include <model/ds_cabezal.h>
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
 
 namespace norva::ui::ds {
 
@@ -27,11 +31,50 @@ void cadaAsociacion(const model::ds_cabezal &ds, Accion accion)
     }
 }
 
+std::vector<model::ds_contenedor_asoc> copioVinculos(const model::ds_contenedores_asoc &vinculos)
+{
+    std::vector<model::ds_contenedor_asoc> copia;
+    for (int k = 0; k < vinculos.Count(); ++k)
+        copia.push_back(*vinculos.getitem(k));
+    return copia;
+}
+
 } // namespace
 
 double numero_de(const QString &texto)
 {
-    return common::leadingNumber(texto);
+    const auto digito = [&texto](qsizetype k) {
+        return k < texto.size() && texto[k] >= QLatin1Char('0') && texto[k] <= QLatin1Char('9');
+    };
+    const auto signo = [&texto](qsizetype k) {
+        return k < texto.size() && (texto[k] == QLatin1Char('+') || texto[k] == QLatin1Char('-'));
+    };
+    qsizetype i = 0;
+    while (i < texto.size() && texto[i] == QLatin1Char(' '))
+        ++i;
+    const qsizetype inicio = i;
+    if (signo(i))
+        ++i;
+    bool digitos = false;
+    bool punto = false;
+    for (;; ++i) {
+        if (digito(i))
+            digitos = true;
+        else if (i < texto.size() && texto[i] == QLatin1Char('.') && !punto)
+            punto = true;
+        else
+            break;
+    }
+    if (!digitos)
+        return 0;
+    // An exponent is no part of a number here: "1e400" is refused, not read as 1.
+    if (i < texto.size() && (texto[i] == QLatin1Char('e') || texto[i] == QLatin1Char('E'))
+        && digito(signo(i + 1) ? i + 2 : i + 1))
+        return 0;
+    bool ok = false;
+    const double valor = QLocale::c().toDouble(QStringView(texto).mid(inicio, i - inicio), &ok);
+    // Hundreds of digits overflow to infinity, which would pass every "> 0" check.
+    return ok && std::isfinite(valor) ? valor : 0;
 }
 
 QString numero_ancho(double valor, int decimales)
@@ -319,10 +362,7 @@ CopiaLinea::CopiaLinea(const model::ds_linea &linea)
 {
     for (int j = 0; j < linea.asociaciones.Count(); ++j) {
         const model::ds_asociacion &a = *linea.asociaciones.getitem(j);
-        Asociacion c{a, {}};
-        for (int k = 0; k < a.contenedores.Count(); ++k)
-            c.vinculos.push_back(*a.contenedores.getitem(k));
-        m_asociaciones.push_back(std::move(c));
+        m_asociaciones.push_back(Asociacion{a, copioVinculos(a.contenedores)});
     }
 }
 
@@ -336,6 +376,54 @@ void CopiaLinea::restauro(model::ds_linea &linea, const model::ds_contenedores &
         for (const model::ds_contenedor_asoc &v : c.vinculos) {
             if (contenedores.doy_item(v.numero))
                 *a.contenedores.add() = v;
+        }
+    }
+}
+
+CopiaContenedores::CopiaContenedores(const model::ds_cabezal &ds, const model::ds_linea *editada)
+{
+    for (int i = 0; i < ds.contenedores.Count(); ++i) {
+        const model::ds_contenedor &c = *ds.contenedores.GetItem(i);
+        Contenedor copia{c.Numero, c.Tamano, c.tipo_reg, c.estado, {}};
+        for (int k = 0; k < c.precintos.Count(); ++k)
+            copia.precintos.push_back(*c.precintos.getitem(k));
+        m_contenedores.push_back(std::move(copia));
+    }
+    for (int i = 0; i < ds.lineas.Count(); ++i) {
+        const model::ds_linea *linea = ds.lineas.GetItem(i);
+        if (linea == editada)
+            continue;
+        Linea copia{linea, {}};
+        for (int j = 0; j < linea->asociaciones.Count(); ++j)
+            copia.vinculos.push_back(copioVinculos(linea->asociaciones.getitem(j)->contenedores));
+        m_lineas.push_back(std::move(copia));
+    }
+}
+
+void CopiaContenedores::restauro(model::ds_cabezal &ds) const
+{
+    ds.contenedores.Clear();
+    for (const Contenedor &c : m_contenedores) {
+        model::ds_contenedor &nuevo = *ds.contenedores.Add();
+        nuevo.Numero = c.Numero;
+        nuevo.Tamano = c.Tamano;
+        nuevo.tipo_reg = c.tipo_reg;
+        nuevo.estado = c.estado;
+        for (const model::ds_precinto &p : c.precintos)
+            *nuevo.precintos.add() = p;
+    }
+    for (int i = 0; i < ds.lineas.Count(); ++i) {
+        model::ds_linea *linea = ds.lineas.GetItem(i);
+        const auto copia = std::find_if(m_lineas.begin(), m_lineas.end(),
+                                        [linea](const Linea &l) { return l.linea == linea; });
+        if (copia == m_lineas.end())
+            continue;
+        const int asociaciones = std::min(linea->asociaciones.Count(), int(copia->vinculos.size()));
+        for (int j = 0; j < asociaciones; ++j) {
+            model::ds_contenedores_asoc &vinculos = linea->asociaciones.getitem(j)->contenedores;
+            vinculos.Clear();
+            for (const model::ds_contenedor_asoc &v : copia->vinculos[size_t(j)])
+                *vinculos.add() = v;
         }
     }
 }

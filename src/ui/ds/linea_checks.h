@@ -1,6 +1,7 @@
 #pragma once
 
 #include <model/ds_lineas.h>
+#include <model/ds_precintos.h>
 
 #include <QDate>
 #include <QList>
@@ -24,8 +25,9 @@ class ds_linea;
 // act on the whole DS. The dialogs read their controls into the forms below.
 namespace norva::ui::ds {
 
-// A number as the dialogs read it: leading blanks, an optional sign, "."
-// as the decimal mark; what follows is ignored, no number reads as 0.
+// A number as the dialogs read it: leading blanks, an optional sign, digits
+// with "." as the decimal mark; what follows is ignored. No number reads as
+// 0, and so does a number in exponent form or one too large to be finite.
 double numero_de(const QString &texto);
 // A number right-aligned in 15 characters, as the dialogs show amounts.
 QString numero_ancho(double valor, int decimales);
@@ -198,6 +200,38 @@ private:
 
     model::ds_linea_datos m_datos;
     std::vector<Asociacion> m_asociaciones;
+};
+
+// The container marks the association commands set across the DS: its
+// containers with their seals, and the links of the other lines. With
+// CopiaLinea for the line itself, a Cancel leaves the DS as the dialog found it.
+class CopiaContenedores
+{
+public:
+    // editada: the line CopiaLinea keeps; its links are not copied here.
+    CopiaContenedores(const model::ds_cabezal &ds, const model::ds_linea *editada);
+
+    // Puts back the DS's containers and, on every other line that was there,
+    // the links of each association.
+    void restauro(model::ds_cabezal &ds) const;
+
+private:
+    struct Contenedor
+    {
+        QString Numero;
+        QString Tamano;
+        QString tipo_reg;
+        int estado = 0;
+        std::vector<model::ds_precinto> precintos;
+    };
+    struct Linea
+    {
+        const model::ds_linea *linea = nullptr;
+        std::vector<std::vector<model::ds_contenedor_asoc>> vinculos; // per association
+    };
+
+    std::vector<Contenedor> m_contenedores;
+    std::vector<Linea> m_lineas;
 };
 
 } // namespace norva::ui::ds

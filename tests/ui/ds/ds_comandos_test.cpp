@@ -977,6 +977,95 @@ private Q_SLOTS:
         QCOMPARE(ds().lineas.GetItem(2)->TipoReg, letra);
     }
 
+    void seleccionConElRaton_data()
+    {
+        QTest::addColumn<QStringList>("clics"); // row, after "^" with Ctrl, after "+" with Shift
+        QTest::addColumn<QString>("orden");
+        QTest::addColumn<QList<int>>("alcanzadas");
+        QTest::newRow("Ctrl+click, Marcar como Alta") << QStringList{"0", "^2"} << "Alta1" << QList<int>{0, 2};
+        QTest::newRow("Shift+click, Lugar de Descarga")
+            << QStringList{"1", "+3"} << "PaisdeDescarga1" << QList<int>{1, 2, 3};
+        QTest::newRow("Ctrl+click takes a row out, Lugar de Destino")
+            << QStringList{"0", "^1", "^3", "^1"} << "LugardeDestino1" << QList<int>{0, 3};
+        QTest::newRow("Ctrl+click after Shift+click, Pais de Destino")
+            << QStringList{"0", "+1", "^3"} << "PaisdeDestino1" << QList<int>{0, 1, 3};
+        QTest::newRow("a plain click leaves one row, Marcar como Baja")
+            << QStringList{"0", "^2", "2"} << "Baja1" << QList<int>{2};
+    }
+
+    // Lines are selected by clicking them as a user does, with Ctrl and Shift;
+    // the line commands then reach every selected line, and the last line
+    // clicked carries the mark.
+    void seleccionConElRaton()
+    {
+        QFETCH(QStringList, clics);
+        QFETCH(QString, orden);
+        QFETCH(QList<int>, alcanzadas);
+        test::ScopedModalScript script;
+        dsNueva();
+        for (const char *n : {"UNO", "DOS", "TRES", "CUATRO"})
+            agregoLinea(QLatin1String(n), QStringLiteral("X"));
+        ui::TDS w(o());
+        w.cargo_form(false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        common::TListViewEx *lineas = lista(w, "lineas");
+        int ultima = -1;
+        for (const QString &clic : clics) {
+            Qt::KeyboardModifiers teclas;
+            if (clic.startsWith(u'^'))
+                teclas = Qt::ControlModifier;
+            else if (clic.startsWith(u'+'))
+                teclas = Qt::ShiftModifier;
+            ultima = clic.right(1).toInt();
+            QTest::mouseClick(lineas->viewport(), Qt::LeftButton, teclas,
+                              lineas->visualItemRect(lineas->Item(ultima)).center());
+        }
+        QList<int> elegidas;
+        for (int i = 0; i < lineas->ItemCount(); ++i) {
+            if (lineas->Item(i)->isSelected())
+                elegidas << i;
+            QCOMPARE(lineas->Item(i)->ImageIndex(), i == ultima ? 1 : 0);
+        }
+        QCOMPARE(elegidas, alcanzadas);
+
+        QString valor;
+        if (orden == QLatin1String("PaisdeDescarga1") || orden == QLatin1String("LugardeDestino1")) {
+            script->then([&](QDialog &dlg) {
+                auto *pais = dlg.findChild<QComboBox *>(QStringLiteral("pais"));
+                elijo(pais, QStringLiteral("URUGUAY"));
+                elijo(dlg.findChild<QComboBox *>(QStringLiteral("lugares")), QStringLiteral("MONTEVIDEO"));
+                valor = dlg.findChild<QLineEdit *>(QStringLiteral("codigo"))->text();
+                dlg.accept();
+            });
+        } else if (orden == QLatin1String("PaisdeDestino1")) {
+            script->then([&](QDialog &dlg) {
+                auto &p = como<ui::TFormSelPais>(dlg);
+                elijo(p.ui->paises, QStringLiteral("BRASIL"));
+                valor = QString::number(o().TPaises->doy_codigo(QStringLiteral("BRASIL")));
+                p.ui->botonOk->click();
+            });
+        } else {
+            valor = orden == QLatin1String("Alta1") ? QStringLiteral("A") : QStringLiteral("B");
+        }
+        accion(w, orden.toLatin1().constData())->trigger();
+        QCOMPARE(script->pending(), 0);
+        QCOMPARE(script->unexpected(), 0);
+        QVERIFY(!valor.isEmpty());
+
+        QList<int> cambiadas;
+        for (int i = 0; i < ds().lineas.Count(); ++i) {
+            const model::ds_linea &l = *ds().lineas.GetItem(i);
+            const QString actual = orden == QLatin1String("PaisdeDescarga1")   ? l.PuerDescarga
+                                   : orden == QLatin1String("LugardeDestino1") ? l.PuerDestino
+                                   : orden == QLatin1String("PaisdeDestino1")  ? QString::number(l.PaisDestino)
+                                                                               : l.TipoReg;
+            if (actual == valor)
+                cambiadas << i;
+        }
+        QCOMPARE(cambiadas, alcanzadas);
+    }
+
     // The export read back: sheet, headings, widths, list order, a 12-digit
     // consignee document shown whole, numbers with "." under any locale.
     void exportoExcel()

@@ -153,6 +153,20 @@ private Q_SLOTS:
         QTest::newRow("existente sin tamano") << numeroBueno << false << false << true
                                               << QStringList{QStringLiteral("Debe definir Tamaño del Contenedor")}
                                               << QStringList() << QStringLiteral("tamano") << false;
+        // A new number must fill the owner code and the serial before any question.
+        const QStringList incompleto{QStringLiteral("Numero de Contenedor incompleto")};
+        QTest::newRow("serie a medias") << QStringLiteral("MSCU12") << true << true << true << incompleto
+                                        << QStringList() << QStringLiteral("edtnumero") << false;
+        QTest::newRow("letras a medias") << QStringLiteral("AB12") << true << true << true << incompleto
+                                         << QStringList() << QStringLiteral("edtnumero") << false;
+        QTest::newRow("falta un digito de la serie") << QStringLiteral("CSQU30543") << true << true << true
+                                                     << incompleto << QStringList() << QStringLiteral("edtnumero")
+                                                     << false;
+        QTest::newRow("a medias sin tamano") << QStringLiteral("MSCU12") << true << false << true << incompleto
+                                             << QStringList() << QStringLiteral("edtnumero") << false;
+        // A stored container keeps the number it has; only its size and seals change.
+        QTest::newRow("existente a medias") << QStringLiteral("AB  -12    - ") << false << true << true
+                                            << QStringList() << QStringList() << QStringLiteral("OKBtn") << true;
     }
 
     void contenedorOk()
@@ -398,7 +412,8 @@ private Q_SLOTS:
         QCOMPARE(control<QComboBox>(d, "codigos")->currentText(), QStringLiteral("3"));
         QCOMPARE(control<QComboBox>(d, "tipo")->currentText(), QStringLiteral("CERTIFICADO DE ORIGEN"));
         QCOMPARE(control<QLineEdit>(d, "numero")->text(), QStringLiteral("CO-2026-15"));
-        QCOMPARE(control<QLineEdit>(d, "imagen")->text(), QStringLiteral("             77"));
+        QCOMPARE(control<QLineEdit>(d, "imagen")->text(), QStringLiteral("77"));
+        QCOMPARE(control<QLineEdit>(d, "imagen")->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
         test::guardoPantalla(&d, QStringLiteral("documento"));
 
         muestro(d);
@@ -422,6 +437,44 @@ private Q_SLOTS:
         QCOMPARE(doc->NumeroDocumento, QStringLiteral("FAC-0001-ABCDEFGHIJKLMNOP"));
         QCOMPARE(doc->NumeroImagen, 123);
         QCOMPARE(doc->TipoReg, QStringLiteral("M")); // a mark it had stays
+    }
+
+    // The image number takes what the user types after clicking into it, on a
+    // new document and after the number a document has.
+    void documentoImagenTecleada_data()
+    {
+        QTest::addColumn<int>("antes");
+        QTest::addColumn<bool>("alFinal");
+        QTest::addColumn<QString>("tecleado");
+        QTest::addColumn<int>("despues");
+        QTest::newRow("documento nuevo") << 0 << false << QStringLiteral("15") << 15;
+        QTest::newRow("tras el numero que tiene") << 77 << true << QStringLiteral("1") << 771;
+        QTest::newRow("nueve digitos como maximo") << 0 << false << QStringLiteral("12345678901") << 123456789;
+    }
+
+    void documentoImagenTecleada()
+    {
+        QFETCH(int, antes);
+        QFETCH(bool, alFinal);
+        QFETCH(QString, tecleado);
+        QFETCH(int, despues);
+        dsConTresLineas();
+        model::ds_documento *doc = ds().documentos.add();
+        doc->linea = 1;
+        doc->CodigoDocumento = QStringLiteral("1");
+        doc->NumeroImagen = antes;
+        ui::TfrmDSDoc d(objetos());
+        d.doc = doc;
+        d.cargo_form();
+        muestro(d);
+        QLineEdit *imagen = control<QLineEdit>(d, "imagen");
+        const QRect r = imagen->rect();
+        QTest::mouseClick(imagen, Qt::LeftButton, {}, alFinal ? QPoint(r.right() - 3, r.center().y()) : r.center());
+        QCOMPARE(nombreFoco(d), QStringLiteral("imagen"));
+        QTest::keyClicks(imagen, tecleado);
+        QTest::mouseClick(control<QPushButton>(d, "botonOk"), Qt::LeftButton);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(doc->NumeroImagen, despues);
     }
 
     // The associations of the DS for one container: every association, marked

@@ -251,6 +251,14 @@ private Q_SLOTS:
         QTest::newRow("packages with decimal comma") << "bultos" << "0,5" << true << bultos << QString();
         QTest::newRow("packages after blanks") << "bultos" << "   3.5" << true << QString() << QString();
         QTest::newRow("packages with text") << "bultos" << "abc" << true << bultos << QString();
+        QTest::newRow("packages 1e400") << "bultos" << "1e400" << true << bultos << QString();
+        QTest::newRow("packages in exponent form") << "bultos" << "5E2" << true << bultos << QString();
+        QTest::newRow("packages inf") << "bultos" << "inf" << true << bultos << QString();
+        QTest::newRow("packages nan") << "bultos" << "nan" << true << bultos << QString();
+        QTest::newRow("packages with their unit") << "bultos" << "12 cajas" << true << QString() << QString();
+        QTest::newRow("weight of 400 digits") << "bruto" << QString(400, u'9') << true << "Peso bruto incorrecto"
+                                              << QString();
+        QTest::newRow("weight infinity") << "bruto" << "Infinity" << true << "Peso bruto incorrecto" << QString();
         QTest::newRow("weight 0") << "bruto" << "0.000" << true << "Peso bruto incorrecto" << QString();
         QTest::newRow("unknown package kind") << "tipoBulto" << "BOLSAS" << true << "Debe declarar tipo de bulto"
                                               << "tipo_bulto";
@@ -376,6 +384,9 @@ private Q_SLOTS:
         QTest::newRow("packages 0") << "bultos" << "0" << "Cantidad de Bultos incorrecta" << "bultos";
         QTest::newRow("weight 0") << "bruto" << "0" << "Peso Bruto incorrecto" << "bruto";
         QTest::newRow("weight with decimal comma") << "bruto" << "0,75" << "Peso Bruto incorrecto" << "bruto";
+        QTest::newRow("packages 1e400") << "bultos" << "1e400" << "Cantidad de Bultos incorrecta" << "bultos";
+        QTest::newRow("weight inf") << "bruto" << "inf" << "Peso Bruto incorrecto" << "bruto";
+        QTest::newRow("bill line in exponent form") << "linea" << "1e3" << "Debe indicar numero de Linea" << "linea";
     }
 
     // A refusal leaves the association as it was; an acceptance writes every field.
@@ -455,6 +466,10 @@ private Q_SLOTS:
         QTest::newRow("year half typed") << "anoMov" << "20__" << "Debe indicar año del mov. de stock" << "ano_mov";
         QTest::newRow("packages 0") << "bultos" << "" << "Cantidad de Bultos incorrecta" << "bultos";
         QTest::newRow("weight negative") << "bruto" << "-1" << "Peso Bruto incorrecto" << "bruto";
+        QTest::newRow("stock number 1e400") << "nroStock" << "1e400" << "Debe indicar numero de Stock del deposito"
+                                            << "nro_stock";
+        QTest::newRow("packages nan") << "bultos" << "nan" << "Cantidad de Bultos incorrecta" << "bultos";
+        QTest::newRow("weight 1E+999") << "bruto" << "1E+999" << "Peso Bruto incorrecto" << "bruto";
     }
 
     void stockChecks()
@@ -524,6 +539,37 @@ private Q_SLOTS:
         QFETCH(QString, marca);
         QFETCH(QString, accion);
         QCOMPARE(ui::ds::texto_accion(marca), accion);
+    }
+
+    // Blanks, a sign, digits and one "." make a number; what follows them is
+    // ignored, an exponent or a value that is not finite gives none (0).
+    void numeroLeido_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<double>("numero");
+        QTest::newRow("plain") << "12.5" << 12.5;
+        QTest::newRow("sign and blanks") << "   +3" << 3.0;
+        QTest::newRow("no integer part") << "-.25" << -0.25;
+        QTest::newRow("point at the end") << "12." << 12.0;
+        QTest::newRow("second point ends it") << "1.2.3" << 1.2;
+        QTest::newRow("unit after it") << "7 bultos" << 7.0;
+        QTest::newRow("a word with e after a blank") << "7 e5" << 7.0;
+        QTest::newRow("e without digits after it") << "7each" << 7.0;
+        QTest::newRow("exponent") << "1e400" << 0.0;
+        QTest::newRow("exponent with sign") << "2.5E-3" << 0.0;
+        QTest::newRow("inf") << "inf" << 0.0;
+        QTest::newRow("negative infinity") << "-Infinity" << 0.0;
+        QTest::newRow("nan") << "nan" << 0.0;
+        QTest::newRow("400 digits") << QString(400, u'9') << 0.0;
+        QTest::newRow("sign alone") << "-" << 0.0;
+        QTest::newRow("other digits") << QStringLiteral("\u0661\u0662") << 0.0;
+    }
+
+    void numeroLeido()
+    {
+        QFETCH(QString, texto);
+        QFETCH(double, numero);
+        QCOMPARE(ui::ds::numero_de(texto), numero);
     }
 
     // Amounts are shown with "." whatever the locale, and read back the same.
@@ -811,6 +857,29 @@ private Q_SLOTS:
         }
     }
 
+    // Typed as a user types: a count in exponent form is refused and the line
+    // keeps its count; an invoice value too large to be finite is stored as 0.
+    void lineaNumerosTecleados()
+    {
+        test::ScopedRecordingPresenter presenter;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
+        auto d = abroLinea(l, true);
+        d->show();
+        test::tipeo(d->ui->bultos, QStringLiteral("1e400"));
+        QTest::mouseClick(d->ui->BitBtn1, Qt::LeftButton);
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("Cantidad de Bultos incorrecta")});
+        QVERIFY(d->isVisible());
+        QCOMPARE(l.CntBul, 12.0);
+
+        test::tipeo(d->ui->bultos, QStringLiteral("3"));
+        test::tipeo(d->ui->valor, QString(320, u'9'));
+        QTest::mouseClick(d->ui->BitBtn1, Qt::LeftButton);
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QCOMPARE(l.CntBul, 3.0);
+        QCOMPARE(l.valor, 0.0);
+    }
+
     // Double-clicking an empty marks edit writes "S/M - S/N"; a filled one stays.
     void marcasDobleClic()
     {
@@ -997,6 +1066,80 @@ private Q_SLOTS:
         d->ui->BitBtn2->click();
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QCOMPARE(valores(l), antes);
+    }
+
+    void cancelarDevuelveLosContenedores_data()
+    {
+        QTest::addColumn<int>("numeroDs");
+        QTest::newRow("numbered DS") << 4711;
+        QTest::newRow("DS without number") << 0;
+    }
+
+    // The association commands mark and remove containers across the DS; a
+    // Cancel of the line dialog puts back the DS's containers and the links of
+    // both lines as they were when it opened.
+    void cancelarDevuelveLosContenedores()
+    {
+        QFETCH(int, numeroDs);
+        test::ScopedRecordingPresenter presenter;
+        test::ScopedModalScript script;
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        ds().ds = numeroDs;
+        ds().contenedores.GetItem(0)->precintos.add()->precinto = QStringLiteral("SELLO-1");
+        model::ds_asociacion &propia = *manifiesto(l, QStringLiteral("00000011"), 3, 100);
+        vinculo(propia, kCont1, QStringLiteral("A"));
+        vinculo(propia, kCont2);
+        model::ds_linea &otra = *ds().lineas.Add();
+        otra.Descripcion = QStringLiteral("OTRA");
+        model::ds_asociacion &ajena = *stock(otra, QStringLiteral("1401"), 55, 2, 20);
+        vinculo(ajena, kCont1);
+        const auto contenedores = [this] {
+            QStringList v;
+            for (int i = 0; i < ds().contenedores.Count(); ++i) {
+                const model::ds_contenedor &c = *ds().contenedores.GetItem(i);
+                v << c.Numero << c.Tamano << c.tipo_reg << QString::number(c.estado);
+                for (int k = 0; k < c.precintos.Count(); ++k)
+                    v << c.precintos.getitem(k)->precinto << c.precintos.getitem(k)->tipo_reg;
+            }
+            return v;
+        };
+        const QStringList antes = valores(l);
+        const QStringList antesOtra = valores(otra);
+        const QStringList antesContenedores = contenedores();
+
+        auto d = abroLinea(l, numeroDs == 0);
+        script->then([&](QDialog &dlg) {
+            auto &m = como<ui::Tds_formmanif>(dlg);
+            eligoFila(m.ui->contenedores, 0);
+            m.ui->Baja1->trigger();
+            eligoFila(m.ui->contenedores, 1);
+            m.ui->Eliminar1->trigger();
+            m.ui->Nuevo1->trigger();
+            m.ui->BitBtn1->click();
+        });
+        script->then([](QDialog &dlg) {
+            auto &c = como<ui::Tds_frmcontenedor>(dlg);
+            c.ui->edtnumero->setFocus();
+            c.ui->edtnumero->setCursorPosition(0);
+            QTest::keyClicks(c.ui->edtnumero, QStringLiteral("csqu3054383"));
+            c.ui->tamano->setCurrentIndex(0);
+            c.ui->precinto1->setText(QStringLiteral("NUEVO-1"));
+            c.ui->OKBtn->click();
+        });
+        eligoFila(d->ui->asociaciones, 0);
+        d->ui->Modificar1->trigger();
+        QCOMPARE(script->pending(), 0);
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
+        // The commands reached the other line and the DS's containers.
+        QCOMPARE(ajena.contenedores.getitem(0)->tipo_reg, QStringLiteral("B"));
+        QVERIFY(ds().contenedores.doy_item(QStringLiteral("CSQU-305438-3")));
+        QVERIFY(contenedores() != antesContenedores);
+
+        QTest::mouseClick(d->ui->BitBtn2, Qt::LeftButton);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(valores(l), antes);
+        QCOMPARE(valores(otra), antesOtra);
+        QCOMPARE(contenedores(), antesContenedores);
     }
 
     // A restored association keeps no link to a container that left the DS meanwhile.

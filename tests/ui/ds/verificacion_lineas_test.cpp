@@ -1,6 +1,7 @@
 #include "fakes/fake_http_server.h"
 #include "fakes/fake_lookup_services.h"
 #include "fakes/test_pki.h"
+#include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
@@ -13,6 +14,8 @@
 #include <common/widgets/list_view_ex.h>
 #include <model/ds_cabezal.h>
 #include <ui/ds/ds_formerrores.h>
+#include <ui/ds/ds_ppal.h>
+#include <ui/shared_objects.h>
 #include <ui/ds/verificacion_lineas.h>
 
 #include <QTimer>
@@ -23,6 +26,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -579,6 +583,46 @@ private Q_SLOTS:
         QVERIFY(!habilitadaMientras.contains(true));
         QVERIFY(ventana.isEnabled());
         QCOMPARE(script->shown(), QStringList());
+    }
+
+    // A close from the window system while "Validar Lineas" waits on a lookup
+    // leaves the DS window open, so nothing can clear the DS under the check;
+    // once the check has ended the window closes as before.
+    void dsWindowStaysOpenWhileChecking()
+    {
+        model::ds_cabezal &ds = *m_base->objetos().ds_cabezal;
+        ds.Inicializar();
+        ds.TpoTmt = QStringLiteral("D");
+        ds.CodAdu = test::semilla::aduanaMontevideo;
+        stock(*ds.lineas.Add()->asociaciones.add(), 10);
+        stock(*ds.lineas.Add()->asociaciones.add(), 10);
+        LookupAnswer lenta;
+        lenta.body = QByteArrayLiteral("<MOV><TOTAL_BULTO>20</TOTAL_BULTO><USADOS>0</USADOS><ESTADO>ACT</ESTADO></MOV>");
+        lenta.delayMs = 400;
+        m_fake->enqueue(LookupService::MovStock, lenta);
+        m_fake->enqueue(LookupService::MovStock, lenta);
+
+        ui::TDS w(m_base->objetos());
+        w.cargo_form(false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int pedidosAlCerrar = -1;
+        QTimer::singleShot(150, &w, [&] {
+            pedidosAlCerrar = int(m_fake->requests().size());
+            w.windowHandle()->close();
+        });
+        test::ScopedModalScript script;
+        QTest::mouseClick(test::control<QPushButton>(w, "SpeedButton2"), Qt::LeftButton);
+
+        // The close came while the first lookup was waiting.
+        QCOMPARE(pedidosAlCerrar, 1);
+        QVERIFY(w.isVisible());
+        QCOMPARE(m_fake->requests().size(), 2);
+        QCOMPARE(ds.lineas.Count(), 2);
+        QCOMPARE(script->shown(), QStringList());
+        w.windowHandle()->close();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.result(), int(QDialog::Rejected));
     }
 
 private:
