@@ -48,7 +48,8 @@ private:
     void numChange();
     void nro_dsChange();
     void OKClick();
-    // Copies the selected row into operacion, codigo and num; false when none is.
+    // Copies the selected row (else the row the focus is on) into operacion,
+    // codigo and num; false when there is none.
     bool copioElegida();
     void Excel1Click();
 
