@@ -36,6 +36,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -327,6 +328,92 @@ private Q_SLOTS:
         QCOMPARE(script->shown(), (QStringList{QStringLiteral("Tconfiguracion"), QStringLiteral("Tconfiguracion")}));
     }
 
+    // The keyboard starts on the tool bar: Tab walks it button by button, in
+    // its order, and comes round again.
+    void tabWalksTheToolBar()
+    {
+        TPrincipal principal(m_base->objetos());
+        principal.show();
+        principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&principal));
+        // The window opens with its first button in focus.
+        QStringList visitados{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
+        for (int i = 0; i < 8; ++i) {
+            QWidget *foco = QApplication::focusWidget();
+            QTest::keyClick(foco ? foco : &principal, Qt::Key_Tab);
+            visitados << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        QCOMPARE(visitados, (QStringList{"btnAutos", "btnChoferes", "ToolButton15", "ToolButton17", "ToolButton19",
+                                         "ToolButton21", "ToolButton23", "ToolButton26", "btnAutos"}));
+    }
+
+    void toolBarCommandsRunFromTheKeyboard_data()
+    {
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<int>("tecla");
+        QTest::addColumn<QString>("dialogo");
+        QTest::newRow("Enviar WS, Space") << "ToolButton17" << int(Qt::Key_Space) << "Tdsenviows";
+        QTest::newRow("Enviar WS, Enter") << "ToolButton17" << int(Qt::Key_Return) << "Tdsenviows";
+        QTest::newRow("Desde Stock, keypad Enter") << "ToolButton19" << int(Qt::Key_Enter) << "Tds_formGenerar";
+        QTest::newRow("Desde Manifiesto, Space") << "ToolButton21" << int(Qt::Key_Space) << "Tds_GenerarManif";
+        QTest::newRow("Asociaciones, Enter") << "ToolButton23" << int(Qt::Key_Return) << "Tdsleer_oper";
+        QTest::newRow("Enviar Asoc., Space") << "ToolButton26" << int(Qt::Key_Space) << "Tdsenvio_aso";
+    }
+
+    // A user without a mouse reaches the button with Tab and runs its command.
+    void toolBarCommandsRunFromTheKeyboard()
+    {
+        QFETCH(QString, boton);
+        QFETCH(int, tecla);
+        QFETCH(QString, dialogo);
+        TPrincipal principal(m_base->objetos());
+        principal.show();
+        principal.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&principal));
+        norva::test::ScopedRecordingPresenter recorder;
+        norva::test::ScopedModalScript script;
+        script->thenReject();
+        for (int i = 0; i < 8 && !(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == boton);
+             ++i) {
+            QWidget *foco = QApplication::focusWidget();
+            QTest::keyClick(foco ? foco : &principal, Qt::Key_Tab);
+        }
+        QWidget *foco = QApplication::focusWidget();
+        QVERIFY(foco);
+        QCOMPARE(foco->objectName(), boton);
+        QTest::keyClick(foco, Qt::Key(tecla), tecla == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(script->shown(), QStringList{dialogo});
+        QCOMPARE(script->unexpected(), 0);
+    }
+
+    // A new DS opens on D.S.E.: its "Transporte Ing:" offers both entry
+    // transports of the shipped sample data by name, no blank entry.
+    void nuevaOffersTheEntryTransportsByName()
+    {
+        Base base(QStringLiteral("TRANSPORTE"));
+        TPrincipal principal(*base.objetos);
+        principal.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&principal));
+        norva::test::ScopedRecordingPresenter recorder;
+        norva::test::ScopedModalScript script;
+        QString operacion;
+        bool visible = false;
+        QStringList transportes;
+        script->then([&](QDialog &d) {
+            operacion = d.findChild<QComboBox *>(QStringLiteral("tipo"))->currentText();
+            visible = !d.findChild<QWidget *>(QStringLiteral("via_transporte"))->isHidden();
+            const auto *via = d.findChild<QComboBox *>(QStringLiteral("viaTransporte"));
+            for (int i = 0; i < via->count(); ++i)
+                transportes << via->itemText(i);
+            d.reject();
+        });
+        QTest::mouseClick(principal.findChild<QToolButton *>(QStringLiteral("btnAutos")), Qt::LeftButton);
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("TDS")});
+        QCOMPARE(operacion, QStringLiteral("D.S.E."));
+        QVERIFY(visible);
+        QCOMPARE(transportes, (QStringList{"CARRETERO", "MULTIMODAL"}));
+    }
+
     void masterDataCommandsOpenTheirDialogs_data()
     {
         QTest::addColumn<QString>("orden");
@@ -595,7 +682,15 @@ private Q_SLOTS:
         QCOMPARE(opener->opened.size(), 1);
         QFile pagina(opener->opened.constFirst());
         QVERIFY(pagina.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromLatin1(pagina.readAll()).contains(QLatin1String("004321")));
+        const QString html = QString::fromLatin1(pagina.readAll());
+        QVERIFY(html.contains(QLatin1String("004321")));
+        // What the reader sees: the page names this program's declaration.
+        QTextDocument documento;
+        documento.setHtml(html);
+        QCOMPARE(documento.metaInformation(QTextDocument::DocumentTitle),
+                 QStringLiteral("Declaraci\u00f3n Simplificada 004321"));
+        QCOMPARE(documento.toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed(),
+                 QStringLiteral("Declaraci\u00f3n Simplificada"));
     }
 
     void abrirWithoutAPickOpensNothing_data()

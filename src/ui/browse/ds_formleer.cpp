@@ -183,10 +183,13 @@ void Tdsleer_oper::nro_dsChange()
 
 bool Tdsleer_oper::copioElegida()
 {
+    // Tab puts the focus on a row without selecting it: the keyboard user
+    // chooses the row the focus is on.
     const QList<QTreeWidgetItem *> elegidas = ui->lista->selectedItems();
-    if (elegidas.isEmpty())
+    const auto *item = static_cast<const TListItemEx *>(elegidas.isEmpty() ? ui->lista->currentItem()
+                                                                           : elegidas.first());
+    if (!item)
         return false;
-    const auto *item = static_cast<const TListItemEx *>(elegidas.first());
     operacion = item->Caption();
     ui->num->setText(operacion);
     codigo = item->StateIndex();

@@ -34,9 +34,9 @@ public:
     int codigo = 0;
 
 public Q_SLOTS:
-    // Handlers no control is wired to. The two that copy the selected row
-    // take its id too, so codigo always names the DS of operacion; with no
-    // row selected they do nothing.
+    // Handlers no control is wired to. The two that copy the chosen row
+    // (as copioElegida finds it) take its id too, so codigo always names the
+    // DS of operacion; with no row they do nothing.
     void Lista1Click();    // enables Aceptar
     void Lista1DblClick(); // copies the row, ends with OK
     void listaClick();     // copies the row, enables Aceptar
@@ -48,7 +48,8 @@ private:
     void numChange();
     void nro_dsChange();
     void OKClick();
-    // Copies the selected row into operacion, codigo and num; false when none is.
+    // Copies the selected row (else the row the focus is on) into operacion,
+    // codigo and num; false when there is none.
     bool copioElegida();
     void Excel1Click();
 

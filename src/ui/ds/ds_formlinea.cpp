@@ -18,7 +18,7 @@
 #include <model/catalogs/tipo_transp.h>
 #include <model/ds_cabezal.h>
 #include <model/tablas.h>
-#include <ui/master/tlugar.h>
+#include <ui/master/nuevo_lugar.h>
 #include <ui/modal_runner.h>
 #include <ui/shared_objects.h>
 
@@ -100,19 +100,8 @@ Tds_frmlinea::~Tds_frmlinea() = default;
 
 void Tds_frmlinea::nuevoLugar(QComboBox *elegido)
 {
-    Tlugar lugar(m_objetos, this);
-    if (runModal(lugar) != QDialog::Accepted)
-        return;
-    QComboBox *const lugares[] = {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga};
-    QStringList anteriores;
-    for (QComboBox *combo : lugares)
-        anteriores << combo->currentText();
-    common::ComboItems items;
-    m_objetos.lugares->cargo_combo(items);
-    for (int i = 0; i < 3; ++i) {
-        lleno(lugares[i], items, false);
-        seleccionoTexto(lugares[i], lugares[i] == elegido ? lugar.codigo() : anteriores[i]);
-    }
+    agregoLugar(m_objetos, this, elegido, {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga},
+                OrdenLugares::comoVienen);
 }
 
 void Tds_frmlinea::cargo_form()

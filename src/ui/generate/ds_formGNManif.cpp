@@ -10,6 +10,7 @@
 #include <model/catalogs/deposito.h>
 #include <model/catalogs/lugares.h>
 #include <model/catalogs/tipo_transp.h>
+#include <ui/master/nuevo_lugar.h>
 #include <ui/shared_objects.h>
 
 #include <QDate>
@@ -69,6 +70,8 @@ Tds_frmGNManif::Tds_frmGNManif(ObjetosCompartidos &objetos, QWidget *parent)
         ui->nro_conoc->setCursorPosition(cursor);
     });
     connect(ui->tipo_trans, &QComboBox::activated, this, &Tds_frmGNManif::tipo_transChange);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &Tds_frmGNManif::SpeedButton1Click);
+    connect(ui->SpeedButton2, &QPushButton::clicked, this, &Tds_frmGNManif::SpeedButton2Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tds_frmGNManif::accept);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &Tds_frmGNManif::reject);
 }
@@ -105,6 +108,22 @@ void Tds_frmGNManif::tipo_transChange()
     const QDate hoy = common::now().date();
     const bool terrestre = m_objetos.tipo_transp->doy_codigo(ui->tipo_trans->currentText()) == 4;
     ui->fecha->setText((terrestre ? hoy : QDate(hoy.year(), 1, 1)).toString(QStringLiteral("dd/MM/yyyy")));
+}
+
+void Tds_frmGNManif::SpeedButton1Click()
+{
+    nuevoLugar(ui->destino);
+}
+
+void Tds_frmGNManif::SpeedButton2Click()
+{
+    nuevoLugar(ui->descarga);
+}
+
+void Tds_frmGNManif::nuevoLugar(QComboBox *elegido)
+{
+    if (agregoLugar(m_objetos, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
+        elegido->setToolTip(elegido->currentText());
 }
 
 void Tds_frmGNManif::accept()

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QComboBox;
+
 namespace Ui {
 class Tds_frmGNManif;
 }
@@ -30,12 +32,17 @@ public:
     generate::FilaManifiesto fila() const;
 
     void tipo_transChange();
+    // "Nuevo" beside destino and descarga: a new place reference, shown at once.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
     // The checks of "Aceptar"; a refusal keeps the dialog open.
     void accept() override;
 
     std::unique_ptr<Ui::Tds_frmGNManif> ui;
 
 private:
+    void nuevoLugar(QComboBox *elegido);
+
     ObjetosCompartidos &m_objetos;
 };
 

@@ -9,6 +9,7 @@
 #include <model/catalogs/deposito.h>
 #include <model/catalogs/lugares.h>
 #include <model/ds_cabezal.h>
+#include <ui/master/nuevo_lugar.h>
 #include <ui/shared_objects.h>
 
 #include <QSignalBlocker>
@@ -51,6 +52,8 @@ Tds_nuevo_mov::Tds_nuevo_mov(ObjetosCompartidos &objetos, QWidget *parent)
 
     connect(ui->deposito, &QComboBox::activated, this, &Tds_nuevo_mov::depositoChange);
     connect(ui->cod_Depo, &QComboBox::activated, this, &Tds_nuevo_mov::cod_DepoChange);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, &Tds_nuevo_mov::SpeedButton1Click);
+    connect(ui->SpeedButton2, &QPushButton::clicked, this, &Tds_nuevo_mov::SpeedButton2Click);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tds_nuevo_mov::accept);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &Tds_nuevo_mov::reject);
 }
@@ -83,6 +86,22 @@ void Tds_nuevo_mov::depositoChange()
 void Tds_nuevo_mov::cod_DepoChange()
 {
     elijo(ui->deposito, m_objetos.deposito->doy_nombre(ui->cod_Depo->currentText().toInt()));
+}
+
+void Tds_nuevo_mov::SpeedButton1Click()
+{
+    nuevoLugar(ui->destino);
+}
+
+void Tds_nuevo_mov::SpeedButton2Click()
+{
+    nuevoLugar(ui->descarga);
+}
+
+void Tds_nuevo_mov::nuevoLugar(QComboBox *elegido)
+{
+    if (agregoLugar(m_objetos, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
+        elegido->setToolTip(elegido->currentText());
 }
 
 void Tds_nuevo_mov::accept()

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QComboBox;
+
 namespace Ui {
 class Tds_nuevo_mov;
 }
@@ -29,12 +31,17 @@ public:
 
     void depositoChange();
     void cod_DepoChange();
+    // "Nuevo" beside destino and descarga: a new place reference, shown at once.
+    void SpeedButton1Click();
+    void SpeedButton2Click();
     // The checks of "Aceptar"; a refusal keeps the dialog open.
     void accept() override;
 
     std::unique_ptr<Ui::Tds_nuevo_mov> ui;
 
 private:
+    void nuevoLugar(QComboBox *elegido);
+
     ObjetosCompartidos &m_objetos;
 };
 

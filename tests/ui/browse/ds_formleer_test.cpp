@@ -148,6 +148,8 @@ private Q_SLOTS:
     void escapeCancels();
     void choosing_data();
     void choosing();
+    void choosingAfterTab_data();
+    void choosingAfterTab();
     void idTravelsWithTheRowOnSort();
     void unwiredHandlers_data();
     void unwiredHandlers();
@@ -478,6 +480,47 @@ void DsFormleerTest::choosing()
     QCOMPARE(d->codigo, m_ids.value(QStringLiteral("OP-300")));
     QCOMPARE(d->operacion, QStringLiteral("OP-300"));
     QCOMPARE(control<QLineEdit>(*d, "num")->text(), QStringLiteral("OP-300"));
+}
+
+void DsFormleerTest::choosingAfterTab_data()
+{
+    QTest::addColumn<QString>("como");
+    QTest::newRow("Enter") << "enter";
+    QTest::newRow("keypad Enter") << "keypad";
+    QTest::newRow("Aceptar clicked") << "aceptar";
+    QTest::newRow("Tab to Aceptar, Space") << "espacio";
+}
+
+// Tab brings the focus to the list's first row without selecting it; the
+// keyboard user chooses that row.
+void DsFormleerTest::choosingAfterTab()
+{
+    QFETCH(QString, como);
+    guardo(kJuego);
+    auto d = abro();
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d.get()));
+    TListViewEx *lista = control<TListViewEx>(*d, "lista");
+    for (int i = 0; i < 30 && d->focusWidget() != lista; ++i)
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+    QCOMPARE(d->focusWidget(), lista);
+    QCOMPARE(lista->currentItem(), lista->Item(0));
+    QVERIFY(lista->selectedItems().isEmpty());
+    if (como == u"enter") {
+        QTest::keyClick(lista, Qt::Key_Return);
+    } else if (como == u"keypad") {
+        QTest::keyClick(lista, Qt::Key_Enter, Qt::KeypadModifier);
+    } else if (como == u"aceptar") {
+        clic(control<QPushButton>(*d, "OK"));
+    } else {
+        QTest::keyClick(lista, Qt::Key_Tab);
+        QCOMPARE(d->focusWidget(), control<QPushButton>(*d, "OK"));
+        QTest::keyClick(d->focusWidget(), Qt::Key_Space);
+    }
+    QCOMPARE(d->result(), int(QDialog::Accepted));
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->operacion, QStringLiteral("OP-500"));
+    QCOMPARE(d->codigo, m_ids.value(QStringLiteral("OP-500")));
 }
 
 void DsFormleerTest::unwiredHandlers_data()

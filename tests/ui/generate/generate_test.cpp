@@ -1090,6 +1090,111 @@ private Q_SLOTS:
         }
     }
 
+    void nuevoLugarInTheEntryDialogs_data()
+    {
+        QTest::addColumn<QString>("generacion");
+        QTest::addColumn<QString>("boton");
+        QTest::addColumn<bool>("acepta"); // the places dialog
+        QTest::newRow("stock, destination") << "stock" << "SpeedButton1" << true;
+        QTest::newRow("stock, unloading place") << "stock" << "SpeedButton2" << true;
+        QTest::newRow("stock, cancelled") << "stock" << "SpeedButton1" << false;
+        QTest::newRow("manifest, destination") << "manifiesto" << "SpeedButton1" << true;
+        QTest::newRow("manifest, unloading place") << "manifiesto" << "SpeedButton2" << true;
+        QTest::newRow("manifest, cancelled") << "manifiesto" << "SpeedButton2" << false;
+    }
+
+    // "Nuevo" beside a place of an entry dialog defines a place reference: the
+    // list beside the button shows it at once, the other keeps its choice and
+    // offers it too, and the entries already listed in the generation stay.
+    void nuevoLugarInTheEntryDialogs()
+    {
+        QFETCH(QString, generacion);
+        QFETCH(QString, boton);
+        QFETCH(bool, acepta);
+        static int vez = 0;
+        const QString codigo = QStringLiteral("NUEVO%1").arg(++vez);
+        const QString mvd = QStringLiteral("UY MVD");
+        objetos().lugares->alta_referencia(mvd, mvd, QStringLiteral("MONTEVIDEO"));
+        const bool stock = generacion == u"stock";
+        const bool destino = boton == u"SpeedButton1";
+
+        test::ScopedRecordingPresenter presentador;
+        test::ScopedModalScript script;
+        QString mostrado, pista;
+        bool ofrecido = false;
+        script
+            ->then([&](QDialog &entrada) {
+                auto *lugarDestino = test::control<QComboBox>(entrada, "destino");
+                auto *lugarDescarga = test::control<QComboBox>(entrada, "descarga");
+                test::elijo(lugarDestino, mvd);
+                test::elijo(lugarDescarga, mvd);
+                QTest::mouseClick(test::control<QPushButton>(entrada, boton.toLatin1().constData()), Qt::LeftButton);
+                QComboBox *pulsado = destino ? lugarDestino : lugarDescarga;
+                QComboBox *otro = destino ? lugarDescarga : lugarDestino;
+                mostrado = pulsado->currentText() + u'|' + otro->currentText();
+                ofrecido = pulsado->findText(codigo) >= 0 && otro->findText(codigo) >= 0;
+                pista = pulsado->toolTip();
+                // The user is back in the entry dialog and completes it.
+                entrada.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&entrada));
+                if (stock) {
+                    test::tipeo(test::control<QLineEdit>(entrada, "nro_stock"), QStringLiteral("778"));
+                } else {
+                    test::tipeo(test::control<QLineEdit>(entrada, "nro_manif"), QStringLiteral("M9"));
+                    test::elijo(test::control<QComboBox>(entrada, "tipo_trans"), QStringLiteral("MARITIMO"));
+                    test::tipeo(test::control<QLineEdit>(entrada, "nro_conoc"), QStringLiteral("CD"));
+                    test::tipeo(test::control<QLineEdit>(entrada, "linea"), QStringLiteral("3"));
+                    test::elijo(test::control<QComboBox>(entrada, "dep_entr"), kPuerto);
+                }
+                if (acepta && destino)
+                    test::guardoPantalla(&entrada, stock ? QStringLiteral("nuevo_movimiento")
+                                                         : QStringLiteral("nuevo_manifiesto"));
+                QTest::mouseClick(test::control<QPushButton>(entrada, "BitBtn1"), Qt::LeftButton);
+            })
+            .then([&](QDialog &lugar) {
+                if (!acepta) {
+                    QTest::mouseClick(test::control<QPushButton>(lugar, "boton2"), Qt::LeftButton);
+                    return;
+                }
+                test::elijo(test::control<QComboBox>(lugar, "pais"), QStringLiteral("URUGUAY"));
+                test::elijo(test::control<QComboBox>(lugar, "lugares"), QStringLiteral("COLONIA"));
+                test::tipeo(test::control<QLineEdit>(lugar, "codigo"), codigo.toLower());
+                QTest::mouseClick(test::control<QPushButton>(lugar, "boton1"), Qt::LeftButton);
+            });
+
+        QStringList destinos, descargas;
+        if (stock) {
+            ui::Tds_formGenerar d(objetos(), nullptr);
+            d.agrego_movimiento({kPuerto, "345", "2024", "UY FZB", "UY NVP"});
+            test::control<QAction>(d, "Agregar1")->trigger();
+            for (const Movimiento &m : d.movimientos())
+                destinos << m.destino, descargas << m.descarga;
+        } else {
+            ui::Tds_GenerarManif d(objetos(), nullptr);
+            d.agrego_fila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY FZB", "UY NVP"});
+            test::control<QAction>(d, "Agregar1")->trigger();
+            for (const FilaManifiesto &f : d.filas())
+                destinos << f.destino, descargas << f.descarga;
+        }
+
+        QCOMPARE(script->shown(),
+                 (QStringList{stock ? QStringLiteral("Tds_nuevo_mov") : QStringLiteral("Tds_frmGNManif"),
+                              QStringLiteral("Tlugar")}));
+        QCOMPARE(script->pending(), 0);
+        QCOMPARE(presentador->calls().size(), 0);
+        const QString nuevo = acepta ? codigo : mvd;
+        QCOMPARE(mostrado, nuevo + u'|' + mvd);
+        QCOMPARE(ofrecido, acepta);
+        QCOMPARE(pista, acepta ? codigo : QString());
+        QCOMPARE(destinos, (QStringList{"UY FZB", destino ? nuevo : mvd}));
+        QCOMPARE(descargas, (QStringList{"UY NVP", destino ? mvd : nuevo}));
+        if (acepta) {
+            const QStringList referencia =
+                test::rows(m_base->conn(), QStringLiteral("select lugar from DS000008 where codigo='%1'").arg(codigo));
+            QCOMPARE(referencia, QStringList{QStringLiteral("UY CYR")});
+        }
+    }
+
     void transportTypeSetsTheDate()
     {
         ui::Tds_frmGNManif d(objetos(), nullptr);

@@ -52,8 +52,6 @@ void cargoSemilla(common::DBConn &conn)
            {QStringLiteral("201,DEPOSITO COLONIA,2,0,0,0"),
             QStringLiteral("1401,DEPOSITO RIO BRANCO NORTE,14,0,0,0"),
             QStringLiteral("1402,DEPOSITO RIO BRANCO SUR,14,0,0,0")});
-    agrego(dir.path(), QStringLiteral("sample_transport_types.csv"),
-           {QStringLiteral("6,CARRETERO,1,1"), QStringLiteral("7,MULTIMODAL,1,0")});
     model::loadReferenceData(conn, dir.path());
 }
 

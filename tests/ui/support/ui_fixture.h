@@ -15,8 +15,8 @@ namespace norva::test {
 // A DS database made by the program's own schema code, which doubles as the
 // customs database: the sample reference data plus a small seed the windows
 // need (offices valid today, closed and not yet open, among them codes 1, 2
-// and 14; warehouses per office; transport types 6 and 7). The shared objects
-// are made on it as the start makes them.
+// and 14; warehouses per office). The shared objects are made on it as the
+// start makes them.
 class UiBase
 {
 public:
