@@ -3,9 +3,9 @@
 #include "zip_handles.h"
 
 #include <common/file_descriptor.h>
+#include <common/pending_file.h>
 
 #include <QFile>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -209,45 +209,6 @@ FileDescriptor openFolders(int root, const QStringList &folders, QString &why)
     }
     return current;
 }
-
-// A file made beside its target under a name of its own, removed unless it
-// is put in the target's place.
-class PendingFile
-{
-public:
-    explicit PendingFile(int folder) : m_folder(folder)
-    {
-        for (int attempt = 0; attempt < 100 && !m_fd; ++attempt) {
-            m_name = ".norva-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
-            m_fd = FileDescriptor(::openat(folder, m_name.constData(),
-                                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-            if (!m_fd && errno != EEXIST)
-                break;
-        }
-    }
-    ~PendingFile()
-    {
-        if (m_fd)
-            ::unlinkat(m_folder, m_name.constData(), 0);
-    }
-    PendingFile(const PendingFile &) = delete;
-    PendingFile &operator=(const PendingFile &) = delete;
-
-    int fd() const { return m_fd.get(); }
-    explicit operator bool() const { return bool(m_fd); }
-    bool replace(const QByteArray &target)
-    {
-        if (::renameat(m_folder, m_name.constData(), m_folder, target.constData()) != 0)
-            return false;
-        m_fd = FileDescriptor();
-        return true;
-    }
-
-private:
-    int m_folder;
-    QByteArray m_name;
-    FileDescriptor m_fd;
-};
 
 class Extraction
 {
