@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
