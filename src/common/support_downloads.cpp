@@ -2,8 +2,10 @@
 
 #include "clock.h"
 #include "file_descriptor.h"
+#include "folders.h"
 #include "http/ftps_client.h"
 #include "http/https_client.h"
+#include "pending_file.h"
 #include "presenter.h"
 #include "settings.h"
 #include "slot.h"
@@ -14,10 +16,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <optional>
+#include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace norva::common {
@@ -25,6 +30,15 @@ namespace norva::common {
 namespace {
 
 const QString kConexion = QStringLiteral("CONEXION");
+// A signature is a few hundred octets; anything far larger is not one.
+constexpr qint64 kMaxSignature = 64 * 1024;
+
+// An archive and the program it brings.
+struct Support
+{
+    QString archive;
+    QString program;
+};
 
 Slot<ProgramStarter, DetachedStarter> &starterSlot()
 {
@@ -42,6 +56,18 @@ QString message(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
+qint64 userBound(QStringView name, qint64 fallback)
+{
+    const int value = ReadUserSettingInt(name.toString());
+    return value > 0 ? value : fallback;
+}
+
+// The largest archive taken: the transfer limit of the downloads.
+qint64 maxArchive()
+{
+    return detail::readTransferLimits().maxAnswer;
+}
+
 // A link in the file's place is not followed: the write fails instead.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -53,15 +79,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return ::close(fd) == 0 && ok;
 }
 
-void extractAll(const QString &archive, const QString &folder)
-{
-    TUnzip unzip;
-    unzip.FileSpec = {QStringLiteral("*.*")};
-    unzip.ArchiveFile = archive;
-    unzip.ExtractDir = folder;
-    unzip.Extract();
-}
-
 bool isInside(const QString &folder, const QString &file)
 {
     const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
@@ -69,8 +86,9 @@ bool isInside(const QString &folder, const QString &file)
     return !canonicalFile.isEmpty() && canonicalFile.startsWith(canonicalFolder + u'/');
 }
 
-// Why the program may not start; empty when its signature holds.
-QString refusal(const QString &folder, const QString &name, const SignatureVerifier &verifier)
+// Why the archive may not be used; empty when its signature holds.
+QString refusal(const QString &folder, const Support &support, const QByteArray &archive,
+                const std::optional<QByteArray> &signature, const SignatureVerifier &verifier)
 {
     const QString keyFile = setting(kSupportKeySetting.toString()).trimmed();
     if (keyFile.isEmpty())
@@ -79,17 +97,14 @@ QString refusal(const QString &folder, const QString &name, const SignatureVerif
     if (QFileInfo(keyFile).isRelative() || isInside(folder, keyFile))
         return QStringLiteral("la clave publica para verificar su firma debe indicarse con su ruta completa, "
                               "fuera de la carpeta de trabajo");
-    QFile key(keyFile);
-    if (!key.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> key = readPlainFile(keyFile, kMaxSignature);
+    if (!key)
         return QStringLiteral("no se pudo leer la clave publica ") + keyFile;
-    QFile program(folder + u'/' + name);
-    if (!program.open(QIODevice::ReadOnly))
-        return QStringLiteral("no se pudo leer el programa");
-    QFile signature(program.fileName() + QStringLiteral(".sig"));
-    if (!signature.open(QIODevice::ReadOnly))
-        return QStringLiteral("no tiene firma (") + name + QStringLiteral(".sig)");
+    if (!signature)
+        return QStringLiteral("no tiene firma (") + support.archive + QStringLiteral(".sig)");
 
-    switch (verifier(program.readAll(), signature.readAll(), key.readAll())) {
+    // The name is signed with the octets, so an archive signed for another program is refused.
+    switch (verifier(support.archive.toUtf8() + '\n' + archive, *signature, *key)) {
     case SignatureCheck::Valid:
         return QString();
     case SignatureCheck::UnreadableKey:
@@ -97,22 +112,135 @@ QString refusal(const QString &folder, const QString &name, const SignatureVerif
     case SignatureCheck::Invalid:
         break;
     }
-    return QStringLiteral("su firma no es valida");
+    return QStringLiteral("la firma de ") + support.archive + QStringLiteral(" no es valida");
 }
 
-void startVerified(const QString &folder, const QString &name, const SignatureVerifier &verifier)
+// False when refused (and said so).
+bool accepted(const QString &folder, const Support &support, const QByteArray &archive,
+              const std::optional<QByteArray> &signature, const SignatureVerifier &verifier)
 {
-    const QString why = refusal(folder, name, verifier);
-    if (!why.isEmpty()) {
-        ShowError(QStringLiteral("No se inicia ") + name + QStringLiteral(": ") + why);
+    const QString why = refusal(folder, support, archive, signature, verifier);
+    if (why.isEmpty())
+        return true;
+    ShowError(QStringLiteral("No se inicia ") + support.program + QStringLiteral(": ") + why);
+    return false;
+}
+
+void extract(const QByteArray &archive, const QString &name, const QString &folder)
+{
+    TUnzip unzip;
+    unzip.FileSpec = {QStringLiteral("*.*")};
+    unzip.ArchiveFile = name;
+    unzip.ExtractDir = folder;
+    unzip.MaxSize = userBound(kMaxExtractSizeValue, kDefaultMaxExtractSize);
+    unzip.MaxEntries = userBound(kMaxEntriesValue, kDefaultMaxEntries);
+    unzip.Extract(archive);
+}
+
+// This user's folder for the programs started, closed to everyone else.
+std::optional<FileDescriptor> privateFolder()
+{
+    const QString path = ProgramDataFolder() + QStringLiteral("/soporte");
+    if (!QDir().mkpath(path))
+        return std::nullopt;
+    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd.get(), 0700) != 0)
+        return std::nullopt;
+    return fd;
+}
+
+// Starts a private copy of the signed program: what the working folder holds
+// may change after the check, the copy cannot.
+void startCopy(const QString &folder, const Support &support, const QByteArray &program)
+{
+    const std::optional<FileDescriptor> privateFd = privateFolder();
+    std::optional<PendingFile> copy;
+    if (privateFd)
+        copy.emplace(privateFd->get());
+    if (!copy || !*copy || !writeFully(copy->fd(), program.constData(), program.size())
+        || ::fchmod(copy->fd(), 0700) != 0 || !copy->replace(QFile::encodeName(support.program))) {
+        ShowError(QStringLiteral("No se pudo iniciar ") + support.program + QStringLiteral(": no se pudo copiar a ")
+                  + ProgramDataFolder() + QStringLiteral("/soporte"));
         return;
     }
-    if (!programStarter().start(folder + u'/' + name, {}, folder))
-        ShowError(QStringLiteral("No se pudo iniciar ") + name);
+    const QString path = ProgramDataFolder() + QStringLiteral("/soporte/") + support.program;
+    if (!programStarter().start(path, {}, folder))
+        ShowError(QStringLiteral("No se pudo iniciar ") + support.program);
 }
 
-// The steps on the file server; false when one failed (and said so).
-bool downloadSqlZip(const QString &folder)
+// The program of a signed archive; nothing when the archive lacks it (said so).
+std::optional<QByteArray> programOf(const Support &support, const QByteArray &archive)
+{
+    std::optional<QByteArray> program;
+    try {
+        program = zipEntryContent(archive, support.program, userBound(kMaxExtractSizeValue, kDefaultMaxExtractSize));
+    } catch (const ZipError &e) {
+        ShowError(QStringLiteral("No se inicia ") + support.program + QStringLiteral(": ") + message(e));
+        return std::nullopt;
+    }
+    if (!program)
+        ShowError(QStringLiteral("No se inicia ") + support.program + QStringLiteral(": ") + support.archive
+                  + QStringLiteral(" no lo contiene"));
+    return program;
+}
+
+// The program already in the working folder starts when it is the one its
+// signed archive, kept beside it, holds.
+void startInstalled(const QString &folder, const Support &support, const SignatureVerifier &verifier)
+{
+    const QString base = folder + u'/';
+    const std::optional<QByteArray> archive = readPlainFile(base + support.archive, maxArchive());
+    if (!archive) {
+        ShowError(QStringLiteral("No se inicia ") + support.program + QStringLiteral(": falta ") + support.archive
+                  + QStringLiteral(" para verificar su firma"));
+        return;
+    }
+    if (!accepted(folder, support, *archive, readPlainFile(base + support.archive + QStringLiteral(".sig"), kMaxSignature),
+                  verifier))
+        return;
+    const std::optional<QByteArray> program = programOf(support, *archive);
+    if (!program)
+        return;
+    if (readPlainFile(base + support.program, program->size()) != program) {
+        ShowError(QStringLiteral("No se inicia ") + support.program + QStringLiteral(": no es el programa firmado en ")
+                  + support.archive);
+        return;
+    }
+    startCopy(folder, support, *program);
+}
+
+// Puts a signed archive in the working folder and starts its program; the
+// message of a failed extraction starts with unpackError.
+void install(const QString &folder, const Support &support, const QByteArray &archive, const QByteArray &signature,
+             const QString &unpackError)
+{
+    const QString base = folder + u'/';
+    if (!writeFile(base + support.archive, archive)
+        || !writeFile(base + support.archive + QStringLiteral(".sig"), signature)) {
+        ShowError(QStringLiteral("No se pudo guardar en disco | Ruta: ") + folder);
+        return;
+    }
+    try {
+        extract(archive, base + support.archive, folder);
+    } catch (const ZipError &e) {
+        ShowError(unpackError + message(e));
+        return;
+    }
+    if (const std::optional<QByteArray> program = programOf(support, archive))
+        startCopy(folder, support, *program);
+}
+
+struct Download
+{
+    bool connected = false;
+    QByteArray archive;
+    std::optional<QByteArray> signature;
+};
+
+// The steps on the file server: the archive and its signature through a
+// private staging folder. Nothing when a step failed (and said so).
+std::optional<Download> downloadSqlZip(const Support &support)
 {
     std::optional<TFtpsClient> ftp;
     try {
@@ -121,33 +249,38 @@ bool downloadSqlZip(const QString &folder)
                     setting(QStringLiteral("FTPPASS")));
     } catch (const std::exception &e) {
         ShowError(QStringLiteral("Error al descargar el EXE, Mensaje: ") + message(e));
-        return false;
+        return std::nullopt;
     }
     if (!ftp->Connected())
-        return true;
-    const QString archive = folder + QStringLiteral("/sql.zip");
+        return Download();
+    const QTemporaryDir staging(TempFolder() + QStringLiteral("/norva-XXXXXX"));
+    const QString archive = staging.filePath(support.archive);
+    const QString signature = archive + QStringLiteral(".sig");
     try {
+        if (!staging.isValid())
+            throw std::runtime_error(staging.errorString().toStdString());
         ftp->ChangeDir(QStringLiteral("programas"));
-        if (QFileInfo(archive).exists() || QFileInfo(archive).isSymLink())
-            QFile::remove(archive);
         try {
-            ftp->Get(QStringLiteral("sql.zip"), archive);
+            ftp->Get(support.archive, archive);
         } catch (const std::exception &e) {
             ShowError(QStringLiteral("No se pudo obtener archivo del FTP, error: ") + message(e));
-            return false;
+            return std::nullopt;
         }
         try {
-            extractAll(archive, folder);
-        } catch (const ZipError &e) {
-            ShowError(QStringLiteral("No se pudo descomprimir, error: ") + message(e));
-            return false;
+            ftp->Get(support.archive + QStringLiteral(".sig"), signature);
+        } catch (const std::exception &) {
+            // Without it the archive is refused below, saying so.
         }
     } catch (const std::exception &e) {
         ShowError(QStringLiteral("Error al descargar el nuevo .EXE, Mensaje: ") + message(e));
-        return false;
+        return std::nullopt;
     }
     ftp->Disconnect();
-    return true;
+    Download download;
+    download.connected = true;
+    download.archive = readPlainFile(archive, maxArchive()).value_or(QByteArray());
+    download.signature = readPlainFile(signature, kMaxSignature);
+    return download;
 }
 
 } // namespace
@@ -174,46 +307,62 @@ ProgramStarter &programStarter()
 void DownloadRemoteSupport(const SignatureVerifier &verifier)
 {
     const QString folder = QDir::currentPath();
-    const QString name = QStringLiteral("1.exe");
-    if (!QFileInfo::exists(folder + u'/' + name)) {
-        QByteArray body;
-        try {
-            THttpsClient client;
-            // The body is kept whatever the status: an error page fails as an archive.
-            client.Get(setting(QStringLiteral("SERVIDOR")) + QStringLiteral("/web/remotos/1.zip"), body);
-        } catch (const std::exception &) {
-            ShowError(QStringLiteral("No se pudo descargar"));
-            return;
-        }
-        const QString archive = folder + QStringLiteral("/1.zip");
-        if (!writeFile(archive, body)) {
-            ShowError(QStringLiteral("No se pudo guardar en disco | Ruta: ") + folder);
-            return;
-        }
-        try {
-            extractAll(archive, folder);
-        } catch (const ZipError &) {
-            ShowError(QStringLiteral("El .zip no puedo ser descomprimido"));
-            return;
-        }
+    const Support support{QStringLiteral("1.zip"), QStringLiteral("1.exe")};
+    if (QFileInfo::exists(folder + u'/' + support.program)) {
+        startInstalled(folder, support, verifier);
+        return;
     }
-    startVerified(folder, name, verifier);
+    const QString server = setting(QStringLiteral("SERVIDOR")).trimmed();
+    if (!server.startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
+        ShowError(QStringLiteral("No se pudo descargar: los programas de soporte solo se descargan por https y el "
+                                 "servidor es \"")
+                  + server + u'"');
+        return;
+    }
+    const QString url = server + QStringLiteral("/web/remotos/") + support.archive;
+    THttpsClient client;
+    QByteArray archive;
+    // Whatever the status, the body is judged by its signature.
+    client.Get(url, archive);
+    if (client.httpRes == 0) {
+        ShowError(QStringLiteral("No se pudo descargar: ") + client.errorText());
+        return;
+    }
+    QByteArray signature;
+    client.Get(url + QStringLiteral(".sig"), signature);
+    const bool signatureCame = client.httpRes == 200 && !signature.isEmpty() && signature.size() <= kMaxSignature;
+    if (!accepted(folder, support, archive, signatureCame ? std::optional(signature) : std::nullopt, verifier))
+        return;
+    install(folder, support, archive, signature, QStringLiteral("El .zip no puedo ser descomprimido: "));
 }
 
 void DownloadSqlTool(const SignatureVerifier &verifier)
 {
     const QString folder = QDir::currentPath();
-    const QString name = QStringLiteral("sql.exe");
-    const QString program = folder + u'/' + name;
+    const Support support{QStringLiteral("sql.zip"), QStringLiteral("sql.exe")};
+    const QString program = folder + u'/' + support.program;
     bool download = true;
     if (QFileInfo::exists(program)) {
         download = AskConfirm(QStringLiteral("Existe una version del SQL en este equipo, ¿Quiere volver a descargarlo?"));
         if (download)
             RenameWithExtension(program, QStringLiteral(".old_") + now().toString(QStringLiteral("yyyyMMdd_HHmm")));
     }
-    if (download && !downloadSqlZip(folder))
-        return;
-    startVerified(folder, name, verifier);
+    if (download) {
+        const std::optional<Download> got = downloadSqlZip(support);
+        if (!got)
+            return;
+        if (got->connected) {
+            if (!accepted(folder, support, got->archive, got->signature, verifier))
+                return;
+            // A link in the archive's place is removed, not written through.
+            const QString kept = folder + u'/' + support.archive;
+            if (QFileInfo(kept).exists() || QFileInfo(kept).isSymLink())
+                QFile::remove(kept);
+            install(folder, support, got->archive, *got->signature, QStringLiteral("No se pudo descomprimir, error: "));
+            return;
+        }
+    }
+    startInstalled(folder, support, verifier);
 }
 
 } // namespace norva::common

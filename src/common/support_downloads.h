@@ -37,16 +37,25 @@ std::shared_ptr<ProgramStarter> setProgramStarter(std::shared_ptr<ProgramStarter
 ProgramStarter &programStarter();
 
 // Deployment setting (section CONEXION of the program's INI file): the PEM
-// file of the public key that downloaded support programs are signed with,
-// named by its full path outside the working folder, so no archive can bring
-// a key of its own. A program is started only when the file next to it named
-// as the program plus ".sig" (brought in the same archive) holds a SHA-256
-// signature of its exact octets under that key, as
-// "openssl dgst -sha256 -sign key.pem -out 1.exe.sig 1.exe" writes it.
+// file of the public key that support archives are signed with, named by its
+// full path outside the working folder, so no archive can bring a key of its
+// own. An archive is used only when the file named as the archive plus ".sig",
+// fetched from beside it, holds a SHA-256 signature of the archive's name, a
+// line feed and the archive's octets under that key, as
+// "{ echo 1.zip; cat 1.zip; } | openssl dgst -sha256 -sign key.pem -out 1.zip.sig"
+// writes it. The name binds the archive to its program: the archive signed as
+// "sql.zip" is refused as "1.zip". Nothing of an archive is written before its
+// signature holds, and the program started is a private copy of the signed
+// archive's entry, never the file of the working folder.
 inline constexpr QStringView kSupportKeySetting = u"CLAVEPUBLICA";
 
+// Per-user bounds of what a support archive may extract: octets in all, and
+// entries listed. Zero, less or missing means TUnzip's default.
+inline constexpr QStringView kMaxExtractSizeValue = u"ZIPMAXSIZE";
+inline constexpr QStringView kMaxEntriesValue = u"ZIPMAXENTRIES";
+
 // The remote-support program "1.exe" of the working folder, downloaded as
-// "1.zip" from the web server when it is not there, then started.
+// "1.zip" from the web server (over https only) when it is not there, then started.
 void DownloadRemoteSupport(const SignatureVerifier &verifier);
 
 // The SQL tool "sql.exe" of the working folder, downloaded as "sql.zip" from

@@ -1,5 +1,6 @@
 #include <common/http/curl_global.h>
 #include <common/http/https_client.h>
+#include <common/registry_store.h>
 #include <common/settings.h>
 #include <common/support_downloads.h>
 
@@ -16,10 +17,14 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
 
 using namespace norva;
 using namespace norva::common;
@@ -32,11 +37,19 @@ const QByteArray kKey = "-----BEGIN PUBLIC KEY-----\nclave de prueba\n-----END P
 const QString kFtpUser = QStringLiteral("soporte");
 const QString kFtpPass = QStringLiteral("Cl4ve-FTP-91");
 const QString kQuestion = QStringLiteral("Existe una version del SQL en este equipo, ¿Quiere volver a descargarlo?");
+// What an archive from elsewhere would put where the program reads its settings.
+const QByteArray kForeignIni = "[CONEXION]\nCLAVEPUBLICA=/tmp/otra.pem\n";
 
 // Stands in for the OpenSSL check: a signature is the hash of the content and the key.
 QByteArray firma(const QByteArray &content, const QByteArray &key = kKey)
 {
     return QCryptographicHash::hash(content + key, QCryptographicHash::Sha256);
+}
+
+// What the publisher signs: the archive's name, a line feed, the archive.
+QByteArray firmaDe(const QString &archiveName, const QByteArray &archive)
+{
+    return firma(archiveName.toUtf8() + '\n' + archive);
 }
 
 SignatureCheck verificador(const QByteArray &content, const QByteArray &signature, const QByteArray &key)
@@ -45,24 +58,6 @@ SignatureCheck verificador(const QByteArray &content, const QByteArray &signatur
         return SignatureCheck::UnreadableKey;
     return signature == firma(content, key) ? SignatureCheck::Valid : SignatureCheck::Invalid;
 }
-
-struct Start
-{
-    QString program;
-    QStringList arguments;
-    QString folder;
-};
-
-class RecordingStarter : public ProgramStarter
-{
-public:
-    bool start(const QString &program, const QStringList &arguments, const QString &workingFolder) override
-    {
-        starts.append({program, arguments, workingFolder});
-        return true;
-    }
-    QList<Start> starts;
-};
 
 QByteArray readFile(const QString &path)
 {
@@ -76,32 +71,90 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
 }
 
-// A program and its signature file, as an archive or as files.
-QList<ZipItem> programa(const QString &name, const QByteArray &content, const QByteArray &signature)
+unsigned modeOf(const QString &path)
 {
-    QList<ZipItem> items{{name, content, 0100755}};
-    if (!signature.isNull())
-        items.append({name + QStringLiteral(".sig"), signature, 0100644});
-    return items;
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 07777u;
 }
 
-enum class Archivo { Firmado, SinFirma, FirmaDeOtro, Salida, PaginaDeError };
-
-QByteArray archivo(Archivo kind, const QString &name, const QByteArray &content)
+struct Start
 {
-    switch (kind) {
-    case Archivo::Firmado:
-        return test::makeZip(programa(name, content, firma(content)));
-    case Archivo::SinFirma:
-        return test::makeZip(programa(name, content, QByteArray()));
-    case Archivo::FirmaDeOtro:
-        return test::makeZip(programa(name, content, firma(content + "otro")));
-    case Archivo::Salida:
-        return test::makeZip(programa(name, content, firma(content)) + QList<ZipItem>{{"../fuera.txt", "x"}});
-    case Archivo::PaginaDeError:
-        break;
+    QString program;
+    QStringList arguments;
+    QString folder;
+    QByteArray content; // of the program when it was started
+};
+
+class RecordingStarter : public ProgramStarter
+{
+public:
+    bool start(const QString &program, const QStringList &arguments, const QString &workingFolder) override
+    {
+        if (beforeStart)
+            beforeStart();
+        starts.append({program, arguments, workingFolder, readFile(program)});
+        return true;
     }
-    return "<html><body><h1>404 Not Found</h1></body></html>";
+    QList<Start> starts;
+    // What another process does right before the program starts.
+    std::function<void()> beforeStart;
+};
+
+enum class Archivo {
+    Firmado,
+    SinFirma,
+    FirmaDeOtro,     // another key
+    FirmadoComoOtro, // the right key, for the other program's archive
+    Salida,          // signed, with an entry leading out
+    Danado,          // signed, with a damaged entry
+    NoEsZip,         // signed, not an archive
+    PaginaDeError,
+};
+
+struct Publicado
+{
+    QByteArray zip;
+    QByteArray sig; // null: none published
+};
+
+// The archive as the server publishes it, with the program and what an
+// archive may bring into the working folder: settings and a print template.
+Publicado publicar(Archivo kind, const QString &archiveName, const QString &program, const QByteArray &content)
+{
+    QList<ZipItem> items{{program, content, 0100755},
+                         {"NORVA.ini", kForeignIni, 0100666},
+                         {"DS.Cabezal.html", "<html>plantilla</html>", 0100666},
+                         {"LEEME.txt", "MARCA-" + QByteArray("leame ").repeated(20), 0100644, true}};
+    if (kind == Archivo::Salida)
+        items.append(ZipItem{"../fuera.txt", "x"});
+    QByteArray zip = test::makeZip(items);
+    if (kind == Archivo::Danado)
+        zip[zip.indexOf("MARCA-")] = 'X';
+    if (kind == Archivo::NoEsZip || kind == Archivo::PaginaDeError)
+        zip = "<html><body><h1>404 Not Found</h1></body></html>";
+    const QString otherName = archiveName == QLatin1String("1.zip") ? "sql.zip" : "1.zip";
+    switch (kind) {
+    case Archivo::SinFirma:
+    case Archivo::PaginaDeError:
+        return {zip, QByteArray()};
+    case Archivo::FirmaDeOtro:
+        return {zip, firma(archiveName.toUtf8() + '\n' + zip, "-----BEGIN PUBLIC KEY-----\notra\n")};
+    case Archivo::FirmadoComoOtro:
+        return {zip, firmaDe(otherName, zip)};
+    default:
+        return {zip, firmaDe(archiveName, zip)};
+    }
+}
+
+// Answers the archive's address and its signature's.
+void servir(test::FakeHttpServer &server, const Publicado &publicado, int status = 200)
+{
+    server.setHandler([publicado, status](const test::RecordedRequest &request) -> test::ScriptedAnswer {
+        if (request.path.endsWith(QLatin1String(".sig")))
+            return publicado.sig.isNull() ? test::ScriptedAnswer{404, "no existe", "text/plain", 0}
+                                          : test::ScriptedAnswer{200, publicado.sig, "application/octet-stream", 0};
+        return {status, publicado.zip, "application/zip", 0};
+    });
 }
 
 } // namespace
@@ -122,6 +175,7 @@ class SupportDownloadsTest : public QObject
     std::unique_ptr<QTemporaryDir> m_top;
     QString m_work;
     QString m_keyPath;
+    QByteArray m_ini;
     QString m_previousFolder;
     std::shared_ptr<RecordingStarter> m_starter;
     std::shared_ptr<ProgramStarter> m_previousStarter;
@@ -129,10 +183,48 @@ class SupportDownloadsTest : public QObject
     // The program's own INI file in the working folder, section CONEXION.
     void conexion(const QMap<QString, QString> &values)
     {
-        QByteArray text = "[CONEXION]\n";
+        m_ini = "[CONEXION]\n";
         for (auto it = values.begin(); it != values.end(); ++it)
-            text += (it.key() + u'=' + it.value() + u'\n').toUtf8();
-        QVERIFY(writeFile(m_work + "/NORVA.ini", text));
+            m_ini += (it.key() + u'=' + it.value() + u'\n').toUtf8();
+        QVERIFY(writeFile(m_work + "/NORVA.ini", m_ini));
+    }
+
+    void userValue(const QString &name, int value)
+    {
+        RegistryStore().writeInt("Software\\Tramacorp\\NORVA", name, value);
+    }
+
+    // A program installed before: itself, its signed archive and the signature.
+    void instalado(const QString &archiveName, const QString &program, const QByteArray &content)
+    {
+        const Publicado p = publicar(Archivo::Firmado, archiveName, program, content);
+        QVERIFY(writeFile(m_work + u'/' + program, content));
+        QVERIFY(writeFile(m_work + u'/' + archiveName, p.zip));
+        QVERIFY(writeFile(m_work + u'/' + archiveName + ".sig", p.sig));
+    }
+
+    QStringList workFiles() const
+    {
+        return QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                      QDir::Name);
+    }
+
+    QString privateFolder() const
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/norva/soporte";
+    }
+
+    // The program started is the private copy of the signed one.
+    void checkStarted(const QString &program, const QByteArray &content)
+    {
+        QCOMPARE(m_starter->starts.size(), 1);
+        const Start start = m_starter->starts.first();
+        QCOMPARE(start.program, privateFolder() + u'/' + program);
+        QCOMPARE(start.arguments, QStringList());
+        QCOMPARE(start.folder, m_work);
+        QCOMPARE(start.content, content);
+        QCOMPARE(modeOf(start.program), 0700u);
+        QCOMPARE(modeOf(privateFolder()), 0700u);
     }
 
 private Q_SLOTS:
@@ -176,6 +268,7 @@ private Q_SLOTS:
         m_work = m_top->filePath("work");
         QVERIFY(QDir().mkpath(m_work));
         QVERIFY(QDir::setCurrent(m_work));
+        QDir(privateFolder()).removeRecursively();
         m_keyPath = m_top->filePath("soporte.pem");
         QVERIFY(writeFile(m_keyPath, kKey));
         m_starter = std::make_shared<RecordingStarter>();
@@ -197,16 +290,23 @@ private Q_SLOTS:
         QTest::addColumn<int>("descargas");
 
         const QString noInicia = QStringLiteral("No se inicia 1.exe: ");
+        const QString sinFirma = noInicia + "no tiene firma (1.zip.sig)";
+        const QString invalida = noInicia + "la firma de 1.zip no es valida";
+        const QString noDescomprime = QStringLiteral("El .zip no puedo ser descomprimido: ");
         QTest::newRow("already there: started without download")
             << true << 200 << Archivo::Firmado << QString() << 0;
-        QTest::newRow("downloaded, extracted and started") << false << 200 << Archivo::Firmado << QString() << 1;
-        QTest::newRow("error page saved as the archive")
-            << false << 404 << Archivo::PaginaDeError << "El .zip no puedo ser descomprimido" << 1;
-        QTest::newRow("archive with an entry leading out")
-            << false << 200 << Archivo::Salida << "El .zip no puedo ser descomprimido" << 1;
-        QTest::newRow("unsigned") << false << 200 << Archivo::SinFirma << noInicia + "no tiene firma (1.exe.sig)" << 1;
-        QTest::newRow("signed with another key")
-            << false << 200 << Archivo::FirmaDeOtro << noInicia + "su firma no es valida" << 1;
+        QTest::newRow("downloaded, verified, extracted and started")
+            << false << 200 << Archivo::Firmado << QString() << 2;
+        QTest::newRow("error page") << false << 404 << Archivo::PaginaDeError << sinFirma << 2;
+        QTest::newRow("unsigned") << false << 200 << Archivo::SinFirma << sinFirma << 2;
+        QTest::newRow("signed with another key") << false << 200 << Archivo::FirmaDeOtro << invalida << 2;
+        QTest::newRow("signed as the SQL tool's archive") << false << 200 << Archivo::FirmadoComoOtro << invalida << 2;
+        QTest::newRow("signed, with an entry leading out")
+            << false << 200 << Archivo::Salida << noDescomprime + "entries refused: ../fuera.txt (outside the folder)"
+            << 2;
+        QTest::newRow("signed, with a damaged entry")
+            << false << 200 << Archivo::Danado << noDescomprime + "entries refused: LEEME.txt (damaged: CRC error)"
+            << 2;
     }
 
     void remoteSupport()
@@ -221,14 +321,13 @@ private Q_SLOTS:
         test::FakeHttpServer server(m_certFile, m_keyFile);
         QVERIFY(server.isRunning());
         // Made once: the entries carry the time they were made.
-        const QByteArray respuesta = ::archivo(archivo, "1.exe", content);
-        server.setDefaultAnswer({status, respuesta, "application/zip", 0});
+        const Publicado publicado = publicar(archivo, "1.zip", "1.exe", content);
+        servir(server, publicado, status);
         conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())},
                   {"CLAVEPUBLICA", m_keyPath}});
-        if (presente) {
-            QVERIFY(writeFile(m_work + "/1.exe", content));
-            QVERIFY(writeFile(m_work + "/1.exe.sig", firma(content)));
-        }
+        if (presente)
+            instalado("1.zip", "1.exe", content);
+        const QStringList before = workFiles();
 
         test::ScopedRecordingPresenter recorder;
         DownloadRemoteSupport(verificador);
@@ -236,36 +335,183 @@ private Q_SLOTS:
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(server.requests().size(), descargas);
         if (descargas > 0) {
-            QCOMPARE(server.requests().first().path, QStringLiteral("/web/remotos/1.zip"));
-            QCOMPARE(readFile(m_work + "/1.zip"), respuesta);
+            QCOMPARE(server.requests().at(0).path, QStringLiteral("/web/remotos/1.zip"));
+            QCOMPARE(server.requests().at(1).path, QStringLiteral("/web/remotos/1.zip.sig"));
         }
         QVERIFY(!QFileInfo::exists(m_top->filePath("fuera.txt")));
-        QCOMPARE(m_starter->starts.size(), error.isEmpty() ? 1 : 0);
+        if (error.startsWith(QLatin1String("No se inicia"))) {
+            // Refused before anything of it landed: settings and templates stay as they were.
+            QCOMPARE(workFiles(), before);
+            QCOMPARE(readFile(m_work + "/NORVA.ini"), m_ini);
+        } else if (descargas > 0) {
+            QCOMPARE(readFile(m_work + "/1.zip"), publicado.zip);
+            QCOMPARE(readFile(m_work + "/1.zip.sig"), publicado.sig);
+        }
         if (error.isEmpty()) {
-            const Start start = m_starter->starts.first();
-            QCOMPARE(start.program, m_work + "/1.exe");
-            QCOMPARE(start.arguments, QStringList());
-            QCOMPARE(start.folder, m_work);
-            QCOMPARE(readFile(start.program), content);
+            checkStarted("1.exe", content);
+            if (!presente) {
+                // Nobody else may change what came out.
+                QCOMPARE(modeOf(m_work + "/DS.Cabezal.html"), 0644u);
+                QCOMPARE(modeOf(m_work + "/1.exe"), 0755u);
+            }
+        } else {
+            QVERIFY(m_starter->starts.isEmpty());
         }
     }
 
-    // The server answers the archive's address with nothing: the empty answer
-    // is saved and fails as an archive.
+    void remoteSupportOnlyOverHttps_data()
+    {
+        QTest::addColumn<QString>("scheme"); // of SERVIDOR; empty: not set
+        QTest::newRow("http") << "http";
+        QTest::newRow("HTTP in capitals") << "HTTP";
+        QTest::newRow("no server set") << QString();
+    }
+
+    // Nothing is asked of a server reached in the clear.
+    void remoteSupportOnlyOverHttps()
+    {
+        QFETCH(QString, scheme);
+        test::FakeHttpServer server;
+        QVERIFY(server.isRunning());
+        servir(server, publicar(Archivo::Firmado, "1.zip", "1.exe", "p"));
+        const QString address = scheme.isEmpty() ? QString() : scheme + QStringLiteral("://127.0.0.1:%1").arg(server.port());
+        conexion({{"SERVIDOR", address}, {"CLAVEPUBLICA", m_keyPath}});
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error),
+                 QStringList{"No se pudo descargar: los programas de soporte solo se descargan por https y el "
+                             "servidor es \"" + address + "\""});
+        QCOMPARE(server.requests().size(), 0);
+        QCOMPARE(workFiles(), QStringList{"NORVA.ini"});
+        QVERIFY(m_starter->starts.isEmpty());
+    }
+
     void remoteSupportFromAnUnreachableServer()
     {
         conexion({{"SERVIDOR", "https://127.0.0.1:9"}, {"CLAVEPUBLICA", m_keyPath}});
         test::ScopedRecordingPresenter recorder;
         DownloadRemoteSupport(verificador);
-        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList{"El .zip no puedo ser descomprimido"});
+        const QStringList errors = recorder->texts(PresenterCall::Kind::Error);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors.first().startsWith("No se pudo descargar: ") && errors.first().size() > 22,
+                 qPrintable(errors.first()));
+        QCOMPARE(workFiles(), QStringList{"NORVA.ini"});
         QVERIFY(m_starter->starts.isEmpty());
+    }
+
+    void boundsFromTheUserSettings_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("bound");
+        QTest::addColumn<QString>("error"); // its start; empty: started
+
+        QTest::newRow("extracted octets: default") << "ZIPMAXSIZE" << 0 << QString();
+        QTest::newRow("extracted octets over the setting")
+            << "ZIPMAXSIZE" << 1000 << "El .zip no puedo ser descomprimido: @work/1.zip extracts to more "
+                                                                                         "than 1000 octets, the limit";
+        QTest::newRow("entries over the setting")
+            << "ZIPMAXENTRIES" << 3 << "El .zip no puedo ser descomprimido: @work/1.zip lists 4 entries, "
+                                                                                          "more than the limit of 3";
+        QTest::newRow("archive over the answer limit")
+            << "HTTPMAXANSWER" << 200 << "No se pudo descargar: the answer is larger than 200 octets";
+    }
+
+    void boundsFromTheUserSettings()
+    {
+        QFETCH(QString, value);
+        QFETCH(int, bound);
+        QFETCH(QString, error);
+        error.replace("@work", m_work);
+        test::FakeHttpServer server(m_certFile, m_keyFile);
+        const QByteArray content(1500, 'p');
+        servir(server, publicar(Archivo::Firmado, "1.zip", "1.exe", content));
+        conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())},
+                  {"CLAVEPUBLICA", m_keyPath}});
+        userValue(value, bound);
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        const QStringList errors = recorder->texts(PresenterCall::Kind::Error);
+        if (error.isEmpty()) {
+            QCOMPARE(errors, QStringList());
+            checkStarted("1.exe", content);
+        } else {
+            QCOMPARE(errors.size(), 1);
+            QVERIFY2(errors.first().startsWith(error), qPrintable(errors.first()));
+            QVERIFY(!QFileInfo::exists(m_work + "/1.exe"));
+            QCOMPARE(readFile(m_work + "/NORVA.ini"), m_ini);
+            QVERIFY(m_starter->starts.isEmpty());
+        }
+    }
+
+    void swappedProgramDoesNotRun_data()
+    {
+        QTest::addColumn<bool>("presente");
+        QTest::addColumn<bool>("afterCheck"); // swapped right after the signature check, else right before the start
+        QTest::addColumn<bool>("starts");
+
+        QTest::newRow("downloaded, swapped before the start") << false << false << true;
+        QTest::newRow("already there, swapped before the start") << true << false << true;
+        QTest::newRow("already there, swapped after the check") << true << true << false;
+    }
+
+    // Another process that may write the working folder puts its own program
+    // in the checked one's place: the program started is still the signed one.
+    void swappedProgramDoesNotRun()
+    {
+        QFETCH(bool, presente);
+        QFETCH(bool, afterCheck);
+        QFETCH(bool, starts);
+        const QByteArray content = "programa firmado";
+        const QByteArray malicioso = "#!/bin/sh\necho otro\n";
+        test::FakeHttpServer server(m_certFile, m_keyFile);
+        servir(server, publicar(Archivo::Firmado, "1.zip", "1.exe", content));
+        conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())},
+                  {"CLAVEPUBLICA", m_keyPath}});
+        if (presente)
+            instalado("1.zip", "1.exe", content);
+        const QString target = m_work + "/1.exe";
+        const auto swap = [target, malicioso] { QFile::remove(target); writeFile(target, malicioso); };
+        if (!afterCheck)
+            m_starter->beforeStart = swap;
+        const SignatureVerifier swapping = [&](const QByteArray &c, const QByteArray &s, const QByteArray &k) {
+            const SignatureCheck result = verificador(c, s, k);
+            if (afterCheck)
+                swap();
+            return result;
+        };
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(swapping);
+        if (starts) {
+            QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList());
+            checkStarted("1.exe", content);
+        } else {
+            QCOMPARE(recorder->texts(PresenterCall::Kind::Error),
+                     QStringList{"No se inicia 1.exe: no es el programa firmado en 1.zip"});
+            QVERIFY(m_starter->starts.isEmpty());
+        }
+    }
+
+    // The private copy is a program the system runs, in the working folder.
+    void privateCopyRuns()
+    {
+        QVERIFY(writeFile(m_keyPath, kKey));
+        conexion({{"CLAVEPUBLICA", m_keyPath}});
+        instalado("1.zip", "1.exe", "#!/bin/sh\necho corrio > corrio.txt\n");
+        setProgramStarter(nullptr);
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList());
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(m_work + "/corrio.txt"), QByteArray("corrio\n"), 10000);
     }
 
     // A link in the archive's place is not written through.
     void archiveIsNotWrittenThroughALink()
     {
         test::FakeHttpServer server(m_certFile, m_keyFile);
-        server.setDefaultAnswer({200, archivo(Archivo::Firmado, "1.exe", "p"), "application/zip", 0});
+        servir(server, publicar(Archivo::Firmado, "1.zip", "1.exe", "p"));
         conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())},
                   {"CLAVEPUBLICA", m_keyPath}});
         QVERIFY(writeFile(m_top->filePath("destino"), "intacto"));
@@ -311,13 +557,47 @@ private Q_SLOTS:
         if (!contenido.isNull())
             QVERIFY(writeFile(QDir(m_work).absoluteFilePath(clave), contenido));
         conexion({{"CLAVEPUBLICA", clave}});
-        QVERIFY(writeFile(m_work + "/1.exe", "p"));
-        QVERIFY(writeFile(m_work + "/1.exe.sig", firma("p")));
+        instalado("1.zip", "1.exe", "p");
 
         test::ScopedRecordingPresenter recorder;
         DownloadRemoteSupport(verificador);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(m_starter->starts.size(), error.isEmpty() ? 1 : 0);
+    }
+
+    void installedProgramIsChecked_data()
+    {
+        QTest::addColumn<QString>("falta");     // the file of the installation removed
+        QTest::addColumn<QByteArray>("programa"); // what the working folder's program holds
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("the signed one") << QString() << QByteArray("p") << QString();
+        QTest::newRow("changed since") << QString() << QByteArray("cambiado")
+                                       << "No se inicia 1.exe: no es el programa firmado en 1.zip";
+        QTest::newRow("without its archive") << "1.zip" << QByteArray("p")
+                                             << "No se inicia 1.exe: falta 1.zip para verificar su firma";
+        QTest::newRow("without the signature") << "1.zip.sig" << QByteArray("p")
+                                               << "No se inicia 1.exe: no tiene firma (1.zip.sig)";
+    }
+
+    void installedProgramIsChecked()
+    {
+        QFETCH(QString, falta);
+        QFETCH(QByteArray, programa);
+        QFETCH(QString, error);
+        conexion({{"CLAVEPUBLICA", m_keyPath}});
+        instalado("1.zip", "1.exe", "p");
+        if (!falta.isEmpty())
+            QVERIFY(QFile::remove(m_work + u'/' + falta));
+        QVERIFY(writeFile(m_work + "/1.exe", programa));
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
+        if (error.isEmpty())
+            checkStarted("1.exe", "p");
+        else
+            QVERIFY(m_starter->starts.isEmpty());
     }
 
     void sqlTool_data()
@@ -333,6 +613,7 @@ private Q_SLOTS:
 
         const QString exe = QStringLiteral("Error al descargar el EXE, Mensaje: ");
         const QString z = QStringLiteral("sql.zip");
+        const QString noInicia = QStringLiteral("No se inicia sql.exe: ");
         QTest::newRow("No starts the program there without connecting")
             << true << false << "tls" << kFtpPass << z << Archivo::Firmado << QString() << "old";
         QTest::newRow("OK keeps the old one and downloads")
@@ -349,13 +630,16 @@ private Q_SLOTS:
         QTest::newRow("no archive on the server")
             << false << false << "tls" << kFtpPass << "otro.zip" << Archivo::Firmado
             << "No se pudo obtener archivo del FTP, error: " << "none";
-        QTest::newRow("not an archive") << false << false << "tls" << kFtpPass << z << Archivo::PaginaDeError
-                                        << "No se pudo descomprimir, error: " << "none";
-        QTest::newRow("archive with an entry leading out")
+        QTest::newRow("signed, not an archive") << false << false << "tls" << kFtpPass << z << Archivo::NoEsZip
+                                                << "No se pudo descomprimir, error: " << "none";
+        QTest::newRow("signed, with an entry leading out")
             << false << false << "tls" << kFtpPass << z << Archivo::Salida << "No se pudo descomprimir, error: "
             << "none";
         QTest::newRow("downloaded unsigned") << false << false << "tls" << kFtpPass << z << Archivo::SinFirma
-                                             << "No se inicia sql.exe: no tiene firma (sql.exe.sig)" << "none";
+                                             << noInicia + "no tiene firma (sql.zip.sig)" << "none";
+        QTest::newRow("signed as the remote-support archive")
+            << false << false << "tls" << kFtpPass << z << Archivo::FirmadoComoOtro
+            << noInicia + "la firma de sql.zip no es valida" << "none";
     }
 
     void sqlTool()
@@ -373,7 +657,10 @@ private Q_SLOTS:
         const QByteArray nuevo = "herramienta SQL nueva";
         const QString root = m_top->filePath("ftp");
         QVERIFY(QDir().mkpath(root + "/programas"));
-        QVERIFY(writeFile(root + "/programas/" + remoto, ::archivo(archivo, "sql.exe", nuevo)));
+        const Publicado publicado = publicar(archivo, "sql.zip", "sql.exe", nuevo);
+        QVERIFY(writeFile(root + "/programas/" + remoto, publicado.zip));
+        if (!publicado.sig.isNull())
+            QVERIFY(writeFile(root + "/programas/" + remoto + ".sig", publicado.sig));
         std::unique_ptr<test::FakeFtpsServer> server;
         if (servidor != QLatin1String("none")) {
             const bool tls = servidor != QLatin1String("plain");
@@ -387,10 +674,9 @@ private Q_SLOTS:
                   {"FTPUSER", kFtpUser},
                   {"FTPPASS", kFtpPass},
                   {"CLAVEPUBLICA", m_keyPath}});
-        if (presente) {
-            QVERIFY(writeFile(m_work + "/sql.exe", viejo));
-            QVERIFY(writeFile(m_work + "/sql.exe.sig", firma(viejo)));
-        }
+        if (presente)
+            instalado("sql.zip", "sql.exe", viejo);
+        const QStringList before = workFiles();
 
         test::ScopedFixedClock clock(QDateTime(QDate(2024, 3, 7), QTime(15, 30, 12)));
         test::ScopedRecordingPresenter recorder;
@@ -408,6 +694,8 @@ private Q_SLOTS:
             QVERIFY(!errores.first().contains(kFtpPass));
         }
         QVERIFY(!QFileInfo::exists(m_top->filePath("fuera.txt")));
+        if (error.startsWith(QLatin1String("No se inicia")) || error.startsWith(QLatin1String("Error al descargar el EXE")))
+            QCOMPARE(workFiles(), before);
 
         const bool descarga = !presente || respuesta;
         QCOMPARE(QFileInfo::exists(m_work + "/sql.old_20240307_1530"), presente && respuesta);
@@ -424,9 +712,7 @@ private Q_SLOTS:
         if (inicia == QLatin1String("none")) {
             QVERIFY(m_starter->starts.isEmpty());
         } else {
-            QCOMPARE(m_starter->starts.size(), 1);
-            QCOMPARE(m_starter->starts.first().program, m_work + "/sql.exe");
-            QCOMPARE(m_starter->starts.first().arguments, QStringList());
+            checkStarted("sql.exe", inicia == QLatin1String("old") ? viejo : nuevo);
             QCOMPARE(readFile(m_work + "/sql.exe"), inicia == QLatin1String("old") ? viejo : nuevo);
         }
         // The support account's password is read from the file each time, never kept.
@@ -435,12 +721,51 @@ private Q_SLOTS:
             QVERIFY(!readFile(it.next()).contains(kFtpPass.toUtf8()));
     }
 
+    void sqlDownloadStopsAtTheLimit_data()
+    {
+        QTest::addColumn<bool>("announcesSize");
+        QTest::newRow("size announced") << true;
+        QTest::newRow("size learnt while receiving") << false;
+    }
+
+    // A file server sending far more than the limit is cut off, and nothing
+    // of it stays.
+    void sqlDownloadStopsAtTheLimit()
+    {
+        QFETCH(bool, announcesSize);
+        const QString root = m_top->filePath("ftp");
+        QVERIFY(QDir().mkpath(root + "/programas"));
+        QByteArray big(8 << 20, '\0');
+        for (qsizetype i = 0; i < big.size(); i += 4096)
+            big[i] = char(i / 4096);
+        QVERIFY(writeFile(root + "/programas/sql.zip", big));
+        QVERIFY(writeFile(root + "/programas/sql.zip.sig", firmaDe("sql.zip", big)));
+        test::FakeFtpsServer server(root, kFtpUser, kFtpPass, m_certFile, m_keyFile, announcesSize);
+        QVERIFY2(server.isRunning(), qPrintable(server.failure()));
+        conexion({{"FTP", QStringLiteral("127.0.0.1:%1").arg(server.port())},
+                  {"FTPUSER", kFtpUser},
+                  {"FTPPASS", kFtpPass},
+                  {"CLAVEPUBLICA", m_keyPath}});
+        userValue("HTTPMAXANSWER", 65536);
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadSqlTool(verificador);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error),
+                 QStringList{"No se pudo obtener archivo del FTP, error: the file is larger than 65536 octets, the "
+                             "limit set by HTTPMAXANSWER"});
+        QVERIFY(!server.events().contains("SENT programas/sql.zip"));
+        QCOMPARE(workFiles(), QStringList{"NORVA.ini"});
+        QVERIFY(m_starter->starts.isEmpty());
+    }
+
     // A link where the archive is saved is removed, not written through.
     void sqlArchiveIsNotWrittenThroughALink()
     {
         const QString root = m_top->filePath("ftp");
         QVERIFY(QDir().mkpath(root + "/programas"));
-        QVERIFY(writeFile(root + "/programas/sql.zip", archivo(Archivo::Firmado, "sql.exe", "nueva")));
+        const Publicado publicado = publicar(Archivo::Firmado, "sql.zip", "sql.exe", "nueva");
+        QVERIFY(writeFile(root + "/programas/sql.zip", publicado.zip));
+        QVERIFY(writeFile(root + "/programas/sql.zip.sig", publicado.sig));
         test::FakeFtpsServer server(root, kFtpUser, kFtpPass, m_certFile, m_keyFile);
         QVERIFY2(server.isRunning(), qPrintable(server.failure()));
         conexion({{"FTP", QStringLiteral("127.0.0.1:%1").arg(server.port())},

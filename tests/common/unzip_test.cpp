@@ -14,6 +14,8 @@
 using namespace norva;
 using norva::common::TUnzip;
 using norva::common::ZipError;
+using norva::common::kDefaultMaxEntries;
+using norva::common::kDefaultMaxExtractSize;
 using norva::test::ZipItem;
 
 namespace {
@@ -168,6 +170,8 @@ private Q_SLOTS:
         QTest::newRow("program") << 0100755u << 0755u;
         QTest::newRow("private") << 0100600u << 0600u;
         QTest::newRow("setuid, setgid and sticky dropped") << 0107755u << 0755u;
+        QTest::newRow("written by anyone: group and other write dropped") << 0100777u << 0755u;
+        QTest::newRow("group write dropped") << 0100664u << 0644u;
         QTest::newRow("made on MS-DOS: the umask's default") << 0u << 0644u;
     }
 
@@ -181,27 +185,127 @@ private Q_SLOTS:
         QCOMPARE(unsigned(st.st_mode & 07777), expected);
     }
 
-    // The damaged entry keeps what could be read; those after it come out whole.
-    void damagedEntryDoesNotStopTheOthers()
+    void damagedEntryIsReportedAndTheOthersComeOut_data()
     {
+        QTest::addColumn<bool>("stored");
+
+        QTest::newRow("stored: check sum") << true;
+        QTest::newRow("deflated: stream broken") << false;
+    }
+
+    // The damaged entry is named in the error and the file it would replace
+    // stays as it was; the entries after it come out whole.
+    void damagedEntryIsReportedAndTheOthersComeOut()
+    {
+        QFETCH(bool, stored);
         const QByteArray sano = QByteArray("contenido sano ").repeated(50);
         const QByteArray danado = QByteArray("MARCA-") + QByteArray("dato danado ").repeated(50);
-        QByteArray archive = test::makeZip({{"a.txt", sano, 0, true}, {"b.txt", danado, 0, true}, {"c.txt", sano, 0, true}});
-        const qsizetype at = archive.indexOf("MARCA-");
-        QVERIFY(at > 0);
-        archive[at] = 'X';
+        QByteArray archive = test::makeZip({{"a.txt", sano, 0, true}, {"b.txt", danado, 0, stored}, {"c.txt", sano, 0, true}});
+        if (stored) {
+            const qsizetype at = archive.indexOf("MARCA-");
+            QVERIFY(at > 0);
+            archive[at] = 'X';
+        } else {
+            // The first octets of b.txt's deflated stream, right after its name.
+            const qsizetype from = archive.indexOf("b.txt") + 5;
+            QVERIFY(from > 5);
+            for (qsizetype i = from; i < from + 4; ++i)
+                archive[i] = char(~archive[i]);
+        }
         QVERIFY(writeFile(m_dir->filePath("a.zip"), archive));
+        QVERIFY(writeFile(m_work + "/b.txt", "anterior"));
 
         TUnzip unzip;
         unzip.FileSpec = {QStringLiteral("*.*")};
         unzip.ArchiveFile = m_dir->filePath("a.zip");
         unzip.ExtractDir = m_work;
-        unzip.Extract();
+        QString error;
+        try {
+            unzip.Extract();
+        } catch (const ZipError &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(error.startsWith("entries refused: b.txt (damaged"), qPrintable(error));
         QCOMPARE(readFile(m_work + "/a.txt"), sano);
         QCOMPARE(readFile(m_work + "/c.txt"), sano);
-        QByteArray esperado = danado;
-        esperado[0] = 'X';
-        QCOMPARE(readFile(m_work + "/b.txt"), esperado);
+        QCOMPARE(readFile(m_work + "/b.txt"), QByteArray("anterior"));
+        QCOMPARE(QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 (QStringList{"a.txt", "b.txt", "c.txt"}));
+    }
+
+    // A name longer than the system takes skips that entry only.
+    void overlongNameSkipsItsEntry()
+    {
+        const QString largo = QString(300, u'n') + ".txt";
+        const QString error = extract({{"antes.txt", "1"}, {"sub/" + largo, "x"}, {"despues.txt", "2"}});
+        QVERIFY2(error.startsWith("entries refused: sub/nnn") && error.contains("(name too long)"), qPrintable(error));
+        QVERIFY(!error.contains(largo));
+        QCOMPARE(readFile(m_work + "/antes.txt"), QByteArray("1"));
+        QCOMPARE(readFile(m_work + "/despues.txt"), QByteArray("2"));
+    }
+
+    void boundedArchivesAreRefusedWhole_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<qint64>("maxSize");
+        QTest::addColumn<qint64>("maxEntries");
+        QTest::addColumn<QString>("error"); // a part of it; empty: extracted
+
+        const QList<ZipItem> four{{"1", "uno"}, {"2", "dos"}, {"3", "tres"}, {"4", QByteArray(2000, 'c')}};
+        const QByteArray archive = test::makeZip(four);
+        QTest::newRow("within the bounds") << archive << qint64(2010) << qint64(4) << QString();
+        QTest::newRow("more entries than the limit") << archive << qint64(1 << 20) << qint64(3)
+                                                     << "lists 4 entries, more than the limit of 3";
+        QTest::newRow("more octets than the limit") << archive << qint64(2009) << qint64(4)
+                                                    << "extracts to more than 2009 octets";
+        // 64 entries of 1 MiB from one compressed block of about a kilobyte.
+        QTest::newRow("one block listed many times") << test::makeSharedDataZip(64, 1 << 20)
+                                                     << kDefaultMaxExtractSize << kDefaultMaxEntries << "opening";
+        QTest::newRow("an entry inside another") << test::makeNestedZip() << kDefaultMaxExtractSize
+                                                 << kDefaultMaxEntries << "the entries a.txt and b.txt overlap";
+    }
+
+    // Judged before anything is written.
+    void boundedArchivesAreRefusedWhole()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(qint64, maxSize);
+        QFETCH(qint64, maxEntries);
+        QFETCH(QString, error);
+        QVERIFY(writeFile(m_dir->filePath("a.zip"), archive));
+        TUnzip unzip;
+        unzip.FileSpec = {QStringLiteral("*.*")};
+        unzip.ArchiveFile = m_dir->filePath("a.zip");
+        unzip.ExtractDir = m_work;
+        unzip.MaxSize = maxSize;
+        unzip.MaxEntries = maxEntries;
+        QString got;
+        try {
+            unzip.Extract();
+        } catch (const ZipError &e) {
+            got = QString::fromUtf8(e.what());
+        }
+        const QStringList written = QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (error.isEmpty()) {
+            QCOMPARE(got, QString());
+            QCOMPARE(written, (QStringList{"1", "2", "3", "4"}));
+        } else {
+            QVERIFY2(got.contains(error), qPrintable(got));
+            QCOMPARE(written, QStringList());
+        }
+    }
+
+    // A file larger than the bound is not read at all.
+    void archiveFileOverTheBoundIsNotRead()
+    {
+        QVERIFY(writeFile(m_dir->filePath("a.zip"), test::makeZip({{"a", QByteArray(5000, 'a'), 0, true}})));
+        TUnzip unzip;
+        unzip.FileSpec = {QStringLiteral("*.*")};
+        unzip.ArchiveFile = m_dir->filePath("a.zip");
+        unzip.ExtractDir = m_work;
+        unzip.MaxSize = 4096;
+        QVERIFY_THROWS_EXCEPTION(ZipError, unzip.Extract());
+        QCOMPARE(QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void notAnArchiveFails_data()

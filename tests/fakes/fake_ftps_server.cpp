@@ -5,12 +5,14 @@
 namespace norva::test {
 
 FakeFtpsServer::FakeFtpsServer(const QString &root, const QString &user, const QString &password,
-                               const QString &certPemFile, const QString &keyPemFile)
+                               const QString &certPemFile, const QString &keyPemFile, bool announcesSize)
 {
     QStringList arguments{QStringLiteral(NORVA_FAKE_FTPS_SCRIPT), QStringLiteral("--root"), root,
                           QStringLiteral("--user"), user, QStringLiteral("--password"), password};
     if (!certPemFile.isEmpty())
         arguments << QStringLiteral("--cert") << certPemFile << QStringLiteral("--key") << keyPemFile;
+    if (!announcesSize)
+        arguments << QStringLiteral("--hide-size");
     // Debian's interpreter, where the packages pyftpdlib and OpenSSL are installed.
     m_process.start(QStringLiteral(NORVA_SYSTEM_PYTHON), arguments);
     QElapsedTimer timer;

@@ -9,13 +9,16 @@ namespace norva::test {
 // An FTP server on 127.0.0.1 and a free port (pyftpdlib), serving the files
 // of root to one account. Given a certificate and key in PEM files it
 // requires TLS on the control and data connections; without, it speaks plain
-// FTP only. It records each log-in ("LOGIN user") and each file sent
-// ("SENT programas/sql.zip").
+// FTP only. It records each log-in ("LOGIN user"), each file sent
+// ("SENT programas/sql.zip") and each one the client stopped ("CUT ...").
+// Without announcesSize it answers no SIZE command, so a client learns a
+// file's size only as it arrives.
 class FakeFtpsServer
 {
 public:
     FakeFtpsServer(const QString &root, const QString &user, const QString &password,
-                   const QString &certPemFile = QString(), const QString &keyPemFile = QString());
+                   const QString &certPemFile = QString(), const QString &keyPemFile = QString(),
+                   bool announcesSize = true);
     ~FakeFtpsServer();
     FakeFtpsServer(const FakeFtpsServer &) = delete;
     FakeFtpsServer &operator=(const FakeFtpsServer &) = delete;

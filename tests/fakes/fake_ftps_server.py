@@ -1,6 +1,7 @@
 """An FTP server on 127.0.0.1 and a free port for tests: explicit TLS required
 on the control and data connections when given a certificate, plain FTP when
-not. Prints "PORT n" once listening, then one line per log-in and per file sent.
+not. Prints "PORT n" once listening, then one line per log-in, per file sent
+and per file whose sending was cut. With --hide-size it answers no SIZE.
 It ends when its standard input closes."""
 
 import argparse
@@ -25,6 +26,7 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--cert")
     parser.add_argument("--key")
+    parser.add_argument("--hide-size", action="store_true")
     args = parser.parse_args()
 
     base = TLS_FTPHandler if args.cert else FTPHandler
@@ -35,6 +37,16 @@ def main():
 
         def on_file_sent(self, file):
             say("SENT " + os.path.relpath(file, args.root))
+
+        def on_incomplete_file_sent(self, file):
+            say("CUT " + os.path.relpath(file, args.root))
+
+        def ftp_SIZE(self, path):
+            # A client then learns the size only from what arrives.
+            if args.hide_size:
+                self.respond("502 SIZE not implemented.")
+            else:
+                super().ftp_SIZE(path)
 
     class DataHandler(TLS_DTPHandler):
         # curl shakes hands on a data connection as soon as it is open, before

@@ -17,4 +17,14 @@ struct ZipItem
 // An archive of the items in order, built in memory.
 QByteArray makeZip(const QList<ZipItem> &items);
 
+// Layouts no archiver writes, built octet by octet.
+
+// One deflated entry of `size` zeros that the central directory lists `count`
+// times under the names "f1", "f2", ...: a few kilobytes extract to count * size.
+QByteArray makeSharedDataZip(int count, qint64 size);
+
+// Two stored entries, each consistent on its own, where the data of "a.txt"
+// holds the whole of "b.txt" (header and data) and the directory points into it.
+QByteArray makeNestedZip();
+
 } // namespace norva::test

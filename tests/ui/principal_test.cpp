@@ -12,6 +12,7 @@
 #include <common/db/sql_log.h>
 #include <common/desktop_services.h>
 #include <common/http/curl_global.h>
+#include <common/http/https_client.h>
 #include <common/support_downloads.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
@@ -28,12 +29,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -169,7 +172,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (const char *f : {"casilla.dna", "NORVA.ini", "sql.exe", "sql.exe.sig", "1.exe", "1.exe.sig", "1.zip"})
+        for (const char *f : {"casilla.dna", "NORVA.ini", "sql.exe", "sql.exe.sig", "1.exe", "1.exe.sig", "1.zip",
+                              "1.zip.sig"})
             QFile::remove(QString::fromLatin1(f));
     }
 
@@ -900,15 +904,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
 
         QTest::newRow("good signature") << "good" << true << QString();
-        QTest::newRow("signed with another key") << "other" << true << "No se inicia 1.exe: su firma no es valida";
-        QTest::newRow("unsigned") << "none" << true << "No se inicia 1.exe: no tiene firma (1.exe.sig)";
+        QTest::newRow("signed with another key") << "other" << true
+                                                 << "No se inicia 1.exe: la firma de 1.zip no es valida";
+        QTest::newRow("unsigned") << "none" << true << "No se inicia 1.exe: no tiene firma (1.zip.sig)";
         QTest::newRow("no key configured") << "good" << false
                                            << "No se inicia 1.exe: no hay clave publica configurada para verificar "
                                               "su firma (CLAVEPUBLICA en CONEXION)";
     }
 
-    // "Remoto" downloads the program, checks its signature with OpenSSL
-    // against the configured key and starts it with no arguments.
+    // "Remoto" downloads the archive and its signature, checks it with OpenSSL
+    // against the configured key and starts the program with no arguments.
     void remoteCommand()
     {
         QFETCH(QString, firma);
@@ -921,17 +926,30 @@ private Q_SLOTS:
         spec.newKey = true;
         const norva::test::TestCertificate firmante = pki.issue(spec);
         const norva::test::TestCertificate otro = pki.issue(spec);
+        norva::test::CertSpec servidor;
+        servidor.subject = {{"CN", "127.0.0.1"}};
+        servidor.ipAddresses = {"127.0.0.1"};
+        const norva::test::TestCertificate tls = pki.issue(servidor);
         QTemporaryDir fuera;
         const QString archivoClave = fuera.filePath(QStringLiteral("soporte.pem"));
         QVERIFY(norva::test::TestPki::writeFile(archivoClave, norva::test::publicKeyPem(firmante.key)));
+        QVERIFY(norva::test::TestPki::writeFile(fuera.filePath("server.pem"), tls.pem()));
+        QVERIFY(norva::test::TestPki::writeFile(fuera.filePath("server.key"), tls.key.pem()));
+        QVERIFY(norva::test::TestPki::writeFile(fuera.filePath("ca.pem"), pki.authority().pem()));
+        norva::common::setTrustedRootsFile(fuera.filePath("ca.pem"));
 
         const QByteArray programa = "programa de soporte remoto";
-        QList<norva::test::ZipItem> items{{"1.exe", programa, 0100755}};
-        if (firma != QLatin1String("none"))
-            items.append({"1.exe.sig",
-                          norva::test::signDetached(firma == QLatin1String("good") ? firmante.key : otro.key, programa)});
-        norva::test::FakeHttpServer server;
-        server.setDefaultAnswer({200, norva::test::makeZip(items), QStringLiteral("application/zip"), 0});
+        const QByteArray zip = norva::test::makeZip({{"1.exe", programa, 0100755}});
+        const QByteArray sig = firma == QLatin1String("none")
+                                   ? QByteArray()
+                                   : norva::test::signDetached(firma == QLatin1String("good") ? firmante.key : otro.key,
+                                                               "1.zip\n" + zip);
+        norva::test::FakeHttpServer server(fuera.filePath("server.pem"), fuera.filePath("server.key"));
+        server.setHandler([&](const norva::test::RecordedRequest &request) -> norva::test::ScriptedAnswer {
+            if (request.path == QLatin1String("/web/remotos/1.zip.sig"))
+                return {sig.isEmpty() ? 404 : 200, sig, QStringLiteral("application/octet-stream"), 0};
+            return {200, zip, QStringLiteral("application/zip"), 0};
+        });
         QFile ini(QStringLiteral("NORVA.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ini.write(QStringLiteral("[CONEXION]\nSERVIDOR=%1\n").arg(server.baseUrl()).toUtf8());
@@ -947,11 +965,15 @@ private Q_SLOTS:
         TPrincipal principal(m_base->objetos());
         accion(principal, QStringLiteral("Remoto1"))->trigger();
         norva::common::setProgramStarter(anterior);
+        norva::common::setTrustedRootsFile(QString());
 
-        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().size(), 2);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
-        QCOMPARE(starter->iniciados,
-                 error.isEmpty() ? QStringList{QDir::currentPath() + QStringLiteral("/1.exe|")} : QStringList());
+        // A private copy of the signed program.
+        const QString copia = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                              + QStringLiteral("/norva/soporte/1.exe");
+        QCOMPARE(starter->iniciados, error.isEmpty() ? QStringList{copia + QStringLiteral("|")} : QStringList());
+        QCOMPARE(QFileInfo::exists(QStringLiteral("1.exe")), error.isEmpty());
     }
 
     void lockDialogForm()

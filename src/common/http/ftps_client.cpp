@@ -22,11 +22,19 @@ struct FileTarget
 {
     int fd = -1;
     int error = 0;
+    qint64 left = 0; // octets the file may still take
+    bool overLimit = false;
 };
 
 size_t writeToFile(char *data, size_t size, size_t count, void *target)
 {
     auto *file = static_cast<FileTarget *>(target);
+    // A server that announces no size (or a smaller one) is stopped here.
+    if (qint64(size * count) > file->left) {
+        file->overLimit = true;
+        return 0;
+    }
+    file->left -= qint64(size * count);
     if (!writeFully(file->fd, data, qint64(size * count))) {
         file->error = errno;
         return 0; // short: curl ends the transfer
@@ -61,6 +69,9 @@ void TFtpsClient::prepare(const QString &path)
     curl.set(CURLOPT_NOSIGNAL, 1L);
     curl.set(CURLOPT_CONNECTTIMEOUT, long(limits.connectTimeout));
     curl.set(CURLOPT_TIMEOUT, long(limits.timeout));
+    // A size the server announces over the limit ends the transfer before the data.
+    m_maxSize = limits.maxAnswer;
+    curl.set(CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_maxSize));
     curl.set(CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
     curl.set(CURLOPT_SSL_VERIFYPEER, 1L);
     curl.set(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -111,19 +122,28 @@ void TFtpsClient::Get(const QString &remoteName, const QString &localFile)
     const QString name = encodedPath(remoteName);
     prepare(u'/' + (m_folder.isEmpty() ? name : m_folder + u'/' + name));
 
+    const QByteArray path = QFile::encodeName(localFile);
     FileTarget target;
-    target.fd = ::open(QFile::encodeName(localFile).constData(),
-                       O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    target.left = m_maxSize;
+    target.fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (target.fd < 0)
         throw HttpError("writing " + localFile.toStdString() + ": " + std::strerror(errno));
     m_curl->set(CURLOPT_WRITEFUNCTION, &writeToFile);
     m_curl->set(CURLOPT_WRITEDATA, static_cast<void *>(&target));
     const CURLcode code = m_curl->perform();
     ::close(target.fd);
+    if (code == CURLE_OK && target.error == 0)
+        return;
+    // What came of a failed transfer is no file.
+    ::unlink(path.constData());
+    if (target.overLimit || code == CURLE_FILESIZE_EXCEEDED)
+        throw HttpError(QStringLiteral("the file is larger than %1 octets, the limit set by %2")
+                            .arg(m_maxSize)
+                            .arg(kMaxAnswerValue)
+                            .toStdString());
     if (target.error != 0)
         throw HttpError("writing " + localFile.toStdString() + ": " + std::strerror(target.error));
-    if (code != CURLE_OK)
-        throw HttpError(m_curl->errorText(code).toStdString());
+    throw HttpError(m_curl->errorText(code).toStdString());
 }
 
 void TFtpsClient::Disconnect()

@@ -30,6 +30,8 @@ public:
     // The remote folder later names are taken in, relative to the log-in folder.
     void ChangeDir(const QString &folder);
     // Writes the remote file into localFile (made anew, never through a link).
+    // A file over the answer limit (HTTPMAXANSWER) stops the transfer; a
+    // failed transfer leaves no local file.
     void Get(const QString &remoteName, const QString &localFile);
     void Disconnect();
 
@@ -41,6 +43,7 @@ private:
     QString m_user;
     QString m_password;
     QString m_folder;
+    qint64 m_maxSize = 0;
     bool m_connected = false;
 };
 

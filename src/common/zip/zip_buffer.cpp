@@ -80,7 +80,10 @@ QByteArray zipSingleEntry(const QString &entryName, const QByteArray &content,
     return readAll(target.get());
 }
 
-QList<ZipEntry> unzipEntries(const QByteArray &archiveBytes)
+namespace {
+
+// The archive over octets that must outlive it.
+ZipPtr openArchive(const QByteArray &archiveBytes)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -93,6 +96,37 @@ QList<ZipEntry> unzipEntries(const QByteArray &archiveBytes)
         zip_source_free(source);
         fail("opening the archive", &error);
     }
+    return archive;
+}
+
+} // namespace
+
+std::optional<QByteArray> zipEntryContent(const QByteArray &archiveBytes, const QString &name, qint64 limit)
+{
+    const ZipPtr archive = openArchive(archiveBytes);
+    const zip_int64_t index = zip_name_locate(archive.get(), name.toUtf8().constData(), 0);
+    if (index < 0)
+        return std::nullopt;
+    const ZipFilePtr file(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
+    if (!file)
+        fail("reading an entry", archive.get());
+    QByteArray content;
+    char chunk[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(file.get(), chunk, sizeof chunk)) > 0) {
+        if (content.size() + n > limit)
+            throw ZipError(name.toStdString() + " holds more octets than the limit");
+        content.append(chunk, qsizetype(n));
+    }
+    // The read that finds damage, or the check sum at the end, fails.
+    if (n < 0)
+        throw ZipError(name.toStdString() + " is damaged: " + zip_file_strerror(file.get()));
+    return content;
+}
+
+QList<ZipEntry> unzipEntries(const QByteArray &archiveBytes)
+{
+    const ZipPtr archive = openArchive(archiveBytes);
 
     QList<ZipEntry> entries;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);

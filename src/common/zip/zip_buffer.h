@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <stdexcept>
 
 namespace norva::common {
@@ -32,5 +33,10 @@ QByteArray zipSingleEntry(const QString &entryName, const QByteArray &content,
 
 // Every entry of an archive held in memory.
 QList<ZipEntry> unzipEntries(const QByteArray &archive);
+
+// The content of the entry named exactly name in an archive held in memory;
+// nothing when it has none. Throws ZipError when the archive cannot be read,
+// or the entry is damaged or holds more than limit octets.
+std::optional<QByteArray> zipEntryContent(const QByteArray &archive, const QString &name, qint64 limit);
 
 } // namespace norva::common

@@ -1,0 +1,60 @@
+#include "pending_file.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace norva::common {
+
+PendingFile::PendingFile(int folder)
+    : m_folder(folder)
+{
+    for (int attempt = 0; attempt < 100 && !m_fd; ++attempt) {
+        m_name = ".norva-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        m_fd = FileDescriptor(::openat(folder, m_name.constData(),
+                                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!m_fd && errno != EEXIST)
+            break;
+    }
+}
+
+PendingFile::~PendingFile()
+{
+    if (m_fd)
+        ::unlinkat(m_folder, m_name.constData(), 0);
+}
+
+bool PendingFile::replace(const QByteArray &target)
+{
+    if (::renameat(m_folder, m_name.constData(), m_folder, target.constData()) != 0)
+        return false;
+    m_fd = FileDescriptor();
+    return true;
+}
+
+std::optional<QByteArray> readPlainFile(const QString &path, qint64 limit)
+{
+    // Not blocked by a fifo in the file's place.
+    const FileDescriptor fd(::open(QFile::encodeName(path).constData(),
+                                   O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
+        return std::nullopt;
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + n > limit)
+            return std::nullopt;
+        if (n == 0)
+            return bytes;
+        bytes.append(chunk, n);
+    }
+}
+
+} // namespace norva::common
