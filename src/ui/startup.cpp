@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTranslator>
 
@@ -66,39 +65,39 @@ static void createDefaultDataSource(const QString &alias)
     if (!QDir().mkpath(folder))
         throw failure(QStringLiteral("cannot create the folder ") + folder);
 
-    QStringList lines;
+    // Bytes, not text: the other lines come back as they were, whatever their encoding.
+    QList<QByteArray> lines;
     QFile current(iniPath);
     if (current.exists()) {
         if (!current.open(QIODevice::ReadOnly))
             throw failure(current.errorString());
-        const QString text = QString::fromUtf8(current.readAll());
-        lines = text.split(QLatin1Char('\n'));
-        if (text.endsWith(QLatin1Char('\n')) || text.isEmpty())
+        const QByteArray text = current.readAll();
+        lines = text.split('\n');
+        if (text.endsWith('\n') || text.isEmpty())
             lines.removeLast();
     }
-    static const QRegularExpression listHeader(QStringLiteral("^\\[ODBC Data Sources\\]\\s*$"));
-    const QString listed = alias + QStringLiteral("=SQLite3 ODBC Driver");
-    QStringList out;
+    const QByteArray listHeader("[ODBC Data Sources]");
+    const QByteArray listed = alias.toUtf8() + "=SQLite3 ODBC Driver";
+    QList<QByteArray> out;
     bool inList = false;
-    for (const QString &line : std::as_const(lines)) {
+    for (const QByteArray &line : std::as_const(lines)) {
         out << line;
-        if (listHeader.match(line).hasMatch()) {
+        if (line.startsWith(listHeader) && line.mid(listHeader.size()).trimmed().isEmpty()) {
             out << listed;
             inList = true;
         }
     }
     if (!inList)
-        out << QString() << QStringLiteral("[ODBC Data Sources]") << listed;
-    out << QString() << QLatin1Char('[') + alias + QLatin1Char(']') << QStringLiteral("Description=NORVA declarations")
-        << QStringLiteral("Driver=SQLite3") << QStringLiteral("Database=") + folder + QStringLiteral("/ds.sqlite")
-        << QStringLiteral("Timeout=5000");
+        out << QByteArray() << listHeader << listed;
+    out << QByteArray() << '[' + alias.toUtf8() + ']' << "Description=NORVA declarations" << "Driver=SQLite3"
+        << "Database=" + QFile::encodeName(folder) + "/ds.sqlite" << "Timeout=5000";
 
     QSaveFile file(iniPath);
     if (!file.open(QIODevice::WriteOnly))
         throw failure(file.errorString());
     // Other sources of the file may hold passwords.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write((out.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    file.write(out.join('\n') + '\n');
     if (!file.commit())
         throw failure(file.errorString());
     qInfo("norva: created the data source %s over %s/ds.sqlite in %s", qPrintable(alias), qPrintable(folder),

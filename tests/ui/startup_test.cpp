@@ -67,19 +67,19 @@ public:
     FreshAccount &operator=(const FreshAccount &) = delete;
 
     // The user's ODBC file: none when odbcIni is null.
-    void setOdbcIni(const QString &odbcIni) const
+    void setOdbcIni(const QByteArray &odbcIni) const
     {
         QFile::remove(m_odbcIni);
         if (odbcIni.isNull())
             return;
         QFile file(m_odbcIni);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(odbcIni.toUtf8());
+        file.write(odbcIni);
     }
-    QString odbcIni() const
+    QByteArray odbcIni() const
     {
         QFile file(m_odbcIni);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
     unsigned odbcIniMode() const
     {
@@ -97,10 +97,10 @@ private:
 };
 
 // The embedded default's lines, after what the user's file held.
-QString defaultSource(const QString &database)
+QByteArray defaultSource(const QString &database)
 {
-    return QStringLiteral("\n[DS]\nDescription=NORVA declarations\nDriver=SQLite3\nDatabase=%1\nTimeout=5000\n")
-        .arg(database);
+    return "\n[DS]\nDescription=NORVA declarations\nDriver=SQLite3\nDatabase=" + QFile::encodeName(database)
+           + "\nTimeout=5000\n";
 }
 
 } // namespace
@@ -178,7 +178,7 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
         const FreshAccount account;
-        const QString odbcIni = account.odbcIni();
+        const QByteArray odbcIni = account.odbcIni();
         norva::test::ScopedRecordingPresenter recorder;
         // The whole start: a failure ends the run with a non-zero exit code.
         QVERIFY(runProgram(arguments) != 0);
@@ -193,27 +193,31 @@ private Q_SLOTS:
     // embedded default in the user's ODBC file, keeping every line it held.
     void defaultDataSourceIsCreated_data()
     {
-        QTest::addColumn<QString>("before");
-        QTest::addColumn<QString>("after"); // %1: the default's lines
-        const QString list = QStringLiteral("[ODBC Data Sources]\n");
-        const QString listed = QStringLiteral("DS=SQLite3 ODBC Driver\n");
-        const QString oficina = QStringLiteral("\n[OFICINA]\nDriver=PostgreSQL Unicode\n");
-        QTest::newRow("no file") << QString() << "\n" + list + listed + "%1";
-        QTest::newRow("empty file") << "" << "\n" + list + listed + "%1";
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // %1: the default's lines
+        const QByteArray list = "[ODBC Data Sources]\n";
+        const QByteArray listed = "DS=SQLite3 ODBC Driver\n";
+        const QByteArray oficina = "\n[OFICINA]\nDriver=PostgreSQL Unicode\n";
+        QTest::newRow("no file") << QByteArray() << "\n" + list + listed + "%1";
+        QTest::newRow("empty file") << QByteArray("") << "\n" + list + listed + "%1";
         QTest::newRow("other source listed") << list + "OFICINA=PostgreSQL Unicode\n" + oficina
                                              << list + listed + "OFICINA=PostgreSQL Unicode\n" + oficina + "%1";
         QTest::newRow("list header with trailing blanks")
-            << "[ODBC Data Sources]  \nOFICINA=PostgreSQL Unicode\n"
-            << "[ODBC Data Sources]  \n" + listed + "OFICINA=PostgreSQL Unicode\n%1";
-        QTest::newRow("no list, no final line break") << "[OFICINA]\nDriver=PostgreSQL Unicode"
-                                                      << "[OFICINA]\nDriver=PostgreSQL Unicode\n\n" + list + listed + "%1";
-        QTest::newRow("another source named DSX") << "[DSX]\nDriver=SQLite3\n"
+            << QByteArray("[ODBC Data Sources] \t\r\nOFICINA=PostgreSQL Unicode\r\n")
+            << "[ODBC Data Sources] \t\r\n" + listed + "OFICINA=PostgreSQL Unicode\r\n%1";
+        QTest::newRow("no list, no final line break")
+            << QByteArray("[OFICINA]\nDriver=PostgreSQL Unicode")
+            << "[OFICINA]\nDriver=PostgreSQL Unicode\n\n" + list + listed + "%1";
+        QTest::newRow("another source named DSX") << QByteArray("[DSX]\nDriver=SQLite3\n")
                                                   << "[DSX]\nDriver=SQLite3\n\n" + list + listed + "%1";
+        // Another encoding than UTF-8 stays byte for byte.
+        QTest::newRow("other source in Latin-1") << QByteArray("[OFICINA]\nDescription=Compa\xf1\xed" "a\n")
+                                                 << "[OFICINA]\nDescription=Compa\xf1\xed" "a\n\n" + list + listed + "%1";
     }
     void defaultDataSourceIsCreated()
     {
-        QFETCH(QString, before);
-        QFETCH(QString, after);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
         const FreshAccount account;
         account.setOdbcIni(before);
         norva::test::ScopedRecordingPresenter recorder;
@@ -222,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(connections->ds->Alias, QStringLiteral("DS"));
         QCOMPARE(connections->aduana->Alias, QStringLiteral("DS"));
         QVERIFY(recorder->calls().isEmpty());
-        QCOMPARE(account.odbcIni(), after.arg(defaultSource(account.defaultDatabase())));
+        QCOMPARE(account.odbcIni(), after.replace("%1", defaultSource(account.defaultDatabase())));
         // The file may hold other sources' passwords.
         QCOMPARE(account.odbcIniMode(), 0600u);
         // The connection is the default's SQLite file.
@@ -237,7 +241,7 @@ private Q_SLOTS:
     void freshAccountComesUp()
     {
         const FreshAccount account;
-        account.setOdbcIni(QString());
+        account.setOdbcIni(QByteArray());
         norva::test::ScopedRecordingPresenter recorder;
         const norva::test::MainWindowCloser closer;
         const int rc = runProgram({});
@@ -277,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(systemFile.open(QIODevice::ReadOnly));
         const QByteArray systemBefore = systemFile.readAll();
         systemFile.close();
-        const QString userBefore = system ? QStringLiteral("[OFICINA]\nDriver=PostgreSQL Unicode\n") : source;
+        const QByteArray userBefore = system ? QByteArray("[OFICINA]\nDriver=PostgreSQL Unicode\n") : source.toUtf8();
         account.setOdbcIni(userBefore);
         if (system) {
             QVERIFY(systemFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
