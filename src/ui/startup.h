@@ -44,9 +44,8 @@ void readCustomsAccountSettings();
 std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections);
 
 // The program body after the application object exists: Qt's own texts in
-// Spanish, the databases, the
-// shared objects, the main window over them, then the message loop. Answers
-// the exit code.
+// Spanish, the databases, the shared objects, the main window over them, then
+// the message loop. Answers the exit code.
 int runProgram(const QStringList &arguments);
 
 } // namespace norva::ui

@@ -125,14 +125,17 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("ds");
         QTest::addColumn<QString>("aduana");
-        QTest::newRow("none") << QStringList() << "DS" << "DS";
-        QTest::newRow("alias lower case") << QStringList{"/alias=prueba"} << "PRUEBA" << "PRUEBA";
-        QTest::newRow("aduana only") << QStringList{"/ALIAS_ADUANA=REFDATA"} << "DS" << "REFDATA";
-        QTest::newRow("both, blanks trimmed") << QStringList{"/ALIAS = a ", "/ALIAS_ADUANA= b"} << "A" << "B";
-        QTest::newRow("later wins") << QStringList{"/ALIAS=a", "/ALIAS=b"} << "B" << "B";
-        QTest::newRow("no equal sign") << QStringList{"/ALIAS"} << "" << "";
-        QTest::newRow("empty stops the scan") << QStringList{"/ALIAS=a", "", "/ALIAS_ADUANA=b"} << "A" << "A";
-        QTest::newRow("other ignored") << QStringList{"-x", "/ALIASX=c"} << "DS" << "DS";
+        QTest::addColumn<bool>("dsGiven");
+        QTest::newRow("none") << QStringList() << "DS" << "DS" << false;
+        QTest::newRow("alias lower case") << QStringList{"/alias=prueba"} << "PRUEBA" << "PRUEBA" << true;
+        QTest::newRow("aduana only") << QStringList{"/ALIAS_ADUANA=REFDATA"} << "DS" << "REFDATA" << false;
+        QTest::newRow("both, blanks trimmed") << QStringList{"/ALIAS = a ", "/ALIAS_ADUANA= b"} << "A" << "B" << true;
+        QTest::newRow("later wins") << QStringList{"/ALIAS=a", "/ALIAS=b"} << "B" << "B" << true;
+        QTest::newRow("no equal sign") << QStringList{"/ALIAS"} << "" << "" << true;
+        QTest::newRow("named DS") << QStringList{"/ALIAS=ds"} << "DS" << "DS" << true;
+        QTest::newRow("empty stops the scan") << QStringList{"/ALIAS=a", "", "/ALIAS_ADUANA=b"} << "A" << "A" << true;
+        QTest::newRow("alias after an empty one") << QStringList{"", "/ALIAS=a"} << "DS" << "DS" << false;
+        QTest::newRow("other ignored") << QStringList{"-x", "/ALIASX=c"} << "DS" << "DS" << false;
     }
     void parseCommandLine()
     {
@@ -140,6 +143,7 @@ private Q_SLOTS:
         const StartupAliases aliases = norva::ui::parseCommandLine(arguments);
         QTEST(aliases.ds, "ds");
         QTEST(aliases.aduana, "aduana");
+        QTEST(aliases.dsGiven, "dsGiven");
     }
 
     void opensBothConnections_data()
