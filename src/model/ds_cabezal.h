@@ -102,6 +102,13 @@ public:
     // Stores the transaction number of the loaded DS (cut to its column); the
     // field in memory keeps its value.
     void guardoIdTransaccion(const QString &idTran);
+    // The DAE message of the loaded DS as it is posted: written by DAE_Ms, and
+    // the numbers it goes out with (transaction, send number and year) stored
+    // with the DS in the same transaction as the counter draws. Whatever then
+    // becomes of the post, the DS holds the transaction customs may have, and
+    // its next message repeats it.
+    QString mensaje_para_envio(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
+                               const ds_mensaje_fuentes &fuentes);
     // The numbers of the containers that the associations of line i (from 0)
     // link, in association and link order, joined by "/ "; a link whose number
     // names no container of the DS adds nothing.

@@ -35,6 +35,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <memory>
 
@@ -295,9 +296,10 @@ private Q_SLOTS:
                               << false << QStringList();
         QTest::newRow("3225") << 55 << Resps{modificada} << d(Desenlace::Modificado) << "Modificado OK" << 55 << 3
                               << "" << false << QStringList();
+        // An answer that closes nothing leaves the transaction open: the next message repeats it.
         QTest::newRow("other code") << 0 << Resps{{"A", "1234", "Aviso", "", "-"}} << d(Desenlace::SinEfecto) << ""
-                                    << 0 << 0 << "A" << false << QStringList();
-        QTest::newRow("no responses") << 0 << Resps{} << d(Desenlace::SinEfecto) << "" << 0 << 0 << "A" << false
+                                    << 0 << 0 << "A" << true << QStringList();
+        QTest::newRow("no responses") << 0 << Resps{} << d(Desenlace::SinEfecto) << "" << 0 << 0 << "A" << true
                                       << QStringList();
         QTest::newRow("error then 2599") << 0 << Resps{error, numerada} << d(Desenlace::Numerado) << textoNumerada
                                          << 4711 << 3 << "A" << false << unError;
@@ -329,7 +331,7 @@ private Q_SLOTS:
         for (const char *malo : {"-", "", "0", "-5", "12.5", "abc", "99999999999"}) {
             QTest::newRow(qPrintable(QStringLiteral("2599 without a usable NRO_DS \"%1\"").arg(malo)))
                 << 0 << Resps{{"A", "2599", "Numerada", "", QString::fromLatin1(malo)}} << d(Desenlace::ConError)
-                << "Error: respuesta de numeracion sin NRO_DS valido" << 0 << 0 << "A" << false << QStringList();
+                << "Error: respuesta de numeracion sin NRO_DS valido" << 0 << 0 << "A" << true << QStringList();
         }
     }
 
@@ -447,8 +449,10 @@ private Q_SLOTS:
         objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
         QVERIFY(filas);
         QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Desconocido));
+        const QString servidor = QUrl(m_relay->baseUrl()).authority();
         QCOMPARE(filas->at(0).resultado,
-                 QStringLiteral("Sin respuesta de Aduana: resultado desconocido, reenvie la DS"));
+                 QStringLiteral("Sin respuesta de %1 (tiempo agotado): resultado desconocido, reenv\u00ede la DS")
+                     .arg(servidor));
         QTRY_COMPARE(m_relay->requests().size(), 1);
         const QString primero = m_relay->requests().at(0).text();
         {
@@ -464,19 +468,12 @@ private Q_SLOTS:
         m_relay->enqueue(xml(respuesta({{"A", "DD13", "", "", "-"}})));
         filas = envio({QStringLiteral("OP-1")});
         QCOMPARE(filas->at(0).resultado, kEnProceso);
+        // The transaction is repeated; the send number that got no answer is used up.
         const QString segundo = m_relay->requests().at(1).text();
         QCOMPARE(valor(segundo, QStringLiteral("NroTransaccion")), valor(primero, QStringLiteral("NroTransaccion")));
-        QCOMPARE(valor(segundo, QStringLiteral("NRO_ENVIO")), valor(primero, QStringLiteral("NRO_ENVIO")));
-        QCOMPARE(valor(segundo, QStringLiteral("ANO_ENVIO")), valor(primero, QStringLiteral("ANO_ENVIO")));
-        QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_envio from configds")), envios);
+        QCOMPARE(valor(segundo, QStringLiteral("NRO_ENVIO")).trimmed().toInt(), envios);
+        QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_envio from configds")), envios + 1);
         QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_mensaje from configds")), mensajes);
-
-        // Without a pending transaction the next message draws a new send number.
-        m_relay->enqueue(xml(respuesta({{"A", "3225", "", "", "-"}})));
-        test::exec(db(), QStringLiteral("update ds000001 set ds=0, idtransaccion='' where id=%1").arg(id));
-        envio({QStringLiteral("OP-1")});
-        QVERIFY(valor(m_relay->requests().at(2).text(), QStringLiteral("NRO_ENVIO"))
-                != valor(primero, QStringLiteral("NRO_ENVIO")));
     }
 
     // A DS deleted at customs after a modification is new again: its next
@@ -544,7 +541,8 @@ private Q_SLOTS:
         QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Fallido));
         QVERIFY2(filas->at(0).resultado.startsWith(QStringLiteral("Error: ")), qPrintable(filas->at(0).resultado));
         QCOMPARE(m_relay->requests().size(), 0);
-        QCOMPARE(cargo(id)->idtransaccion, QString());
+        // The DS holds the transaction drawn for the message: its next message repeats it.
+        QVERIFY(cargo(id)->idtransaccion.startsWith(kLugar));
     }
 
     // The debug switch and copies live in the user's own folder; a link is never followed.
