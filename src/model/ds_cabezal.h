@@ -167,10 +167,9 @@ public:
 
     // The DAE message of the loaded DS (ds_mensaje.cpp). Draws the send number
     // of an unnumbered DS and the message number of a DS without transaction
-    // number; throws MessageError when the message cannot be written. A repeat
-    // (repite_envio) keeps the send number the DS already has.
+    // number; throws MessageError when the message cannot be written.
     QString DAE_Ms(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
-                   const ds_mensaje_fuentes &fuentes, bool repite_envio = false);
+                   const ds_mensaje_fuentes &fuentes);
 
     // The HTML print of the loaded DS, filled from the five templates of folder
     // dir (ds_impresion.cpp); every value from the DS and the catalogs is

@@ -24,7 +24,6 @@
 #include <ui/master/master_checks.h>
 #include <ui/shared_objects.h>
 
-#include <QUrl>
 
 #include <exception>
 #include <stdexcept>
@@ -71,13 +70,17 @@ QString corto(const QString &texto)
     return texto.size() <= kLargoResultado ? texto : texto.left(kLargoResultado - 1) + QChar(0x2026);
 }
 
-// The server of an address, as a user knows it: host and port.
+// The server of an address as it was written: host and port, without
+// scheme, path or account.
 QString servidorDe(const QString &url)
 {
-    const QUrl u(url);
-    if (u.host().isEmpty())
-        return url;
-    return u.port() > 0 ? u.host() + u':' + QString::number(u.port()) : u.host();
+    QStringView resto(url);
+    if (const qsizetype esquema = resto.indexOf(u"://"); esquema >= 0)
+        resto = resto.mid(esquema + 3);
+    resto = resto.left(resto.indexOf(u'/'));
+    if (const qsizetype cuenta = resto.lastIndexOf(u'@'); cuenta >= 0)
+        resto = resto.mid(cuenta + 1);
+    return resto.toString();
 }
 
 // The row of a post that got no answer: what kept it, and where. Only a
