@@ -92,29 +92,29 @@ void sinRespuesta(const exchange::TSoapDNA &soap, FilaEnvio &fila)
     fila.desenlace = Desenlace::Fallido;
     switch (soap.transportFailure) {
     case TransportFailure::Refused:
-        fila.resultado = QStringLiteral("Error: conexión rechazada por ") + servidor;
+        fila.resultado = QStringLiteral("Error: conexi\u00f3n rechazada por ") + servidor;
         break;
     case TransportFailure::NoConnection:
         fila.resultado = QStringLiteral("Error: no se pudo conectar con ") + servidor;
         break;
     case TransportFailure::UnknownHost:
-        fila.resultado = QStringLiteral("Error: no se encontró el servidor ") + servidor;
+        fila.resultado = QStringLiteral("Error: no se encontr\u00f3 el servidor ") + servidor;
         break;
     case TransportFailure::Tls:
-        fila.resultado = QStringLiteral("Error: falló la conexión segura con ") + servidor;
+        fila.resultado = QStringLiteral("Error: fall\u00f3 la conexi\u00f3n segura con ") + servidor;
         break;
     case TransportFailure::TimedOut:
         fila.desenlace = Desenlace::Desconocido;
-        fila.resultado = QStringLiteral("Sin respuesta de %1 (tiempo agotado): resultado desconocido, reenvíe la DS")
+        fila.resultado = QStringLiteral("Sin respuesta de %1 (tiempo agotado): resultado desconocido, reenv\u00ede la DS")
                              .arg(servidor);
         break;
     case TransportFailure::None:
     case TransportFailure::Other:
         fila.desenlace = Desenlace::Desconocido;
-        fila.resultado = QStringLiteral("Sin respuesta de %1: resultado desconocido, reenvíe la DS").arg(servidor);
+        fila.resultado = QStringLiteral("Sin respuesta de %1: resultado desconocido, reenv\u00ede la DS").arg(servidor);
         break;
     }
-    fila.detalle = QStringLiteral("No llegó respuesta de Aduana a %1: %2")
+    fila.detalle = QStringLiteral("No lleg\u00f3 respuesta de Aduana a %1: %2")
                        .arg(soap.url.isEmpty() ? servidor : soap.url, soap.transportError);
 }
 

@@ -480,7 +480,8 @@ private Q_SLOTS:
     }
 
     // A post that ends without an answer may have reached customs: the DS
-    // keeps the numbers, the row says so, and the next send repeats them.
+    // keeps its transaction, the row says so, and the next send repeats it
+    // under a send number of its own.
     void sinRespuesta()
     {
         const int id = guardo({QStringLiteral("OP-1")});
