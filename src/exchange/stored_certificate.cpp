@@ -138,6 +138,8 @@ QByteArray StoredCertificate::fingerprint() const
 
 evp_pkey_st *StoredCertificate::privateKey() const
 {
+    if (!m_x509 || !m_hasKey)
+        return nullptr;
     if (m_key)
         return m_key.get();
     if (unlockPrivateKey() != Unlock::Unlocked)
