@@ -33,6 +33,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
@@ -40,6 +41,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -634,8 +636,15 @@ private Q_SLOTS:
     void muerteDuranteElEnvio()
     {
         const int id = guardo({QStringLiteral("OP-1")});
-        // The relay takes the post and stalls.
-        m_relay->enqueue(test::ScriptedAnswer{200, respuesta({{"A", "2599", "", "", "5"}}), "text/xml", 4000});
+        // The relay takes the post and stalls until the run is dead.
+        auto soltar = std::make_shared<std::atomic_bool>(false);
+        m_relay->setHandler([soltar](const test::RecordedRequest &) {
+            QElapsedTimer espera;
+            espera.start();
+            while (!*soltar && espera.elapsed() < 60000)
+                QThread::msleep(10);
+            return xml(respuesta({{"A", "2599", "", "", "5"}}));
+        });
         QProcess hijo;
         hijo.setProcessChannelMode(QProcess::ForwardedChannels);
         hijo.start(QStringLiteral(NORVA_ENVIO_HIJO),
@@ -643,7 +652,10 @@ private Q_SLOTS:
         QVERIFY(hijo.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), 1, 30000);
         hijo.kill();
-        QVERIFY(hijo.waitForFinished());
+        const bool termino = hijo.waitForFinished();
+        *soltar = true;
+        m_relay->setHandler({});
+        QVERIFY(termino);
         QCOMPARE(hijo.exitStatus(), QProcess::CrashExit);
 
         const QString primero = m_relay->requests().at(0).text();
