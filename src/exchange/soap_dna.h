@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange_errors.h"
 #include "x509_certificate.h"
 #include "x509_signer.h"
 
@@ -13,16 +14,8 @@
 #include <QStringList>
 
 #include <memory>
-#include <stdexcept>
 
 namespace norva::exchange {
-
-// The exchange archive could not keep a request: the request was not posted.
-class ArchiveError : public std::runtime_error
-{
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // Shown while a message is posted to the relay; the window layer installs one
 // that sets the size-all cursor.
