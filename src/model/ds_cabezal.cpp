@@ -345,6 +345,22 @@ void ds_cabezal::guardoIdTransaccion(const QString &idTran)
     Cons.ExecSQL();
 }
 
+QString ds_cabezal::mensaje_para_envio(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
+                                       const ds_mensaje_fuentes &fuentes)
+{
+    common::JoinableTransaction tx(m_db);
+    const QString mensaje = DAE_Ms(tipo_decla, Nro_Decla, idLugar, fuentes);
+    setStatement(Cons, {"update ds000001 set ", "idtransaccion = :idtran,", "AnoEnv = :anoenv,", "NroEnv = :nroenv",
+                        "where id = :id"});
+    Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idtransaccion));
+    Cons.ParamByName(QStringLiteral("anoenv"), AnoEnv);
+    Cons.ParamByName(QStringLiteral("nroenv"), NroEnv);
+    Cons.ParamByName(QStringLiteral("id"), Id);
+    Cons.ExecSQL();
+    tx.commit();
+    return mensaje;
+}
+
 QString ds_cabezal::doy_desc_contenedores(int i) const
 {
     QStringList numeros;

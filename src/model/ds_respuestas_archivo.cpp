@@ -102,10 +102,14 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
                 filas << fila(numero, QStringLiteral("Numerado OK - ") + QString::number(nroDs), 0);
             } else if (codigo == QLatin1String("3225") && tipoReg == QLatin1String("M")) {
                 Cambio_Estado(id, 3);
+                // The transaction is closed: the next message draws a new one.
+                idtransaccion.clear();
+                guardoIdTransaccion(idtransaccion);
                 filas << fila(numero, QStringLiteral("Modificado OK - ") + QString::number(nroDs), 0);
             }
         } else if (nroDs <= 0 && codigo == QLatin1String("2598") && Cargo(id)) {
             vuelvo_a_nueva();
+            idtransaccion.clear();
             Salvo();
             filas << fila(numero, QStringLiteral("Eliminado OK"), 0);
         }

@@ -230,6 +230,39 @@ private Q_SLOTS:
         QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(otra)), 0);
     }
 
+    // The answers that close a DS's transaction clear its number, so that its
+    // next message draws a new one; the others leave it for the next message to repeat.
+    void transactionNumber_data()
+    {
+        QTest::addColumn<int>("nroDs");
+        QTest::addColumn<QString>("tipoReg");
+        QTest::addColumn<QString>("registro");
+        QTest::addColumn<bool>("conTransaccion");
+        QTest::newRow("2599 numbered") << 0 << "A" << registroDs(17, "2599", 1234, "05/03/2024") << false;
+        QTest::newRow("3225 modified") << 900 << "M" << registroDs(17, "3225", 900, "10/03/2024") << false;
+        QTest::newRow("2598 deleted") << 900 << "B" << registroDs(17, "2598", 0, QString()) << false;
+        QTest::newRow("error") << 0 << "A" << registroDs(17, "1234", 0, QString(), "Falta") << true;
+        QTest::newRow("3225 not applied") << 0 << "A" << registroDs(17, "3225", 900, "10/03/2024") << true;
+    }
+
+    void transactionNumber()
+    {
+        QFETCH(int, nroDs);
+        QFETCH(QString, tipoReg);
+        QFETCH(QString, registro);
+        QFETCH(bool, conTransaccion);
+        ScopedFixedClock reloj(ahora);
+        const int id = guardoDs(QStringLiteral("REF-1"), nroDs, tipoReg, 1);
+        ejecutar(*m_db, QStringLiteral("update ds000001 set idtransaccion='01230000000057' where id=%1").arg(id));
+        ds_cabezal c(*m_db);
+        dss_errores errores(*m_db);
+        QList<ListRow> lista;
+        c.proceso_archivo(archivo(respuesta(registro).toUtf8()), errores, lista);
+        ds_cabezal leida(*m_db);
+        QVERIFY(leida.Cargo(id));
+        QCOMPARE(leida.idtransaccion, conTransaccion ? QStringLiteral("01230000000057") : QString());
+    }
+
     // A DS deleted at customs goes back to new without the modification type
     // of its numbered life, so its next send is a whole addition.
     void deletedDsLosesItsModificationType()

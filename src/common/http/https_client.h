@@ -58,6 +58,17 @@ QString trustedRootsFile();
 // empty goes back to the system's roots. For tests with a CA of their own.
 void setTrustedRootsFile(const QString &pemFile);
 
+// Why a request got no answer, as far as a user can act on it.
+enum class TransportFailure {
+    None,        // an answer came
+    Refused,     // the server refused the connection
+    NoConnection, // no connection for another reason (no route, network down)
+    UnknownHost, // the server's name could not be resolved
+    Tls,         // the secure connection failed (certificate, handshake)
+    TimedOut,    // a time-out of the settings ended the request
+    Other,       // anything else: an answer cut short or over the limit
+};
+
 // The one HTTP(S) transport. Requests never throw: they set httpRes to the
 // status (0 when no answer came) and keep the answer's octets. An answer cut
 // short or over the size limit is no answer: status 0 and no octets. TLS is
@@ -100,6 +111,7 @@ public:
     int maxAnswer() const { return m_limits.maxAnswer; }
     // Why the last request got no answer; empty when it got one.
     const QString &errorText() const { return m_errorText; }
+    TransportFailure failure() const { return m_failure; }
 
     int httpRes = 0;
     QString SoapAction;
@@ -124,6 +136,7 @@ private:
     detail::TransferLimits m_limits;
     QByteArray m_output;
     QString m_errorText;
+    TransportFailure m_failure = TransportFailure::None;
     QBuffer m_ss;
 };
 

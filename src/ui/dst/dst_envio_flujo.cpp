@@ -51,7 +51,7 @@ bool cargo_certificado(const EnvioAsoFuentes &f, const QString &ruc)
 bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)
 {
     const QString ruc = f.declarantes.doy_ruc(declarante);
-    if (!cargo_certificado(f, ruc))
+    if (!cargo_certificado(f, ruc) || !send::desbloqueo_clave_firma(f.certificado, f.configuracion))
         return false;
     const QString ns = model::ds_mensaje::namespaceDae();
     if (ns.isEmpty()) {

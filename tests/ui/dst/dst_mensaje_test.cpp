@@ -5,6 +5,7 @@
 #include "fakes/test_pki.h"
 #include "support/fixed_clock.h"
 #include "support/recording_presenter.h"
+#include "support/sql_helpers.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
@@ -498,6 +499,23 @@ private Q_SLOTS:
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("No se encontro certificado Digital de Nadie")});
         QVERIFY(m_relay->requests().isEmpty());
+    }
+
+    // A cancelled pass phrase stops the send at once, with one message, and nothing is posted.
+    void fraseCanceladaNadaSeEnvia()
+    {
+        test::ScopedRecordingPresenter presenter;
+        exchange::CertificateStore::forgetUnlockedKeys();
+        test::ScopedPassPhrase prompt;
+        const int mensajes = test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds"));
+        QList<FilaAso> filas = filasMarcadas();
+        QVERIFY(!ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del certificado ")
+                             + kCertificado});
+        QVERIFY(m_relay->requests().isEmpty());
+        QCOMPARE(test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds")), mensajes);
     }
 };
 
