@@ -34,6 +34,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -483,6 +484,43 @@ private Q_SLOTS:
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                          | QFileDevice::WriteUser);
         }
+    }
+
+    // The exchange archive that cannot keep the request stops that post; one
+    // that cannot keep the answer never stops the answer from being applied.
+    void archivoQueFalla_data()
+    {
+        QTest::addColumn<bool>("pedido");
+        QTest::newRow("request archive") << true;
+        QTest::newRow("answer archive") << false;
+    }
+
+    void archivoQueFalla()
+    {
+        QFETCH(bool, pedido);
+        test::ScopedRecordingPresenter presenter;
+        const QString clave = QStringLiteral("Software\\Tramacorp\\NORVA");
+        common::RegistryStore().writeInt(clave, QStringLiteral("SAVEREQUESTWS"), 1);
+        const auto fin = qScopeGuard(
+            [&] { common::RegistryStore().writeInt(clave, QStringLiteral("SAVEREQUESTWS"), 0); });
+        const QString archivo = exchange::TSoapDNA::intercambioFolder()
+                                + (pedido ? QStringLiteral("/MANIF_OU.xml") : QStringLiteral("/MANIF_IN.xml"));
+        QVERIFY(QDir().mkpath(archivo)); // a folder where the file goes
+        m_relay->enqueue(test::ScriptedAnswer{
+            200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
+            "text/xml", 0});
+        QList<FilaAso> filas = filasMarcadas();
+        const bool enviado = ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas);
+        QDir(archivo).removeRecursively();
+
+        const QStringList errores = presenter->texts(test::PresenterCall::Kind::Error);
+        QCOMPARE(errores.size(), 1);
+        QVERIFY2(errores.first().startsWith(pedido ? QStringLiteral("No se envi\u00f3 el mensaje: ")
+                                                   : QStringLiteral("No se guard\u00f3 la copia de la respuesta: ")),
+                 qPrintable(errores.first()));
+        QCOMPARE(enviado, !pedido);
+        QCOMPARE(m_relay->requests().size(), pedido ? 0 : 1);
+        QCOMPARE(aso(m_dstA, 1, 10, 3).estado, pedido ? 0 : 2);
     }
 
     void sinCertificadoNadaSeEnvia()
