@@ -396,8 +396,8 @@ TField TKorQuery::FieldByName(const QString &fieldName) const
         throw DbError(QStringLiteral("field '%1' not found").arg(fieldName));
     if (m_row >= qsizetype(m_rows.size()))
         throw DbError(QStringLiteral("field '%1': no current row").arg(fieldName));
-    const std::optional<QString> &cell = m_rows[m_row][*index];
-    return TField(m_columns[*index], cell ? &*cell : nullptr);
+    const ResultRows::Value *cell = m_rows.cell(size_t(m_row), *index);
+    return TField(m_columns[*index], cell && *cell ? &**cell : nullptr);
 }
 
 bool TKorQuery::tieneWhere(const QString &consulta)
