@@ -108,11 +108,11 @@ ScopedLockTimeout::~ScopedLockTimeout() noexcept
     }
 }
 
-void limitTransactionLockWait(DBConn &db, int seconds)
+void limitTransactionLockWait(DBConn &db)
 {
     if (isPostgres(db))
         selectOne(db, QStringLiteral("select set_config('lock_timeout', :valor, true)"),
-                  QString::number(qint64(seconds) * 1000));
+                  QString::number(qint64(schemaLockTimeoutSeconds()) * 1000));
 }
 
 bool isLockTimeout(const DbError &e)

@@ -21,9 +21,9 @@ QStringList indexNames(DBConn &db, const QString &table);
 int schemaLockTimeoutSeconds();
 
 // Inside an open transaction: until it ends, a statement that waits for a lock
-// longer than the given seconds fails (SQLSTATE 55P03). Only PostgreSQL has
-// the setting; SQLite's data source has its own busy time-out.
-void limitTransactionLockWait(DBConn &db, int seconds);
+// longer than schemaLockTimeoutSeconds() fails (SQLSTATE 55P03). Only
+// PostgreSQL has the setting; SQLite's data source has its own busy time-out.
+void limitTransactionLockWait(DBConn &db);
 
 // For its lifetime, a statement of the connection that waits for a lock
 // longer than the given seconds fails (SQLSTATE 55P03) instead of waiting

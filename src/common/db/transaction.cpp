@@ -12,7 +12,7 @@ Transaction::Transaction(DBConn &conn)
     // Another workstation stopped in the middle of its own transaction keeps
     // its rows locked: a wait for them ends after LOCKTIMEOUT, not never.
     try {
-        limitTransactionLockWait(m_conn, schemaLockTimeoutSeconds());
+        limitTransactionLockWait(m_conn);
     } catch (...) {
         m_conn.Rollback();
         throw;
