@@ -171,6 +171,8 @@ private:
 
     // The message as decoded, for the answers (escaped when written).
     QString m_mensaje;
+    // The last message checked was signed by a client, not by the declarant.
+    bool m_firmaCliente = false;
     common::DBConn base;
     std::unique_ptr<common::TKorQuery> Cons;
     TX509Signer Sign;

@@ -155,7 +155,8 @@ void ds_cabezal::bloqueo_numeracion()
 {
     // A write first: PostgreSQL keeps the row locked and SQLite the database
     // until the commit, so a second writer waits and then sees our new row.
-    execStatement(Cons, {"update configds set ult_act=ult_act", "where 1=1"});
+    setStatement(Cons, {"update configds set ult_act=ult_act", "where 1=1"});
+    detail::tomoContadores(Cons);
 }
 
 void ds_cabezal::salvo_en_transaccion()

@@ -127,6 +127,11 @@ TransferLimits readTransferLimits()
 
 } // namespace detail
 
+int maxAnswerSize()
+{
+    return detail::readTransferLimits().maxAnswer;
+}
+
 void THttpsClient::seteo_proxy()
 {
     if (!TrimControls(m_proxy.host).isEmpty())

@@ -40,6 +40,8 @@ inline constexpr int kDefaultTimeout = 300;
 // zero or less.
 inline constexpr QStringView kMaxAnswerValue = u"HTTPMAXANSWER";
 inline constexpr int kDefaultMaxAnswer = 64 * 1024 * 1024;
+// The limit above as the settings give it, for answers that come as files.
+int maxAnswerSize();
 
 namespace detail {
 // The limits above as the settings give them, shared by every transfer.
