@@ -1,6 +1,7 @@
 #pragma once
 
 #include <common/list_row.h>
+#include <ui/rechazo.h>
 
 #include <QList>
 #include <QString>
@@ -25,13 +26,6 @@ class CertificateError;
 // certificate import and the about box's rules. The dialogs read their
 // controls into these and apply the answers.
 namespace norva::ui::master {
-
-// A refused OK: the message to show and the object name of the control to focus.
-struct Rechazo
-{
-    QString mensaje;
-    QString foco;
-};
 
 // The carrier dialog as the user left it.
 struct TransportistaOk

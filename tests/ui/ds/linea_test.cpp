@@ -37,7 +37,8 @@ using norva::test::como;
 
 using namespace norva;
 using norva::test::PresenterCall;
-using norva::ui::ds::Objecion;
+using norva::ui::Rechazo;
+using norva::ui::rechazo;
 
 namespace {
 
@@ -295,13 +296,13 @@ private Q_SLOTS:
 
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
         const QStringList antes = valores(l);
-        const std::optional<Objecion> no = ui::ds::acepto_linea(f, llevaAsociacion, false, catalogosDePrueba(), l);
+        const std::optional<Rechazo> no = ui::ds::acepto_linea(f, llevaAsociacion, false, catalogosDePrueba(), l);
         if (mensaje.isEmpty()) {
-            QVERIFY2(!no, qPrintable(no ? no->mensaje : QString()));
+            QVERIFY2(!no, qPrintable(no ? no->mensajes.join(u'\n') : QString()));
             QCOMPARE(l.TipoReg, QStringLiteral("M"));
         } else {
             QVERIFY(no);
-            QCOMPARE(no->mensaje, mensaje);
+            QCOMPARE(no->mensajes, QStringList{mensaje});
             QCOMPARE(no->foco, foco);
             QCOMPARE(valores(l), antes);
         }
@@ -315,7 +316,7 @@ private Q_SLOTS:
         f.bruto = QStringLiteral("-1");
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
         QCOMPARE(ui::ds::acepto_linea(f, true, true, catalogosDePrueba(), l),
-                 std::optional<Objecion>(Objecion{QStringLiteral("Peso bruto incorrecto"), QString()}));
+                 std::optional<Rechazo>(rechazo(QStringLiteral("Peso bruto incorrecto"))));
     }
 
     void lineaWrites_data()
@@ -426,9 +427,9 @@ private Q_SLOTS:
         model::ds_asociacion &a = *stock(l, QStringLiteral("123"), 9, 1, 1);
         a.tipo_reg = QStringLiteral("A");
         const QStringList antes = valores(l);
-        const std::optional<Objecion> no = ui::ds::acepto_manif(f, a);
+        const std::optional<Rechazo> no = ui::ds::acepto_manif(f, a);
         if (!mensaje.isEmpty()) {
-            QCOMPARE(no, std::optional<Objecion>(Objecion{mensaje, foco}));
+            QCOMPARE(no, std::optional<Rechazo>(rechazo(mensaje, foco)));
             QCOMPARE(valores(l), antes);
             return;
         }
@@ -501,9 +502,9 @@ private Q_SLOTS:
         model::ds_asociacion &a = *manifiesto(l, QStringLiteral("777"), 1, 1);
         vinculo(a, kCont1, QStringLiteral("B"));
         const QStringList antes = valores(l);
-        const std::optional<Objecion> no = ui::ds::acepto_stock(f, a);
+        const std::optional<Rechazo> no = ui::ds::acepto_stock(f, a);
         if (!mensaje.isEmpty()) {
-            QCOMPARE(no, std::optional<Objecion>(Objecion{mensaje, foco}));
+            QCOMPARE(no, std::optional<Rechazo>(rechazo(mensaje, foco)));
             QCOMPARE(valores(l), antes);
             return;
         }

@@ -974,6 +974,45 @@ private Q_SLOTS:
         }
     }
 
+    // The manifest entry checks without the dialog: the first failure and the
+    // control it sends the user to.
+    void manifestEntryRules_data()
+    {
+        QTest::addColumn<QString>("manif");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<int>("deposito");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("foco");
+        QTest::newRow("good") << "M1" << 1 << "05/01/2024" << " 7 " << 9 << "" << "";
+        QTest::newRow("blank manifest") << "  " << 1 << "05/01/2024" << "7" << 9
+                                        << "Debe indicar numero de Manifiesto" << "nro_manif";
+        QTest::newRow("no transport") << "M1" << 0 << "05/01/2024" << "7" << 9
+                                      << "Debe seleccionar tipo de transporte" << "tipo_trans";
+        QTest::newRow("half a date") << "M1" << 1 << "05/01/    " << "7" << 9 << "Fecha de Manifiesto invalida"
+                                     << "fecha";
+        QTest::newRow("line not a number") << "M1" << 1 << "05/01/2024" << "7a" << 9
+                                           << "Debe indicar numero de Linea" << "linea";
+        QTest::newRow("no warehouse") << "M1" << 1 << "05/01/2024" << "7" << 0
+                                      << "Debe indicar el codigo de Deposito" << "dep_entr";
+        QTest::newRow("first failure answers") << "" << 0 << "" << "" << 0 << "Debe indicar numero de Manifiesto"
+                                               << "nro_manif";
+    }
+    void manifestEntryRules()
+    {
+        QFETCH(QString, manif);
+        QFETCH(int, tipo);
+        QFETCH(QString, fecha);
+        QFETCH(QString, linea);
+        QFETCH(int, deposito);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, foco);
+        const ui::generate::ManifiestoOk f{manif, tipo, fecha, QStringLiteral("AB"), linea, deposito};
+        const std::optional<ui::Rechazo> r = ui::generate::controloManifiesto(f);
+        QCOMPARE(r, mensaje.isEmpty() ? std::optional<ui::Rechazo>() : ui::rechazo(mensaje, foco));
+    }
+
     // The whole walk a user makes: "Desde Stock" or "Desde Manifiesto" of the
     // main window, rows pasted and generated against the services, the DS
     // window opened on the result and completed, "Aceptar"; the stored DS
