@@ -189,6 +189,20 @@ QString mascara_de_arribo(const QString &arribo)
     return d.isValid() ? d.toString(formatoFecha) : QString();
 }
 
+namespace {
+
+// The packages and gross weight of an association: both above 0.
+std::optional<Rechazo> controloCarga(double bultos, double bruto)
+{
+    if (bultos <= 0)
+        return rechazo(QStringLiteral("Cantidad de Bultos incorrecta"), QStringLiteral("bultos"));
+    if (bruto <= 0)
+        return rechazo(QStringLiteral("Peso Bruto incorrecto"), QStringLiteral("bruto"));
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<Rechazo> acepto_manif(const ManifForm &f, model::ds_asociacion &item)
 {
     if (f.tipoManif < 0)
@@ -204,11 +218,9 @@ std::optional<Rechazo> acepto_manif(const ManifForm &f, model::ds_asociacion &it
     if (linea == 0)
         return rechazo(QStringLiteral("Debe indicar numero de Linea"), QStringLiteral("linea"));
     const double bultos = numero_de(f.bultos);
-    if (bultos <= 0)
-        return rechazo(QStringLiteral("Cantidad de Bultos incorrecta"), QStringLiteral("bultos"));
     const double bruto = numero_de(f.bruto);
-    if (bruto <= 0)
-        return rechazo(QStringLiteral("Peso Bruto incorrecto"), QStringLiteral("bruto"));
+    if (std::optional<Rechazo> r = controloCarga(bultos, bruto))
+        return r;
 
     item.tipo_transporte = f.tipoTransporte;
     item.tipo_manifiesto = f.tipoManif;
@@ -242,11 +254,9 @@ std::optional<Rechazo> acepto_stock(const StockForm &f, model::ds_asociacion &it
     if (ano.size() != 4)
         return rechazo(QStringLiteral("Debe indicar año del mov. de stock"), QStringLiteral("ano_mov"));
     const double bultos = numero_de(f.bultos);
-    if (bultos <= 0)
-        return rechazo(QStringLiteral("Cantidad de Bultos incorrecta"), QStringLiteral("bultos"));
     const double bruto = numero_de(f.bruto);
-    if (bruto <= 0)
-        return rechazo(QStringLiteral("Peso Bruto incorrecto"), QStringLiteral("bruto"));
+    if (std::optional<Rechazo> r = controloCarga(bultos, bruto))
+        return r;
 
     if (item.algunoBaja())
         item.tipo_reg = QStringLiteral("M");
