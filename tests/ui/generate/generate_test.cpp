@@ -709,6 +709,17 @@ private Q_SLOTS:
 
     // A slow, failing or unreadable service gives the movement its row within
     // the time-out; the dialog never closes with an empty DS.
+    // Opening the dialog leaves the shared DS alone: emptying it is the command's.
+    void stockDialogKeepsTheDs()
+    {
+        ds().Inicializar();
+        ds().numero = QStringLiteral("EN CURSO");
+        ds().lineas.Add()->Descripcion = QStringLiteral("REPUESTOS");
+        ui::Tds_formGenerar d(objetos(), nullptr);
+        QCOMPARE(ds().numero, QStringLiteral("EN CURSO"));
+        QCOMPARE(ds().lineas.Count(), 1);
+    }
+
     void stockDialogFailures_data()
     {
         QTest::addColumn<QString>("fallo");
