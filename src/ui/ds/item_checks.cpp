@@ -62,6 +62,20 @@ std::optional<Rechazo> controlo_contenedor(const ContenedorOk &f,
     return std::nullopt;
 }
 
+std::optional<Rechazo> controloPais(bool elegido)
+{
+    if (!elegido)
+        return rechazo(QStringLiteral("Debe seleccionar Pais"), QStringLiteral("paises"));
+    return std::nullopt;
+}
+
+std::optional<Rechazo> controloContenedorElegido(bool elegido)
+{
+    if (!elegido)
+        return rechazo(QStringLiteral("Debe seleccionar el contenedor"), QStringLiteral("lista_cont"));
+    return std::nullopt;
+}
+
 std::optional<Rechazo> controlo_documento(int linea, bool tipoElegido)
 {
     if (linea < 0)

@@ -52,6 +52,12 @@ std::optional<Rechazo> controlo_contenedor(const ContenedorOk &f,
 // document kind must be chosen. linea is -1 and tipoElegido false when none is.
 std::optional<Rechazo> controlo_documento(int linea, bool tipoElegido);
 
+// OK of the country dialog: a country must be chosen.
+std::optional<Rechazo> controloPais(bool elegido);
+
+// OK of the dialog that adds a container of the DS: one must be chosen.
+std::optional<Rechazo> controloContenedorElegido(bool elegido);
+
 // The texts of the line choice of the document dialog: "000" for the DS as a
 // whole, then "001", "002", ... one per line.
 QStringList lineas_documento(int cantidadLineas);

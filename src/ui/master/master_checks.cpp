@@ -51,6 +51,13 @@ std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
     return std::nullopt;
 }
 
+std::optional<Rechazo> controloCertificado(bool elegido)
+{
+    if (!elegido)
+        return rechazo(QStringLiteral("Debe seleccionar un certificado"), QStringLiteral("certificados"));
+    return std::nullopt;
+}
+
 std::optional<Rechazo> controlo_lugar(bool lugarElegido)
 {
     if (!lugarElegido)

@@ -50,6 +50,9 @@ struct ConsignatarioOk
 std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
                                               const std::function<bool(const QString &)> &existe);
 
+// Removing a certificate of the configuration: one must be chosen.
+std::optional<Rechazo> controloCertificado(bool elegido);
+
 // The places dialog: a place must be chosen.
 std::optional<Rechazo> controlo_lugar(bool lugarElegido);
 
