@@ -203,7 +203,11 @@ QList<Violation> scan(const QString &root, const QString &qtHeaders, const QStri
                 if (inc.project.isEmpty()) {
                     if (lib.owns(inc.name))
                         found.append({file, inc.line, inc.name, lib.rule,
-                                      QStringLiteral("includes <%1> outside %2").arg(inc.name, lib.homes.join(u", "))});
+                                      lib.away.contains(file)
+                                          ? QStringLiteral("includes <%1> in a file of the widget-free library")
+                                                .arg(inc.name)
+                                          : QStringLiteral("includes <%1> outside %2")
+                                                .arg(inc.name, lib.homes.join(u", "))});
                 } else if (atHome(inc.project, lib)) {
                     // A header of the wrapping module, seen from outside, must keep the library to itself.
                     const QStringList chain = tree.chainTo(inc.project, lib);
