@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace norva::ui {
 
 // A refused action, as every check of a window returns it: the messages shown
@@ -21,6 +23,14 @@ struct Rechazo
 inline Rechazo rechazo(const QString &mensaje, const QString &foco = QString())
 {
     return Rechazo{QStringList{mensaje}, foco};
+}
+
+// Nothing when the condition holds, else a refusal with one message.
+inline std::optional<Rechazo> exijo(bool cumplido, const QString &mensaje, const QString &foco = QString())
+{
+    if (cumplido)
+        return std::nullopt;
+    return rechazo(mensaje, foco);
 }
 
 } // namespace norva::ui

@@ -64,16 +64,12 @@ std::optional<Rechazo> controlo_contenedor(const ContenedorOk &f,
 
 std::optional<Rechazo> controloPais(bool elegido)
 {
-    if (!elegido)
-        return rechazo(QStringLiteral("Debe seleccionar Pais"), QStringLiteral("paises"));
-    return std::nullopt;
+    return exijo(elegido, QStringLiteral("Debe seleccionar Pais"), QStringLiteral("paises"));
 }
 
 std::optional<Rechazo> controloContenedorElegido(bool elegido)
 {
-    if (!elegido)
-        return rechazo(QStringLiteral("Debe seleccionar el contenedor"), QStringLiteral("lista_cont"));
-    return std::nullopt;
+    return exijo(elegido, QStringLiteral("Debe seleccionar el contenedor"), QStringLiteral("lista_cont"));
 }
 
 std::optional<Rechazo> controlo_documento(int linea, bool tipoElegido)

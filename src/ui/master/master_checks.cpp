@@ -32,9 +32,7 @@ std::optional<Rechazo> controlo_transportista(const TransportistaOk &f)
 
 std::optional<Rechazo> controlo_pido_nombre(bool elegido)
 {
-    if (!elegido)
-        return rechazo(QStringLiteral("Debe seleccionar Transportista"), QStringLiteral("Lista"));
-    return std::nullopt;
+    return exijo(elegido, QStringLiteral("Debe seleccionar Transportista"), QStringLiteral("Lista"));
 }
 
 std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
@@ -53,16 +51,12 @@ std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
 
 std::optional<Rechazo> controloCertificado(bool elegido)
 {
-    if (!elegido)
-        return rechazo(QStringLiteral("Debe seleccionar un certificado"), QStringLiteral("certificados"));
-    return std::nullopt;
+    return exijo(elegido, QStringLiteral("Debe seleccionar un certificado"), QStringLiteral("certificados"));
 }
 
 std::optional<Rechazo> controlo_lugar(bool lugarElegido)
 {
-    if (!lugarElegido)
-        return rechazo(QStringLiteral("Debe definir Lugar"), QStringLiteral("lugares"));
-    return std::nullopt;
+    return exijo(lugarElegido, QStringLiteral("Debe definir Lugar"), QStringLiteral("lugares"));
 }
 
 QList<common::ListRow> busco_consignatarios(common::DBConn &db, const model::tipo_doc &tipos, int tipo,
