@@ -3,7 +3,6 @@
 #include "item_checks.h"
 #include "ui_ds_formDoc.h"
 
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/certif_dna.h>

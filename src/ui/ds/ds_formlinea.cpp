@@ -6,7 +6,6 @@
 #include "ui_ds_formasocstock.h"
 #include "ui_ds_formlinea.h"
 
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/bultos.h>

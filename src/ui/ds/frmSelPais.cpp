@@ -3,7 +3,6 @@
 #include "item_checks.h"
 #include "ui_frmSelPais.h"
 
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/paises.h>
 #include <ui/muestro_rechazo.h>
