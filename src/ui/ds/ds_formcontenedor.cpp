@@ -7,6 +7,7 @@
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/tamano_cont.h>
 #include <model/ds_cabezal.h>
+#include <ui/muestro_rechazo.h>
 #include <ui/shared_objects.h>
 
 namespace norva::ui {
@@ -56,17 +57,10 @@ void Tds_frmcontenedor::accept()
     f.nuevo = ui->edtnumero->isEnabled();
     f.tamanoElegido = ui->tamano->currentIndex() >= 0;
     const model::ds_contenedores &contenedores = m_objetos.ds_cabezal->contenedores;
-    const std::optional<ds::RechazoItem> rechazo = ds::controlo_contenedor(
-        f, [](const QString &pregunta) { return common::AskConfirm(pregunta); },
-        [&contenedores](const QString &num) { return contenedores.esta_contenedor(num); });
-    if (!rechazo) {
+    if (!muestroRechazo(*this, ds::controlo_contenedor(
+                                   f, [](const QString &pregunta) { return common::AskConfirm(pregunta); },
+                                   [&contenedores](const QString &num) { return contenedores.esta_contenedor(num); })))
         QDialog::accept();
-        return;
-    }
-    if (!rechazo->mensaje.isEmpty())
-        common::ShowError(rechazo->mensaje);
-    if (QWidget *foco = rechazo->foco.isEmpty() ? nullptr : findChild<QWidget *>(rechazo->foco))
-        foco->setFocus();
 }
 
 } // namespace norva::ui

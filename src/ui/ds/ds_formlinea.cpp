@@ -6,7 +6,6 @@
 #include "ui_ds_formasocstock.h"
 #include "ui_ds_formlinea.h"
 
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/bultos.h>
@@ -20,6 +19,7 @@
 #include <model/tablas.h>
 #include <ui/master/nuevo_lugar.h>
 #include <ui/modal_runner.h>
+#include <ui/muestro_rechazo.h>
 #include <ui/shared_objects.h>
 
 #include <QEvent>
@@ -128,8 +128,8 @@ void Tds_frmlinea::cargo_form()
     ui->ncm->setText(linea->ncm);
     ui->valor->setText(ds::numero_ancho(linea->valor, 2));
     seleccionoTexto(ui->moneda, m_objetos.Tmonedas->doy_nombre(linea->moneda));
-    if (ds.CodAdu == 14)
-        seleccionoTexto(ui->puerto_embarque, QStringLiteral("UY NVP"));
+    if (const std::optional<QString> embarque = ds::embarqueDeOficina(ds.CodAdu))
+        seleccionoTexto(ui->puerto_embarque, *embarque);
     const bool editables = ds::edita_bultos_y_peso(ds.TpoTmt);
     ui->bultos->setEnabled(editables);
     ui->bruto->setEnabled(editables);
@@ -181,14 +181,8 @@ void Tds_frmlinea::accept()
     c.codigoMoneda = [this](const QString &n) { return m_objetos.Tmonedas->doy_codigo(n); };
 
     const bool llevaAsociacion = m_objetos.ds_tipos_operacion->lleva_asociacion(m_objetos.ds_cabezal->TpoTmt);
-    if (const std::optional<ds::Objecion> no = ds::acepto_linea(f, llevaAsociacion, alta, c, *linea)) {
-        common::ShowError(no->mensaje);
-        if (!no->foco.isEmpty()) {
-            if (QWidget *w = findChild<QWidget *>(no->foco))
-                w->setFocus();
-        }
+    if (muestroRechazo(*this, ds::acepto_linea(f, llevaAsociacion, alta, c, *linea)))
         return;
-    }
     m_copia.reset();
     m_copiaContenedores.reset();
     QDialog::accept();
@@ -245,9 +239,7 @@ void Tds_frmlinea::DesdeConocimiento1Click()
 
 void Tds_frmlinea::DesdeStock1Click()
 {
-    model::ds_asociacion *a = linea->asociaciones.add();
-    a->tipo_reg = QStringLiteral("A");
-    a->cod_depo = linea->asociaciones.getitem(0)->cod_depo;
+    model::ds_asociacion *a = ds::agregoAsociacionStock(*linea);
     {
         Tds_frmstock d(m_objetos, this);
         d.item = a;

@@ -41,6 +41,7 @@
 #include <ui/impresion.h>
 #include <ui/master/tlugar.h>
 #include <ui/modal_runner.h>
+#include <ui/muestro_rechazo.h>
 #include <ui/shared_objects.h>
 
 #include <QCloseEvent>
@@ -448,29 +449,15 @@ ds::EncabezadoForm TDS::leoEncabezado() const
     return f;
 }
 
-void TDS::muestro(const ds::Rechazo &rechazo)
-{
-    for (const QString &mensaje : rechazo.mensajes)
-        common::ShowError(mensaje);
-    if (rechazo.foco.isEmpty())
-        return;
-    if (auto *control = findChild<QWidget *>(rechazo.foco))
-        control->setFocus();
-}
-
 void TDS::botonOkClick()
 {
     model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
     const ds::EncabezadoForm f = leoEncabezado();
     const auto existe = [&cabezal](const QString &numero) { return cabezal.existe_numero(numero, cabezal.Id); };
-    if (const auto rechazo = ds::controlo_encabezado(f, ds::contenido_de(cabezal), existe)) {
-        muestro(*rechazo);
+    if (muestroRechazo(*this, ds::controlo_encabezado(f, ds::contenido_de(cabezal), existe)))
         return;
-    }
-    if (const auto rechazo = ds::copio_encabezado(f, cabezal)) {
-        muestro(*rechazo);
+    if (muestroRechazo(*this, ds::copio_encabezado(f, cabezal)))
         return;
-    }
     try {
         cabezal.Salvo();
     } catch (const common::DbError &e) {
@@ -750,15 +737,8 @@ void TDS::Modificardatos1Click()
             precintos[i]->setText(c->precintos.getitem(i)->precinto);
         if (runModal(d) == QDialog::Accepted) {
             c->Tamano = m_objetos.TTipo_contenedor->doy_codigo(d.ui->tamano->currentText());
-            c->precintos.Clear();
-            for (const QLineEdit *e : precintos) {
-                if (e->text().isEmpty())
-                    continue;
-                model::ds_precinto *p = c->precintos.add();
-                p->precinto = e->text();
-                p->tipo_reg = QStringLiteral("A");
-                p->estado = 0;
-            }
+            ds::reemplazoPrecintos(*c, {precintos[0]->text(), precintos[1]->text(), precintos[2]->text(),
+                                        precintos[3]->text()});
         }
     }
     listo_contenedores();

@@ -26,7 +26,6 @@ struct ObjetosCompartidos;
 
 namespace ds {
 struct EncabezadoForm;
-struct Rechazo;
 } // namespace ds
 
 // The window in which the user edits the current DS (the shared DS header):
@@ -114,7 +113,6 @@ private:
     void llenoDepositos(int aduana);
     void llenoTipos();
     ds::EncabezadoForm leoEncabezado() const;
-    void muestro(const ds::Rechazo &rechazo);
 
     std::unique_ptr<Ui::TDS> ui;
     ObjetosCompartidos &m_objetos;

@@ -5,6 +5,7 @@
 
 #include <common/presenter.h>
 #include <model/ds_asociaciones_dst.h>
+#include <ui/muestro_rechazo.h>
 
 namespace norva::ui {
 
@@ -31,13 +32,8 @@ void Tfrmdetalle_aso_dst::cargo_form()
 
 void Tfrmdetalle_aso_dst::accept()
 {
-    if (const std::optional<dst::RechazoDetalle> rechazo =
-            dst::controlo_detalle(ui->conoc->text(), ui->linea->text(), ui->bultos->text())) {
-        common::ShowError(rechazo->mensaje);
-        if (QWidget *foco = findChild<QWidget *>(rechazo->foco))
-            foco->setFocus();
+    if (muestroRechazo(*this, dst::controlo_detalle(ui->conoc->text(), ui->linea->text(), ui->bultos->text())))
         return;
-    }
     if (aso) {
         aso->conocimiento = ui->conoc->text().trimmed().toInt();
         aso->linea = ui->linea->text().trimmed().toInt();

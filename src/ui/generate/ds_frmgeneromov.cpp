@@ -52,7 +52,6 @@ Tds_formGenerar::Tds_formGenerar(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->aduanas, &QComboBox::activated, this, &Tds_formGenerar::aduanasChange);
 
     // FormCreate
-    m_objetos.ds_cabezal->Inicializar();
     common::ComboItems aduanas;
     m_objetos.aduanas->cargo_combo(aduanas);
     common::fillComboBox(ui->aduanas, aduanas);
