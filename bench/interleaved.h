@@ -24,6 +24,10 @@ struct Pareja
     std::function<void()> camino;
     double meta = 0; // the ratio the path must stay within; 0: none set
     int veces = 1;   // runs of each side per timed sample
+    // Sides that time themselves (a started process up to a moment it
+    // reports), in ms; used instead of piso and camino when set.
+    std::function<double()> pisoMide;
+    std::function<double()> caminoMide;
 };
 
 struct ResultadoPareja
@@ -44,8 +48,14 @@ inline double mediana(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-inline double tiempoMs(const std::function<void()> &f, int veces)
+inline double tiempoMs(const std::function<void()> &f, const std::function<double()> &mide, int veces)
 {
+    if (mide) {
+        double total = 0;
+        for (int i = 0; i < veces; ++i)
+            total += mide();
+        return total / veces;
+    }
     const auto t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < veces; ++i)
         f();
@@ -79,17 +89,17 @@ inline ResultadoPareja comparo(const Pareja &p, int reps)
         return true;
     }();
     (void)caliente;
-    p.piso();
-    p.camino();
+    detail::tiempoMs(p.piso, p.pisoMide, 1);
+    detail::tiempoMs(p.camino, p.caminoMide, 1);
     std::vector<double> pisos, caminos, razones;
     for (int r = 0; r < reps; ++r) {
         double piso = 0, camino = 0;
         if (r % 2 == 0) {
-            piso = detail::tiempoMs(p.piso, p.veces);
-            camino = detail::tiempoMs(p.camino, p.veces);
+            piso = detail::tiempoMs(p.piso, p.pisoMide, p.veces);
+            camino = detail::tiempoMs(p.camino, p.caminoMide, p.veces);
         } else {
-            camino = detail::tiempoMs(p.camino, p.veces);
-            piso = detail::tiempoMs(p.piso, p.veces);
+            camino = detail::tiempoMs(p.camino, p.caminoMide, p.veces);
+            piso = detail::tiempoMs(p.piso, p.pisoMide, p.veces);
         }
         pisos.push_back(piso);
         caminos.push_back(camino);
