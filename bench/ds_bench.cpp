@@ -6,7 +6,7 @@
 // load that grows faster than the DS shows as a rising ratio.
 #include "bench_environment.h"
 #include "ds_grande.h"
-#include "raw_odbc.h"
+#include "ds_crudo.h"
 #include "interleaved.h"
 
 #include <model/ds_cabezal.h>
@@ -25,78 +25,12 @@ namespace {
 std::unique_ptr<DBConn> g_db;
 std::string g_alias;
 
-// The tables a DS is stored in, with the column of its id.
-const std::pair<const char *, const char *> kTablas[] = {
-    {"ds000001", "id"},    {"ds000002", "id"},    {"ds000004", "id"},    {"ds000006", "id"},   {"ds000005", "id"},
-    {"ds000007", "id"},    {"ds000010", "id_ds"}, {"ds000011", "id_ds"}, {"ds000012", "id_ds"}};
-
-struct TablaCruda
-{
-    std::string nombre;
-    std::string clave;
-    std::vector<raw::Column> columnas;
-    std::vector<std::vector<raw::Value>> filas;
-};
-
-// The rows of a stored DS, read as the floor reads them.
-std::vector<TablaCruda> leoCrudo(raw::Connection &conn, int id)
-{
-    std::vector<TablaCruda> tablas;
-    for (const auto &[nombre, clave] : kTablas) {
-        TablaCruda t{nombre, clave, {}, {}};
-        raw::Statement s(conn, "select * from " + t.nombre + " where " + t.clave + " = ?");
-        std::vector<raw::Value> param{raw::Value{raw::Value::Integer, false, id, 0, {}}};
-        std::vector<SQLLEN> lengths;
-        s.bind(param, lengths);
-        t.filas = s.fetchAll(&t.columnas);
-        tablas.push_back(std::move(t));
-    }
-    return tablas;
-}
-
 void crearEsquema()
 {
     norva::test::TestEnvironment::dropAllTables(*g_db);
     ds_cabezal c(*g_db);
     c.Crear_Tablas();
     dss_errores errores(*g_db);
-}
-
-// The floor of a re-save: in one transaction, the rows of each table under
-// the DS's id deleted and the same rows inserted, one prepared statement per table.
-void salvoCrudo(raw::Connection &conn, std::vector<TablaCruda> &tablas, int id)
-{
-    std::vector<raw::Value> clave{raw::Value{raw::Value::Integer, false, id, 0, {}}};
-    std::vector<SQLLEN> claveLength;
-    conn.begin();
-    for (TablaCruda &t : tablas) {
-        raw::Statement borro(conn, "delete from " + t.nombre + " where " + t.clave + " = ?");
-        borro.bind(clave, claveLength);
-        borro.execute();
-        if (t.filas.empty())
-            continue;
-        std::string columnas, marcas;
-        for (const raw::Column &col : t.columnas) {
-            columnas += (columnas.empty() ? "" : ",") + col.name;
-            marcas += marcas.empty() ? "?" : ",?";
-        }
-        raw::Statement inserto(conn, "insert into " + t.nombre + " (" + columnas + ") values (" + marcas + ")");
-        std::vector<SQLLEN> lengths;
-        for (std::vector<raw::Value> &fila : t.filas) {
-            inserto.bind(fila, lengths);
-            inserto.execute();
-        }
-    }
-    conn.commit();
-}
-
-// The floor of a load: one select per table of the DS, every row read, in one transaction.
-size_t cargoCrudo(raw::Connection &conn, int id)
-{
-    conn.begin();
-    const std::vector<TablaCruda> tablas = leoCrudo(conn, id);
-    conn.commit();
-    return tablas[1].filas.size();
 }
 
 void falla(const char *que)
@@ -139,7 +73,7 @@ int main(int argc, char **argv)
         const ResultadoPareja r = comparo(
             {nombre,
              [&] {
-                 if (cargoCrudo(conn, c.Id) != size_t(lineas))
+                 if (cargoCrudo(conn, c.Id)[1].filas.size() != size_t(lineas))
                      falla("the floor did not read the lines");
              },
              [&] {
