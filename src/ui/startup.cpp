@@ -4,9 +4,18 @@
 #include "shared_objects.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
+#include <QSaveFile>
+#include <QTranslator>
+
+#include <stdexcept>
 
 #include <common/db/db_catalog.h>
+#include <common/db/odbc_ini.h>
 #include <common/db/transaction.h>
+#include <common/folders.h>
 #include <common/nth_field.h>
 #include <common/presenter.h>
 #include <common/text_routines.h>
@@ -24,8 +33,10 @@ StartupAliases parseCommandLine(const QStringList &arguments)
             break;
         const QString upper = argument.toUpper();
         const QString key = common::NthField(upper, 1, QLatin1Char('='), true);
-        if (key == QLatin1String("/ALIAS"))
+        if (key == QLatin1String("/ALIAS")) {
             aliases.ds = common::NthField(upper, 2, QLatin1Char('='), true);
+            aliases.dsGiven = true;
+        }
         else if (key == QLatin1String("/ALIAS_ADUANA"))
             aliases.aduana = common::NthField(upper, 2, QLatin1Char('='), true);
     }
@@ -40,9 +51,65 @@ void readCustomsAccountSettings()
     common::ReadIniSetting(QStringLiteral("ADUANA.INI"), QStringLiteral("CONFIG"), QStringLiteral("PASS"));
 }
 
+// The embedded default data source: a user source on the SQLite3 driver over
+// ds.sqlite in the user's data folder, listed in [ODBC Data Sources]. The
+// user's file keeps every other line and becomes readable by its owner only.
+static void createDefaultDataSource(const QString &alias)
+{
+    const QString folder = common::ProgramDataFolder();
+    const QString iniPath = common::userOdbcIniPath();
+    const auto failure = [&](const QString &why) {
+        return std::runtime_error(QStringLiteral("creating the data source %1 in %2: %3")
+                                      .arg(alias, iniPath, why)
+                                      .toStdString());
+    };
+    if (!QDir().mkpath(folder))
+        throw failure(QStringLiteral("cannot create the folder ") + folder);
+
+    // Bytes, not text: the other lines come back as they were, whatever their encoding.
+    QList<QByteArray> lines;
+    QFile current(iniPath);
+    if (current.exists()) {
+        if (!current.open(QIODevice::ReadOnly))
+            throw failure(current.errorString());
+        const QByteArray text = current.readAll();
+        lines = text.split('\n');
+        if (text.endsWith('\n') || text.isEmpty())
+            lines.removeLast();
+    }
+    const QByteArray listHeader("[ODBC Data Sources]");
+    const QByteArray listed = alias.toUtf8() + "=SQLite3 ODBC Driver";
+    QList<QByteArray> out;
+    bool inList = false;
+    for (const QByteArray &line : std::as_const(lines)) {
+        out << line;
+        if (line.startsWith(listHeader) && line.mid(listHeader.size()).trimmed().isEmpty()) {
+            out << listed;
+            inList = true;
+        }
+    }
+    if (!inList)
+        out << QByteArray() << listHeader << listed;
+    out << QByteArray() << '[' + alias.toUtf8() + ']' << "Description=NORVA declarations" << "Driver=SQLite3"
+        << "Database=" + QFile::encodeName(folder) + "/ds.sqlite" << "Timeout=5000";
+
+    QSaveFile file(iniPath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw failure(file.errorString());
+    // Other sources of the file may hold passwords.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(out.join('\n') + '\n');
+    if (!file.commit())
+        throw failure(file.errorString());
+    qInfo("norva: created the data source %s over %s/ds.sqlite in %s", qPrintable(alias), qPrintable(folder),
+          qPrintable(iniPath));
+}
+
 std::optional<StartupConnections> openDatabases(const QStringList &arguments)
 {
     const StartupAliases aliases = parseCommandLine(arguments);
+    if (!aliases.dsGiven && !common::dataSourceDefined(aliases.ds))
+        createDefaultDataSource(aliases.ds);
 
     common::TDBParameters request;
     request.Alias = aliases.ds;
@@ -100,8 +167,27 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
     return objetos;
 }
 
+// Qt's own dialogs and buttons (files, message boxes, prompts) speak the
+// program's language. Installed once per process.
+static void loadQtTranslations()
+{
+    static const QString name = QStringLiteral("qtbase_es");
+    if (qApp->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *translator = new QTranslator(qApp);
+    translator->setObjectName(name);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(name, folder)) {
+        qWarning("norva: Qt's Spanish texts (%s.qm) are not in %s", qPrintable(name), qPrintable(folder));
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+}
+
 int runProgram(const QStringList &arguments)
 {
+    loadQtTranslations();
     common::UseDayMonthYearDates();
     std::optional<StartupConnections> connections;
     try {

@@ -16,6 +16,7 @@ struct StartupAliases
 {
     QString ds = QStringLiteral("DS");
     QString aduana;
+    bool dsGiven = false; // "/ALIAS" was on the command line
 };
 
 // Reads "/ALIAS=" and "/ALIAS_ADUANA="; the scan stops at the first empty argument.
@@ -28,8 +29,9 @@ struct StartupConnections
     std::unique_ptr<common::DBConn> aduana;
 };
 
-// Opens the DS and customs databases. On failure shows its message and
-// answers no connections.
+// Opens the DS and customs databases. Without "/ALIAS", a missing data source
+// "DS" is first created as the embedded default (SQLite over the user's data
+// folder). On failure shows its message and answers no connections.
 std::optional<StartupConnections> openDatabases(const QStringList &arguments);
 
 // Start-up reads of the customs-system account, so their cache entries exist.
@@ -41,7 +43,8 @@ void readCustomsAccountSettings();
 // The objects use the connections and go before them.
 std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections);
 
-// The program body after the application object exists: the databases, the
+// The program body after the application object exists: Qt's own texts in
+// Spanish, the databases, the
 // shared objects, the main window over them, then the message loop. Answers
 // the exit code.
 int runProgram(const QStringList &arguments);

@@ -683,6 +683,120 @@ private Q_SLOTS:
         QCOMPARE(count(QStringLiteral("t"), QStringLiteral("importe = 3")), 1);
     }
 
+    // Disconnect closes the result only: the connection, shared by every query
+    // of the program, stays open.
+    void disconnectClosesTheResultNotTheConnection()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id from t where id = :id");
+        q.ParamByName(QStringLiteral("id"), 1);
+        q.Open();
+        q.Disconnect();
+        QVERIFY(!q.Active());
+        QVERIFY(q.Eof());
+        QCOMPARE(q.RecordCount(), 0);
+        QVERIFY(q.Parameters().isEmpty());
+        QVERIFY(m_db->IsConnected());
+        TKorQuery other(*m_db);
+        other.SQL << QStringLiteral("select id from t");
+        other.Open();
+        QCOMPARE(other.RecordCount(), 2);
+        q.ParamByName(QStringLiteral("id"), 2);
+        q.Open();
+        QCOMPARE(q.FieldByName(QStringLiteral("id")).AsInteger(), 2);
+    }
+
+    // Fields are the values of the current row by position; a Fields taken
+    // once follows the cursor and the next open, as the query's own.
+    void fieldsFollowTheCurrentRow()
+    {
+        exec(QStringLiteral("insert into t (id) values (3)"));
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id, nombre, importe from t") << QStringLiteral("order by id");
+        q.Open();
+        const TFields fields = q.Fields();
+        QCOMPARE(fields.Count(), 3);
+        QCOMPARE(fields[0].FieldName().toLower(), QStringLiteral("id"));
+        QCOMPARE(fields[1].AsString(), QStringLiteral("uno"));
+        QCOMPARE(fields[2].AsFloat(), 1.5);
+        QCOMPARE(fields.FieldByName(QStringLiteral("NOMBRE")).AsString(), QStringLiteral("uno"));
+        q.Next();
+        QCOMPARE(fields[0].AsInteger(), 2);
+        QCOMPARE(fields[1].AsString(), QStringLiteral("dos"));
+        q.Next();
+        QVERIFY(fields[1].IsNull());
+        QVERIFY(!fields[0].IsNull());
+        QVERIFY_THROWS_EXCEPTION(DbError, fields[3]);
+        QVERIFY_THROWS_EXCEPTION(DbError, fields[-1]);
+        q.Next();
+        QVERIFY(q.Eof());
+        QVERIFY_THROWS_EXCEPTION(DbError, fields[0]);
+
+        q.Close();
+        q.SQL = QStringList{QStringLiteral("select nombre from t where id = 2")};
+        q.Open();
+        QCOMPARE(fields.Count(), 1);
+        QCOMPARE(fields[0].AsString(), QStringLiteral("dos"));
+    }
+
+    // The column definitions are there with or without rows, in the order of the select.
+    void fieldDefsNameTheColumns_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("rows") << "1=1" << 2;
+        QTest::newRow("no rows") << "1=0" << 0;
+    }
+    void fieldDefsNameTheColumns()
+    {
+        QFETCH(QString, where);
+        QFETCH(int, rows);
+        TKorQuery q(*m_db);
+        const TFieldDefs defs = q.FieldDefs();
+        QCOMPARE(defs.Count(), 0);
+        q.SQL << QStringLiteral("select importe, id, nombre as apodo from t") << QStringLiteral("where ") + where;
+        q.Open();
+        QCOMPARE(q.RecordCount(), rows);
+        QCOMPARE(defs.Count(), 3);
+        const QStringList names{QStringLiteral("importe"), QStringLiteral("id"), QStringLiteral("apodo")};
+        for (int i = 0; i < names.size(); ++i) {
+            QCOMPARE(defs[i].Name.toLower(), names[i]);
+            QCOMPARE(defs[i].FieldNo, i + 1);
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, defs[3]);
+        q.Close();
+        QCOMPARE(defs.Count(), 0);
+    }
+
+    // The data set is the query's result itself: walking one walks the other,
+    // and it shows what the query opens next.
+    void datasetIsTheQuerysOwnResult()
+    {
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select id, nombre from t") << QStringLiteral("order by id");
+        q.Open();
+        TDataSet ds = q.Dataset();
+        QVERIFY(ds.Active());
+        QCOMPARE(ds.RecordCount(), 2);
+        QCOMPARE(ds.FieldDefs().Count(), 2);
+        QStringList nombres;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            nombres << ds.Fields()[1].AsString();
+        QCOMPARE(nombres, (QStringList{QStringLiteral("uno"), QStringLiteral("dos")}));
+        QVERIFY(q.Eof());
+        q.First();
+        QCOMPARE(ds.FieldByName(QStringLiteral("id")).AsInteger(), 1);
+
+        q.Close();
+        q.SQL = QStringList{QStringLiteral("select nombre from t where id = 2")};
+        q.Open();
+        QCOMPARE(ds.RecordCount(), 1);
+        QCOMPARE(ds.FieldByName(QStringLiteral("nombre")).AsString(), QStringLiteral("dos"));
+        ds.Close();
+        QVERIFY(!q.Active());
+        QVERIFY(ds.Eof());
+    }
+
     // The copy keeps the rows as they were read: later changes of the table,
     // or of the source query, leave it alone.
     void copyToMemoryTable()

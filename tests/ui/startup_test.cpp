@@ -10,8 +10,11 @@
 #include <QElapsedTimer>
 #include <ui/startup.h>
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +35,72 @@ QString storePath()
 QString customsIniPath()
 {
     return TestEnvironment::instance().root() + QStringLiteral("/work/ADUANA.INI");
+}
+
+// A new account for one test: an empty data folder and the user's ODBC file
+// as the test writes it; the test environment's own come back afterwards.
+// The data folder is the same for every test: the driver manager keeps what it
+// read of a data source for 20 seconds, so "DS" always names one database here.
+class FreshAccount
+{
+public:
+    FreshAccount()
+        : m_odbcIni(TestEnvironment::instance().userOdbcIni())
+        , m_dataHome(qgetenv("XDG_DATA_HOME"))
+        , m_fresh(TestEnvironment::instance().root() + QStringLiteral("/fresh"))
+    {
+        QFile file(m_odbcIni);
+        if (file.open(QIODevice::ReadOnly))
+            m_saved = file.readAll();
+        QDir(m_fresh).removeRecursively();
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_fresh + QStringLiteral("/share")));
+    }
+    ~FreshAccount()
+    {
+        qputenv("XDG_DATA_HOME", m_dataHome);
+        QFile file(m_odbcIni);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(m_saved);
+        QDir(m_fresh).removeRecursively();
+    }
+    FreshAccount(const FreshAccount &) = delete;
+    FreshAccount &operator=(const FreshAccount &) = delete;
+
+    // The user's ODBC file: none when odbcIni is null.
+    void setOdbcIni(const QByteArray &odbcIni) const
+    {
+        QFile::remove(m_odbcIni);
+        if (odbcIni.isNull())
+            return;
+        QFile file(m_odbcIni);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(odbcIni);
+    }
+    QByteArray odbcIni() const
+    {
+        QFile file(m_odbcIni);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    unsigned odbcIniMode() const
+    {
+        struct stat st = {};
+        return ::stat(QFile::encodeName(m_odbcIni).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 0u;
+    }
+    // Where the embedded default keeps its database.
+    QString defaultDatabase() const { return m_fresh + QStringLiteral("/share/norva/ds.sqlite"); }
+
+private:
+    QString m_odbcIni;
+    QByteArray m_dataHome;
+    QString m_fresh;
+    QByteArray m_saved;
+};
+
+// The embedded default's lines, after what the user's file held.
+QByteArray defaultSource(const QString &database)
+{
+    return "\n[DS]\nDescription=NORVA declarations\nDriver=SQLite3\nDatabase=" + QFile::encodeName(database)
+           + "\nTimeout=5000\n";
 }
 
 } // namespace
@@ -108,10 +177,152 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, arguments);
         QFETCH(QString, message);
+        const FreshAccount account;
+        const QByteArray odbcIni = account.odbcIni();
         norva::test::ScopedRecordingPresenter recorder;
         // The whole start: a failure ends the run with a non-zero exit code.
         QVERIFY(runProgram(arguments) != 0);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList{message});
+        // A data source named on the command line is the user's choice: no
+        // default is made in its place.
+        QCOMPARE(account.odbcIni(), odbcIni);
+        QVERIFY(!QFile::exists(account.defaultDatabase()));
+    }
+
+    // Without "/ALIAS" and without a data source "DS", the start makes the
+    // embedded default in the user's ODBC file, keeping every line it held.
+    void defaultDataSourceIsCreated_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("after"); // %1: the default's lines
+        const QByteArray list = "[ODBC Data Sources]\n";
+        const QByteArray listed = "DS=SQLite3 ODBC Driver\n";
+        const QByteArray oficina = "\n[OFICINA]\nDriver=PostgreSQL Unicode\n";
+        QTest::newRow("no file") << QByteArray() << "\n" + list + listed + "%1";
+        QTest::newRow("empty file") << QByteArray("") << "\n" + list + listed + "%1";
+        QTest::newRow("other source listed") << list + "OFICINA=PostgreSQL Unicode\n" + oficina
+                                             << list + listed + "OFICINA=PostgreSQL Unicode\n" + oficina + "%1";
+        QTest::newRow("list header with trailing blanks")
+            << QByteArray("[ODBC Data Sources] \t\r\nOFICINA=PostgreSQL Unicode\r\n")
+            << "[ODBC Data Sources] \t\r\n" + listed + "OFICINA=PostgreSQL Unicode\r\n%1";
+        QTest::newRow("no list, no final line break")
+            << QByteArray("[OFICINA]\nDriver=PostgreSQL Unicode")
+            << "[OFICINA]\nDriver=PostgreSQL Unicode\n\n" + list + listed + "%1";
+        QTest::newRow("another source named DSX") << QByteArray("[DSX]\nDriver=SQLite3\n")
+                                                  << "[DSX]\nDriver=SQLite3\n\n" + list + listed + "%1";
+        // Another encoding than UTF-8 stays byte for byte.
+        QTest::newRow("other source in Latin-1") << QByteArray("[OFICINA]\nDescription=Compa\xf1\xed" "a\n")
+                                                 << "[OFICINA]\nDescription=Compa\xf1\xed" "a\n\n" + list + listed + "%1";
+    }
+    void defaultDataSourceIsCreated()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, after);
+        const FreshAccount account;
+        account.setOdbcIni(before);
+        norva::test::ScopedRecordingPresenter recorder;
+        const auto connections = openDatabases({});
+        QVERIFY2(connections, qPrintable(recorder->texts(PresenterCall::Kind::Error).join(QLatin1Char('\n'))));
+        QCOMPARE(connections->ds->Alias, QStringLiteral("DS"));
+        QCOMPARE(connections->aduana->Alias, QStringLiteral("DS"));
+        QVERIFY(recorder->calls().isEmpty());
+        QCOMPARE(account.odbcIni(), after.replace("%1", defaultSource(account.defaultDatabase())));
+        // The file may hold other sources' passwords.
+        QCOMPARE(account.odbcIniMode(), 0600u);
+        // The connection is the default's SQLite file.
+        norva::common::TKorQuery q(*connections->ds);
+        q.SQL = QStringList{QStringLiteral("create table probe (id integer)")};
+        q.ExecSQL();
+        QVERIFY(QFileInfo(account.defaultDatabase()).size() > 0);
+    }
+
+    // Started from a desktop menu on a new account (no ODBC file, no data
+    // folder): the program comes up on the default it made.
+    void freshAccountComesUp()
+    {
+        const FreshAccount account;
+        account.setOdbcIni(QByteArray());
+        norva::test::ScopedRecordingPresenter recorder;
+        const norva::test::MainWindowCloser closer;
+        const int rc = runProgram({});
+        const QStringList texts = recorder->texts(PresenterCall::Kind::Error);
+        QVERIFY2(rc == 0, qPrintable(texts.join(QLatin1Char('\n'))));
+        QVERIFY(closer.closed());
+        QCOMPARE(texts, QStringList{QStringLiteral("Id de casilla invalido. Definir en Configuracion")});
+        auto db = TestEnvironment::instance().connect(QStringLiteral("DS"));
+        QStringList tablas;
+        db->GetTableNames(tablas);
+        for (QString &t : tablas)
+            t = t.toLower();
+        QVERIFY2(tablas.contains(QLatin1String("ds000001")), qPrintable(tablas.join(QLatin1Char(','))));
+        QVERIFY(QFile::exists(account.defaultDatabase()));
+    }
+
+    // A data source "DS" the driver manager finds is used as it is.
+    void existingDataSourceIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("system");
+        QTest::addColumn<QString>("section");
+        QTest::newRow("user source") << false << "[DS]";
+        QTest::newRow("user source, other case") << false << "[ds]";
+        QTest::newRow("system source") << true << "[DS]";
+    }
+    void existingDataSourceIsLeftAlone()
+    {
+        QFETCH(bool, system);
+        QFETCH(QString, section);
+        const FreshAccount account;
+        // The user's own source, on the database the default would use (see FreshAccount).
+        const QString database = account.defaultDatabase();
+        QVERIFY(QDir().mkpath(QFileInfo(database).path()));
+        const QString source = section + QStringLiteral("\nDriver=SQLite3\nDatabase=%1\n").arg(database);
+        const QString systemIni = TestEnvironment::instance().systemOdbcIni();
+        QFile systemFile(systemIni);
+        QVERIFY(systemFile.open(QIODevice::ReadOnly));
+        const QByteArray systemBefore = systemFile.readAll();
+        systemFile.close();
+        const QByteArray userBefore = system ? QByteArray("[OFICINA]\nDriver=PostgreSQL Unicode\n") : source.toUtf8();
+        account.setOdbcIni(userBefore);
+        if (system) {
+            QVERIFY(systemFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            systemFile.write(source.toUtf8());
+            systemFile.close();
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        const bool opened = openDatabases({}).has_value();
+        QVERIFY(systemFile.open(QIODevice::ReadOnly));
+        const QByteArray systemAfter = systemFile.readAll();
+        systemFile.close();
+        if (system) {
+            QVERIFY(systemFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            systemFile.write(systemBefore);
+            systemFile.close();
+        }
+        QVERIFY(opened);
+        QVERIFY(recorder->calls().isEmpty());
+        QCOMPARE(account.odbcIni(), userBefore);
+        QCOMPARE(systemAfter, system ? source.toUtf8() : systemBefore);
+    }
+
+    // Qt's own buttons (message boxes, file dialog, pass-phrase prompt) speak
+    // the program's language from the start on, also in the box of a failed start.
+    void qtOwnTextsAreSpanish_data()
+    {
+        QTest::addColumn<QDialogButtonBox::StandardButton>("button");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("OK") << QDialogButtonBox::Ok << "Aceptar";
+        QTest::newRow("Cancel") << QDialogButtonBox::Cancel << "Cancelar";
+        QTest::newRow("Yes") << QDialogButtonBox::Yes << "&S\u00ed";
+        QTest::newRow("Open") << QDialogButtonBox::Open << "Abrir";
+    }
+    void qtOwnTextsAreSpanish()
+    {
+        QFETCH(QDialogButtonBox::StandardButton, button);
+        QFETCH(QString, text);
+        norva::test::ScopedRecordingPresenter recorder;
+        QVERIFY(runProgram({QStringLiteral("/ALIAS=NOPE")}) != 0);
+        QDialogButtonBox box(button);
+        QCOMPARE(box.button(button)->text(), text);
     }
 
     void settingsFaultEndsWithAMessage_data()

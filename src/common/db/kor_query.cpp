@@ -394,11 +394,58 @@ TField TKorQuery::FieldByName(const QString &fieldName) const
     const std::optional<int> index = fieldIndex(fieldName);
     if (!index)
         throw DbError(QStringLiteral("field '%1' not found").arg(fieldName));
-    if (m_row >= qsizetype(m_rows.size()))
-        throw DbError(QStringLiteral("field '%1': no current row").arg(fieldName));
-    const std::optional<QString> &cell = m_rows[m_row][*index];
-    return TField(m_columns[*index], cell ? &*cell : nullptr);
+    return fieldAt(*index);
 }
+
+TField TKorQuery::fieldAt(int index) const
+{
+    if (index < 0 || index >= m_columns.size())
+        throw DbError(QStringLiteral("field %1 not found: the result has %2").arg(index).arg(m_columns.size()));
+    if (m_row >= qsizetype(m_rows.size()))
+        throw DbError(QStringLiteral("field '%1': no current row").arg(m_columns[index]));
+    const std::optional<QString> &cell = m_rows[m_row][index];
+    return TField(m_columns[index], cell ? &*cell : nullptr);
+}
+
+// ---- views of the result
+
+int TFieldDefs::Count() const
+{
+    return int(m_query->GetFieldNames().size());
+}
+
+TFieldDef TFieldDefs::operator[](int index) const
+{
+    const QStringList names = m_query->GetFieldNames();
+    if (index < 0 || index >= names.size())
+        throw DbError(QStringLiteral("field definition %1 not found: the result has %2").arg(index).arg(names.size()));
+    return TFieldDef{names[index], index + 1};
+}
+
+int TFields::Count() const
+{
+    return int(m_query->GetFieldNames().size());
+}
+
+TField TFields::operator[](int index) const
+{
+    return m_query->fieldAt(index);
+}
+
+TField TFields::FieldByName(const QString &fieldName) const
+{
+    return m_query->FieldByName(fieldName);
+}
+
+bool TDataSet::Active() const { return m_query->Active(); }
+bool TDataSet::Eof() const { return m_query->Eof(); }
+int TDataSet::RecordCount() const { return m_query->RecordCount(); }
+void TDataSet::First() { m_query->First(); }
+void TDataSet::Next() { m_query->Next(); }
+void TDataSet::Close() { m_query->Close(); }
+TField TDataSet::FieldByName(const QString &fieldName) const { return m_query->FieldByName(fieldName); }
+TFields TDataSet::Fields() const { return m_query->Fields(); }
+TFieldDefs TDataSet::FieldDefs() const { return m_query->FieldDefs(); }
 
 bool TKorQuery::tieneWhere(const QString &consulta)
 {

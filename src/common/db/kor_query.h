@@ -37,6 +37,60 @@ private:
     const QString *m_value;
 };
 
+class TKorQuery;
+
+// One column of a query's result.
+struct TFieldDef
+{
+    QString Name;
+    int FieldNo = 0; // from 1, in the order of the select
+};
+
+// The columns of a query's result, known also when it has no rows. A view of
+// the query: it follows the query's next open.
+class TFieldDefs
+{
+public:
+    explicit TFieldDefs(const TKorQuery &query) : m_query(&query) {}
+    int Count() const;
+    TFieldDef operator[](int index) const; // raises DbError outside 0..Count()-1
+
+private:
+    const TKorQuery *m_query;
+};
+
+// The values of the query's current row, one per column. A view of the query.
+class TFields
+{
+public:
+    explicit TFields(const TKorQuery &query) : m_query(&query) {}
+    int Count() const;
+    TField operator[](int index) const; // raises DbError outside the columns or past the last row
+    TField FieldByName(const QString &fieldName) const;
+
+private:
+    const TKorQuery *m_query;
+};
+
+// The query's result as a data set: the query's own rows and cursor, not a copy.
+class TDataSet
+{
+public:
+    explicit TDataSet(TKorQuery &query) : m_query(&query) {}
+    bool Active() const;
+    bool Eof() const;
+    int RecordCount() const;
+    void First();
+    void Next();
+    void Close();
+    TField FieldByName(const QString &fieldName) const;
+    TFields Fields() const;
+    TFieldDefs FieldDefs() const;
+
+private:
+    TKorQuery *m_query;
+};
+
 // One SQL statement at a time over a DBConn. Values come in as bound parameters
 // (":name" in the text); results are read to memory when the query opens. On
 // the remote data service the statement travels as text, each value written
@@ -57,6 +111,8 @@ public:
     bool Active() const { return m_active; }
     void Open() { setActive(true); }
     void Close() { setActive(false); }
+    // Closes the result; the connection stays open for the other queries.
+    void Disconnect() { Close(); }
     bool Eof() const { return m_row >= qsizetype(m_rows.size()); }
     void Next();
     void First() { m_row = 0; }
@@ -67,6 +123,9 @@ public:
     QStringList GetFieldNames() const { return m_columns; }
     int RecordCount() const { return int(m_rows.size()); }
     int RecordCountX() const { return RecordCount(); }
+    TFields Fields() const { return TFields(*this); }
+    TFieldDefs FieldDefs() const { return TFieldDefs(*this); }
+    TDataSet Dataset() { return TDataSet(*this); }
 
     // Runs the statement; an UPDATE without WHERE is refused and raises. The
     // result is the remote data service's answer, empty for a local database.
@@ -120,6 +179,9 @@ public:
     DBConn &database() const { return m_db; }
 
 private:
+    friend class TFields;
+    TField fieldAt(int index) const;
+
     struct Param
     {
         QString name;

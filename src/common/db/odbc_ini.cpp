@@ -57,6 +57,26 @@ QString dataSourceDescription(const QString &alias)
     return description;
 }
 
+static bool hasSection(const QString &path, const QString &name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))
+            && line.mid(1, line.size() - 2).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool dataSourceDefined(const QString &alias)
+{
+    return hasSection(userOdbcIniPath(), alias) || hasSection(systemOdbcIniPath(), alias);
+}
+
 QString dialectOfDescription(const QString &description)
 {
     static const struct { const char *needle; const char *dialect; } rules[] = {

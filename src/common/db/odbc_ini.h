@@ -17,6 +17,10 @@ void pinUserOdbcIni();
 // the user's first, then the system's; empty when neither names it.
 QString dataSourceDescription(const QString &alias);
 
+// Whether the driver manager finds a data source of that name: a section of
+// the user's file or of the system's, named without regard to case.
+bool dataSourceDefined(const QString &alias);
+
 // The SQL dialect of a driver description; the last match wins.
 QString dialectOfDescription(const QString &description);
 
