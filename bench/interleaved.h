@@ -13,12 +13,19 @@
 #include <functional>
 #include <malloc.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace norva::bench {
 
 struct Pareja
 {
+    Pareja() = default;
+    Pareja(std::string nombre_, std::function<void()> piso_, std::function<void()> camino_, double meta_,
+           int veces_ = 1)
+        : nombre(std::move(nombre_)), piso(std::move(piso_)), camino(std::move(camino_)), meta(meta_), veces(veces_)
+    {}
+
     std::string nombre;
     std::function<void()> piso;
     std::function<void()> camino;

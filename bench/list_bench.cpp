@@ -52,6 +52,9 @@ void guardoDss()
         s.execute();
     }
     conn.commit();
+    // Statistics, as a database in use has them: the planner's choice for the
+    // select then does not depend on when the server last looked at the table.
+    raw::Statement(conn, "analyze ds000001").execute();
 }
 
 void falla(const char *que)

@@ -9,6 +9,8 @@
 #include <common/presenter.h>
 #include <common/text_routines.h>
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,16 +25,11 @@ using detail::wide;
 
 // ---- TField
 
-int TField::AsInteger() const
-{
-    return int(AsLargeInt());
-}
+namespace {
 
-qint64 TField::AsLargeInt() const
+qint64 integerOfText(const QString &value)
 {
-    if (!m_value)
-        return 0;
-    const QString text = m_value->trimmed();
+    const QString text = value.trimmed();
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     if (ok)
@@ -41,13 +38,88 @@ qint64 TField::AsLargeInt() const
     return ok ? qint64(std::llround(d)) : 0;
 }
 
+// Whole and real numbers are read in their own kind; everything else
+// (decimals included, which keep their digits) as text.
+TCell::Kind kindOfColumn(SQLSMALLINT type)
+{
+    switch (type) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+        return TCell::Kind::Integer;
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_REAL:
+        return TCell::Kind::Real;
+    default:
+        return TCell::Kind::Text;
+    }
+}
+
+double realOfText(const QString &value)
+{
+    bool ok = false;
+    const double d = value.trimmed().toDouble(&ok);
+    return ok ? d : 0;
+}
+
+} // namespace
+
+QString TField::AsString() const
+{
+    if (!m_cell)
+        return m_text ? *m_text : QString();
+    switch (m_cell->kind) {
+    case TCell::Kind::Integer:
+        return QString::number(m_cell->integer);
+    case TCell::Kind::Real:
+        return QString::number(m_cell->real, 'g', QLocale::FloatingPointShortest);
+    case TCell::Kind::Text:
+        return m_cell->text;
+    case TCell::Kind::Null:
+        break;
+    }
+    return QString();
+}
+
+int TField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+qint64 TField::AsLargeInt() const
+{
+    if (!m_cell)
+        return m_text ? integerOfText(*m_text) : 0;
+    switch (m_cell->kind) {
+    case TCell::Kind::Integer:
+        return m_cell->integer;
+    case TCell::Kind::Real:
+        return qint64(std::llround(m_cell->real));
+    case TCell::Kind::Text:
+        return integerOfText(m_cell->text);
+    case TCell::Kind::Null:
+        break;
+    }
+    return 0;
+}
+
 double TField::AsFloat() const
 {
-    if (!m_value)
-        return 0;
-    bool ok = false;
-    const double d = m_value->trimmed().toDouble(&ok);
-    return ok ? d : 0;
+    if (!m_cell)
+        return m_text ? realOfText(*m_text) : 0;
+    switch (m_cell->kind) {
+    case TCell::Kind::Integer:
+        return double(m_cell->integer);
+    case TCell::Kind::Real:
+        return m_cell->real;
+    case TCell::Kind::Text:
+        return realOfText(m_cell->text);
+    case TCell::Kind::Null:
+        break;
+    }
+    return 0;
 }
 
 // ---- TKorQuery
@@ -146,6 +218,7 @@ struct TKorQuery::Statement
     std::vector<Binding> bindings;
     bool columnsKnown = false;
     QStringList columns;
+    std::vector<TCell::Kind> kinds; // how each column is read
 
     QString context() const
     {
@@ -170,6 +243,7 @@ struct TKorQuery::Statement
         bindings.clear();
         columnsKnown = false;
         columns.clear();
+        kinds.clear();
         cursorOpen = false;
     }
 
@@ -339,7 +413,8 @@ void TKorQuery::setActive(bool value)
         m_active = false;
         m_params.clear();
         m_columns.clear();
-        m_rows.clear();
+        m_cells.clear();
+        m_rowCount = 0;
         m_row = 0;
         return;
     }
@@ -351,7 +426,17 @@ void TKorQuery::setActive(bool value)
         try {
             RemoteAnswerTable table = detail::readRemoteTable(answer);
             m_columns = std::move(table.columns);
-            m_rows = std::move(table.rows);
+            m_cells.reserve(table.rows.size() * size_t(m_columns.size()));
+            for (std::vector<std::optional<QString>> &row : table.rows) {
+                for (qsizetype c = 0; c < m_columns.size(); ++c) {
+                    TCell &cell = m_cells.emplace_back();
+                    if (size_t(c) < row.size() && row[size_t(c)]) {
+                        cell.kind = TCell::Kind::Text;
+                        cell.text = std::move(*row[size_t(c)]);
+                    }
+                }
+            }
+            m_rowCount = qsizetype(table.rows.size());
         } catch (const DbError &e) {
             throw e.withContext(m_stmt->context());
         }
@@ -363,7 +448,7 @@ void TKorQuery::setActive(bool value)
 
 void TKorQuery::Next()
 {
-    if (m_row < qsizetype(m_rows.size()))
+    if (m_row < m_rowCount)
         ++m_row;
 }
 
@@ -371,7 +456,7 @@ void TKorQuery::Last()
 {
     if (m_log)
         LogSql(SQL);
-    m_row = m_rows.empty() ? 0 : m_rows.size() - 1;
+    m_row = m_rowCount == 0 ? 0 : m_rowCount - 1;
 }
 
 QString TKorQuery::FieldName(const QString &name) const
@@ -401,10 +486,9 @@ TField TKorQuery::fieldAt(int index) const
 {
     if (index < 0 || index >= m_columns.size())
         throw DbError(QStringLiteral("field %1 not found: the result has %2").arg(index).arg(m_columns.size()));
-    if (m_row >= qsizetype(m_rows.size()))
+    if (m_row >= m_rowCount)
         throw DbError(QStringLiteral("field '%1': no current row").arg(m_columns[index]));
-    const std::optional<QString> &cell = m_rows[m_row][index];
-    return TField(m_columns[index], cell ? &*cell : nullptr);
+    return TField(m_columns[index], m_cells[size_t(m_row * m_columns.size() + index)]);
 }
 
 // ---- views of the result
@@ -565,7 +649,8 @@ void TKorQuery::copio_a_memTable(TKorQuery &Tabla) const
     if (&Tabla == this)
         return;
     Tabla.m_columns = m_columns;
-    Tabla.m_rows = m_rows;
+    Tabla.m_cells = m_cells;
+    Tabla.m_rowCount = m_rowCount;
     Tabla.m_row = 0;
     Tabla.m_rowsAffected = 0;
     Tabla.m_active = true;
@@ -593,7 +678,8 @@ QStringList TKorQuery::Parameters() const
 void TKorQuery::clearResult()
 {
     m_columns.clear();
-    m_rows.clear();
+    m_cells.clear();
+    m_rowCount = 0;
     m_row = 0;
     m_rowsAffected = 0;
 }
@@ -664,6 +750,7 @@ void TKorQuery::readResult()
     // The columns of a kept statement are described once.
     if (!st.columnsKnown || st.columns.size() != columns) {
         st.columns.clear();
+        st.kinds.clear();
         for (SQLSMALLINT c = 1; c <= columns; ++c) {
             SQLWCHAR name[256] = {};
             SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
@@ -672,6 +759,7 @@ void TKorQuery::readResult()
                                   &digits, &nullable),
                   SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
             st.columns.append(fromWide(name, qMin<qsizetype>(nameLen, 255)));
+            st.kinds.push_back(kindOfColumn(type));
         }
         st.columnsKnown = true;
     }
@@ -685,8 +773,20 @@ void TKorQuery::readResult()
         if (rc == SQL_NO_DATA)
             break;
         check(rc, SQL_HANDLE_STMT, stmt, QStringLiteral("fetching rows"));
-        std::vector<std::optional<QString>> row(static_cast<size_t>(columns));
         for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            TCell &cell = m_cells.emplace_back();
+            const TCell::Kind kind = st.kinds[size_t(c - 1)];
+            // Numbers in their own kind: no text made and parsed back per value.
+            if (kind == TCell::Kind::Integer || kind == TCell::Kind::Real) {
+                SQLLEN len = 0;
+                const SQLRETURN g = kind == TCell::Kind::Integer
+                                        ? SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_SBIGINT, &cell.integer, 0, &len)
+                                        : SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_DOUBLE, &cell.real, 0, &len);
+                check(g, SQL_HANDLE_STMT, stmt, QStringLiteral("reading column ") + m_columns[c - 1]);
+                if (g != SQL_NO_DATA && len != SQL_NULL_DATA)
+                    cell.kind = kind;
+                continue;
+            }
             QString value;
             bool isNull = false;
             for (;;) {
@@ -708,10 +808,12 @@ void TKorQuery::readResult()
                 if (g == SQL_SUCCESS)
                     break;
             }
-            if (!isNull)
-                row[size_t(c - 1)] = value;
+            if (!isNull) {
+                cell.kind = TCell::Kind::Text;
+                cell.text = std::move(value);
+            }
         }
-        m_rows.push_back(std::move(row));
+        ++m_rowCount;
     }
 }
 

@@ -18,15 +18,27 @@ namespace norva::common {
 // Column kinds for the schema helpers.
 enum class TFieldType { ftString, ftInteger, ftFloat, ftDateTime, ftUnknown };
 
+// One value of a result as read: none, a whole number or a real number read
+// in its own kind, or text.
+struct TCell
+{
+    enum class Kind : quint8 { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+};
+
 // One value of the current row.
 class TField
 {
 public:
-    TField(const QString &name, const QString *value) : m_name(name), m_value(value) {}
+    TField(const QString &name, const QString *value) : m_name(name), m_text(value) {}
+    TField(const QString &name, const TCell &cell) : m_name(name), m_cell(&cell) {}
 
     const QString &FieldName() const { return m_name; }
-    bool IsNull() const { return m_value == nullptr; }
-    QString AsString() const { return m_value ? *m_value : QString(); }
+    bool IsNull() const { return m_cell ? m_cell->kind == TCell::Kind::Null : m_text == nullptr; }
+    QString AsString() const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
@@ -34,7 +46,8 @@ public:
 
 private:
     QString m_name;
-    const QString *m_value;
+    const QString *m_text = nullptr;
+    const TCell *m_cell = nullptr;
 };
 
 class TKorQuery;
@@ -113,7 +126,7 @@ public:
     void Close() { setActive(false); }
     // Closes the result; the connection stays open for the other queries.
     void Disconnect() { Close(); }
-    bool Eof() const { return m_row >= qsizetype(m_rows.size()); }
+    bool Eof() const { return m_row >= m_rowCount; }
     void Next();
     void First() { m_row = 0; }
     void Last();
@@ -121,7 +134,7 @@ public:
     std::optional<int> fieldIndex(const QString &fieldName) const;
     QString FieldName(const QString &name) const;
     QStringList GetFieldNames() const { return m_columns; }
-    int RecordCount() const { return int(m_rows.size()); }
+    int RecordCount() const { return int(m_rowCount); }
     int RecordCountX() const { return RecordCount(); }
     TFields Fields() const { return TFields(*this); }
     TFieldDefs FieldDefs() const { return TFieldDefs(*this); }
@@ -214,7 +227,9 @@ private:
     std::unique_ptr<Statement> m_stmt;
 
     QStringList m_columns;
-    std::vector<std::vector<std::optional<QString>>> m_rows;
+    // The rows one after the other, m_columns.size() cells each.
+    std::vector<TCell> m_cells;
+    qsizetype m_rowCount = 0;
     qsizetype m_row = 0;
     qint64 m_rowsAffected = 0;
     QString m_lastUpdate;
