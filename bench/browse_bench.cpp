@@ -1,7 +1,8 @@
 // The DS browser listing all of 10,000 stored DSs ("Todas"), from the refresh
 // to the filled and painted list, on SQLite (the default) or PostgreSQL
-// ("postgresql" as the first argument), next to its floor: the same select
-// read with plain unixODBC and its rows put into a plain QTreeWidget.
+// ("postgresql" as the first argument), timed interleaved with its floor: the
+// same 7-column select read with plain unixODBC and its rows put into a plain
+// QTreeWidget.
 #include "raw_odbc.h"
 #include "window_bench_main.h"
 
@@ -9,8 +10,6 @@
 
 #include <ui/browse/ds_formleer.h>
 #include <ui/shared_objects.h>
-
-#include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,7 +29,6 @@ namespace {
 constexpr int kDss = 10000;
 
 std::string g_alias;
-ui::ObjetosCompartidos *g_objetos = nullptr;
 const QDate kDesde(2024, 1, 1);
 const QDate kHasta(2024, 12, 31);
 
@@ -73,52 +71,56 @@ QString textoDe(const raw::Value &v)
     return QString::fromStdU16String(v.text);
 }
 
-void BM_Navegador(benchmark::State &state)
+// The dialog, shown, refreshed with "Todas".
+struct Navegador
 {
-    ui::Tdsleer_oper dialogo(*g_objetos);
-    dialogo.cargo_form(QString());
-    dialogo.findChild<QCheckBox *>(QStringLiteral("todas"))->setChecked(true);
-    dialogo.findChild<QDateEdit *>(QStringLiteral("Desde"))->setDate(kDesde);
-    dialogo.findChild<QDateEdit *>(QStringLiteral("Hasta"))->setDate(kHasta);
-    dialogo.show();
-    QApplication::processEvents();
-    const auto *lista = dialogo.findChild<QTreeWidget *>(QStringLiteral("lista"));
-    for (auto _ : state) {
+    explicit Navegador(ui::ObjetosCompartidos &objetos)
+        : dialogo(objetos)
+    {
+        dialogo.cargo_form(QString());
+        dialogo.findChild<QCheckBox *>(QStringLiteral("todas"))->setChecked(true);
+        dialogo.findChild<QDateEdit *>(QStringLiteral("Desde"))->setDate(kDesde);
+        dialogo.findChild<QDateEdit *>(QStringLiteral("Hasta"))->setDate(kHasta);
+        dialogo.show();
+        QApplication::processEvents();
+        lista = dialogo.findChild<QTreeWidget *>(QStringLiteral("lista"));
+    }
+    void operator()()
+    {
         dialogo.cargo_operaciones();
         QApplication::processEvents();
         if (lista->topLevelItemCount() != kDss)
-            state.SkipWithError("the browser does not list every DS");
+            fallaBench("the browser does not list every DS");
     }
-}
 
-void BM_PisoNavegador(benchmark::State &state)
+    ui::Tdsleer_oper dialogo;
+    const QTreeWidget *lista = nullptr;
+};
+
+// The floor: the select through plain unixODBC, its rows into a plain tree.
+struct PisoNavegador
 {
-    raw::Connection conn(g_alias);
-    raw::Statement s(conn, "select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001 "
-                           "where 1=1 and fechaIngresado < ? and fechaIngresado >= ? order by id desc");
-    std::vector<raw::Value> params{texto(kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd"))),
-                                   texto(kDesde.toString(QStringLiteral("yyyyMMdd")))};
-    std::vector<SQLLEN> lengths;
-    QTreeWidget arbol;
-    arbol.setColumnCount(5);
-    arbol.setRootIsDecorated(false);
-    arbol.setUniformRowHeights(true);
-    arbol.resize(760, 400);
-    arbol.show();
-    QApplication::processEvents();
-    for (auto _ : state) {
+    PisoNavegador()
+        : conn(g_alias)
+        , s(conn, "select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001 "
+                  "where 1=1 and fechaIngresado < ? and fechaIngresado >= ? order by id desc")
+        , params{texto(kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd"))),
+                 texto(kDesde.toString(QStringLiteral("yyyyMMdd")))}
+    {
+        arbol.setColumnCount(5);
+        arbol.setRootIsDecorated(false);
+        arbol.setUniformRowHeights(true);
+        arbol.resize(760, 400);
+        arbol.show();
+        QApplication::processEvents();
+    }
+    void operator()()
+    {
         s.bind(params, lengths);
         std::vector<raw::Column> columnas;
         const auto filas = s.fetchAll(&columnas);
-        auto columna = [&](const char *nombre) {
-            for (size_t i = 0; i < columnas.size(); ++i) {
-                if (QString::fromStdString(columnas[i].name).compare(QLatin1String(nombre), Qt::CaseInsensitive) == 0)
-                    return i;
-            }
-            return size_t(0);
-        };
-        const size_t numero = columna("numero"), tipo = columna("tpotmt"), ds = columna("ds"),
-                     mandes = columna("mandes"), fecha = columna("fechaingresado");
+        // The select names its columns: their places are known.
+        constexpr size_t numero = 1, tipo = 2, ds = 3, mandes = 4, fecha = 5;
         QList<QTreeWidgetItem *> items;
         items.reserve(qsizetype(filas.size()));
         for (const auto &fila : filas) {
@@ -135,24 +137,27 @@ void BM_PisoNavegador(benchmark::State &state)
         arbol.addTopLevelItems(items);
         QApplication::processEvents();
         if (arbol.topLevelItemCount() != kDss)
-            state.SkipWithError("the floor does not list every DS");
+            fallaBench("the floor does not list every DS");
     }
-}
 
-BENCHMARK(BM_PisoNavegador)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Navegador)->Unit(benchmark::kMillisecond);
+    raw::Connection conn;
+    raw::Statement s;
+    std::vector<raw::Value> params;
+    std::vector<SQLLEN> lengths;
+    QTreeWidget arbol;
+};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     return corroBenchmarksDeVentanas(
-        argc, argv, "BM_Navegador", "BM_PisoNavegador",
-        [](test::TestEnvironment &env, common::DBConn &, ui::ObjetosCompartidos *objetos) {
-            if (objetos) {
-                g_alias = env.alias().toStdString();
-                guardoDss();
-            }
-            g_objetos = objetos;
+        argc, argv, 9, [](test::TestEnvironment &env, common::DBConn &, ui::ObjetosCompartidos &objetos) {
+            g_alias = env.alias().toStdString();
+            guardoDss();
+            auto camino = std::make_shared<Navegador>(objetos);
+            auto piso = std::make_shared<PisoNavegador>();
+            return std::vector<bench::Pareja>{
+                {"browser, all 10,000 listed", [piso] { (*piso)(); }, [camino] { (*camino)(); }, 2.0}};
         });
 }

@@ -1,5 +1,8 @@
-// Start-up loading of the reference catalogs next to plain reads of the same
-// tables, and lookups in the cached tables at two sizes.
+// Start-up loading of the reference catalogs, timed interleaved with its
+// floor, plain unixODBC reads of the tables the start-up reads or probes;
+// then lookups in the cached tables at two sizes (Google Benchmark).
+#include "interleaved.h"
+#include "raw_odbc.h"
 #include "sqlite_bench_environment.h"
 #include <common/db/kor_query.h>
 #include <common/db/transaction.h>
@@ -80,57 +83,36 @@ void fillDatabase(DBConn &db)
 }
 
 // Every catalog, in the start-up's order, on one database standing for both.
-void BM_StartupCatalogs(benchmark::State &state)
+void catalogosDeInicio(DBConn &db)
 {
-    DBConn &db = *g_db;
-    for (auto _ : state) {
-        TTipo_contenedor tipoContenedor(db);
-        TPaises paises(db);
-        bultos bultosCat(db);
-        aduanas aduanasCat(db);
-        Tmonedas monedas(db, false);
-        tipo_doc tipoDoc(db);
-        deposito depositoCat(db);
-        tipo_transp tipoTransp(db);
-        tamano_cont tamanoCont(db);
-        lugares lugaresCat(db, db);
-        certif_dna certif(db);
-        consignatario consignatarios(db);
-        empresa_transportista transportistas(db);
-        ds_tipos_operacion tiposOperacion(db);
-        TTipo_Modificacion_DS modificaciones(db);
-        benchmark::DoNotOptimize(&modificaciones);
+    TTipo_contenedor tipoContenedor(db);
+    TPaises paises(db);
+    bultos bultosCat(db);
+    aduanas aduanasCat(db);
+    Tmonedas monedas(db, false);
+    tipo_doc tipoDoc(db);
+    deposito depositoCat(db);
+    tipo_transp tipoTransp(db);
+    tamano_cont tamanoCont(db);
+    lugares lugaresCat(db, db);
+    certif_dna certif(db);
+    consignatario consignatarios(db);
+    empresa_transportista transportistas(db);
+    ds_tipos_operacion tiposOperacion(db);
+    TTipo_Modificacion_DS modificaciones(db);
+    benchmark::DoNotOptimize(&modificaciones);
+}
+
+// The floor: every row of the tables that start-up reads or probes, through plain unixODBC.
+size_t leoTablasDeInicio(norva::bench::raw::Connection &conn)
+{
+    size_t filas = 0;
+    for (const char *t : {"CARGA022", "DUA00007", "DUA00007R", "DUA00016", "D0000010", "DUA00014", "DUA00038",
+                          "ds000003", "ds000013"}) {
+        norva::bench::raw::Statement s(conn, std::string("select * from ") + t);
+        filas += s.fetchAll().size();
     }
-}
-
-void selectAll(DBConn &db, const QStringList &tables)
-{
-    TKorQuery q(db);
-    for (const QString &t : tables) {
-        q.Close();
-        q.SQL = QStringList{QStringLiteral("select * from ") + t};
-        q.Open();
-        benchmark::DoNotOptimize(q.RecordCount());
-    }
-}
-
-// The tables that start-up reads or probes.
-void BM_PlainSelectStartupTables(benchmark::State &state)
-{
-    const QStringList tables{"CARGA022", "DUA00007", "DUA00007R", "DUA00016", "D0000010",
-                             "DUA00014", "DUA00038", "ds000003", "ds000013"};
-    for (auto _ : state)
-        selectAll(*g_db, tables);
-}
-
-// Every catalog table, the 50,000 consignees and the places among them.
-void BM_PlainSelectAllCatalogTables(benchmark::State &state)
-{
-    const QStringList tables{"CARGA022", "DUA00007", "DUA00007R", "DUA00016", "D0000010", "DUA00014", "DUA00038",
-                             "ds000003", "ds000013", "DUA00002", "DUA00003", "DUA00006", "DUA00132", "DUA00004",
-                             "DUA00062", "DS000008"};
-    for (auto _ : state)
-        selectAll(*g_db, tables);
+    return filas;
 }
 
 // A cached copy of a table of n rows; a few keys to look up, spread over it.
@@ -198,9 +180,6 @@ void BM_LookupByName(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_StartupCatalogs)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSelectStartupTables)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainSelectAllCatalogTables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookupByCode)->Arg(1000)->Arg(50000);
 BENCHMARK(BM_LookupByName)->Arg(1000)->Arg(50000);
 
@@ -213,6 +192,17 @@ int main(int argc, char **argv)
     auto db = env.connect();
     g_db = db.get();
     fillDatabase(*db);
+    // The first start-up adds the tables it repairs (DUA00007R) before the floor reads them.
+    catalogosDeInicio(*db);
+    {
+        norva::bench::raw::Connection conn(env.alias().toStdString());
+        size_t filas = 0;
+        norva::bench::comparo({"start-up catalogs", [&] { filas += leoTablasDeInicio(conn); },
+                               [&] { catalogosDeInicio(*db); }, 2.0},
+                              norva::bench::repeticiones(15));
+        if (filas == 0)
+            return 1;
+    }
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -16,7 +16,8 @@ inline QString numeroContenedor(int i)
     return QStringLiteral("ABCU-%1-7").arg(i, 6, 10, QLatin1Char('0'));
 }
 
-inline void llenar(model::ds_cabezal &c)
+// A DS of `lineas` lines and `contenedores` containers, made as above.
+inline void llenar(model::ds_cabezal &c, int lineas = kLineas, int contenedores = kContenedores)
 {
     using namespace norva::model;
     c.Inicializar();
@@ -24,7 +25,7 @@ inline void llenar(model::ds_cabezal &c)
     c.NombreDcl = QStringLiteral("Agencia");
     c.TpoTmt = QStringLiteral("D");
     c.TpoRgC = QStringLiteral("A");
-    for (int i = 0; i < kContenedores; ++i) {
+    for (int i = 0; i < contenedores; ++i) {
         ds_contenedor *k = c.contenedores.Add();
         k->Numero = numeroContenedor(i);
         k->Tamano = QStringLiteral("40HC");
@@ -35,7 +36,7 @@ inline void llenar(model::ds_cabezal &c)
             p->tipo_reg = QStringLiteral("A");
         }
     }
-    for (int i = 0; i < kLineas; ++i) {
+    for (int i = 0; i < lineas; ++i) {
         ds_linea *l = c.lineas.Add();
         l->PuerEmb = QStringLiteral("UYMVD");
         l->PuerDestino = QStringLiteral("BRRIG");
@@ -61,7 +62,7 @@ inline void llenar(model::ds_cabezal &c)
             a->bruto = 617.25;
             a->tipo_reg = QStringLiteral("A");
             ds_contenedor_asoc *k = a->contenedores.add();
-            k->numero = numeroContenedor((2 * i + j) % kContenedores);
+            k->numero = numeroContenedor((2 * i + j) % contenedores);
             k->cant_bultos = 5;
             k->peso_bruto = 617.25;
             k->tipo_reg = QStringLiteral("A");

@@ -1,17 +1,18 @@
 // The DS browser's list of the newest 100 of 10,000 stored DSs, on SQLite (the
-// default) or PostgreSQL ("postgresql" as the first argument), next to its
-// floor: the same select with the limit in SQL, read with plain unixODBC.
+// default) or PostgreSQL ("postgresql" as the first argument), timed
+// interleaved with its floor: the same select of the 7 columns the list reads,
+// with its limit, read with plain unixODBC.
 #include "bench_environment.h"
 #include "raw_odbc.h"
-#include "ratio_reporter.h"
+#include "interleaved.h"
 
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/ds_cabezal.h>
 
-#include <benchmark/benchmark.h>
-
 #include <QDate>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -51,38 +52,16 @@ void guardoDss()
         s.execute();
     }
     conn.commit();
+    // Statistics, as a database in use has them: the planner's choice for the
+    // select then does not depend on when the server last looked at the table.
+    raw::Statement(conn, "analyze ds000001").execute();
 }
 
-void BM_ListaDs(benchmark::State &state)
+void falla(const char *que)
 {
-    ds_cabezal c(*g_db);
-    ds_tipos_operacion tipos(*g_db);
-    QList<norva::model::ListRow> filas;
-    for (auto _ : state) {
-        c.cargo_lista(filas, false, QString(), -1, kDesde, kHasta, QString(), QString(), tipos);
-        if (filas.size() != kMostrados)
-            state.SkipWithError("the list does not hold the newest 100");
-    }
+    std::fprintf(stderr, "FAIL: %s\n", que);
+    std::exit(1);
 }
-
-void BM_PisoLista(benchmark::State &state)
-{
-    raw::Connection conn(g_alias);
-    raw::Statement s(conn, "select * from ds000001 where 1=1 and fechaIngresado < ? and fechaIngresado >= ? "
-                           "order by id desc limit 100");
-    std::vector<raw::Value> params{
-        raw::Value{raw::Value::Text, false, 0, 0, kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd")).toStdU16String()},
-        raw::Value{raw::Value::Text, false, 0, 0, kDesde.toString(QStringLiteral("yyyyMMdd")).toStdU16String()}};
-    std::vector<SQLLEN> lengths;
-    for (auto _ : state) {
-        s.bind(params, lengths);
-        if (s.fetchAll().size() != size_t(kMostrados))
-            state.SkipWithError("the floor does not read 100 rows");
-    }
-}
-
-BENCHMARK(BM_PisoLista)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListaDs)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -97,12 +76,30 @@ int main(int argc, char **argv)
     ds_cabezal(*g_db).Crear_Tablas();
     guardoDss();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter({{std::string("BM_ListaDs"), std::string("BM_PisoLista")}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    ds_cabezal c(*g_db);
+    ds_tipos_operacion tipos(*g_db);
+    QList<norva::model::ListRow> filas;
+    raw::Connection conn(g_alias);
+    raw::Statement s(conn, "select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001 "
+                           "where 1=1 and fechaIngresado < ? and fechaIngresado >= ? order by id desc limit 100");
+    std::vector<raw::Value> params{
+        raw::Value{raw::Value::Text, false, 0, 0, kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd")).toStdU16String()},
+        raw::Value{raw::Value::Text, false, 0, 0, kDesde.toString(QStringLiteral("yyyyMMdd")).toStdU16String()}};
+    std::vector<SQLLEN> lengths;
+    std::printf("engine %s\n", qPrintable(bench.env().engineName()));
+    comparo({"browser list, newest 100 of 10,000",
+             [&] {
+                 s.bind(params, lengths);
+                 if (s.fetchAll().size() != size_t(kMostrados))
+                     falla("the floor does not read 100 rows");
+             },
+             [&] {
+                 c.cargo_lista(filas, false, QString(), -1, kDesde, kHasta, QString(), QString(), tipos);
+                 if (filas.size() != kMostrados)
+                     falla("the list does not hold the newest 100");
+             },
+             1.5, 20},
+            repeticiones(31));
     g_db.reset();
     return 0;
 }

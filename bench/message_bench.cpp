@@ -1,7 +1,9 @@
-// The DAE message of the 1,000-line DS, next to the floor: libxml2 writing a
-// tree of the same elements (the message parsed once, outside the timing).
+// The DAE message of the 1,000-line DS, timed interleaved with its floor:
+// libxml2 writing a tree of the same elements (the message parsed once,
+// outside the timing).
 #include "sqlite_bench_environment.h"
 #include "escritor_ds.h"
+#include "interleaved.h"
 #include "support/test_database.h"
 
 #include <model/catalogs/consignatario.h>
@@ -10,8 +12,6 @@
 
 #include <common/settings.h>
 #include <common/xml/xml_doc.h>
-
-#include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 
@@ -25,35 +25,6 @@ using norva::common::DBConn;
 namespace {
 
 std::unique_ptr<DBConn> g_db;
-
-void BM_MensajeDae(benchmark::State &state)
-{
-    Escritor e(*g_db);
-    qsizetype octetos = 0;
-    for (auto _ : state) {
-        const QString m = e.mensaje();
-        octetos = m.size();
-        benchmark::DoNotOptimize(m.constData());
-    }
-    state.counters["chars"] = double(octetos);
-}
-
-// The floor: serializing the parsed message's tree.
-void BM_PisoLibxml2(benchmark::State &state)
-{
-    Escritor e(*g_db);
-    const norva::common::XmlDocPtr doc = norva::common::parseXml(e.mensaje().toUtf8(), QStringLiteral("message"));
-    qsizetype octetos = 0;
-    for (auto _ : state) {
-        const QByteArray texto = norva::common::serializeXml(doc.get(), false);
-        octetos = texto.size();
-        benchmark::DoNotOptimize(texto.constData());
-    }
-    state.counters["bytes"] = double(octetos);
-}
-
-BENCHMARK(BM_PisoLibxml2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MensajeDae)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -71,11 +42,18 @@ int main(int argc, char **argv)
     norva::common::WriteIniSetting(QString(), QLatin1String(ds_mensaje::seccionNamespace),
                                    QLatin1String(ds_mensaje::claveNamespace), QStringLiteral("urn:norva:bench:dae"));
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    {
+        Escritor e(*g_db);
+        // The floor: serializing the parsed message's tree.
+        const norva::common::XmlDocPtr doc = norva::common::parseXml(e.mensaje().toUtf8(), QStringLiteral("message"));
+        qsizetype octetos = 0;
+        comparo({"DAE message, 1,000 lines",
+                 [&] { octetos += norva::common::serializeXml(doc.get(), false).size(); },
+                 [&] { octetos += e.mensaje().size(); }, 2.0},
+                repeticiones(15));
+        if (octetos == 0)
+            return 1;
+    }
     g_db.reset();
     return 0;
 }

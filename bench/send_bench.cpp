@@ -1,12 +1,15 @@
 // Sending 20 DSs of 50 lines each to the fake relay (one kept-alive
 // connection) through the send run, as the send dialog does: each DS looked
 // up and loaded, its message written, parsed, signed, posted as "MS" and its
-// answer read and applied, the answer errors saved at the end. Next to it the
-// floor: the same messages written from the DSs already in memory, signed in
-// process by xmlsec with the key loaded, and posted with plain libcurl on one
-// easy handle, the answer taken as it comes.
+// answer read and applied, the answer errors saved at the end. Timed
+// interleaved with its floor: each DS's rows read and written back with plain
+// unixODBC (one select, or one delete and one prepared insert, per table, in
+// one transaction), the same message written by the model, signed in process
+// by xmlsec with the key loaded, and posted with plain libcurl on one easy
+// handle, the answer taken as it comes.
 #include "ds_grande.h"
-#include "ratio_reporter.h"
+#include "ds_crudo.h"
+#include "interleaved.h"
 #include "sqlite_bench_environment.h"
 
 #include "fakes/fake_http_server.h"
@@ -27,8 +30,6 @@
 #include <ui/send/envio_ds.h>
 #include <ui/shared_objects.h>
 
-#include <benchmark/benchmark.h>
-
 #include <curl/curl.h>
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
@@ -41,6 +42,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -54,8 +57,11 @@ constexpr int kLineasPorDs = 50;
 const QString kRuc = QStringLiteral("211234560018");
 const QString kDeclarante = QStringLiteral("AGENCIA BENCH");
 const QString kLugar = QStringLiteral("0123");
-// An answer the DS does not act on, so every iteration sends the same DSs.
-const QByteArray kRespuesta = "<DAERespuesta><Respuestas></Respuestas></DAERespuesta>";
+// An answer with an error: each DS is saved in state 4, from which it is sent
+// again, so every run sends the same DSs and saves each one.
+const QByteArray kRespuesta = "<DAERespuesta><Respuestas><Respuesta><Tipo>S</Tipo><Codigo>E01</Codigo>"
+                              "<Descripcion>Dato invalido</Descripcion><Ayuda>Revisar</Ayuda></Respuesta>"
+                              "</Respuestas></DAERespuesta>";
 
 std::unique_ptr<common::DBConn> g_db;
 std::unique_ptr<ui::ObjetosCompartidos> g_objetos;
@@ -70,20 +76,24 @@ void encolo_respuestas()
         g_relay->enqueue(test::ScriptedAnswer{200, kRespuesta, QStringLiteral("text/xml"), 0});
 }
 
-void BM_EnvioDs(benchmark::State &state)
+void falla(const char *que)
 {
-    ui::send::EnvioDs envio(*g_objetos);
-    for (auto _ : state) {
-        state.PauseTiming();
-        encolo_respuestas();
-        state.ResumeTiming();
-        const auto filas = envio.enviar(kDeclarante, g_numeros);
-        if (!filas || filas->size() != kDss || !filas->last().resultado.isEmpty()) {
-            state.SkipWithError("the send run did not send every DS");
-            return;
-        }
-    }
+    std::fprintf(stderr, "FAIL: %s\n", que);
+    std::exit(1);
 }
+
+struct Envio
+{
+    explicit Envio(ui::ObjetosCompartidos &objetos) : envio(objetos) {}
+    void operator()()
+    {
+        encolo_respuestas();
+        const auto filas = envio.enviar(kDeclarante, g_numeros);
+        if (!filas || filas->size() != kDss || filas->last().desenlace != ui::send::Desenlace::ConError)
+            falla("the send run did not send every DS");
+    }
+    ui::send::EnvioDs envio;
+};
 
 size_t guardoRespuesta(char *datos, size_t tamano, size_t n, void *destino)
 {
@@ -91,41 +101,47 @@ size_t guardoRespuesta(char *datos, size_t tamano, size_t n, void *destino)
     return tamano * n;
 }
 
-void BM_PisoEnvio(benchmark::State &state)
+struct PisoEnvio
 {
-    // The DSs in memory, loaded outside the timing.
-    model::config_ds config(*g_db);
-    model::empresa_transportista transportistas(*g_db);
-    model::consignatario consignatarios(*g_db);
-    model::ds_declarantes declarantes(config, QStringLiteral("NORVA"));
-    const model::ds_mensaje_fuentes fuentes{config, transportistas, consignatarios, declarantes};
-    std::vector<std::unique_ptr<model::ds_cabezal>> dss;
-    for (const QString &numero : g_numeros) {
-        auto c = std::make_unique<model::ds_cabezal>(*g_db);
-        c->Cargo(c->doy_id_por_numero(numero));
-        dss.push_back(std::move(c));
+    PisoEnvio(const std::string &alias)
+        : config(*g_db)
+        , transportistas(*g_db)
+        , consignatarios(*g_db)
+        , declarantes(config, QStringLiteral("NORVA"))
+        , fuentes{config, transportistas, consignatarios, declarantes}
+        , conn(alias)
+    {
+        // The model's DSs write the messages; their rows are read and written
+        // back by the floor itself.
+        for (const QString &numero : g_numeros) {
+            auto c = std::make_unique<model::ds_cabezal>(*g_db);
+            c->Cargo(c->doy_id_por_numero(numero));
+            dss.push_back(std::move(c));
+        }
+        key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr);
+        if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0)
+            falla("xmlsec cannot load the key");
+        url = (g_relay->baseUrl() + QStringLiteral("/soap/asMS.exe")).toUtf8();
+        curl = curl_easy_init();
+        cabeceras = curl_slist_append(nullptr, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabeceras);
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guardoRespuesta);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &respuesta);
+        curl_easy_setopt(curl, CURLOPT_PROXY, "");
     }
-    xmlSecKeyPtr key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr,
-                                              nullptr);
-    if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0) {
-        state.SkipWithError("xmlsec cannot load the key");
-        return;
+    ~PisoEnvio()
+    {
+        curl_easy_cleanup(curl);
+        curl_slist_free_all(cabeceras);
+        xmlSecKeyDestroy(key);
     }
-    const QByteArray url = (g_relay->baseUrl() + QStringLiteral("/soap/asMS.exe")).toUtf8();
-    CURL *curl = curl_easy_init();
-    curl_slist *cabeceras = curl_slist_append(nullptr, "Expect:");
-    std::string respuesta;
-    curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, cabeceras);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, guardoRespuesta);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &respuesta);
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
 
-    for (auto _ : state) {
-        state.PauseTiming();
+    void operator()()
+    {
         encolo_respuestas();
-        state.ResumeTiming();
         for (const auto &ds : dss) {
+            std::vector<TablaCruda> filas = cargoCrudo(conn, ds->Id);
             const QByteArray texto = ds->DAE_Ms(4, kRuc, kLugar, fuentes).toUtf8();
             xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr, XML_PARSE_NONET);
             xmlNodePtr firma = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
@@ -139,7 +155,7 @@ void BM_PisoEnvio(benchmark::State &state)
             xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
             ctx->signKey = xmlSecKeyDuplicate(key);
             if (xmlSecDSigCtxSign(ctx, firma) < 0)
-                state.SkipWithError("xmlsec cannot sign");
+                falla("xmlsec cannot sign");
             xmlChar *firmado = nullptr;
             const int tamano = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &firmado);
             // The relay reads ISO-8859-1; the message holds nothing beyond it.
@@ -157,21 +173,28 @@ void BM_PisoEnvio(benchmark::State &state)
             curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
             respuesta.clear();
             if (curl_easy_perform(curl) != CURLE_OK)
-                state.SkipWithError("the post failed");
-            benchmark::DoNotOptimize(respuesta.data());
+                falla("the post failed");
             curl_mime_free(form);
             xmlFree(firmado);
             xmlSecDSigCtxDestroy(ctx);
             xmlFreeDoc(doc);
+            salvoCrudo(conn, filas, ds->Id);
         }
     }
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(cabeceras);
-    xmlSecKeyDestroy(key);
-}
 
-BENCHMARK(BM_PisoEnvio)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EnvioDs)->Unit(benchmark::kMillisecond);
+    model::config_ds config;
+    model::empresa_transportista transportistas;
+    model::consignatario consignatarios;
+    model::ds_declarantes declarantes;
+    const model::ds_mensaje_fuentes fuentes;
+    std::vector<std::unique_ptr<model::ds_cabezal>> dss;
+    raw::Connection conn;
+    xmlSecKeyPtr key = nullptr;
+    QByteArray url;
+    CURL *curl = nullptr;
+    curl_slist *cabeceras = nullptr;
+    std::string respuesta;
+};
 
 // The DSs: numbered and with a transaction number, so neither path draws a counter.
 bool guardo_dss()
@@ -242,18 +265,17 @@ int main(int argc, char **argv)
     common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"), g_relay->baseUrl());
     guardo_dss();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter({{std::string("BM_EnvioDs"), std::string("BM_PisoEnvio")}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    {
+        Envio camino(*g_objetos);
+        PisoEnvio piso(bench.env().alias().toStdString());
+        comparo({"send 20 DSs of 50 lines", [&] { piso(); }, [&] { camino(); }, 2.0}, repeticiones(9));
+    }
     // The relay checked each post's signature.
     const QList<test::RelayRequest> posts = g_relay->requests();
     int malas = 0;
     for (const test::RelayRequest &r : posts)
         malas += r.signatureValid ? 0 : 1;
     std::printf("posts %lld, with a bad signature %d\n", static_cast<long long>(posts.size()), malas);
-    benchmark::Shutdown();
     g_relay.reset();
     g_objetos.reset();
     g_db.reset();

@@ -1,10 +1,13 @@
-// The program's start up to its main window on screen, on a SQLite data
-// source that already holds its schema, next to its floor: a Qt program that
-// shows an empty main window of the same size. Tearing down is not timed.
-// Offscreen unless an X display is there; under
-//   xvfb-run -a build/bench/start_bench --benchmark_format=json
-// both wait for a real X server, as a user's start does.
-#include "ratio_reporter.h"
+// The program's start as a user meets it: the whole process, from its launch
+// to its first drawn main window, timed interleaved with a minimal Qt program
+// launched the same way that shows an empty main window of the same size.
+// Both are separate processes, so the dynamic loading of what each links is
+// part of its time; their teardown is not. On the offscreen platform and, when
+// an X server is there, on it too: without DISPLAY the benchmark runs itself
+// again under xvfb-run when that is installed.
+// Then a first start on an empty database (schema and sample tables made)
+// next to a later start of the same program.
+#include "interleaved.h"
 
 #include "support/recording_presenter.h"
 #include "support/test_database.h"
@@ -14,147 +17,80 @@
 #include <ui/shared_objects.h>
 #include <ui/startup.h>
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMainWindow>
-#include <QWindow>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <unistd.h>
+#include <vector>
 
 using namespace norva;
 
 namespace {
 
-QStringList g_argumentos;
-
-// Events run until the window is on screen; false when it never gets there.
-bool esperoExpuesta(QWidget &ventana)
+// Launches a probe and answers the ms up to its "drawn" line; ends the run
+// with a message when it never comes.
+double lanzo(const QString &programa, const QStringList &argumentos, const QString &plataforma)
 {
+    QProcess p;
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("QT_QPA_PLATFORM"), plataforma);
+    p.setProcessEnvironment(entorno);
     QElapsedTimer reloj;
     reloj.start();
-    while (!ventana.windowHandle() || !ventana.windowHandle()->isExposed()) {
-        if (reloj.elapsed() > 5000)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    p.start(programa, argumentos);
+    while (!p.canReadLine()) {
+        if (!p.waitForReadyRead(20000)) {
+            std::fprintf(stderr, "FAIL: %s drew no main window on %s\n%s\n", qPrintable(programa),
+                         qPrintable(plataforma), p.readAllStandardError().constData());
+            std::exit(1);
+        }
     }
-    QApplication::processEvents();
-    return true;
+    const double ms = double(reloj.nsecsElapsed()) / 1e6;
+    p.waitForFinished(20000);
+    return ms;
 }
 
-// What a start leaves running; torn down outside the timings.
-struct Arranque
+// The whole-process start of the program on a database that has its schema,
+// against the minimal Qt program, on one platform.
+void comparoArranque(const QString &plataforma, const QStringList &programa, QSize tamano, double meta, int reps)
 {
-    std::optional<ui::StartupConnections> conexiones;
-    std::unique_ptr<ui::ObjetosCompartidos> objetos;
-    std::unique_ptr<ui::TPrincipal> principal;
-
-    ~Arranque()
-    {
-        principal.reset();
-        objetos.reset(); // before the connections they use
-    }
-};
-
-// The size of the program's main window; the floor's window gets it too, as
-// drawing a larger window costs more on any display.
-QSize g_tamano(823, 440);
-
-// The steps of the program body up to the message loop.
-bool arranco(Arranque &a)
-{
-    ui::readCustomsAccountSettings();
-    a.conexiones = ui::openDatabases(g_argumentos);
-    if (!a.conexiones)
-        return false;
-    a.objetos = ui::prepareSharedObjects(*a.conexiones);
-    a.principal = std::make_unique<ui::TPrincipal>(*a.objetos);
-    a.principal->cargo_config();
-    a.principal->show();
-    return esperoExpuesta(*a.principal);
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString norva = dir + QStringLiteral("/norva_start_probe");
+    const QString qt = dir + QStringLiteral("/qt_start_probe");
+    const QStringList tam{QString::number(tamano.width()), QString::number(tamano.height())};
+    bench::Pareja p;
+    p.nombre = "start, whole process (" + plataforma.toStdString() + ")";
+    p.pisoMide = [&] { return lanzo(qt, tam, plataforma); };
+    p.caminoMide = [&] { return lanzo(norva, programa, plataforma); };
+    p.meta = meta;
+    bench::comparo(p, reps);
 }
-
-void BM_Arranque(benchmark::State &state)
-{
-    for (auto _ : state) {
-        auto a = std::make_unique<Arranque>();
-        if (!arranco(*a))
-            state.SkipWithError("the main window did not come up");
-        state.PauseTiming();
-        a.reset();
-        state.ResumeTiming();
-    }
-}
-
-void BM_PisoVentana(benchmark::State &state)
-{
-    for (auto _ : state) {
-        auto ventana = std::make_unique<QMainWindow>();
-        ventana->resize(g_tamano);
-        ventana->show();
-        if (!esperoExpuesta(*ventana))
-            state.SkipWithError("the empty window did not come up");
-        state.PauseTiming();
-        ventana.reset();
-        state.ResumeTiming();
-    }
-}
-
-// The start's parts, to see where its time goes.
-void BM_Conexiones(benchmark::State &state)
-{
-    for (auto _ : state) {
-        ui::readCustomsAccountSettings();
-        std::optional<ui::StartupConnections> conexiones = ui::openDatabases(g_argumentos);
-        if (!conexiones)
-            state.SkipWithError("the databases did not open");
-        state.PauseTiming();
-        conexiones.reset();
-        state.ResumeTiming();
-    }
-}
-
-void BM_ObjetosCompartidos(benchmark::State &state)
-{
-    std::optional<ui::StartupConnections> conexiones = ui::openDatabases(g_argumentos);
-    for (auto _ : state) {
-        std::unique_ptr<ui::ObjetosCompartidos> objetos = ui::prepareSharedObjects(*conexiones);
-        state.PauseTiming();
-        objetos.reset();
-        state.ResumeTiming();
-    }
-}
-
-void BM_VentanaPrincipal(benchmark::State &state)
-{
-    std::optional<ui::StartupConnections> conexiones = ui::openDatabases(g_argumentos);
-    std::unique_ptr<ui::ObjetosCompartidos> objetos = ui::prepareSharedObjects(*conexiones);
-    for (auto _ : state) {
-        auto principal = std::make_unique<ui::TPrincipal>(*objetos);
-        principal->cargo_config();
-        principal->show();
-        if (!esperoExpuesta(*principal))
-            state.SkipWithError("the main window did not come up");
-        state.PauseTiming();
-        principal.reset();
-        state.ResumeTiming();
-    }
-}
-
-BENCHMARK(BM_PisoVentana)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Arranque)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Conexiones)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ObjetosCompartidos)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_VentanaPrincipal)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A real X server when one can be had.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("NORVA_BENCH_SIN_XVFB")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("xvfb-run"));
+        if (!xvfb.isEmpty()) {
+            qputenv("NORVA_BENCH_SIN_XVFB", "1");
+            std::vector<char *> args{const_cast<char *>("xvfb-run"), const_cast<char *>("-a")};
+            for (int i = 0; i < argc; ++i)
+                args.push_back(argv[i]);
+            args.push_back(nullptr);
+            const QByteArray ruta = xvfb.toLocal8Bit();
+            execv(ruta.constData(), args.data());
+        }
+    }
+    const bool conX = !qEnvironmentVariableIsEmpty("DISPLAY");
+    // The benchmark's own window work never touches the display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     // Always SQLite, whatever the command line says.
     char motor[] = "sqlite";
     int envArgc = 2;
@@ -166,15 +102,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
         return 1;
     }
-    // Messages never block the run.
     test::ScopedRecordingPresenter recorder;
-    g_argumentos = {QStringLiteral("/ALIAS=") + env.createDataSource(QStringLiteral("ARRANQUE"))};
+    const QStringList programa{QStringLiteral("/ALIAS=") + env.createDataSource(QStringLiteral("ARRANQUE"))};
+    QSize tamano;
     {
         // The first start makes the schema; the place id keeps its message away.
-        Arranque primero;
-        if (!arranco(primero))
+        std::optional<ui::StartupConnections> conexiones = ui::openDatabases(programa);
+        if (!conexiones)
             return 1;
-        g_tamano = primero.principal->size();
+        auto objetos = ui::prepareSharedObjects(*conexiones);
+        auto principal = std::make_unique<ui::TPrincipal>(*objetos);
+        principal->cargo_config();
+        tamano = principal->size();
+        principal.reset();
+        objetos.reset();
         auto conn = env.connect(QStringLiteral("ARRANQUE"));
         model::config_ds config(*conn);
         config.cargo();
@@ -182,18 +123,27 @@ int main(int argc, char **argv)
         config.salvo();
     }
 
-    // An engine named on the command line is not a benchmark flag.
-    if (argc > 1 && argv[1][0] != '-') {
-        argv[1] = argv[0];
-        ++argv;
-        --argc;
+    const int reps = bench::repeticiones(15);
+    comparoArranque(QStringLiteral("offscreen"), programa, tamano, 3.0, reps);
+    if (conX)
+        comparoArranque(QStringLiteral("xcb"), programa, tamano, 2.0, reps);
+    else
+        std::printf("start, whole process (xcb): no X server (install xvfb for it)\n");
+
+    // A first start on an empty database against a later start of the program.
+    {
+        const QString norva = QCoreApplication::applicationDirPath() + QStringLiteral("/norva_start_probe");
+        int n = 0;
+        bench::Pareja p;
+        p.nombre = "first start / later start (offscreen)";
+        p.pisoMide = [&] { return lanzo(norva, programa, QStringLiteral("offscreen")); };
+        p.caminoMide = [&] {
+            const QString alias = env.createDataSource(QStringLiteral("PRIMERO%1").arg(++n));
+            return lanzo(norva, {QStringLiteral("/ALIAS=") + alias}, QStringLiteral("offscreen"));
+        };
+        p.meta = 2.0;
+        bench::comparo(p, reps);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    bench::RatioReporter reporter({{std::string("BM_Arranque"), std::string("BM_PisoVentana")}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
     env.close();
     return 0;
 }

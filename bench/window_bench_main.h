@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ratio_reporter.h"
+#include "interleaved.h"
 #include "support/test_database.h"
 
 #include <common/settings.h>
@@ -9,20 +9,20 @@
 
 #include <QApplication>
 
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <functional>
-#include <string>
+#include <vector>
 
 // The main of a benchmark of windows: a widgets application (offscreen unless
 // told otherwise) on the engine of the command line, a database with the
 // program's schema and the sample reference data, the shared objects made on
-// it, then preparo (which fills the database and keeps the objects) and the
-// benchmarks, each measured against its floor.
-inline int corroBenchmarksDeVentanas(int argc, char **argv, const std::string &medido, const std::string &piso,
-                                     const std::function<void(norva::test::TestEnvironment &, norva::common::DBConn &,
-                                                              norva::ui::ObjetosCompartidos *)> &preparo)
+// it, then preparo, which fills the database and answers the pairs of path and
+// floor to time interleaved (each keeps what it needs; all are let go before
+// the objects).
+using PreparoVentanas = std::function<std::vector<norva::bench::Pareja>(
+    norva::test::TestEnvironment &, norva::common::DBConn &, norva::ui::ObjetosCompartidos &)>;
+
+inline int corroBenchmarksDeVentanas(int argc, char **argv, int repeticiones, const PreparoVentanas &preparo)
 {
     using namespace norva;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -34,7 +34,6 @@ inline int corroBenchmarksDeVentanas(int argc, char **argv, const std::string &m
         std::fprintf(stderr, "FAIL: %s\n", qPrintable(env.failure()));
         return 1;
     }
-    int rc = 0;
     {
         auto db = env.connect();
         test::TestEnvironment::dropAllTables(*db);
@@ -43,19 +42,20 @@ inline int corroBenchmarksDeVentanas(int argc, char **argv, const std::string &m
         model::loadReferenceData(*db, model::referenceDataDir());
         auto objetos = ui::crear_objetos(*db, *db);
         ui::creo_esquema_ds(*objetos, *db);
-        preparo(env, *db, objetos.get());
-
-        benchmark::Initialize(&argc, argv);
-        if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-            rc = 1;
-        } else {
-            bench::RatioReporter reporter({{medido, piso}});
-            benchmark::RunSpecifiedBenchmarks(&reporter);
+        std::printf("engine %s\n", qPrintable(env.engineName()));
+        {
+            const std::vector<bench::Pareja> parejas = preparo(env, *db, *objetos);
+            bench::comparoTodas(parejas, bench::repeticiones(repeticiones));
         }
-        benchmark::Shutdown();
-        preparo(env, *db, nullptr); // the benchmarks let go of the objects
-        objetos.reset();            // before the connection they use
+        objetos.reset(); // before the connection they use
     }
     env.close();
-    return rc;
+    return 0;
+}
+
+// Ends a benchmark run whose path or floor did not do its work.
+[[noreturn]] inline void fallaBench(const char *que)
+{
+    std::fprintf(stderr, "FAIL: %s\n", que);
+    std::exit(1);
 }

@@ -1,10 +1,10 @@
 // Writing and signing the message of the 1,000-line DS, as the send dialog
-// does (the message written, parsed, signed, the signed text returned), next
-// to the floor: libxml2 building the same elements (its parser reading the
+// does (the message written, parsed, signed, the signed text returned), timed
+// interleaved with its floor: libxml2 building the same elements (its parser reading the
 // message text, written once outside the timing) and xmlsec signing them in
 // process with the key loaded, the signed document dumped in canonical form.
 #include "escritor_ds.h"
-#include "ratio_reporter.h"
+#include "interleaved.h"
 #include "sqlite_bench_environment.h"
 
 #include "fakes/scripted_pass_phrase.h"
@@ -21,8 +21,6 @@
 #include <common/settings.h>
 #include <common/xml/xml_doc.h>
 
-#include <benchmark/benchmark.h>
-
 #include <libxml/c14n.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -34,6 +32,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 using namespace norva;
@@ -47,28 +46,20 @@ std::unique_ptr<exchange::TX509Certificate> g_certificate;
 QString g_keyFile;
 QString g_certFile;
 
-void BM_EscriboFirmo(benchmark::State &state)
+// The floor: parse, sign and dump with libxml2 and xmlsec alone.
+struct PisoFirma
 {
-    Escritor e(*g_db);
-    exchange::TX509Signer signer;
-    signer.AssignX509Certificate(*g_certificate, true, false);
-    for (auto _ : state) {
-        common::XmlDocPtr doc = common::parseXml(e.mensaje().toUtf8());
-        benchmark::DoNotOptimize(signer.SignXml(doc));
+    explicit PisoFirma(const QByteArray &mensaje) : texto(mensaje)
+    {
+        key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr);
+        if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0) {
+            std::fprintf(stderr, "FAIL: xmlsec cannot load the key\n");
+            std::exit(1);
+        }
     }
-}
-
-void BM_PisoFirma(benchmark::State &state)
-{
-    Escritor e(*g_db);
-    const QByteArray texto = e.mensaje().toUtf8();
-    xmlSecKeyPtr key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr,
-                                              nullptr);
-    if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0) {
-        state.SkipWithError("xmlsec cannot load the key");
-        return;
-    }
-    for (auto _ : state) {
+    ~PisoFirma() { xmlSecKeyDestroy(key); }
+    int operator()() const
+    {
         xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr, XML_PARSE_NONET);
         xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
                                                          nullptr);
@@ -80,20 +71,18 @@ void BM_PisoFirma(benchmark::State &state)
                                                                                                        nullptr)));
         xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
         ctx->signKey = xmlSecKeyDuplicate(key);
-        if (xmlSecDSigCtxSign(ctx, signature) < 0)
-            state.SkipWithError("xmlsec cannot sign");
+        const bool firmado = xmlSecDSigCtxSign(ctx, signature) >= 0;
         xmlChar *text = nullptr;
         const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &text);
-        benchmark::DoNotOptimize(size);
         xmlFree(text);
         xmlSecDSigCtxDestroy(ctx);
         xmlFreeDoc(doc);
+        return firmado ? size : 0;
     }
-    xmlSecKeyDestroy(key);
-}
 
-BENCHMARK(BM_PisoFirma)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EscriboFirmo)->Unit(benchmark::kMillisecond);
+    QByteArray texto;
+    xmlSecKeyPtr key = nullptr;
+};
 
 } // namespace
 
@@ -131,12 +120,26 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter({{std::string("BM_EscriboFirmo"), std::string("BM_PisoFirma")}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    {
+        Escritor e(*g_db);
+        exchange::TX509Signer signer;
+        signer.AssignX509Certificate(*g_certificate, true, false);
+        const PisoFirma piso(e.mensaje().toUtf8());
+        qsizetype octetos = 0;
+        comparo({"write and sign, 1,000 lines",
+                 [&] {
+                     if (piso() == 0) {
+                         std::fprintf(stderr, "FAIL: xmlsec cannot sign\n");
+                         std::exit(1);
+                     }
+                 },
+                 [&] {
+                     common::XmlDocPtr doc = common::parseXml(e.mensaje().toUtf8());
+                     octetos += signer.SignXml(doc).size();
+                 },
+                 2.0},
+                repeticiones(15));
+    }
     g_certificate.reset();
     g_db.reset();
     return 0;

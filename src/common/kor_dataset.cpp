@@ -1,5 +1,6 @@
 #include "kor_dataset.h"
 
+#include "db/db_catalog.h"
 #include "db/db_error.h"
 #include "text_routines.h"
 
@@ -207,6 +208,10 @@ std::unique_ptr<TKorClientDataset> TKorDataSet::CreateDataSet(const QString &tab
     if (!orden.isEmpty())
         cons.SQL << QStringLiteral("order by ") + orden;
     data->m_query = TrimControls(cons.SQL.join(QLatin1Char('\n')));
+    // Inside a transaction a missing table is asked of the catalog: a failing
+    // select would abort a PostgreSQL transaction (a first start's schema).
+    if (cons.database().inTransaction() && columnNames(cons.database(), tabla).isEmpty())
+        return data;
     try {
         cons.Open();
     } catch (const DbError &e) {

@@ -9,6 +9,7 @@
 #include <common/settings.h>
 
 #include <QScopeGuard>
+#include <QSet>
 
 namespace norva::model {
 
@@ -439,14 +440,14 @@ void ds_cabezal::desasociar_contenedor(const QString &contenedor)
 
 void ds_cabezal::elimino_contenedores_de_lineas_que_no_estan_en_contenedores()
 {
+    // One lookup for the whole DS: a link per container scan made a large
+    // DS's load grow with links x containers.
+    QSet<QString> numeros;
+    numeros.reserve(contenedores.Count());
+    for (int i = 0; i < contenedores.Count(); ++i)
+        numeros.insert(contenedores.GetItem(i)->Numero);
     cada_vinculos([&](ds_contenedores_asoc &links) {
-        int k = 0;
-        while (k < links.Count()) {
-            if (contenedores.doy_item(links.getitem(k)->numero))
-                ++k;
-            else
-                links.Delete(k);
-        }
+        links.RemoveIf([&](const ds_contenedor_asoc &c) { return !numeros.contains(c.numero); });
     });
 }
 

@@ -27,11 +27,12 @@ inline QString selectDe(const tablas::Tabla &tabla, std::initializer_list<const 
 }
 
 // Reads the current row of a load by the declared column names, each name
-// turned into text once per load rather than once per row.
+// found among the result's columns once per load and read by its position
+// after that.
 class Lector
 {
 public:
-    explicit Lector(const common::TKorQuery &q) : m_q(q) {}
+    explicit Lector(const common::TKorQuery &q) : m_q(q), m_campos(q.Fields()) {}
 
     QString texto(const char *columna) { return campo(columna).AsString(); }
     int entero(const char *columna) { return campo(columna).AsInteger(); }
@@ -47,16 +48,21 @@ private:
     common::TField campo(const char *columna)
     {
         // The names come from the table descriptions, so the pointer is the key.
-        for (const auto &[clave, nombre] : m_nombres) {
+        for (const auto &[clave, posicion] : m_posiciones) {
             if (clave == columna)
-                return m_q.FieldByName(nombre);
+                return m_campos[posicion];
         }
-        m_nombres.emplace_back(columna, QString::fromLatin1(columna));
-        return m_q.FieldByName(m_nombres.back().second);
+        const QString nombre = QString::fromLatin1(columna);
+        const std::optional<int> posicion = m_q.fieldIndex(nombre);
+        if (!posicion)
+            return m_q.FieldByName(nombre); // raises: the result lacks the column
+        m_posiciones.emplace_back(columna, *posicion);
+        return m_campos[*posicion];
     }
 
     const common::TKorQuery &m_q;
-    std::vector<std::pair<const char *, QString>> m_nombres;
+    const common::TFields m_campos;
+    std::vector<std::pair<const char *, int>> m_posiciones;
 };
 
 // Reads every row of the open query into the collection, in order, with

@@ -35,6 +35,13 @@ public:
         if (index >= 0)
             Delete(index);
     }
+    // Frees every item the predicate picks, keeping the others in order, in
+    // one pass.
+    template<typename Pred>
+    void RemoveIf(Pred pred)
+    {
+        std::erase_if(m_items, [&](const std::unique_ptr<Item> &item) { return pred(*item); });
+    }
 
 protected:
     Item *append(std::unique_ptr<Item> item)

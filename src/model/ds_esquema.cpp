@@ -160,6 +160,11 @@ EsquemaMasNuevo::EsquemaMasNuevo(int paso)
     , m_paso(paso)
 {}
 
+bool creado(common::DBConn &db)
+{
+    return detail::tableExists(db, QLatin1String(configds.nombre));
+}
+
 } // namespace esquema
 
 void ds_cabezal::actualizo_esquema()
@@ -196,6 +201,10 @@ void ds_cabezal::actualizo_esquema()
 bool ds_cabezal::tablas_creadas()
 {
     int paso = 0;
+    // Asked of the catalog first: a first start runs this inside the
+    // transaction that makes the schema, which a failing select would abort.
+    if (!esquema::creado(m_db))
+        return false;
     try {
         detail::openStatement(Cons, {QStringLiteral("select * from configds")});
     } catch (const DbError &e) {

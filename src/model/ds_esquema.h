@@ -2,6 +2,8 @@
 
 #include "tablas.h"
 
+#include <common/db/db_conn.h>
+
 #include <stdexcept>
 
 // Widths of the text columns, taken from the table descriptions (tablas.h).
@@ -25,6 +27,10 @@ public:
 private:
     int m_paso;
 };
+
+// True when the DS database holds its schema (its configuration table);
+// asked of the catalog, so that it never fails a transaction.
+bool creado(common::DBConn &db);
 
 // ds000001
 inline constexpr int anchoNumero = ancho(tablas::ds000001, "Numero");

@@ -36,20 +36,39 @@ private:
     QHash<QString, QString> m_nombres;
 };
 
-// Entry dates written once per day while one list fills: many DSs share a day.
+// Entry dates as "dd/MM/yyyy", worked out with arithmetic; a row of the same
+// day as the one before (the list runs newest first) takes its text.
 class FechasIngreso
 {
 public:
     QString operator()(int yyyymmdd)
     {
-        auto it = m_textos.constFind(yyyymmdd);
-        if (it == m_textos.constEnd())
-            it = m_textos.insert(yyyymmdd, common::FormatYyyymmdd(QString::number(yyyymmdd), QStringLiteral("dd/MM/yyyy")));
-        return *it;
+        if (yyyymmdd != m_ultima || m_texto.isNull()) {
+            m_ultima = yyyymmdd;
+            m_texto = texto(yyyymmdd);
+        }
+        return m_texto;
     }
 
 private:
-    QHash<int, QString> m_textos;
+    static QString texto(int n)
+    {
+        // Eight digits: the day, month and year are the number's own pieces.
+        if (n < 10000101 || n > 99991231)
+            return common::FormatYyyymmdd(QString::number(n), QStringLiteral("dd/MM/yyyy"));
+        const int y = n / 10000, m = n / 100 % 100, d = n % 100;
+        // Day 0 of the old date numbers (30/12/1899) and the days before it mean no date.
+        if (!QDate::isValid(y, m, d) || n <= 18991230)
+            return QString();
+        const QChar digitos[10] = {QChar(u'0' + d / 10), QChar(u'0' + d % 10), QChar(u'/'),
+                                   QChar(u'0' + m / 10), QChar(u'0' + m % 10), QChar(u'/'),
+                                   QChar(u'0' + y / 1000), QChar(u'0' + y / 100 % 10),
+                                   QChar(u'0' + y / 10 % 10), QChar(u'0' + y % 10)};
+        return QString(digitos, 10);
+    }
+
+    int m_ultima = 0;
+    QString m_texto;
 };
 
 } // namespace
@@ -157,17 +176,17 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     NombresOperacion nombreOperacion(tipos);
     FechasIngreso fechaIngreso;
     lista.reserve(limite < 0 ? Cons.RecordCount() : qMin(limite, Cons.RecordCount()));
+    // The columns in the order the select names them.
+    enum { cId, cNumero, cTpotmt, cDs, cMandes, cFechaIngresado, cEstado };
+    const common::TFields campos = Cons.Fields();
     for (; !Cons.Eof() && (limite < 0 || lista.size() < limite); Cons.Next()) {
         ListRow row;
         row.subItems.reserve(4);
-        row.caption = Cons.FieldByName(QStringLiteral("numero")).AsString();
-        const int ingresado = Cons.FieldByName(QStringLiteral("fechaIngresado")).AsInteger();
-        row.subItems << nombreOperacion(Cons.FieldByName(QStringLiteral("tpotmt")).AsString())
-                     << ds_mensaje::R(Cons.FieldByName(QStringLiteral("ds")).AsInteger(), 10)
-                     << Cons.FieldByName(QStringLiteral("mandes")).AsString()
-                     << fechaIngreso(ingresado);
-        row.stateIndex = Cons.FieldByName(QStringLiteral("id")).AsInteger();
-        row.imageIndex = Cons.FieldByName(QStringLiteral("estado")).AsInteger();
+        row.caption = campos[cNumero].AsString();
+        row.subItems << nombreOperacion(campos[cTpotmt].AsString()) << ds_mensaje::R(campos[cDs].AsInteger(), 10)
+                     << campos[cMandes].AsString() << fechaIngreso(campos[cFechaIngresado].AsInteger());
+        row.stateIndex = campos[cId].AsInteger();
+        row.imageIndex = campos[cEstado].AsInteger();
         lista.append(std::move(row));
     }
     Cons.Close();

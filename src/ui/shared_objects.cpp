@@ -77,8 +77,9 @@ void creo_esquema_ds(ObjetosCompartidos &o, common::DBConn &ds)
         return;
     {
         // All or nothing: a start that fails half-way leaves an empty database
-        // for the next one, not a schema that the repairs cannot complete.
-        common::Transaction tx(ds);
+        // for the next one, not a schema that the repairs cannot complete. A
+        // first start holds a larger one, with the catalogs' own tables.
+        common::JoinableTransaction tx(ds);
         o.ds_cabezal->Crear_Tablas([&] { o.ds_tipos_operacion->Crear_Tablas(); },
                                    [&] {
                                        o.empresa_transportista->Crear_Tablas();

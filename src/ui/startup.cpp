@@ -14,6 +14,7 @@
 
 #include <common/db/db_catalog.h>
 #include <common/db/odbc_ini.h>
+#include <common/db/transaction.h>
 #include <common/folders.h>
 #include <common/nth_field.h>
 #include <common/presenter.h>
@@ -142,15 +143,27 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
     // on its own is never filled with them.
     if (connections.aduana->Alias == connections.ds->Alias) {
         try {
+            // One commit for both.
+            common::Transaction tx(*connections.aduana);
             model::loadReferenceData(*connections.aduana, model::referenceDataDir());
+            model::createCatalogExtensions(*connections.aduana);
+            tx.commit();
         } catch (const std::exception &e) {
             // The catalogs then work with what the database has.
             common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Datos de referencia de aduana"), &e,
                                     QString());
         }
     }
+    // A first start makes the DS schema and the tables of the catalogs on the
+    // DS database in one transaction: one commit instead of one per statement,
+    // and nothing half-made when it fails.
+    std::optional<common::Transaction> primerInicio;
+    if (!model::esquema::creado(*connections.ds))
+        primerInicio.emplace(*connections.ds);
     auto objetos = crear_objetos(*connections.ds, *connections.aduana);
     creo_esquema_ds(*objetos, *connections.ds);
+    if (primerInicio)
+        primerInicio->commit();
     return objetos;
 }
 

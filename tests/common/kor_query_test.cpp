@@ -150,6 +150,49 @@ private Q_SLOTS:
         QCOMPARE(q.RecordCount(), 2);
     }
 
+    // Numbers read in their own kind give what their text gave: the same text,
+    // the whole number of a real rounded, no value for a null.
+    void valuesOfEachKind_data()
+    {
+        QTest::addColumn<QString>("columna");
+        QTest::addColumn<int>("id");
+        QTest::addColumn<bool>("nulo");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<qint64>("entero");
+        QTest::addColumn<double>("real");
+        QTest::newRow("integer") << "id" << 1 << false << "1" << qint64(1) << 1.0;
+        QTest::newRow("negative integer") << "id" << -7 << false << "-7" << qint64(-7) << -7.0;
+        QTest::newRow("real") << "importe" << 1 << false << "1.5" << qint64(2) << 1.5;
+        QTest::newRow("real below a half") << "importe" << 2 << false << "2.25" << qint64(2) << 2.25;
+        QTest::newRow("null integer") << "id" << 0 << true << "" << qint64(0) << 0.0;
+        QTest::newRow("null real") << "importe" << 3 << true << "" << qint64(0) << 0.0;
+        QTest::newRow("digits as text") << "nombre" << 5 << false << " 0042 " << qint64(42) << 42.0;
+        QTest::newRow("big integer") << "grande" << 6 << false << "9007199254740993" << qint64(9007199254740993LL)
+                                     << 9007199254740993.0;
+    }
+    void valuesOfEachKind()
+    {
+        QFETCH(QString, columna);
+        QFETCH(int, id);
+        exec(QStringLiteral("alter table t add grande bigint"));
+        exec(QStringLiteral("insert into t (id, nombre) values (null, 'sin id')"));
+        exec(QStringLiteral("insert into t (id) values (3)"));
+        exec(QStringLiteral("insert into t (id, nombre) values (-7, 'negativo')"));
+        exec(QStringLiteral("insert into t (id, nombre) values (5, ' 0042 ')"));
+        exec(QStringLiteral("insert into t (id, grande) values (6, 9007199254740993)"));
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("select %1 from t where %2").arg(columna, id == 0 ? "id is null" : "id = :id");
+        if (id != 0)
+            q.ParamByName(QStringLiteral("id"), id);
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        const TField f = q.Fields()[0];
+        QTEST(f.IsNull(), "nulo");
+        QTEST(f.AsString(), "texto");
+        QTEST(f.AsLargeInt(), "entero");
+        QTEST(f.AsFloat(), "real");
+    }
+
     void nullAndEmptyDiffer()
     {
         exec(QStringLiteral("insert into t (id, nombre) values (3, '')"));

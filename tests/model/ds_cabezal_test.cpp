@@ -466,6 +466,26 @@ private Q_SLOTS:
         }
     }
 
+    void loadKeepsTheOrderOfTheLinksItKeeps()
+    {
+        // Runs of unknown numbers between known ones, and at the end.
+        ds_cabezal c(*m_db);
+        llenarDs(c);
+        ds_contenedores_asoc &links = c.lineas.GetItem(0)->asociaciones.getitem(0)->contenedores;
+        for (const char *n : {"ZZZU-000000-1", "ZZZU-000000-2", "DEFU-765432-1", "ZZZU-000000-3", "GHIU-111111-0",
+                              "ZZZU-000000-4", "ZZZU-000000-5"})
+            links.add()->numero = QLatin1String(n);
+        c.Salvo();
+        ds_cabezal b(*m_db);
+        QVERIFY(b.Cargo(c.Id));
+        const ds_contenedores_asoc &leidos = b.lineas.GetItem(0)->asociaciones.getitem(0)->contenedores;
+        QStringList numeros;
+        for (int k = 0; k < leidos.Count(); ++k)
+            numeros << leidos.getitem(k)->numero;
+        QCOMPARE(numeros, QStringList({QStringLiteral("ABCU-123456-7"), QStringLiteral("DEFU-765432-1"),
+                                       QStringLiteral("GHIU-111111-0")}));
+    }
+
     void loadPlacesRowsStoredOutOfOrderUnderTheirParents()
     {
         // DS 7, written row by row in no key order; the associations, links

@@ -256,6 +256,38 @@ private Q_SLOTS:
         QCOMPARE(rows[0].subItems, (QStringList{"", "      1234", "24000077", ""}));
     }
 
+    // The entry-date column of rows listed together, newest first: each row
+    // its own date, whatever the row before it showed.
+    void browserEntryDates_data()
+    {
+        QTest::addColumn<QStringList>("fechas"); // fechaIngresado, oldest id first
+        QTest::addColumn<QStringList>("columna");
+        QTest::newRow("a day") << QStringList{"20240307"} << QStringList{"07/03/2024"};
+        QTest::newRow("same day twice, then another")
+            << QStringList{"20240229", "20241231", "20241231"} << QStringList{"31/12/2024", "31/12/2024", "29/02/2024"};
+        QTest::newRow("no such day") << QStringList{"20230229", "20241301", "20240400"} << QStringList{"", "", ""};
+        QTest::newRow("day zero and before mean no date")
+            << QStringList{"18991229", "18991230", "18991231"} << QStringList{"31/12/1899", "", ""};
+        QTest::newRow("empty and short") << QStringList{"", "0", "2024031"} << QStringList{"01/03/2024", "", ""};
+        QTest::newRow("between dated rows") << QStringList{"20240101", "", "20240101"}
+                                          << QStringList{"01/01/2024", "", "01/01/2024"};
+    }
+    void browserEntryDates()
+    {
+        QFETCH(QStringList, fechas);
+        for (int i = 0; i < fechas.size(); ++i) {
+            FilaDs f;
+            f.id = i + 1;
+            f.ds = 55;
+            f.fecha = fechas[i];
+            insertar(*m_db, f);
+        }
+        QStringList columna;
+        for (const ListRow &r : navegador(false, QString(), -1, QString(), QStringLiteral("55")))
+            columna << r.subItems.value(3);
+        QTEST(columna, "columna");
+    }
+
     void sendList()
     {
         const FilaDs filas[] = {

@@ -5,6 +5,7 @@
 #include "support/test_main.h"
 
 #include <common/settings.h>
+#include <model/catalogs/reference_data.h>
 #include <model/catalogs/tipo_modificacion_ds.h>
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
@@ -163,6 +164,48 @@ private Q_SLOTS:
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().kind, PresenterCall::Kind::SystemError);
         QVERIFY2(calls.first().errorText.contains(QLatin1String("ds000007")), qPrintable(calls.first().errorText));
+    }
+
+    // A first start that fails on its way leaves no table of the DS schema,
+    // so the next start on the repaired database makes it whole.
+    void failedFirstStartLeavesNoHalfSchema()
+    {
+        const QString alias = nuevaBase();
+        {
+            // A table in the way of the schema, met after other tables are made.
+            auto db = TestEnvironment::instance().connect(alias);
+            norva::common::TKorQuery q(*db);
+            q.SQL << QStringLiteral("create table ds000012 (otra integer)");
+            q.ExecSQL();
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        QCOMPARE(runProgram({QStringLiteral("/ALIAS=") + alias}), 1);
+        // What stays: the customs sample data (committed before, whole) and
+        // the table that was in the way.
+        const QString soloAduana = nuevaBase();
+        {
+            auto db = TestEnvironment::instance().connect(soloAduana);
+            norva::model::loadReferenceData(*db, norva::model::referenceDataDir());
+            norva::model::createCatalogExtensions(*db);
+            norva::common::TKorQuery q(*db);
+            q.SQL << QStringLiteral("create table ds000012 (otra integer)");
+            q.ExecSQL();
+        }
+        QCOMPARE(esquemaDe(*TestEnvironment::instance().connect(alias)),
+                 esquemaDe(*TestEnvironment::instance().connect(soloAduana)));
+
+        {
+            auto db = TestEnvironment::instance().connect(alias);
+            norva::common::TKorQuery q(*db);
+            q.SQL << QStringLiteral("drop table ds000012");
+            q.ExecSQL();
+        }
+        QCOMPARE(arranco(alias).rc, 0);
+        const Foto reparada = fotoDe(alias);
+        QCOMPARE(reparada.paso, norva::model::esquema::pasoCompleto);
+        const QString nueva = nuevaBase();
+        QCOMPARE(arranco(nueva).rc, 0);
+        QCOMPARE(reparada.esquema, fotoDe(nueva).esquema);
     }
 
     // The modification types are read after the schema that holds them exists.

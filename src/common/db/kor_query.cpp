@@ -9,6 +9,8 @@
 #include <common/presenter.h>
 #include <common/text_routines.h>
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -23,16 +25,11 @@ using detail::wide;
 
 // ---- TField
 
-int TField::AsInteger() const
-{
-    return int(AsLargeInt());
-}
+namespace {
 
-qint64 TField::AsLargeInt() const
+qint64 integerOfText(const QString &value)
 {
-    if (!m_value)
-        return 0;
-    const QString text = m_value->trimmed();
+    const QString text = value.trimmed();
     bool ok = false;
     const qint64 n = text.toLongLong(&ok);
     if (ok)
@@ -41,13 +38,88 @@ qint64 TField::AsLargeInt() const
     return ok ? qint64(std::llround(d)) : 0;
 }
 
+// Whole and real numbers are read in their own kind; everything else
+// (decimals included, which keep their digits) as text.
+TCell::Kind kindOfColumn(SQLSMALLINT type)
+{
+    switch (type) {
+    case SQL_INTEGER:
+    case SQL_SMALLINT:
+    case SQL_TINYINT:
+    case SQL_BIGINT:
+        return TCell::Kind::Integer;
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_REAL:
+        return TCell::Kind::Real;
+    default:
+        return TCell::Kind::Text;
+    }
+}
+
+double realOfText(const QString &value)
+{
+    bool ok = false;
+    const double d = value.trimmed().toDouble(&ok);
+    return ok ? d : 0;
+}
+
+} // namespace
+
+QString TField::AsString() const
+{
+    if (!m_cell)
+        return m_text ? *m_text : QString();
+    switch (m_cell->kind) {
+    case TCell::Kind::Integer:
+        return QString::number(m_cell->integer);
+    case TCell::Kind::Real:
+        return QString::number(m_cell->real, 'g', QLocale::FloatingPointShortest);
+    case TCell::Kind::Text:
+        return m_cell->text;
+    case TCell::Kind::Null:
+        break;
+    }
+    return QString();
+}
+
+int TField::AsInteger() const
+{
+    return int(AsLargeInt());
+}
+
+qint64 TField::AsLargeInt() const
+{
+    if (!m_cell)
+        return m_text ? integerOfText(*m_text) : 0;
+    switch (m_cell->kind) {
+    case TCell::Kind::Integer:
+        return m_cell->integer;
+    case TCell::Kind::Real:
+        return qint64(std::llround(m_cell->real));
+    case TCell::Kind::Text:
+        return integerOfText(m_cell->text);
+    case TCell::Kind::Null:
+        break;
+    }
+    return 0;
+}
+
 double TField::AsFloat() const
 {
-    if (!m_value)
-        return 0;
-    bool ok = false;
-    const double d = m_value->trimmed().toDouble(&ok);
-    return ok ? d : 0;
+    if (!m_cell)
+        return m_text ? realOfText(*m_text) : 0;
+    switch (m_cell->kind) {
+    case TCell::Kind::Integer:
+        return double(m_cell->integer);
+    case TCell::Kind::Real:
+        return m_cell->real;
+    case TCell::Kind::Text:
+        return realOfText(m_cell->text);
+    case TCell::Kind::Null:
+        break;
+    }
+    return 0;
 }
 
 // ---- TKorQuery
@@ -146,6 +218,7 @@ struct TKorQuery::Statement
     std::vector<Binding> bindings;
     bool columnsKnown = false;
     QStringList columns;
+    std::vector<TCell::Kind> kinds; // how each column is read
 
     QString context() const
     {
@@ -170,6 +243,7 @@ struct TKorQuery::Statement
         bindings.clear();
         columnsKnown = false;
         columns.clear();
+        kinds.clear();
         cursorOpen = false;
     }
 
@@ -371,7 +445,7 @@ void TKorQuery::Last()
 {
     if (m_log)
         LogSql(SQL);
-    m_row = m_rows.empty() ? 0 : m_rows.size() - 1;
+    m_row = m_rows.empty() ? 0 : qsizetype(m_rows.size()) - 1;
 }
 
 QString TKorQuery::FieldName(const QString &name) const
@@ -403,8 +477,10 @@ TField TKorQuery::fieldAt(int index) const
         throw DbError(QStringLiteral("field %1 not found: the result has %2").arg(index).arg(m_columns.size()));
     if (m_row >= qsizetype(m_rows.size()))
         throw DbError(QStringLiteral("field '%1': no current row").arg(m_columns[index]));
-    const ResultRows::Value *cell = m_rows.cell(size_t(m_row), index);
-    return TField(m_columns[index], cell && *cell ? &**cell : nullptr);
+    // A value the remote answer did not give reads as NULL.
+    static const TCell none;
+    const TCell *cell = m_rows.cell(size_t(m_row), index);
+    return TField(m_columns[index], cell ? *cell : none);
 }
 
 // ---- views of the result
@@ -664,6 +740,7 @@ void TKorQuery::readResult()
     // The columns of a kept statement are described once.
     if (!st.columnsKnown || st.columns.size() != columns) {
         st.columns.clear();
+        st.kinds.clear();
         for (SQLSMALLINT c = 1; c <= columns; ++c) {
             SQLWCHAR name[256] = {};
             SQLSMALLINT nameLen = 0, type = 0, digits = 0, nullable = 0;
@@ -672,6 +749,7 @@ void TKorQuery::readResult()
                                   &digits, &nullable),
                   SQL_HANDLE_STMT, stmt, QStringLiteral("reading columns"));
             st.columns.append(fromWide(name, qMin<qsizetype>(nameLen, 255)));
+            st.kinds.push_back(kindOfColumn(type));
         }
         st.columnsKnown = true;
     }
@@ -685,8 +763,21 @@ void TKorQuery::readResult()
         if (rc == SQL_NO_DATA)
             break;
         check(rc, SQL_HANDLE_STMT, stmt, QStringLiteral("fetching rows"));
-        std::vector<std::optional<QString>> row(static_cast<size_t>(columns));
+        m_rows.beginRow();
         for (SQLSMALLINT c = 1; c <= columns; ++c) {
+            TCell &cell = m_rows.addCell(c - 1);
+            const TCell::Kind kind = st.kinds[size_t(c - 1)];
+            // Numbers in their own kind: no text made and parsed back per value.
+            if (kind == TCell::Kind::Integer || kind == TCell::Kind::Real) {
+                SQLLEN len = 0;
+                const SQLRETURN g = kind == TCell::Kind::Integer
+                                        ? SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_SBIGINT, &cell.integer, 0, &len)
+                                        : SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_DOUBLE, &cell.real, 0, &len);
+                check(g, SQL_HANDLE_STMT, stmt, QStringLiteral("reading column ") + m_columns[c - 1]);
+                if (g != SQL_NO_DATA && len != SQL_NULL_DATA)
+                    cell.kind = kind;
+                continue;
+            }
             QString value;
             bool isNull = false;
             for (;;) {
@@ -708,10 +799,12 @@ void TKorQuery::readResult()
                 if (g == SQL_SUCCESS)
                     break;
             }
-            if (!isNull)
-                row[size_t(c - 1)] = value;
+            if (!isNull) {
+                cell.kind = TCell::Kind::Text;
+                cell.text = std::move(value);
+            }
         }
-        m_rows.push_back(std::move(row));
+        m_rows.endRow();
     }
 }
 

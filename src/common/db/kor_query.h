@@ -23,11 +23,12 @@ enum class TFieldType { ftString, ftInteger, ftFloat, ftDateTime, ftUnknown };
 class TField
 {
 public:
-    TField(const QString &name, const QString *value) : m_name(name), m_value(value) {}
+    TField(const QString &name, const QString *value) : m_name(name), m_text(value) {}
+    TField(const QString &name, const TCell &cell) : m_name(name), m_cell(&cell) {}
 
     const QString &FieldName() const { return m_name; }
-    bool IsNull() const { return m_value == nullptr; }
-    QString AsString() const { return m_value ? *m_value : QString(); }
+    bool IsNull() const { return m_cell ? m_cell->kind == TCell::Kind::Null : m_text == nullptr; }
+    QString AsString() const;
     int AsInteger() const;
     qint64 AsLargeInt() const;
     double AsFloat() const;
@@ -35,7 +36,8 @@ public:
 
 private:
     QString m_name;
-    const QString *m_value;
+    const QString *m_text = nullptr;
+    const TCell *m_cell = nullptr;
 };
 
 class TKorQuery;

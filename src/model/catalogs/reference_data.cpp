@@ -262,7 +262,7 @@ QStringList loadReferenceData(common::DBConn &db, const QString &dataDir)
     }
 
     common::TKorQuery q(db);
-    common::Transaction tx(db);
+    common::JoinableTransaction tx(db);
     for (const Load &load : loads) {
         const tablas::Tabla &t = *load.table->tabla;
         QStringList names;
@@ -284,6 +284,28 @@ QStringList loadReferenceData(common::DBConn &db, const QString &dataDir)
     }
     tx.commit();
     return missing;
+}
+
+QStringList createCatalogExtensions(common::DBConn &db)
+{
+    std::vector<const tablas::Tabla *> missing;
+    for (const tablas::Tabla *t : {&tablas::dua00007R}) {
+        if (!tableExists(db, QLatin1String(t->nombre)))
+            missing.push_back(t);
+    }
+    QStringList created;
+    if (missing.empty())
+        return created;
+    common::TKorQuery q(db);
+    common::JoinableTransaction tx(db);
+    for (const tablas::Tabla *t : missing) {
+        execStatement(q, {tablas::creoTabla(*t, q)});
+        for (const tablas::Indice &i : t->indices)
+            execStatement(q, {tablas::creoIndice(*t, i)});
+        created.append(QLatin1String(t->nombre));
+    }
+    tx.commit();
+    return created;
 }
 
 } // namespace norva::model

@@ -1,0 +1,105 @@
+#pragma once
+
+// A stored DS read and written with plain unixODBC calls: the floors of the
+// benchmarks that load or save DSs. Every table a DS is stored in, one select
+// (or one delete and one prepared insert) per table, in one transaction.
+#include "raw_odbc.h"
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace norva::bench {
+
+// The tables a DS is stored in, with the column of its id.
+inline const std::pair<const char *, const char *> kTablas[] = {
+    {"ds000001", "id"},    {"ds000002", "id"},    {"ds000004", "id"},    {"ds000006", "id"},   {"ds000005", "id"},
+    {"ds000007", "id"},    {"ds000010", "id_ds"}, {"ds000011", "id_ds"}, {"ds000012", "id_ds"}};
+
+struct TablaCruda
+{
+    std::string nombre;
+    std::string clave;
+    std::vector<raw::Column> columnas;
+    std::vector<std::vector<raw::Value>> filas;
+};
+
+// The rows of a stored DS, read as the floor reads them.
+inline std::vector<TablaCruda> leoCrudo(raw::Connection &conn, int id)
+{
+    std::vector<TablaCruda> tablas;
+    for (const auto &[nombre, clave] : kTablas) {
+        TablaCruda t{nombre, clave, {}, {}};
+        raw::Statement s(conn, "select * from " + t.nombre + " where " + t.clave + " = ?");
+        std::vector<raw::Value> param{raw::Value{raw::Value::Integer, false, id, 0, {}}};
+        std::vector<SQLLEN> lengths;
+        s.bind(param, lengths);
+        t.filas = s.fetchAll(&t.columnas);
+        tablas.push_back(std::move(t));
+    }
+    return tablas;
+}
+
+// The floor of a re-save: in one transaction, the rows of each table under
+// the DS's id deleted and the same rows inserted, one prepared statement per table.
+inline void salvoCrudo(raw::Connection &conn, std::vector<TablaCruda> &tablas, int id)
+{
+    std::vector<raw::Value> clave{raw::Value{raw::Value::Integer, false, id, 0, {}}};
+    std::vector<SQLLEN> claveLength;
+    conn.begin();
+    for (TablaCruda &t : tablas) {
+        raw::Statement borro(conn, "delete from " + t.nombre + " where " + t.clave + " = ?");
+        borro.bind(clave, claveLength);
+        borro.execute();
+        if (t.filas.empty())
+            continue;
+        std::string columnas, marcas;
+        for (const raw::Column &col : t.columnas) {
+            columnas += (columnas.empty() ? "" : ",") + col.name;
+            marcas += marcas.empty() ? "?" : ",?";
+        }
+        raw::Statement inserto(conn, "insert into " + t.nombre + " (" + columnas + ") values (" + marcas + ")");
+        std::vector<SQLLEN> lengths;
+        for (std::vector<raw::Value> &fila : t.filas) {
+            inserto.bind(fila, lengths);
+            inserto.execute();
+        }
+    }
+    conn.commit();
+}
+
+// The floor of a load: one select per table of the DS, every row read, in one transaction.
+inline std::vector<TablaCruda> cargoCrudo(raw::Connection &conn, int id)
+{
+    conn.begin();
+    std::vector<TablaCruda> tablas = leoCrudo(conn, id);
+    conn.commit();
+    return tablas;
+}
+
+// The table of that name among those read, and the position of a column in it
+// (names compared without case, as PostgreSQL folds them).
+inline const TablaCruda &tablaCruda(const std::vector<TablaCruda> &tablas, const std::string &nombre)
+{
+    for (const TablaCruda &t : tablas) {
+        if (t.nombre == nombre)
+            return t;
+    }
+    throw std::runtime_error("no table " + nombre);
+}
+
+inline size_t columnaCruda(const TablaCruda &t, const std::string &nombre)
+{
+    for (size_t i = 0; i < t.columnas.size(); ++i) {
+        const std::string &c = t.columnas[i].name;
+        if (c.size() == nombre.size()
+            && std::equal(c.begin(), c.end(), nombre.begin(), [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+            return i;
+    }
+    throw std::runtime_error("no column " + nombre + " in " + t.nombre);
+}
+
+} // namespace norva::bench
