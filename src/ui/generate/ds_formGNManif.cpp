@@ -122,7 +122,7 @@ void Tds_frmGNManif::SpeedButton2Click()
 
 void Tds_frmGNManif::nuevoLugar(QComboBox *elegido)
 {
-    if (agregoLugar(m_objetos, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
+    if (agregoLugar(*m_objetos.lugares, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
         elegido->setToolTip(elegido->currentText());
 }
 

@@ -100,7 +100,7 @@ void Tds_nuevo_mov::SpeedButton2Click()
 
 void Tds_nuevo_mov::nuevoLugar(QComboBox *elegido)
 {
-    if (agregoLugar(m_objetos, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
+    if (agregoLugar(*m_objetos.lugares, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
         elegido->setToolTip(elegido->currentText());
 }
 
