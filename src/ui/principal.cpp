@@ -285,7 +285,7 @@ void TPrincipal::comando(const QString &descripcion, const std::function<void()>
 
 bool TPrincipal::elijo_ds(const QString &tipo_oper)
 {
-    Tdsleer_oper browser(m_objetos, this);
+    Tdsleer_oper browser(*m_objetos.ds_cabezal, *m_objetos.ds_tipos_operacion, this);
     browser.cargo_form(tipo_oper);
     if (runModal(browser) != QDialog::Accepted)
         return false;
