@@ -51,6 +51,12 @@ namespace {
 
 constexpr int kLado = 32;
 
+// What the generations from stock and manifests use of the shared objects.
+generate::Fuentes fuentesGeneracion(ObjetosCompartidos &o)
+{
+    return {*o.lugares, *o.consignatario, *o.ds_declarantes, *o.TPaises, *o.deposito, *o.tipo_transp};
+}
+
 // A sheet of paper with its corner folded, the base of several images.
 void hoja(QPainter &p, const QColor &papel)
 {
@@ -406,7 +412,7 @@ void TPrincipal::ActualizarEstadosdelaDST1Click()
 void TPrincipal::ToolButton19Click()
 {
     comando(QStringLiteral("Desde Stock"), [this] {
-        Tds_formGenerar generar(m_objetos, this);
+        Tds_formGenerar generar(*m_objetos.ds_cabezal, fuentesGeneracion(m_objetos), *m_objetos.aduanas, this);
         if (runModal(generar) != QDialog::Accepted)
             return;
         const QString aduana = m_objetos.aduanas->doy_nombre(m_objetos.ds_cabezal->CodAdu);
@@ -420,7 +426,7 @@ void TPrincipal::ToolButton19Click()
 void TPrincipal::ToolButton21Click()
 {
     comando(QStringLiteral("Desde Manifiesto"), [this] {
-        Tds_GenerarManif generar(m_objetos, this);
+        Tds_GenerarManif generar(*m_objetos.ds_cabezal, fuentesGeneracion(m_objetos), this);
         if (runModal(generar) != QDialog::Accepted)
             return;
         const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
