@@ -75,7 +75,7 @@ QString textoDe(const raw::Value &v)
 
 void BM_Navegador(benchmark::State &state)
 {
-    ui::Tdsleer_oper dialogo(*g_objetos);
+    ui::Tdsleer_oper dialogo(*g_objetos->ds_cabezal, *g_objetos->ds_tipos_operacion);
     dialogo.cargo_form(QString());
     dialogo.findChild<QCheckBox *>(QStringLiteral("todas"))->setChecked(true);
     dialogo.findChild<QDateEdit *>(QStringLiteral("Desde"))->setDate(kDesde);

@@ -51,6 +51,12 @@ namespace {
 
 constexpr int kLado = 32;
 
+// What the generations from stock and manifests use of the shared objects.
+generate::Fuentes fuentesGeneracion(ObjetosCompartidos &o)
+{
+    return {*o.lugares, *o.consignatario, *o.ds_declarantes, *o.TPaises, *o.deposito, *o.tipo_transp};
+}
+
 // A sheet of paper with its corner folded, the base of several images.
 void hoja(QPainter &p, const QColor &papel)
 {
@@ -205,24 +211,36 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->Configuracion1, &QAction::triggered, this, &TPrincipal::Configuracion1Click);
     connect(ui->ToolButton17, &QAction::triggered, this, &TPrincipal::ToolButton17Click);
     connect(ui->ToolButton23, &QAction::triggered, this, &TPrincipal::ToolButton23Click);
-    connect(ui->ToolButton26, &QAction::triggered, this,
-            [this] { dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones")); });
+    connect(ui->ToolButton26, &QAction::triggered, this, &TPrincipal::ToolButton12Click);
     connect(ui->ActualizarEstadosdelaDST1, &QAction::triggered, this, &TPrincipal::ActualizarEstadosdelaDST1Click);
     connect(ui->ToolButton19, &QAction::triggered, this, &TPrincipal::ToolButton19Click);
     connect(ui->ToolButton21, &QAction::triggered, this, &TPrincipal::ToolButton21Click);
     connect(ui->Acercade2, &QAction::triggered, this, &TPrincipal::Acercade2Click);
     connect(ui->Nuevo1, &QAction::triggered, this, [this] {
-        comando(QStringLiteral("Nuevo Transportista"), [this] { master::transportista_nuevo(m_objetos, this); });
+        comando(QStringLiteral("Nuevo Transportista"), [this] {
+            master::transportista_nuevo(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
+        });
     });
     connect(ui->Modificar1, &QAction::triggered, this, [this] {
-        comando(QStringLiteral("Modificar Transportista"), [this] { master::transportista_modificar(m_objetos, this); });
+        comando(QStringLiteral("Modificar Transportista"), [this] {
+            master::transportista_modificar(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
+        });
     });
     connect(ui->Eliminar1, &QAction::triggered, this, [this] {
-        comando(QStringLiteral("Eliminar Transportista"), [this] { master::transportista_eliminar(m_objetos, this); });
+        comando(QStringLiteral("Eliminar Transportista"), [this] {
+            master::transportista_eliminar(*m_objetos.empresa_transportista, this);
+        });
     });
-    connect(ui->Nuevo2, &QAction::triggered, this, [this] { dialogo<Tnuevo_consign>(QStringLiteral("Nuevo Consignatario")); });
-    connect(ui->Listar1, &QAction::triggered, this, [this] { dialogo<TfrmListaCons>(QStringLiteral("Listar Consignatarios")); });
-    connect(ui->Nuevo3, &QAction::triggered, this, [this] { dialogo<Tlugar>(QStringLiteral("Nuevo Lugar")); });
+    connect(ui->Nuevo2, &QAction::triggered, this, [this] {
+        dialogo<Tnuevo_consign>(QStringLiteral("Nuevo Consignatario"), *m_objetos.consignatario,
+                                *m_objetos.tipo_doc);
+    });
+    connect(ui->Listar1, &QAction::triggered, this, [this] {
+        dialogo<TfrmListaCons>(QStringLiteral("Listar Consignatarios"), *m_objetos.consignatario,
+                               *m_objetos.tipo_doc);
+    });
+    connect(ui->Nuevo3, &QAction::triggered, this,
+            [this] { dialogo<Tlugar>(QStringLiteral("Nuevo Lugar"), *m_objetos.lugares); });
 
     // The client area is what lies below the menu bar.
     resize(823, 421 + ui->MainMenu1->sizeHint().height());
@@ -273,7 +291,7 @@ void TPrincipal::comando(const QString &descripcion, const std::function<void()>
 
 bool TPrincipal::elijo_ds(const QString &tipo_oper)
 {
-    Tdsleer_oper browser(m_objetos, this);
+    Tdsleer_oper browser(*m_objetos.ds_cabezal, *m_objetos.ds_tipos_operacion, this);
     browser.cargo_form(tipo_oper);
     if (runModal(browser) != QDialog::Accepted)
         return false;
@@ -339,11 +357,11 @@ void TPrincipal::Imprimir1Click()
     });
 }
 
-template<typename Dialogo>
-void TPrincipal::dialogo(const QString &descripcion)
+template<typename Dialogo, typename... Objetos>
+void TPrincipal::dialogo(const QString &descripcion, Objetos &...objetos)
 {
-    comando(descripcion, [this] {
-        Dialogo d(m_objetos, this);
+    comando(descripcion, [&] {
+        Dialogo d(objetos..., this);
         runModal(d);
     });
 }
@@ -351,7 +369,7 @@ void TPrincipal::dialogo(const QString &descripcion)
 void TPrincipal::Configuracion1Click()
 {
     comando(QStringLiteral("Configuracion"), [this] {
-        Tconfiguracion d(m_objetos, this);
+        Tconfiguracion d(*m_objetos.config_ds, *m_objetos.TX509Certificate, this);
         d.cargo_form();
         runModal(d);
     });
@@ -359,7 +377,7 @@ void TPrincipal::Configuracion1Click()
 
 void TPrincipal::ToolButton17Click()
 {
-    dialogo<Tdsenviows>(QStringLiteral("Enviar WS"));
+    dialogo<Tdsenviows>(QStringLiteral("Enviar WS"), m_objetos);
 }
 
 void TPrincipal::ToolButton23Click()
@@ -376,7 +394,7 @@ void TPrincipal::ToolButton23Click()
             common::ShowError(QStringLiteral("DS debe ser DST para asociar"));
             return;
         }
-        TfrmAsoDstManif asociaciones(m_objetos, this);
+        TfrmAsoDstManif asociaciones(*m_objetos.ds_cabezal, *m_objetos.tipo_transp, *m_objetos.deposito, this);
         asociaciones.cargo_form();
         runModal(asociaciones);
     });
@@ -385,7 +403,7 @@ void TPrincipal::ToolButton23Click()
 void TPrincipal::ActualizarEstadosdelaDST1Click()
 {
     comando(QStringLiteral("Actualizar Estados de la DST"), [this] {
-        Testados_dst d(m_objetos, this);
+        Testados_dst d(*m_objetos.ds_cabezal, this);
         d.cargo_form();
         runModal(d);
     });
@@ -394,7 +412,7 @@ void TPrincipal::ActualizarEstadosdelaDST1Click()
 void TPrincipal::ToolButton19Click()
 {
     comando(QStringLiteral("Desde Stock"), [this] {
-        Tds_formGenerar generar(m_objetos, this);
+        Tds_formGenerar generar(*m_objetos.ds_cabezal, fuentesGeneracion(m_objetos), *m_objetos.aduanas, this);
         if (runModal(generar) != QDialog::Accepted)
             return;
         const QString aduana = m_objetos.aduanas->doy_nombre(m_objetos.ds_cabezal->CodAdu);
@@ -408,7 +426,7 @@ void TPrincipal::ToolButton19Click()
 void TPrincipal::ToolButton21Click()
 {
     comando(QStringLiteral("Desde Manifiesto"), [this] {
-        Tds_GenerarManif generar(m_objetos, this);
+        Tds_GenerarManif generar(*m_objetos.ds_cabezal, fuentesGeneracion(m_objetos), this);
         if (runModal(generar) != QDialog::Accepted)
             return;
         const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
@@ -445,7 +463,10 @@ void TPrincipal::ToolButton10Click()
 
 void TPrincipal::ToolButton12Click()
 {
-    dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones"));
+    dst::EnvioAsoFuentes fuentes{*m_objetos.ds_cabezal,       *m_objetos.config_ds,   *m_objetos.ds_declarantes,
+                                 *m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion,
+                                 *m_objetos.TSoapDNA};
+    dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones"), fuentes);
 }
 
 void TPrincipal::ToolButton13Click()

@@ -57,9 +57,9 @@ private:
     void ToolButton19Click();
     void ToolButton21Click();
     void Acercade2Click();
-    // Runs a dialog made for the command as it is.
-    template<typename Dialogo>
-    void dialogo(const QString &descripcion);
+    // Runs a dialog made for the command over objetos, as it is.
+    template<typename Dialogo, typename... Objetos>
+    void dialogo(const QString &descripcion, Objetos &...objetos);
     void SQL1Click();
     void Remoto1Click();
 

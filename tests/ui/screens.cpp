@@ -114,7 +114,7 @@ int pantallas()
     }
 
     {
-        ui::Tdsleer_oper browser(objetos, &principal);
+        ui::Tdsleer_oper browser(*objetos.ds_cabezal, *objetos.ds_tipos_operacion, &principal);
         browser.cargo_form(QString());
         ok &= retrato(browser, QStringLiteral("browser"));
     }

@@ -100,7 +100,7 @@ Tds_frmlinea::~Tds_frmlinea() = default;
 
 void Tds_frmlinea::nuevoLugar(QComboBox *elegido)
 {
-    agregoLugar(m_objetos, this, elegido, {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga},
+    agregoLugar(*m_objetos.lugares, this, elegido, {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga},
                 OrdenLugares::comoVienen);
 }
 

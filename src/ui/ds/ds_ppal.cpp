@@ -666,7 +666,7 @@ void TDS::lugarDeLineas(QString model::ds_linea_datos::*lugar)
     const QList<int> filas = filasElegidas(ui->lineas);
     if (filas.isEmpty())
         return;
-    Tlugar d(m_objetos, this);
+    Tlugar d(*m_objetos.lugares, this);
     if (runModal(d) != QDialog::Accepted)
         return;
     for (const int fila : filas)

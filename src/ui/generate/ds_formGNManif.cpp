@@ -11,7 +11,6 @@
 #include <model/catalogs/lugares.h>
 #include <model/catalogs/tipo_transp.h>
 #include <ui/master/nuevo_lugar.h>
-#include <ui/shared_objects.h>
 
 #include <QDate>
 #include <QSignalBlocker>
@@ -32,10 +31,13 @@ void elijo(QComboBox *combo, const QString &texto)
 
 } // namespace
 
-Tds_frmGNManif::Tds_frmGNManif(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_frmGNManif::Tds_frmGNManif(const model::deposito &depositos, const model::tipo_transp &transportes,
+                               model::lugares &lugares, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_frmGNManif>())
-    , m_objetos(objetos)
+    , m_depositos(depositos)
+    , m_transportes(transportes)
+    , m_lugares(lugares)
 {
     ui->setupUi(this);
     ui->nro_manif->setMaxLength(8);
@@ -44,15 +46,15 @@ Tds_frmGNManif::Tds_frmGNManif(ObjetosCompartidos &objetos, QWidget *parent)
     ui->fecha->setInputMask(QStringLiteral("00/00/0000;_"));
 
     common::ComboItems items;
-    m_objetos.deposito->cargo_combo(items, 0, 0);
+    m_depositos.cargo_combo(items, 0, 0);
     items.sort();
     common::fillComboBox(ui->dep_entr, items);
     items = {};
-    m_objetos.tipo_transp->cargo_combo(items);
+    m_transportes.cargo_combo(items);
     common::fillComboBox(ui->tipo_trans, items);
     for (QComboBox *lugar : {ui->destino, ui->descarga}) {
         items = {};
-        m_objetos.lugares->cargo_combo(items);
+        m_lugares.cargo_combo(items);
         items.sort();
         common::fillComboBox(lugar, items);
     }
@@ -106,7 +108,7 @@ generate::FilaManifiesto Tds_frmGNManif::fila() const
 void Tds_frmGNManif::tipo_transChange()
 {
     const QDate hoy = common::now().date();
-    const bool terrestre = m_objetos.tipo_transp->doy_codigo(ui->tipo_trans->currentText()) == 4;
+    const bool terrestre = m_transportes.doy_codigo(ui->tipo_trans->currentText()) == 4;
     ui->fecha->setText((terrestre ? hoy : QDate(hoy.year(), 1, 1)).toString(QStringLiteral("dd/MM/yyyy")));
 }
 
@@ -122,7 +124,7 @@ void Tds_frmGNManif::SpeedButton2Click()
 
 void Tds_frmGNManif::nuevoLugar(QComboBox *elegido)
 {
-    if (agregoLugar(m_objetos, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
+    if (agregoLugar(m_lugares, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
         elegido->setToolTip(elegido->currentText());
 }
 
@@ -135,7 +137,7 @@ void Tds_frmGNManif::accept()
     if (ui->nro_manif->text().trimmed().isEmpty()) {
         foco = ui->nro_manif;
         mensaje = QStringLiteral("Debe indicar numero de Manifiesto");
-    } else if (m_objetos.tipo_transp->doy_codigo(ui->tipo_trans->currentText()) == 0) {
+    } else if (m_transportes.doy_codigo(ui->tipo_trans->currentText()) == 0) {
         foco = ui->tipo_trans;
         mensaje = QStringLiteral("Debe seleccionar tipo de transporte");
     } else if (!QDate::fromString(ui->fecha->displayText(), QStringLiteral("dd/MM/yyyy")).isValid()) {
@@ -147,7 +149,7 @@ void Tds_frmGNManif::accept()
     } else if (!lineaOk || linea == 0) {
         foco = ui->linea;
         mensaje = QStringLiteral("Debe indicar numero de Linea");
-    } else if (m_objetos.deposito->doy_codigo(ui->dep_entr->currentText()) == 0) {
+    } else if (m_depositos.doy_codigo(ui->dep_entr->currentText()) == 0) {
         foco = ui->dep_entr;
         mensaje = QStringLiteral("Debe indicar el codigo de Deposito");
     }
