@@ -5,6 +5,7 @@
 #include "ui_principal.h"
 
 #include "browse/ds_formleer.h"
+#include "ds/catalogos_ds.h"
 #include "ds/ds_ppal.h"
 #include "dst/dst_aso_manif.h"
 #include "dst/dst_envio.h"
@@ -174,6 +175,7 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TPrincipal>())
     , m_objetos(objetos)
+    , m_catalogosDs(catalogos_ds(objetos))
 {
     ui->setupUi(this);
 
@@ -302,7 +304,8 @@ bool TPrincipal::elijo_ds(const QString &tipo_oper)
 
 void TPrincipal::abro_ds(const std::function<void(TDS &)> &antes)
 {
-    TDS ventana(m_objetos, this);
+    TDS ventana(*m_objetos.ds_cabezal, m_catalogosDs, *m_objetos.consignatario, *m_objetos.lugares,
+                *m_objetos.ds_declarantes, *m_objetos.config_ds, this);
     ventana.cargo_form(false);
     if (antes)
         antes(ventana);
@@ -353,7 +356,7 @@ void TPrincipal::Imprimir1Click()
 {
     comando(QStringLiteral("Imprimir DS"), [this] {
         if (elijo_ds(QString()))
-            imprimo_ds_actual(m_objetos);
+            imprimo_ds_actual(*m_objetos.ds_cabezal, m_catalogosDs);
     });
 }
 

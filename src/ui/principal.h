@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ds/catalogos_ds.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -74,6 +76,8 @@ private:
 
     std::unique_ptr<Ui::TPrincipal> ui;
     ObjetosCompartidos &m_objetos;
+    // What the DS window and its dialogs look up, made once.
+    const ds::CatalogosDs m_catalogosDs;
 };
 
 } // namespace norva::ui

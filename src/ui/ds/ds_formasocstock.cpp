@@ -1,5 +1,6 @@
 #include "ds_formasocstock.h"
 
+#include "catalogos_ds.h"
 #include "ds_formasocmanif.h"
 #include "linea_checks.h"
 #include "ui_ds_formasocstock.h"
@@ -10,28 +11,30 @@
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/deposito.h>
 #include <model/ds_cabezal.h>
-#include <ui/shared_objects.h>
 
 #include <QSignalBlocker>
 
 namespace norva::ui {
 
-Tds_frmstock::Tds_frmstock(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_frmstock::Tds_frmstock(model::ds_cabezal &ds, model::ds_asociacion &item, const ds::CatalogosDs &catalogos,
+                           QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_frmstock>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_item(&item)
+    , m_catalogos(catalogos)
 {
     ui->setupUi(this);
     ui->nro_stock->setMaxLength(15);
     ui->contenedores->setColumnWidth(0, 215);
     ui->contenedores->setColumnWidth(1, 200);
 
-    const int aduana = m_objetos.ds_cabezal->CodAdu;
+    const int aduana = m_ds.CodAdu;
     common::ComboItems items;
-    m_objetos.deposito->cargo_combo(items, aduana, 0);
+    m_catalogos.deposito.cargo_combo(items, aduana, 0);
     items.sort();
     common::fillComboBox(ui->depo, items);
-    m_objetos.deposito->cargo_combo_codigos(items, aduana, 0);
+    m_catalogos.deposito.cargo_combo_codigos(items, aduana, 0);
     items.sort();
     common::fillComboBox(ui->coddepo, items);
     ui->ano_mov->setText(common::now().date().toString(QStringLiteral("yyyy")));
@@ -61,7 +64,7 @@ void Tds_frmstock::cargo_form()
     ui->bruto->clear();
     {
         const QSignalBlocker blocker(ui->coddepo);
-        common::ComboSelectText(item->cod_depo, ui->coddepo);
+        common::ComboSelectText(m_item->cod_depo, ui->coddepo);
     }
     coddepoChange();
     if (ui->depo->currentIndex() >= 0)
@@ -69,10 +72,20 @@ void Tds_frmstock::cargo_form()
     cargar_lista();
 }
 
+void Tds_frmstock::cargo(const ds::StockForm &f)
+{
+    ui->nro_stock->setText(f.nroStock);
+    selecciono_deposito(f.depo);
+    ui->ano_mov->setText(f.anoMov);
+    ui->bultos->setText(f.bultos);
+    ui->bruto->setText(f.bruto);
+    cargar_lista();
+}
+
 void Tds_frmstock::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaVinculo &fila : ds::filas_vinculos(*item, m_objetos.ds_cabezal->contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filas_vinculos(*m_item, m_ds.contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }
@@ -112,7 +125,7 @@ void Tds_frmstock::accept()
     f.anoMov = ui->ano_mov->displayText();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (const std::optional<ds::Objecion> no = ds::acepto_stock(f, *item)) {
+    if (const std::optional<ds::Objecion> no = ds::acepto_stock(f, *m_item)) {
         common::ShowError(no->mensaje);
         if (QWidget *w = findChild<QWidget *>(no->foco))
             w->setFocus();
@@ -123,13 +136,13 @@ void Tds_frmstock::accept()
 
 void Tds_frmstock::Agregar2Click()
 {
-    if (detail::agregoContenedorExistente(m_objetos, this, *item, ui->contenedores))
+    if (detail::agregoContenedorExistente(m_ds, this, *m_item, ui->contenedores))
         cargar_lista();
 }
 
 void Tds_frmstock::Nuevo1Click()
 {
-    if (detail::agregoContenedorNuevo(m_objetos, this, *item))
+    if (detail::agregoContenedorNuevo(m_ds, m_catalogos, this, *m_item))
         cargar_lista();
 }
 
@@ -139,8 +152,8 @@ QList<model::ds_contenedor_asoc *> Tds_frmstock::vinculosElegidos() const
     for (int i = 0; i < ui->contenedores->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = ui->contenedores->topLevelItem(i);
         const int k = row->data(0, Qt::UserRole).toInt();
-        if (row->isSelected() && k >= 0 && k < item->contenedores.Count())
-            vinculos.append(item->contenedores.getitem(k));
+        if (row->isSelected() && k >= 0 && k < m_item->contenedores.Count())
+            vinculos.append(m_item->contenedores.getitem(k));
     }
     return vinculos;
 }
@@ -150,7 +163,7 @@ void Tds_frmstock::marco(const QString &letra)
     const QList<model::ds_contenedor_asoc *> vinculos = vinculosElegidos();
     if (vinculos.isEmpty())
         return;
-    ds::marco_contenedor(*m_objetos.ds_cabezal, *vinculos.first(), letra);
+    ds::marco_contenedor(m_ds, *vinculos.first(), letra);
     cargar_lista();
 }
 
@@ -158,7 +171,7 @@ void Tds_frmstock::Eliminado1Click()
 {
     // "Baja" acts on every selected row.
     for (model::ds_contenedor_asoc *vinculo : vinculosElegidos())
-        ds::marco_contenedor(*m_objetos.ds_cabezal, *vinculo, QStringLiteral("B"));
+        ds::marco_contenedor(m_ds, *vinculo, QStringLiteral("B"));
     cargar_lista();
 }
 
@@ -169,7 +182,7 @@ void Tds_frmstock::Eliminar1Click()
         return;
     // A copy: the visit removes links, the chosen one among them.
     const QString numero = vinculos.first()->numero;
-    ds::quito_vinculos_stock(*m_objetos.ds_cabezal, numero, [] {
+    ds::quito_vinculos_stock(m_ds, numero, [] {
         return common::AskConfirm(QStringLiteral("¿Seguro/a quiere eliminar el contenedor?"));
     });
     cargar_lista();
