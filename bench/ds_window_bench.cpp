@@ -11,6 +11,7 @@
 #include <model/catalogs/certif_dna.h>
 #include <model/catalogs/tipo_contenedor.h>
 #include <model/ds_cabezal.h>
+#include <ui/ds/catalogos_ds.h>
 #include <ui/ds/ds_ppal.h>
 #include <ui/shared_objects.h>
 
@@ -40,7 +41,9 @@ QString cantidad(double valor)
 void BM_VentanaDs(benchmark::State &state)
 {
     model::ds_cabezal &cabezal = *g_objetos->ds_cabezal;
-    ui::TDS w(*g_objetos);
+    const ui::ds::CatalogosDs catalogos = ui::catalogos_ds(*g_objetos);
+    ui::ObjetosCompartidos &o = *g_objetos;
+    ui::TDS w(cabezal, catalogos, *o.consignatario, *o.lugares, *o.ds_declarantes, *o.config_ds);
     w.show();
     QApplication::processEvents();
     const auto *lineas = w.findChild<QTreeWidget *>(QStringLiteral("lineas"));

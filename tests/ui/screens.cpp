@@ -98,7 +98,7 @@ int pantallas()
     cabezal.Inicializar();
     cabezal.TpoTmt = QStringLiteral("D");
     {
-        ui::TDS ventana(objetos, &principal);
+        ui::TDS ventana = base.ventanaDs(&principal);
         ventana.cargo_form(false);
         ok &= retrato(ventana, QStringLiteral("ds_nueva"));
     }
@@ -108,7 +108,7 @@ int pantallas()
         return 1;
     }
     {
-        ui::TDS ventana(objetos, &principal);
+        ui::TDS ventana = base.ventanaDs(&principal);
         ventana.cargo_form(false);
         ok &= retrato(ventana, QStringLiteral("ds_numerada"));
     }
