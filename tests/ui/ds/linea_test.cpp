@@ -988,6 +988,58 @@ private Q_SLOTS:
         QCOMPARE(script->pending(), 0);
     }
 
+    // An association shown in its dialog and accepted as it is keeps what the dialog shows.
+    void asociacionComoSeMuestra_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("manifiesto") << 0;
+        QTest::newRow("stock") << 1;
+    }
+
+    void asociacionComoSeMuestra()
+    {
+        QFETCH(int, tipo);
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        model::ds_asociacion &a = tipo == 0 ? *manifiesto(l, QStringLiteral("00004321"), 3, 100.5)
+                                            : *stock(l, QStringLiteral("1401"), 555, 4.5, 50.25);
+        const auto campos = [tipo](const model::ds_asociacion &x) {
+            QStringList v{QString::number(x.tipo), QString::number(x.cant_bultos), QString::number(x.bruto)};
+            if (tipo == 0)
+                v << QString::number(x.tipo_transporte) << QString::number(x.tipo_manifiesto) << x.numero_manif
+                  << x.cod_recinto << x.arribo << x.numero_conoc << QString::number(x.numero_linea);
+            else
+                v << x.cod_depo << QString::number(x.ano_mov) << QString::number(x.nro_stock);
+            return v;
+        };
+        const QStringList antes = campos(a);
+        const std::optional<Objecion> no = tipo == 0 ? ui::ds::acepto_manif(ui::ds::manif_de(a), a)
+                                                     : ui::ds::acepto_stock(ui::ds::stock_de(a), a);
+        QVERIFY(!no);
+        QCOMPARE(campos(a), antes);
+    }
+
+    // A container shown in its dialog keeps its number; OK takes the size and
+    // the seals typed, an empty seal text left out.
+    void contenedorComoSeMuestra()
+    {
+        dsConUnaLinea(QStringLiteral("D"), 1);
+        model::ds_contenedor &c = *ds().contenedores.GetItem(0);
+        for (const QString &p : {QStringLiteral("P-1"), QStringLiteral("P-2")})
+            c.precintos.add()->precinto = p;
+        ui::ds::ContenedorEditado e = ui::ds::contenedor_editado(c);
+        QCOMPARE(e.numero, kCont1);
+        QCOMPARE(e.tamano, QStringLiteral("20"));
+        QCOMPARE(e.precintos, (QStringList{"P-1", "P-2"}));
+        e.tamano = QStringLiteral("42G1");
+        e.precintos = {QString(), QStringLiteral("P-9"), QString(), QString()};
+        ui::ds::modifico_contenedor(c, e);
+        QCOMPARE(c.Numero, kCont1);
+        QCOMPARE(c.Tamano, QStringLiteral("42G1"));
+        QCOMPARE(c.precintos.Count(), 1);
+        QCOMPARE(c.precintos.getitem(0)->precinto, QStringLiteral("P-9"));
+        QCOMPARE(c.precintos.getitem(0)->tipo_reg, QStringLiteral("A"));
+    }
+
     // "Eliminar" takes the association from the line; its containers stay in the DS.
     void eliminarAsociacionConservaContenedores()
     {
