@@ -26,7 +26,7 @@ Tds_formmanif::Tds_formmanif(model::ds_cabezal &ds, model::ds_asociacion &item, 
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_formmanif>())
     , m_ds(ds)
-    , m_item(&item)
+    , m_item(item)
     , m_catalogos(catalogos)
 {
     ui->setupUi(this);
@@ -97,7 +97,7 @@ void Tds_formmanif::cargo(const ds::ManifForm &f)
 void Tds_formmanif::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaVinculo &fila : ds::filas_vinculos(*m_item, m_ds.contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filas_vinculos(m_item, m_ds.contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }
@@ -121,7 +121,7 @@ void Tds_formmanif::accept()
     f.recinto = ui->dep_entr->currentIndex() < 0 ? 0 : ui->dep_entr->currentData().toInt();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (const std::optional<ds::Objecion> no = ds::acepto_manif(f, *m_item)) {
+    if (const std::optional<ds::Objecion> no = ds::acepto_manif(f, m_item)) {
         common::ShowError(no->mensaje);
         if (QWidget *w = findChild<QWidget *>(no->foco))
             w->setFocus();
@@ -135,17 +135,17 @@ void Tds_formmanif::agregoFila(const model::ds_contenedor_asoc *vinculo)
     if (!vinculo)
         return;
     auto *row = new QTreeWidgetItem(ui->contenedores, {vinculo->numero});
-    row->setData(0, Qt::UserRole, m_item->contenedores.IndexOf(vinculo));
+    row->setData(0, Qt::UserRole, m_item.contenedores.IndexOf(vinculo));
 }
 
 void Tds_formmanif::Agregar2Click()
 {
-    agregoFila(detail::agregoContenedorExistente(m_ds, this, *m_item, ui->contenedores));
+    agregoFila(detail::agregoContenedorExistente(m_ds, this, m_item, ui->contenedores));
 }
 
 void Tds_formmanif::Nuevo1Click()
 {
-    agregoFila(detail::agregoContenedorNuevo(m_ds, m_catalogos, this, *m_item));
+    agregoFila(detail::agregoContenedorNuevo(m_ds, m_catalogos, this, m_item));
 }
 
 model::ds_contenedor_asoc *Tds_formmanif::vinculoElegido() const
@@ -154,7 +154,7 @@ model::ds_contenedor_asoc *Tds_formmanif::vinculoElegido() const
     if (elegidas.isEmpty())
         return nullptr;
     const int k = elegidas.first()->data(0, Qt::UserRole).toInt();
-    return k >= 0 && k < m_item->contenedores.Count() ? m_item->contenedores.getitem(k) : nullptr;
+    return k >= 0 && k < m_item.contenedores.Count() ? m_item.contenedores.getitem(k) : nullptr;
 }
 
 void Tds_formmanif::marco(const QString &letra)
@@ -171,7 +171,7 @@ void Tds_formmanif::Eliminar1Click()
     model::ds_contenedor_asoc *vinculo = vinculoElegido();
     if (!vinculo)
         return;
-    ds::quito_vinculo_manif(m_ds, *m_item, vinculo);
+    ds::quito_vinculo_manif(m_ds, m_item, vinculo);
     // Refilled rather than one row dropped: the rows name links by position.
     cargar_lista();
 }

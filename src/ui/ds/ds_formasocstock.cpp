@@ -21,7 +21,7 @@ Tds_frmstock::Tds_frmstock(model::ds_cabezal &ds, model::ds_asociacion &item, co
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_frmstock>())
     , m_ds(ds)
-    , m_item(&item)
+    , m_item(item)
     , m_catalogos(catalogos)
 {
     ui->setupUi(this);
@@ -64,7 +64,7 @@ void Tds_frmstock::cargo_form()
     ui->bruto->clear();
     {
         const QSignalBlocker blocker(ui->coddepo);
-        common::ComboSelectText(m_item->cod_depo, ui->coddepo);
+        common::ComboSelectText(m_item.cod_depo, ui->coddepo);
     }
     coddepoChange();
     if (ui->depo->currentIndex() >= 0)
@@ -85,7 +85,7 @@ void Tds_frmstock::cargo(const ds::StockForm &f)
 void Tds_frmstock::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaVinculo &fila : ds::filas_vinculos(*m_item, m_ds.contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filas_vinculos(m_item, m_ds.contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }
@@ -125,7 +125,7 @@ void Tds_frmstock::accept()
     f.anoMov = ui->ano_mov->displayText();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (const std::optional<ds::Objecion> no = ds::acepto_stock(f, *m_item)) {
+    if (const std::optional<ds::Objecion> no = ds::acepto_stock(f, m_item)) {
         common::ShowError(no->mensaje);
         if (QWidget *w = findChild<QWidget *>(no->foco))
             w->setFocus();
@@ -136,13 +136,13 @@ void Tds_frmstock::accept()
 
 void Tds_frmstock::Agregar2Click()
 {
-    if (detail::agregoContenedorExistente(m_ds, this, *m_item, ui->contenedores))
+    if (detail::agregoContenedorExistente(m_ds, this, m_item, ui->contenedores))
         cargar_lista();
 }
 
 void Tds_frmstock::Nuevo1Click()
 {
-    if (detail::agregoContenedorNuevo(m_ds, m_catalogos, this, *m_item))
+    if (detail::agregoContenedorNuevo(m_ds, m_catalogos, this, m_item))
         cargar_lista();
 }
 
@@ -152,8 +152,8 @@ QList<model::ds_contenedor_asoc *> Tds_frmstock::vinculosElegidos() const
     for (int i = 0; i < ui->contenedores->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = ui->contenedores->topLevelItem(i);
         const int k = row->data(0, Qt::UserRole).toInt();
-        if (row->isSelected() && k >= 0 && k < m_item->contenedores.Count())
-            vinculos.append(m_item->contenedores.getitem(k));
+        if (row->isSelected() && k >= 0 && k < m_item.contenedores.Count())
+            vinculos.append(m_item.contenedores.getitem(k));
     }
     return vinculos;
 }

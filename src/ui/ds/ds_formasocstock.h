@@ -61,7 +61,7 @@ private:
 
     std::unique_ptr<Ui::Tds_frmstock> ui;
     model::ds_cabezal &m_ds;
-    model::ds_asociacion *m_item;
+    model::ds_asociacion &m_item;
     const ds::CatalogosDs &m_catalogos;
 };
 

@@ -52,7 +52,7 @@ Tds_frmlinea::Tds_frmlinea(model::ds_cabezal &ds, model::ds_linea &linea, bool a
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_frmlinea>())
     , m_ds(ds)
-    , m_linea(&linea)
+    , m_linea(linea)
     , m_alta(alta)
     , m_catalogos(catalogos)
     , m_consignatarios(consignatarios)
@@ -118,37 +118,37 @@ void Tds_frmlinea::cargo_form()
     for (QComboBox *lugar : {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga})
         lleno(lugar, items, false);
 
-    ui->bultos->setText(ds::numero_corto(m_linea->CntBul, 3));
-    ui->bruto->setText(ds::numero_corto(m_linea->PesBru, 3));
-    seleccionoTexto(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(m_linea->TpoBul));
+    ui->bultos->setText(ds::numero_corto(m_linea.CntBul, 3));
+    ui->bruto->setText(ds::numero_corto(m_linea.PesBru, 3));
+    seleccionoTexto(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(m_linea.TpoBul));
     tipo_bultoChange();
-    seleccionoTexto(ui->consignatario, m_linea->NbCons);
-    ui->marcas->setText(m_linea->Marcas);
-    ui->descripcion->setText(m_linea->Descripcion);
-    seleccionoTexto(ui->puerto_embarque, m_linea->PuerEmb);
-    seleccionoTexto(ui->puerto_destino, m_linea->PuerDestino);
-    seleccionoTexto(ui->puerto_descarga, m_linea->PuerDescarga);
-    seleccionoTexto(ui->pais_destino, m_catalogos.TPaises.doy_nombre(m_linea->PaisDestino));
-    ui->ncm->setText(m_linea->ncm);
-    ui->valor->setText(ds::numero_ancho(m_linea->valor, 2));
-    seleccionoTexto(ui->moneda, m_catalogos.Tmonedas.doy_nombre(m_linea->moneda));
+    seleccionoTexto(ui->consignatario, m_linea.NbCons);
+    ui->marcas->setText(m_linea.Marcas);
+    ui->descripcion->setText(m_linea.Descripcion);
+    seleccionoTexto(ui->puerto_embarque, m_linea.PuerEmb);
+    seleccionoTexto(ui->puerto_destino, m_linea.PuerDestino);
+    seleccionoTexto(ui->puerto_descarga, m_linea.PuerDescarga);
+    seleccionoTexto(ui->pais_destino, m_catalogos.TPaises.doy_nombre(m_linea.PaisDestino));
+    ui->ncm->setText(m_linea.ncm);
+    ui->valor->setText(ds::numero_ancho(m_linea.valor, 2));
+    seleccionoTexto(ui->moneda, m_catalogos.Tmonedas.doy_nombre(m_linea.moneda));
     if (ds.CodAdu == 14)
         seleccionoTexto(ui->puerto_embarque, QStringLiteral("UY NVP"));
     const bool editables = ds::edita_bultos_y_peso(ds.TpoTmt);
     ui->bultos->setEnabled(editables);
     ui->bruto->setEnabled(editables);
     cargo_asociaciones();
-    m_copia.emplace(*m_linea);
-    m_copiaContenedores.emplace(ds, m_linea);
+    m_copia.emplace(m_linea);
+    m_copiaContenedores.emplace(ds, &m_linea);
 }
 
 void Tds_frmlinea::cargo_asociaciones()
 {
     ui->asociaciones->clear();
-    for (const ds::FilaAsociacion &fila : ds::filas_asociaciones(*m_linea))
+    for (const ds::FilaAsociacion &fila : ds::filas_asociaciones(m_linea))
         new QTreeWidgetItem(ui->asociaciones, {fila.tipo, fila.numero, fila.accion});
-    if (m_linea->asociaciones.Count() > 0) {
-        const ds::Sumas s = ds::sumas_asociaciones(*m_linea);
+    if (m_linea.asociaciones.Count() > 0) {
+        const ds::Sumas s = ds::sumas_asociaciones(m_linea);
         ui->bultos->setText(ds::numero_ancho(s.bultos, 3));
         ui->bruto->setText(ds::numero_ancho(s.bruto, 3));
     }
@@ -185,7 +185,7 @@ void Tds_frmlinea::accept()
     c.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
 
     const bool llevaAsociacion = m_catalogos.ds_tipos_operacion.lleva_asociacion(m_ds.TpoTmt);
-    if (const std::optional<ds::Objecion> no = ds::acepto_linea(f, llevaAsociacion, m_alta, c, *m_linea)) {
+    if (const std::optional<ds::Objecion> no = ds::acepto_linea(f, llevaAsociacion, m_alta, c, m_linea)) {
         common::ShowError(no->mensaje);
         if (!no->foco.isEmpty()) {
             if (QWidget *w = findChild<QWidget *>(no->foco))
@@ -203,8 +203,8 @@ void Tds_frmlinea::reject()
     // The containers first, so the line's own links find theirs again.
     if (m_copiaContenedores)
         m_copiaContenedores->restauro(m_ds);
-    if (m_copia && m_linea)
-        m_copia->restauro(*m_linea, m_ds.contenedores);
+    if (m_copia)
+        m_copia->restauro(m_linea, m_ds.contenedores);
     m_copia.reset();
     m_copiaContenedores.reset();
     QDialog::reject();
@@ -235,27 +235,27 @@ void Tds_frmlinea::marcasDblClick()
 
 void Tds_frmlinea::DesdeConocimiento1Click()
 {
-    model::ds_asociacion *a = m_linea->asociaciones.add();
+    model::ds_asociacion *a = m_linea.asociaciones.add();
     a->tipo_reg = QStringLiteral("A");
     {
         Tds_formmanif d(m_ds, *a, m_catalogos, this);
         d.cargo_form();
         if (runModal(d) != QDialog::Accepted)
-            m_linea->asociaciones.Remove(a);
+            m_linea.asociaciones.Remove(a);
     }
     cargo_asociaciones();
 }
 
 void Tds_frmlinea::DesdeStock1Click()
 {
-    model::ds_asociacion *a = m_linea->asociaciones.add();
+    model::ds_asociacion *a = m_linea.asociaciones.add();
     a->tipo_reg = QStringLiteral("A");
-    a->cod_depo = m_linea->asociaciones.getitem(0)->cod_depo;
+    a->cod_depo = m_linea.asociaciones.getitem(0)->cod_depo;
     {
         Tds_frmstock d(m_ds, *a, m_catalogos, this);
         d.cargo_form();
         if (runModal(d) != QDialog::Accepted)
-            m_linea->asociaciones.Remove(a);
+            m_linea.asociaciones.Remove(a);
     }
     cargo_asociaciones();
 }
@@ -265,7 +265,7 @@ void Tds_frmlinea::Modificar1Click()
     const int fila = filaElegida();
     if (fila < 0)
         return;
-    model::ds_asociacion *a = m_linea->asociaciones.getitem(fila);
+    model::ds_asociacion *a = m_linea.asociaciones.getitem(fila);
     if (a->tipo == 1) {
         Tds_frmstock d(m_ds, *a, m_catalogos, this);
         d.cargo(ds::stock_de(*a));
@@ -284,7 +284,7 @@ void Tds_frmlinea::Eliminar1Click()
     if (fila < 0)
         return;
     // The association's containers stay in the DS.
-    m_linea->asociaciones.Delete(fila);
+    m_linea.asociaciones.Delete(fila);
     // Refilled rather than one row dropped, so the package and weight sums follow.
     cargo_asociaciones();
 }
@@ -294,7 +294,7 @@ void Tds_frmlinea::marcoAsociacion(const QString &letra)
     const int fila = filaElegida();
     if (fila < 0)
         return;
-    m_linea->asociaciones.getitem(fila)->tipo_reg = letra;
+    m_linea.asociaciones.getitem(fila)->tipo_reg = letra;
     cargo_asociaciones();
 }
 
@@ -304,7 +304,7 @@ int Tds_frmlinea::filaElegida() const
     if (elegidas.isEmpty())
         return -1;
     const int fila = ui->asociaciones->indexOfTopLevelItem(elegidas.first());
-    return fila < m_linea->asociaciones.Count() ? fila : -1;
+    return fila < m_linea.asociaciones.Count() ? fila : -1;
 }
 
 void Tds_frmlinea::muestroMenu(const QPoint &pos)

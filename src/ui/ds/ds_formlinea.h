@@ -75,7 +75,7 @@ private:
 
     std::unique_ptr<Ui::Tds_frmlinea> ui;
     model::ds_cabezal &m_ds;
-    model::ds_linea *m_linea;
+    model::ds_linea &m_linea;
     bool m_alta;
     const ds::CatalogosDs &m_catalogos;
     model::consignatario &m_consignatarios;
