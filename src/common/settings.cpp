@@ -140,6 +140,10 @@ std::optional<QString> findInIniFile(const QString &file, const QString &section
     for (QStringView line : QStringView(text).split(u'\n')) {
         if (line.endsWith(u'\r'))
             line.chop(1);
+        // A NUL ends the line, as it ends the text of every reader of INI
+        // files: what follows it is no part of the value.
+        if (const qsizetype nul = line.indexOf(QChar(0)); nul >= 0)
+            line.truncate(nul);
         if (!inSection) {
             inSection = line.compare(header, Qt::CaseInsensitive) == 0;
             continue;

@@ -237,8 +237,9 @@ StoredCertificate CertificateStore::importPkcs12(const QString &path, const QStr
         throw CertificateError(("cannot write " + target).toStdString());
     }
 
-    // An earlier unlock of the same certificate may hold another key.
-    detail::unlockedKeys().erase(imported.fingerprint());
+    // The user has just given the pass phrase: the run keeps the key, so the
+    // first signature does not ask for it again.
+    detail::unlockedKeys()[imported.fingerprint()] = std::move(key);
     imported.m_file = target;
     imported.m_friendlyName = QString::fromUtf8(name);
     imported.m_hasKey = true;

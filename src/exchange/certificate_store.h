@@ -29,7 +29,8 @@ public:
     // a file that is no regular file or is over the size limit is not read.
     // The same certificate imported again replaces the earlier copy in place.
     // Throws CertificateError saying what is wrong. With Expired::Refuse a
-    // certificate whose validity has ended is not stored.
+    // certificate whose validity has ended is not stored. The imported key
+    // counts as unlocked for the rest of the run.
     enum class Expired { Accept, Refuse };
     StoredCertificate importPkcs12(const QString &path, const QString &passPhrase,
                                    Expired expired = Expired::Accept);

@@ -30,6 +30,13 @@ private:
     Reason m_reason;
 };
 
+// The exchange archive could not keep a request: the request was not posted.
+class ArchiveError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // A SOAP service answered with a fault, an error status or nothing at all.
 class SoapError : public std::runtime_error
 {

@@ -9,6 +9,7 @@
 #include "xmlsec_handles.h"
 
 #include <common/clock.h>
+#include <common/db/db_catalog.h>
 #include <common/folders.h>
 #include <common/nth_field.h>
 #include <common/settings.h>
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QTime>
 
+#include <functional>
 #include <stdexcept>
 
 namespace norva::exchange {
@@ -208,6 +210,78 @@ QByteArray pfxKey(const QByteArray &salt)
     return key;
 }
 
+// The issuer's name as RFC 2253 text, as the signer writes it in
+// X509IssuerName: what column certemisor of the relay's tables holds.
+QString issuerName(const TX509Certificate &certificate)
+{
+    X509 *x509 = certificate.cert ? certificate.cert->x509() : nullptr;
+    if (!x509)
+        return QString();
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio || X509_NAME_print_ex(bio.get(), X509_get_issuer_name(x509), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+        return QString();
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return QString::fromUtf8(data, qsizetype(size));
+}
+
+// How many certificates the file of trusted authorities holds; 0 when it
+// cannot be read.
+int authorityCount(const QString &file)
+{
+    X509StorePtr store(X509_STORE_new());
+    if (!store || file.isEmpty() || X509_STORE_load_file(store.get(), QFile::encodeName(file).constData()) != 1) {
+        ERR_clear_error();
+        return 0;
+    }
+    int count = 0;
+    const STACK_OF(X509_OBJECT) *objects = X509_STORE_get0_objects(store.get());
+    for (int i = 0; i < sk_X509_OBJECT_num(objects); ++i)
+        if (X509_OBJECT_get_type(sk_X509_OBJECT_value(objects, i)) == X509_LU_X509)
+            ++count;
+    return count;
+}
+
+// A certificate is named in the relay's tables by its serial (certserial,
+// hexadecimal) and, where the table has column certemisor, its issuer's name.
+// A row without an issuer names it by the serial alone, which holds only while
+// one authority is trusted: serials are unique per issuer.
+bool hasIssuerColumn(common::DBConn &db, const char *table)
+{
+    return common::columnNames(db, QLatin1String(table)).contains(QLatin1String("certemisor"));
+}
+
+// The ids of the table's rows of that serial whose issuer the test accepts, in id order.
+QList<int> rowsNaming(common::TKorQuery &q, const char *table, const QString &serial,
+                      const std::function<bool(const QString &)> &issuerMatches)
+{
+    const bool withIssuer = hasIssuerColumn(q.database(), table);
+    q.Close();
+    q.SQL = QStringList{QStringLiteral("select id%1 from %2 where certserial = :serial order by id")
+                            .arg(withIssuer ? QStringLiteral(", certemisor") : QString(), QLatin1String(table))};
+    q.ParamByName(QStringLiteral("serial"), serial);
+    q.Open();
+    QList<int> ids;
+    for (; !q.Eof(); q.Next()) {
+        const QString issuer = withIssuer ? q.FieldByName(QStringLiteral("certemisor")).AsString().trimmed() : QString();
+        if (issuerMatches(issuer))
+            ids << q.FieldByName(QStringLiteral("id")).AsInteger();
+    }
+    q.Close();
+    return ids;
+}
+
+void writeEndDate(common::TKorQuery &q, const char *table, const QList<int> &ids, const QString &vencimiento)
+{
+    for (int id : ids) {
+        q.Close();
+        q.SQL = QStringList{QStringLiteral("update %1 set vencimiento = :vencimiento where id = :id").arg(QLatin1String(table))};
+        q.ParamByName(QStringLiteral("vencimiento"), vencimiento);
+        q.ParamByName(QStringLiteral("id"), id);
+        q.ExecSQL();
+    }
+}
+
 } // namespace
 
 int TSoapDNA::doy_nro_intercambio(const QString &tipo)
@@ -369,6 +443,7 @@ int TSoapDNA::GetXmlStatus(const QString &req, QString &DAE)
     _dae.clear();
     DAE.clear();
     m_mensaje.clear();
+    m_firmaCliente = false;
     if (req.size() > kMaxRequest)
         return -1;
     QString text;
@@ -442,7 +517,9 @@ int TSoapDNA::GetXmlStatus(const QString &req, QString &DAE)
     codintercambio = q.Eof() ? 0 : q.FieldByName(QStringLiteral("id")).AsInteger();
 
     query();
-    q.SQL = QStringList{QStringLiteral("select id, certserial, pfxfile, pfxpass from wsdeclarantes"),
+    const bool declarantIssuers = hasIssuerColumn(q.database(), "wsdeclarantes");
+    q.SQL = QStringList{QStringLiteral("select id, certserial, pfxfile, pfxpass%1 from wsdeclarantes")
+                            .arg(declarantIssuers ? QStringLiteral(", certemisor") : QString()),
                         QStringLiteral("where tipo_doc = :tipo and nro_doc = :nro and intercambio = :intercambio"),
                         QStringLiteral("order by id")};
     q.ParamByName(QStringLiteral("tipo"), tipo_doc);
@@ -452,33 +529,37 @@ int TSoapDNA::GetXmlStatus(const QString &req, QString &DAE)
     if (q.Eof())
         return -10;
     const QString declaredSerial = q.FieldByName(QStringLiteral("certserial")).AsString().trimmed();
+    const QString declaredIssuer =
+        declarantIssuers ? q.FieldByName(QStringLiteral("certemisor")).AsString().trimmed() : QString();
     const QString pfxFile = q.FieldByName(QStringLiteral("pfxfile")).AsString().trimmed();
     const QString pfxPass = q.FieldByName(QStringLiteral("pfxpass")).AsString();
 
+    // Whether a row's issuer names the issuer of a certificate.
+    const bool oneAuthority = authorityCount(setting(QStringLiteral("CA"))) == 1;
+    auto issuedBy = [oneAuthority](const TX509Certificate &certificate) {
+        return [oneAuthority, issuer = issuerName(certificate)](const QString &rowIssuer) {
+            return rowIssuer.isEmpty() ? oneAuthority : rowIssuer == issuer;
+        };
+    };
+
     sn_mensaje = cert.SerialNumber();
     const QString vencimiento = cert.ValidTo().toLocalTime().toString(QStringLiteral("yyyyMMdd"));
-    query();
-    q.SQL = QStringList{QStringLiteral("update wsclientes set vencimiento = :vencimiento where certserial = :serial")};
-    q.ParamByName(QStringLiteral("vencimiento"), vencimiento);
-    q.ParamByName(QStringLiteral("serial"), sn_mensaje);
-    q.ExecSQL();
+    writeEndDate(q, "wsclientes", rowsNaming(q, "wsclientes", sn_mensaje, issuedBy(cert)), vencimiento);
 
     sn_decla = declaredSerial;
     if (sn_decla.isEmpty())
         return -11;
-    query();
-    q.SQL = QStringList{QStringLiteral("select id from wsdeclarantes where certserial = :serial order by id")};
-    q.ParamByName(QStringLiteral("serial"), sn_decla);
-    q.Open();
-    coddecla = q.Eof() ? 0 : q.FieldByName(QStringLiteral("id")).AsInteger();
-    query();
-    q.SQL = QStringList{QStringLiteral("select id from wsclientes where certserial = :serial order by id")};
-    q.ParamByName(QStringLiteral("serial"), sn_mensaje);
-    q.Open();
-    codcliente = q.Eof() ? 0 : q.FieldByName(QStringLiteral("id")).AsInteger();
+    const QList<int> declarantRows =
+        rowsNaming(q, "wsdeclarantes", sn_decla, [&](const QString &rowIssuer) { return rowIssuer == declaredIssuer; });
+    coddecla = declarantRows.value(0);
+    const QList<int> clientRows = rowsNaming(q, "wsclientes", sn_mensaje, issuedBy(cert));
+    codcliente = clientRows.value(0);
     stage("paso 5 ");
 
-    const bool clientSigned = sn_mensaje != sn_decla;
+    // The declarant signed only when the certificate is the declarant's own:
+    // the same serial from the same authority.
+    const bool clientSigned = !(sn_mensaje == sn_decla && issuedBy(cert)(declaredIssuer));
+    m_firmaCliente = clientSigned;
     if (clientSigned) {
         query();
         q.SQL = QStringList{QStringLiteral("select tipo_firmado from wsautorizaciones"),
@@ -494,7 +575,7 @@ int TSoapDNA::GetXmlStatus(const QString &req, QString &DAE)
     }
     stage("paso 6 ");
 
-    QString serial = cert.SerialNumber();
+    const TX509Certificate *declarant = &cert;
     QString declarantEnd = vencimiento;
     if (clientSigned) {
         // The file name comes from the relay's own table; still only a name
@@ -511,14 +592,11 @@ int TSoapDNA::GetXmlStatus(const QString &req, QString &DAE)
         }
         if (!loaded)
             return -14;
-        serial = certDecla.SerialNumber();
+        declarant = &certDecla;
         declarantEnd = certDecla.ValidTo().toLocalTime().toString(QStringLiteral("yyyyMMdd"));
     }
-    query();
-    q.SQL = QStringList{QStringLiteral("update wsdeclarantes set vencimiento = :vencimiento where certserial = :serial")};
-    q.ParamByName(QStringLiteral("vencimiento"), declarantEnd);
-    q.ParamByName(QStringLiteral("serial"), serial);
-    q.ExecSQL();
+    writeEndDate(q, "wsdeclarantes", rowsNaming(q, "wsdeclarantes", declarant->SerialNumber(), issuedBy(*declarant)),
+                 declarantEnd);
     query();
     stage("paso 7 ");
     return 0;
@@ -674,7 +752,7 @@ void TSoapDNA::salvo_archivo_in_DNA(const QStringList &l, const QString &tipo)
 QString TSoapDNA::SignDae(const QString &dae)
 {
     const QString text = decodeMessage(dae);
-    if (sn_mensaje == sn_decla || tipo_de_firma == 1)
+    if (!m_firmaCliente || tipo_de_firma == 1)
         return text;
     Sign.AssignX509Certificate(certDecla, true, false);
     Sign.SetAddX509Certificate(true);

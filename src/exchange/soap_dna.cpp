@@ -173,6 +173,10 @@ QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, co
                                  const QString &password, bool Desa)
 {
     CursorScope cursor;
+    url.clear();
+    transportFailure = common::TransportFailure::None;
+    transportError.clear();
+    archiveError.clear();
     if (!Desa)
         Desa = common::IsTestEnvironment();
 
@@ -187,6 +191,8 @@ QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, co
         httpRes = 0;
         common::ShowError(QStringLiteral("El usuario y la clave de Aduana solo se envian por https y el servidor es \"")
                           + server + QStringLiteral("\": no se envio el mensaje."));
+        transportFailure = common::TransportFailure::Other;
+        transportError = QStringLiteral("not sent: the customs account travels only over https");
         return QString();
     }
     if (withAccount)
@@ -195,7 +201,14 @@ QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, co
         pag.UserAgent = QStringLiteral("Tramacorp");
 
     const QString type = tipo.toUpper();
-    salvo_intercambio(QStringLiteral("OU"), type, Dae);
+    try {
+        salvo_intercambio(QStringLiteral("OU"), type, Dae);
+    } catch (const std::exception &e) {
+        // A post the archive does not hold is not made.
+        ResponseStream.clear();
+        httpRes = 0;
+        throw ArchiveError(e.what());
+    }
 
     const RelayType *known = findType(type);
     QByteArray body = linesAsLatin1(Dae);
@@ -205,19 +218,28 @@ QString TSoapDNA::RequestSoapDna(const QString &tipo, const QStringList &Dae, co
     pag.ContentType = QStringLiteral("text/xml;charset=ISO-8859-1");
     QString answer;
     if (known) {
-        QString url = server + QString::fromLatin1(known->path);
+        url = server + QString::fromLatin1(known->path);
         if (Desa)
             url += QStringLiteral("/desa");
         answer = pag.PostFile(url, body, type + QStringLiteral(".xml"));
         ResponseStream = pag.OutputStream();
         httpRes = pag.httpRes;
+        transportFailure = pag.failure();
+        transportError = pag.errorText();
     } else {
         // A type without a path posts nowhere.
         ResponseStream.clear();
         httpRes = 0;
+        transportFailure = common::TransportFailure::Other;
+        transportError = QStringLiteral("no relay path for the message type ") + type;
     }
 
-    salvo_intercambio(QStringLiteral("IN"), type, splitLines(answer));
+    try {
+        salvo_intercambio(QStringLiteral("IN"), type, splitLines(answer));
+    } catch (const std::exception &e) {
+        // The answer is what customs decided: it is returned all the same.
+        archiveError = QString::fromUtf8(e.what());
+    }
     return answer;
 }
 

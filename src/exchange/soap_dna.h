@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange_errors.h"
 #include "x509_certificate.h"
 #include "x509_signer.h"
 
@@ -60,9 +61,13 @@ public:
     TSoapDNA &operator=(const TSoapDNA &) = delete;
 
     // Never throws for transport failures: the answer is then empty and
-    // httpRes the status the client reported (0 without answer). With a
-    // customs user and password the post goes only to an https SERVIDOR:
-    // otherwise it is refused with a message, and nothing is sent or archived.
+    // httpRes the status the client reported (0 without answer), with
+    // transportFailure and transportError saying why. With a customs user and
+    // password the post goes only to an https SERVIDOR: otherwise it is
+    // refused with a message, and nothing is sent or archived. When the
+    // archive cannot keep the request, throws ArchiveError and posts nothing;
+    // when it cannot keep the answer, the answer is returned all the same and
+    // archiveError says why.
     QString RequestSoapDna(const QString &tipo, const QStringList &Dae, const QString &username,
                            const QString &password, bool Desa);
 
@@ -148,6 +153,12 @@ public:
 
     int httpRes = 0;
     QByteArray ResponseStream;
+    // Of the last call: the address posted to (empty when nothing was
+    // posted), why no answer came, and why the answer was not archived.
+    QString url;
+    common::TransportFailure transportFailure = common::TransportFailure::None;
+    QString transportError;
+    QString archiveError;
     TX509Certificate cert;
     TX509Certificate certDecla;
     QStringList log;
@@ -160,6 +171,8 @@ private:
 
     // The message as decoded, for the answers (escaped when written).
     QString m_mensaje;
+    // The last message checked was signed by a client, not by the declarant.
+    bool m_firmaCliente = false;
     common::DBConn base;
     std::unique_ptr<common::TKorQuery> Cons;
     TX509Signer Sign;

@@ -86,8 +86,6 @@ Pkcs12Ptr readPkcs12(const QByteArray &bytes)
 
 namespace {
 
-constexpr int kPassPhraseTries = 3;
-
 QString nameText(const X509_NAME *name, int nid)
 {
     const int index = X509_NAME_get_index_by_NID(name, nid, -1);
@@ -144,26 +142,37 @@ evp_pkey_st *StoredCertificate::privateKey() const
         return nullptr;
     if (m_key)
         return m_key.get();
+    if (unlockPrivateKey() != Unlock::Unlocked)
+        return nullptr;
+    return detail::unlockedKeys().at(fingerprint()).get();
+}
+
+StoredCertificate::Unlock StoredCertificate::unlockPrivateKey() const
+{
+    if (!m_x509 || !m_hasKey)
+        return Unlock::NoKey;
+    if (m_key)
+        return Unlock::Unlocked;
     auto &keys = detail::unlockedKeys();
     const QByteArray id = fingerprint();
-    if (const auto found = keys.find(id); found != keys.end())
-        return found->second.get();
+    if (keys.find(id) != keys.end())
+        return Unlock::Unlocked;
 
     QByteArray bytes;
     try {
         bytes = detail::readCertificateFile(m_file);
     } catch (const CertificateError &) {
-        return nullptr;
+        return Unlock::Unreadable;
     }
     const QString name = m_friendlyName.isEmpty() ? commonName() : m_friendlyName;
 
     for (int attempt = 0; attempt < kPassPhraseTries; ++attempt) {
         const std::optional<QString> phrase = common::passPhrasePrompt().askPassPhrase(name);
         if (!phrase)
-            return nullptr;
+            return Unlock::Cancelled;
         Pkcs12Ptr p12 = detail::readPkcs12(bytes);
         if (!p12)
-            return nullptr;
+            return Unlock::Unreadable;
         EVP_PKEY *key = nullptr;
         X509 *cert = nullptr;
         const QByteArray pass = phrase->toUtf8();
@@ -172,12 +181,11 @@ evp_pkey_st *StoredCertificate::privateKey() const
         X509Ptr certOwner(cert);
         ERR_clear_error();
         if (parsed && key && X509_check_private_key(m_x509.get(), key) == 1) {
-            EVP_PKEY *held = key;
             keys[id] = std::move(keyOwner);
-            return held;
+            return Unlock::Unlocked;
         }
     }
-    return nullptr;
+    return Unlock::Refused;
 }
 
 } // namespace norva::exchange

@@ -16,6 +16,9 @@ namespace norva::exchange {
 // is no certificate from being read into memory.
 inline constexpr qint64 kMaxCertificateFile = 1024 * 1024;
 
+// How often the pass phrase of a private key is asked before it counts as refused.
+inline constexpr int kPassPhraseTries = 3;
+
 // One certificate of the user's store, read without its pass phrase. Copies
 // share the certificate. Empty until filled from the store.
 class StoredCertificate
@@ -41,8 +44,13 @@ public:
 
     // The private key, unlocked the first time it is needed in the run through
     // the pass-phrase prompt and then held in memory only. nullptr when there is
-    // none, the user cancels, or the phrase is refused three times.
+    // none, the user cancels, or the phrase is refused kPassPhraseTries times.
     evp_pkey_st *privateKey() const;
+
+    // What unlocking the private key came to; the key is then held as
+    // privateKey() holds it.
+    enum class Unlock { Unlocked, NoKey, Cancelled, Refused, Unreadable };
+    Unlock unlockPrivateKey() const;
 
 private:
     friend class CertificateStore;

@@ -75,7 +75,7 @@ int config_ds::proximo(const QString &columna)
     setStatement(Cons, {});
     Cons.SQL << QStringLiteral(" update configds set ") + columna + QStringLiteral("=coalesce(") + columna
                     + QStringLiteral(",0)+1 where 1 = 1");
-    Cons.ExecSQL();
+    detail::tomoContadores(Cons);
     setStatement(Cons, {});
     Cons.SQL << QStringLiteral("select ") + columna + QStringLiteral(" from configds");
     Cons.Open();

@@ -155,7 +155,8 @@ void ds_cabezal::bloqueo_numeracion()
 {
     // A write first: PostgreSQL keeps the row locked and SQLite the database
     // until the commit, so a second writer waits and then sees our new row.
-    execStatement(Cons, {"update configds set ult_act=ult_act", "where 1=1"});
+    setStatement(Cons, {"update configds set ult_act=ult_act", "where 1=1"});
+    detail::tomoContadores(Cons);
 }
 
 void ds_cabezal::salvo_en_transaccion()
@@ -343,6 +344,22 @@ void ds_cabezal::guardoIdTransaccion(const QString &idTran)
     Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idTran));
     Cons.ParamByName(QStringLiteral("id"), Id);
     Cons.ExecSQL();
+}
+
+QString ds_cabezal::mensaje_para_envio(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
+                                       const ds_mensaje_fuentes &fuentes)
+{
+    common::JoinableTransaction tx(m_db);
+    const QString mensaje = DAE_Ms(tipo_decla, Nro_Decla, idLugar, fuentes);
+    setStatement(Cons, {"update ds000001 set ", "idtransaccion = :idtran,", "AnoEnv = :anoenv,", "NroEnv = :nroenv",
+                        "where id = :id"});
+    Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idtransaccion));
+    Cons.ParamByName(QStringLiteral("anoenv"), AnoEnv);
+    Cons.ParamByName(QStringLiteral("nroenv"), NroEnv);
+    Cons.ParamByName(QStringLiteral("id"), Id);
+    Cons.ExecSQL();
+    tx.commit();
+    return mensaje;
 }
 
 QString ds_cabezal::doy_desc_contenedores(int i) const

@@ -102,6 +102,13 @@ public:
     // Stores the transaction number of the loaded DS (cut to its column); the
     // field in memory keeps its value.
     void guardoIdTransaccion(const QString &idTran);
+    // The DAE message of the loaded DS as it is posted: written by DAE_Ms, and
+    // the numbers it goes out with (transaction, send number and year) stored
+    // with the DS in the same transaction as the counter draws. Whatever then
+    // becomes of the post, the DS holds the transaction customs may have, and
+    // its next message repeats it.
+    QString mensaje_para_envio(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
+                               const ds_mensaje_fuentes &fuentes);
     // The numbers of the containers that the associations of line i (from 0)
     // link, in association and link order, joined by "/ "; a link whose number
     // names no container of the DS adds nothing.
@@ -160,10 +167,9 @@ public:
 
     // The DAE message of the loaded DS (ds_mensaje.cpp). Draws the send number
     // of an unnumbered DS and the message number of a DS without transaction
-    // number; throws MessageError when the message cannot be written. A repeat
-    // (repite_envio) keeps the send number the DS already has.
+    // number; throws MessageError when the message cannot be written.
     QString DAE_Ms(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
-                   const ds_mensaje_fuentes &fuentes, bool repite_envio = false);
+                   const ds_mensaje_fuentes &fuentes);
 
     // The HTML print of the loaded DS, filled from the five templates of folder
     // dir (ds_impresion.cpp); every value from the DS and the catalogs is

@@ -182,7 +182,7 @@ void ds_mensaje::verificarContenedores() const
     }
 }
 
-QString ds_mensaje::escribir(int tipo_decla, const QString &Nro_Decla, const QString &idLugar, bool repite_envio)
+QString ds_mensaje::escribir(int tipo_decla, const QString &Nro_Decla, const QString &idLugar)
 {
     const QString ns = namespaceDae();
     if (ns.isEmpty()) {
@@ -195,9 +195,8 @@ QString ds_mensaje::escribir(int tipo_decla, const QString &Nro_Decla, const QSt
     verificarContenedores();
 
     const QDateTime ahora = common::now();
-    // A repeat keeps the send number customs may already hold for the DS.
-    const bool conservaEnvio = repite_envio && m_ds.NroEnv > 0 && m_ds.AnoEnv > 0;
-    if (m_ds.ds == 0 && !conservaEnvio) {
+    // Every message of an unnumbered DS goes out under a send number of its own.
+    if (m_ds.ds == 0) {
         m_ds.NroEnv = m_fuentes.config.proximo_envio();
         m_ds.AnoEnv = ahora.date().year();
     }
@@ -418,9 +417,9 @@ void ds_mensaje::documentos()
 }
 
 QString ds_cabezal::DAE_Ms(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
-                           const ds_mensaje_fuentes &fuentes, bool repite_envio)
+                           const ds_mensaje_fuentes &fuentes)
 {
-    return ds_mensaje(*this, fuentes).escribir(tipo_decla, Nro_Decla, idLugar, repite_envio);
+    return ds_mensaje(*this, fuentes).escribir(tipo_decla, Nro_Decla, idLugar);
 }
 
 } // namespace norva::model

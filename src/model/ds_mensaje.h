@@ -55,10 +55,8 @@ public:
     // The message text. Draws the send number of an unnumbered DS and the
     // message number of a DS without transaction number; sets the header
     // fields the message normalises. Throws MessageError, before drawing or
-    // changing anything, when it cannot write the message. repite_envio: the
-    // message repeats one customs may already hold, so an unnumbered DS that
-    // has a send number keeps it and its year.
-    QString escribir(int tipo_decla, const QString &Nro_Decla, const QString &idLugar, bool repite_envio = false);
+    // changing anything, when it cannot write the message.
+    QString escribir(int tipo_decla, const QString &Nro_Decla, const QString &idLugar);
 
     // R(w): right-aligned in w characters, blanks on the left, never cut.
     static QString R(qint64 valor, int ancho);

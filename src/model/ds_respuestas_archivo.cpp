@@ -6,6 +6,7 @@
 #include "dss_errores.h"
 
 #include <common/clock.h>
+#include <common/http/https_client.h>
 #include <common/list_sort.h>
 #include <common/xml/xml_doc.h>
 #include <common/xml/xml_element.h>
@@ -31,7 +32,16 @@ QList<XmlElement> leoRegistros(const QString &dir_archivo)
     QFile archivo(dir_archivo);
     if (!archivo.open(QIODevice::ReadOnly))
         throw common::XmlError((que + QStringLiteral(": ") + archivo.errorString()).toStdString());
-    const XmlElement raiz = common::parseXmlElement(archivo.readAll(), que);
+    // An answer file is bounded as an answer that comes over the network.
+    const qint64 limite = common::maxAnswerSize();
+    const QByteArray contenido = archivo.size() > limite ? QByteArray() : archivo.read(limite + 1);
+    if (archivo.size() > limite || contenido.size() > limite)
+        throw common::XmlError(QStringLiteral("%1: larger than %2 octets, the limit set by %3")
+                                   .arg(que)
+                                   .arg(limite)
+                                   .arg(common::kMaxAnswerValue)
+                                   .toStdString());
+    const XmlElement raiz = common::parseXmlElement(contenido, que);
     return raiz.children.isEmpty() ? QList<XmlElement>() : raiz.children.first().children;
 }
 
@@ -102,10 +112,14 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
                 filas << fila(numero, QStringLiteral("Numerado OK - ") + QString::number(nroDs), 0);
             } else if (codigo == QLatin1String("3225") && tipoReg == QLatin1String("M")) {
                 Cambio_Estado(id, 3);
+                // The transaction is closed: the next message draws a new one.
+                idtransaccion.clear();
+                guardoIdTransaccion(idtransaccion);
                 filas << fila(numero, QStringLiteral("Modificado OK - ") + QString::number(nroDs), 0);
             }
         } else if (nroDs <= 0 && codigo == QLatin1String("2598") && Cargo(id)) {
             vuelvo_a_nueva();
+            idtransaccion.clear();
             Salvo();
             filas << fila(numero, QStringLiteral("Eliminado OK"), 0);
         }

@@ -31,6 +31,20 @@ void execStatement(TKorQuery &q, const QStringList &lines, Params params)
     q.ExecSQL();
 }
 
+void tomoContadores(TKorQuery &q)
+{
+    try {
+        q.ExecSQL();
+    } catch (const common::DbError &e) {
+        if (!e.isLockTimeout())
+            throw;
+        throw common::DbError(QStringLiteral("Otro puesto tiene tomados los contadores de DS (una grabacion o un "
+                                             "envio sin terminar): no se guardo nada. Intente de nuevo cuando el "
+                                             "otro puesto termine."),
+                              e.sqlState(), common::DbErrorKind::LockTimeout);
+    }
+}
+
 bool probe(TKorQuery &q, const QStringList &lines, Params params)
 {
     setStatement(q, lines, params);

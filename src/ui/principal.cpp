@@ -6,7 +6,9 @@
 
 #include "browse/ds_formleer.h"
 #include "ds/catalogos_ds.h"
+#include "ds/ds_comandos.h"
 #include "ds/ds_ppal.h"
+#include "dst/dst_aso_checks.h"
 #include "dst/dst_aso_manif.h"
 #include "dst/dst_envio.h"
 #include "dst/dst_estados.h"
@@ -21,6 +23,7 @@
 #include "master/tnuevo_consign.h"
 #include "master/validar_usuario.h"
 #include "modal_runner.h"
+#include "muestro_rechazo.h"
 #include "send/ds_formevio_ws.h"
 #include "shared_objects.h"
 
@@ -333,22 +336,8 @@ void TPrincipal::Eliminar3Click()
     comando(QStringLiteral("Eliminar DS"), [this] {
         if (!elijo_ds(QString()))
             return;
-        model::ds_cabezal &ds = *m_objetos.ds_cabezal;
-        if (ds.estado == 5) {
-            common::ShowError(QStringLiteral("No se puede eliminar una DS pendiente de respuesta"));
-            return;
-        }
-        if (!common::AskConfirm(QStringLiteral("Confirma la eliminacion de la DS nro:") + ds.numero))
-            return;
-        if (ds.ds <= 0) {
-            ds.eliminar();
-            return;
-        }
-        // Customs knows a numbered DS: it is marked for cancellation and goes
-        // out with the next send.
-        ds.SetTipoReg(QStringLiteral("B"));
-        ds.estado = 0;
-        ds.Salvo();
+        muestroRechazo(*this, ds::eliminoDs(*m_objetos.ds_cabezal,
+                                            [](const QString &pregunta) { return common::AskConfirm(pregunta); }));
     });
 }
 
@@ -388,15 +377,8 @@ void TPrincipal::ToolButton23Click()
     comando(QStringLiteral("Asociaciones"), [this] {
         if (!elijo_ds(QStringLiteral("Z")))
             return;
-        const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
-        if (ds.ds == 0) {
-            common::ShowError(QStringLiteral("DS debe estar numerada para asociar"));
+        if (muestroRechazo(*this, dst::controloAsociar(*m_objetos.ds_cabezal)))
             return;
-        }
-        if (ds.TpoTmt != QLatin1String("Z")) {
-            common::ShowError(QStringLiteral("DS debe ser DST para asociar"));
-            return;
-        }
         TfrmAsoDstManif asociaciones(*m_objetos.ds_cabezal, *m_objetos.tipo_transp, *m_objetos.deposito, this);
         asociaciones.cargo_form();
         runModal(asociaciones);
@@ -415,6 +397,7 @@ void TPrincipal::ActualizarEstadosdelaDST1Click()
 void TPrincipal::ToolButton19Click()
 {
     comando(QStringLiteral("Desde Stock"), [this] {
+        m_objetos.ds_cabezal->Inicializar();
         Tds_formGenerar generar(*m_objetos.ds_cabezal, fuentesGeneracion(m_objetos), *m_objetos.aduanas, this);
         if (runModal(generar) != QDialog::Accepted)
             return;

@@ -1,6 +1,7 @@
 // Scans the include lines of src/ for the layering rules the build cannot see:
 // includes that point up the layers, QtGui and QtWidgets outside the window
-// code, and C library headers outside the module that wraps the library.
+// code (and inside it, in the widget-free files of src/ui/), and C library
+// headers outside the module that wraps the library.
 
 #include <QDir>
 #include <QDirIterator>
@@ -42,6 +43,7 @@ struct Library
     QString rule;
     std::function<bool(const QString &header)> owns;
     QStringList homes; // folders ("common/db/") or single files
+    QStringList away;  // files inside the homes that may not include it
 };
 
 bool inside(const QString &file, const QStringList &homes)
@@ -51,6 +53,11 @@ bool inside(const QString &file, const QStringList &homes)
             return true;
     }
     return false;
+}
+
+bool atHome(const QString &file, const Library &lib)
+{
+    return inside(file, lib.homes) && !lib.away.contains(file);
 }
 
 // ui -> exchange -> model -> common; common/widgets counts as common.
@@ -65,7 +72,8 @@ int layerOf(const QString &file)
     return -1;
 }
 
-QList<Library> libraries(const QString &qtHeaders)
+// widgetFree: the files of src/ui/ that build without QtGui and QtWidgets.
+QList<Library> libraries(const QString &qtHeaders, const QStringList &widgetFree)
 {
     auto prefixed = [](QStringList prefixes) {
         return [prefixes](const QString &h) {
@@ -85,7 +93,7 @@ QList<Library> libraries(const QString &qtHeaders)
     };
     return {
         {QStringLiteral("QtGui/QtWidgets"), qtGui,
-         {QStringLiteral("app/"), QStringLiteral("ui/"), QStringLiteral("common/widgets/")}},
+         {QStringLiteral("app/"), QStringLiteral("ui/"), QStringLiteral("common/widgets/")}, widgetFree},
         {QStringLiteral("ODBC"),
          named({QStringLiteral("sql.h"), QStringLiteral("sqlext.h"), QStringLiteral("sqltypes.h"),
                 QStringLiteral("sqlucode.h"), QStringLiteral("odbcinst.h")}),
@@ -178,10 +186,10 @@ private:
     QHash<QString, QList<Include>> m_includes;
 };
 
-QList<Violation> scan(const QString &root, const QString &qtHeaders)
+QList<Violation> scan(const QString &root, const QString &qtHeaders, const QStringList &widgetFree)
 {
     const SourceTree tree(root);
-    const QList<Library> libs = libraries(qtHeaders);
+    const QList<Library> libs = libraries(qtHeaders, widgetFree);
     QList<Violation> found;
     for (const QString &file : tree.files()) {
         const int layer = layerOf(file);
@@ -190,13 +198,17 @@ QList<Violation> scan(const QString &root, const QString &qtHeaders)
                 found.append({file, inc.line, inc.name, QStringLiteral("layers"),
                               QStringLiteral("includes %1, a layer above").arg(inc.project)});
             for (const Library &lib : libs) {
-                if (inside(file, lib.homes))
+                if (atHome(file, lib))
                     continue;
                 if (inc.project.isEmpty()) {
                     if (lib.owns(inc.name))
                         found.append({file, inc.line, inc.name, lib.rule,
-                                      QStringLiteral("includes <%1> outside %2").arg(inc.name, lib.homes.join(u", "))});
-                } else if (inside(inc.project, lib.homes)) {
+                                      lib.away.contains(file)
+                                          ? QStringLiteral("includes <%1> in a file of the widget-free library")
+                                                .arg(inc.name)
+                                          : QStringLiteral("includes <%1> outside %2")
+                                                .arg(inc.name, lib.homes.join(u", "))});
+                } else if (atHome(inc.project, lib)) {
                     // A header of the wrapping module, seen from outside, must keep the library to itself.
                     const QStringList chain = tree.chainTo(inc.project, lib);
                     if (!chain.isEmpty())
@@ -214,6 +226,14 @@ QList<Violation> scan(const QString &root, const QString &qtHeaders)
 QString qtHeadersPath()
 {
     return QLibraryInfo::path(QLibraryInfo::HeadersPath);
+}
+
+// The widget-free files of the small trees below.
+const QStringList kSinWidgets = {QStringLiteral("ui/r.h"), QStringLiteral("ui/r.cpp")};
+
+QStringList widgetFreeFiles()
+{
+    return QStringLiteral(NORVA_UI_RULES).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
 QString describe(const QList<Violation> &list)
@@ -294,6 +314,16 @@ private Q_SLOTS:
                            "common/db/handle.h: #include <sql.h>"}
             << QStringList{};
         QTest::newRow("commented out") << QStringList{"model/d.cpp: // #include <sql.h>"} << QStringList{};
+        QTest::newRow("widget-free files of the windows")
+            << QStringList{"ui/r.cpp: #include \"r.h\"; #include <QString>; #include <model/d.h>",
+                           "ui/r.h: #include <QStringList>", "model/d.h:", "ui/w.cpp: #include \"r.h\"; #include <QWidget>"}
+            << QStringList{};
+        QTest::newRow("a widget in a widget-free file")
+            << QStringList{"ui/r.cpp: #include <QString>; #include <QDialog>", "ui/r.h: #include <QtGui/QColor>"}
+            << QStringList{"ui/r.cpp:2 QtGui/QtWidgets", "ui/r.h:1 QtGui/QtWidgets"};
+        QTest::newRow("a window header in a widget-free file")
+            << QStringList{"ui/r.h: #include <ui/w.h>", "ui/w.h: #include \"c.h\"", "ui/c.h: #include <QComboBox>"}
+            << QStringList{"ui/r.h:1 QtGui/QtWidgets"};
     }
 
     void rules()
@@ -312,7 +342,7 @@ private Q_SLOTS:
                 f.write(line.trimmed().toUtf8() + '\n');
         }
         QStringList keys;
-        const QList<Violation> found = scan(dir.path(), qtHeadersPath());
+        const QList<Violation> found = scan(dir.path(), qtHeadersPath(), kSinWidgets);
         for (const Violation &v : found)
             keys.append(v.key());
         keys.sort();
@@ -322,7 +352,12 @@ private Q_SLOTS:
 
     void sourceTreeKeepsTheRules()
     {
-        const QList<Violation> found = scan(QStringLiteral(NORVA_SOURCE_DIR), qtHeadersPath());
+        // A list that lost its files would let every widget include pass.
+        const QStringList widgetFree = widgetFreeFiles();
+        QVERIFY(widgetFree.contains(QStringLiteral("ui/ds/ds_checks.h")));
+        for (const QString &file : widgetFree)
+            QVERIFY2(QFileInfo::exists(QStringLiteral(NORVA_SOURCE_DIR "/") + file), qPrintable(file));
+        const QList<Violation> found = scan(QStringLiteral(NORVA_SOURCE_DIR), qtHeadersPath(), widgetFree);
         QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("layering rules broken:") + describe(found)));
     }
 };

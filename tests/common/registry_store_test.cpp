@@ -1,5 +1,6 @@
 #include <common/registry_store.h>
 
+#include "support/small_disk.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 using norva::common::RegistryError;
 using norva::common::RegistryStore;
 using norva::common::ValueKind;
+using norva::test::SmallDisk;
 
 namespace {
 
@@ -45,54 +47,6 @@ QByteArray path8(const QString &path)
 {
     return QFile::encodeName(path);
 }
-
-// A small tmpfs of its own, unmounted when the test ends.
-class SmallDisk
-{
-public:
-    explicit SmallDisk(const QString &where)
-        : m_path(where)
-    {
-        if (::mount("tmpfs", path8(where).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=256k,mode=0700")
-            != 0)
-            m_error = QString::fromLocal8Bit(std::strerror(errno));
-        else
-            m_mounted = true;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            ::umount2(path8(m_path).constData(), MNT_DETACH);
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    bool mounted() const { return m_mounted; }
-    QString error() const { return m_error; }
-
-    bool fill() const
-    {
-        QFile filler(m_path + "/filler");
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return false;
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        return filler.error() != QFileDevice::NoError;
-    }
-    bool makeReadOnly() const
-    {
-        return ::mount(nullptr, path8(m_path).constData(), nullptr,
-                       MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr)
-               == 0;
-    }
-
-private:
-    QString m_path;
-    QString m_error;
-    bool m_mounted = false;
-};
 
 // Limits the size of files this process writes, for the life of the object.
 class FileSizeLimit

@@ -206,6 +206,10 @@ private Q_SLOTS:
         QTest::newRow("Windows-1252 above Latin-1")
             << QByteArray("[DS]\nK=\x93\x80 5\x94 \x96 \x81\n") << "K" << QStringLiteral("\u201C\u20AC 5\u201D \u2013 \u0081");
         QTest::newRow("no line end at the end") << QByteArray("[DS]\nK=v") << "K" << "v";
+        QTest::newRow("NUL ends the value") << QByteArray("[DS]\nK=ab\0cd\n", 13) << "K" << "ab";
+        QTest::newRow("NUL right after the key") << QByteArray("[DS]\nK\0=x\nK=v\n", 14) << "K" << "";
+        QTest::newRow("NUL ends a UTF-16 value")
+            << QByteArray("\xFF\xFE[\0D\0S\0]\0\n\0K\0=\0a\0\0\0b\0", 22) << "K" << "a";
     }
 
     void iniLines()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,11 +79,14 @@ private Q_SLOTS:
         m_otroCliente = issue(*m_pki, "0C", "Otro Cliente", false);
         m_atacante = issue(*m_pki, "0D", "Atacante", true);
         test::TestPki foreign({{"O", "Otra CA"}, {"CN", "Otra Raiz"}});
-        // The client's serial under another authority.
+        // The client's and the declarant's serials under another authority.
         m_ajeno = issue(foreign, "0B", "Cliente", false);
+        m_ajenoDeclarante = issue(foreign, "0A", "Declarante", false);
 
         m_caFile = m_dir.filePath("ca.pem");
         QVERIFY(test::TestPki::writeFile(m_caFile, m_pki->authority().pem()));
+        m_twoCaFile = m_dir.filePath("two-ca.pem");
+        QVERIFY(test::TestPki::writeFile(m_twoCaFile, m_pki->authority().pem() + foreign.authority().pem()));
     }
 
     void init()
@@ -405,6 +409,63 @@ private Q_SLOTS:
                  QStringList({"cert", "decla.pfx"}));
     }
 
+    // With two trusted authorities a serial alone names no certificate: the
+    // declarant's certificate and the clients' are told by issuer and serial
+    // where the tables keep the issuer (column certemisor, as RFC 2253 text),
+    // and a row without one names nothing. Another authority's certificate of
+    // the same serial is neither the declarant nor the client, and its end
+    // date is written to no row.
+    void signerByIssuerAndSerial_data()
+    {
+        QTest::addColumn<QString>("signer");
+        QTest::addColumn<bool>("issuersKept");
+        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("cliente");
+        QTest::newRow("the declarant") << "declarante" << true << 0 << 0;
+        QTest::newRow("an authorized client") << "cliente" << true << 0 << 1;
+        QTest::newRow("the declarant's serial from the other authority") << "ajeno declarante" << true << -12 << 0;
+        QTest::newRow("the client's serial from the other authority") << "ajeno cliente" << true << -12 << 0;
+        QTest::newRow("no issuers kept: the declarant's serial from the other authority")
+            << "ajeno declarante" << false << -12 << 0;
+        QTest::newRow("no issuers kept: the client's serial from the other authority")
+            << "ajeno cliente" << false << -12 << 0;
+        QTest::newRow("no issuers kept: not even the declarant is told") << "declarante" << false << -12 << 0;
+    }
+
+    void signerByIssuerAndSerial()
+    {
+        QFETCH(QString, signer);
+        QFETCH(bool, issuersKept);
+        QFETCH(int, expected);
+        QFETCH(int, cliente);
+        common::WriteIniSetting(QString(), "SOAPDNA", "CA", m_twoCaFile);
+        if (issuersKept) {
+            const QString issuer = issuerOf(m_declarante);
+            QVERIFY(!issuer.isEmpty());
+            for (const char *table : {"wsdeclarantes", "wsclientes"}) {
+                test::exec(*m_db, QStringLiteral("alter table %1 add certemisor varchar(200)").arg(QLatin1String(table)));
+                common::TKorQuery q(*m_db);
+                q.SQL = QStringList{QStringLiteral("update %1 set certemisor = :emisor where 1=1").arg(QLatin1String(table))};
+                q.ParamByName("emisor", issuer);
+                q.ExecSQL();
+            }
+        }
+        const test::TestCertificate *certificate = signer == "declarante" ? &m_declarante
+                                                   : signer == "cliente"  ? &m_cliente
+                                                   : signer == "ajeno cliente" ? &m_ajeno
+                                                                               : &m_ajenoDeclarante;
+        TSoapDNA soap;
+        QString dae;
+        QCOMPARE(soap.GetXmlStatus(base64Of(sign(kMessage, *certificate)), dae), expected);
+        QCOMPARE(soap.codcliente, cliente);
+        if (expected == 0)
+            QCOMPARE(soap.coddecla, 1);
+        if (signer.startsWith("ajeno")) {
+            QCOMPARE(test::integerOf(*m_db, "select count(*) from wsclientes where vencimiento <> ''"), 0);
+            QCOMPARE(test::integerOf(*m_db, "select count(*) from wsdeclarantes where vencimiento <> ''"), 0);
+        }
+    }
+
     void signDae_data()
     {
         QTest::addColumn<QString>("signer");
@@ -605,6 +666,18 @@ private:
         return pki.issue(spec);
     }
 
+    // The certificate's issuer as RFC 2253 text, as the openssl command prints it.
+    static QString issuerOf(const test::TestCertificate &certificate)
+    {
+        QProcess openssl;
+        openssl.start("openssl", {"x509", "-noout", "-issuer", "-nameopt", "RFC2253,-esc_msb"});
+        openssl.write(certificate.pem());
+        openssl.closeWriteChannel();
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+            return {};
+        return QString::fromUtf8(openssl.readAllStandardOutput()).trimmed().remove(QRegularExpression("^issuer="));
+    }
+
     // The certificate as the signer writes it in KeyInfo.
     static QString derText(const test::TestCertificate &certificate)
     {
@@ -647,11 +720,13 @@ private:
     std::unique_ptr<QTemporaryDir> m_root;
     QTemporaryDir m_dir;
     QString m_caFile;
+    QString m_twoCaFile;
     test::TestCertificate m_declarante;
     test::TestCertificate m_cliente;
     test::TestCertificate m_otroCliente;
     test::TestCertificate m_atacante;
     test::TestCertificate m_ajeno;
+    test::TestCertificate m_ajenoDeclarante;
 };
 
 NORVA_DB_TEST_MAIN(RelayChecksTest)

@@ -1,4 +1,5 @@
 #include <common/folders.h>
+#include <common/http/https_client.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
 #include <exchange/certificate_store.h>
@@ -345,8 +346,39 @@ private Q_SLOTS:
         QCOMPARE(soap.RequestSoapDna("MS", {"<b/>"}, QString(), QString(), false), QString());
         QCOMPARE(soap.httpRes, 0);
         QVERIFY(soap.ResponseStream.isEmpty());
+        QCOMPARE(soap.transportFailure, common::TransportFailure::Refused);
+        QVERIFY2(!soap.transportError.isEmpty(), "no reason given");
         QCOMPARE(readFile(folder + "/MS_OU.xml"), QByteArray("<b/>\r\n"));
         QCOMPARE(readFile(folder + "/MS_IN.xml"), QByteArray());
+    }
+
+    // A request the archive cannot keep is not posted; an answer it cannot
+    // keep is returned all the same, with the reason.
+    void archiveFileThatCannotBeWritten_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("request") << QStringLiteral("MS_OU.xml");
+        QTest::newRow("answer") << QStringLiteral("MS_IN.xml");
+    }
+
+    void archiveFileThatCannotBeWritten()
+    {
+        QFETCH(QString, file);
+        common::WriteUserSettingInt("SAVEREQUESTWS", 1);
+        // A folder in the file's place: the write fails as on a full disk.
+        QVERIFY(QDir().mkpath(TSoapDNA::intercambioFolder() + u'/' + file));
+        m_relay->enqueue(test::ScriptedAnswer{200, "<r/>", "text/xml", 0});
+        TSoapDNA soap;
+        if (file == QLatin1String("MS_OU.xml")) {
+            QVERIFY_THROWS_EXCEPTION(ArchiveError, soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false));
+            QVERIFY(m_relay->requests().isEmpty());
+            QVERIFY(soap.url.isEmpty());
+        } else {
+            QCOMPARE(soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false), QStringLiteral("<r/>"));
+            QCOMPARE(m_relay->requests().size(), 1);
+            QCOMPARE(soap.httpRes, 200);
+            QVERIFY2(soap.archiveError.contains(file), qPrintable(soap.archiveError));
+        }
     }
 
     // The post stays ISO-8859-1 for the relay; the archive files are text

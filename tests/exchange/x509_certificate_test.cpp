@@ -176,7 +176,11 @@ private Q_SLOTS:
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
         QVERIFY(listed.first().file().startsWith(m_data->path() + QStringLiteral("/norva/certs/")));
 
-        // The key stays locked until asked for, with the import's phrase.
+        // The import opened the key: the run signs with it without asking again.
+        QVERIFY(listed.first().privateKey());
+        QVERIFY(prompt->asked.isEmpty());
+        // Once forgotten, it is asked for, with the import's phrase.
+        CertificateStore::forgetUnlockedKeys();
         prompt->phrase = kPhrase;
         QVERIFY(listed.first().privateKey());
         QCOMPARE(prompt->asked, QStringList{QStringLiteral("Ana")});
@@ -271,8 +275,9 @@ private Q_SLOTS:
         const StoredCertificate a = importCertInto(CertificateStore::defaultFolder(), QStringLiteral("Uno"), QStringLiteral("11"));
         importCert(QStringLiteral("Dos"), QStringLiteral("12"), {}, {});
         test::ScopedPassPhrase prompt(kPhrase);
+        // The import opened its key.
         QVERIFY(a.privateKey());
-        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(prompt->asked.size(), 0);
 
         CertificateStore store;
         QVERIFY(store.remove(a));
@@ -284,10 +289,12 @@ private Q_SLOTS:
         QVERIFY(!store.remove(a));
         QVERIFY(!store.remove(StoredCertificate()));
 
-        // Imported again, its key is asked for anew.
+        // Removed, its key is forgotten with it.
+        QVERIFY(!a.privateKey());
+        // Imported again, it signs with the key that import opened.
         const StoredCertificate again = importCertInto(CertificateStore::defaultFolder(), QStringLiteral("Uno"), QStringLiteral("11"));
         QVERIFY(again.privateKey());
-        QCOMPARE(prompt->asked.size(), 2);
+        QCOMPARE(prompt->asked.size(), 0);
     }
 
     // A certificate without a common name is not what an empty stored name means.
@@ -338,7 +345,9 @@ private Q_SLOTS:
         QVERIFY2(listed, "the listing did not end");
         QCOMPARE(*listed, QByteArray("Buena"));
 
-        // A file that changed after the listing gives no key and asks nothing.
+        // A file that changed after the listing gives no key and asks nothing
+        // (to a run that has not opened the key yet).
+        CertificateStore::forgetUnlockedKeys();
         const QList<StoredCertificate> stored = CertificateStore().certificates();
         QCOMPARE(stored.size(), 1);
         const QString storeFile = stored.first().file();

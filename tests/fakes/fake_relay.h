@@ -42,6 +42,11 @@ public:
     bool isRunning() const { return m_server.isRunning(); }
     QString baseUrl() const { return m_server.baseUrl(); }
     void enqueue(const ScriptedAnswer &answer) { m_server.enqueue(answer); }
+    // Answers each post once the queue is empty; runs on the server's thread.
+    void setHandler(std::function<ScriptedAnswer(const RecordedRequest &)> handler)
+    {
+        m_server.setHandler(std::move(handler));
+    }
     QList<RelayRequest> requests() const;
 
     // What the relay refuses in a post of message type tipo ("MS") that belongs

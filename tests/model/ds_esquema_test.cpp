@@ -586,7 +586,8 @@ private Q_SLOTS:
         QTest::newRow("lone low") << QString(baja) + QStringLiteral("ab") << fffd + QStringLiteral("ab");
         QTest::newRow("high at the end") << QStringLiteral("ab") + alta << QStringLiteral("ab") + fffd;
         QTest::newRow("pair reversed") << QString(baja) + alta << fffd + fffd;
-        QTest::newRow("latin-1 kept") << QString::fromUtf8("\xC3\xB1and\xC3\xBA") << QString::fromUtf8("\xC3\xB1and");
+        QTest::newRow("latin-1 kept") << QString::fromUtf8("\xC3\xB1" "and" "\xC3\xBA") // "ñandú"
+                                      << QString::fromUtf8("\xC3\xB1" "and");
     }
     void cortado()
     {

@@ -7,6 +7,9 @@
 #include <model/dss_errores.h>
 
 #include <common/db/db_error.h>
+#include <common/http/https_client.h>
+#include <common/registry_store.h>
+#include <common/settings.h>
 #include <common/text_routines.h>
 #include <common/xml/xml_doc.h>
 
@@ -20,6 +23,11 @@ using norva::common::DBConn;
 namespace {
 
 const QDateTime ahora(QDate(2026, 12, 17), QTime(9, 30));
+
+QString userKey()
+{
+    return QStringLiteral("Software\\Tramacorp\\") + norva::common::programName();
+}
 
 // One record of an answer to a DS message; a null date leaves its element out.
 QString registroDs(int nroEnvio, const QString &codigo, int nroDs, const QString &fecha,
@@ -139,6 +147,7 @@ private Q_SLOTS:
         m_db = TestEnvironment::instance().connect();
     }
     void init() { crearEsquemaDs(*m_db); }
+    void cleanup() { norva::common::RegistryStore().deleteValue(userKey(), norva::common::kMaxAnswerValue.toString()); }
 
     void dsAnswers_data()
     {
@@ -228,6 +237,39 @@ private Q_SLOTS:
         QCOMPARE(rows(*m_db, QStringLiteral("select codigoerror from ds000012 where id_ds=%1").arg(otra)),
                  QStringList{"OLD"});
         QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(otra)), 0);
+    }
+
+    // The answers that close a DS's transaction clear its number, so that its
+    // next message draws a new one; the others leave it for the next message to repeat.
+    void transactionNumber_data()
+    {
+        QTest::addColumn<int>("nroDs");
+        QTest::addColumn<QString>("tipoReg");
+        QTest::addColumn<QString>("registro");
+        QTest::addColumn<bool>("conTransaccion");
+        QTest::newRow("2599 numbered") << 0 << "A" << registroDs(17, "2599", 1234, "05/03/2024") << false;
+        QTest::newRow("3225 modified") << 900 << "M" << registroDs(17, "3225", 900, "10/03/2024") << false;
+        QTest::newRow("2598 deleted") << 900 << "B" << registroDs(17, "2598", 0, QString()) << false;
+        QTest::newRow("error") << 0 << "A" << registroDs(17, "1234", 0, QString(), "Falta") << true;
+        QTest::newRow("3225 not applied") << 0 << "A" << registroDs(17, "3225", 900, "10/03/2024") << true;
+    }
+
+    void transactionNumber()
+    {
+        QFETCH(int, nroDs);
+        QFETCH(QString, tipoReg);
+        QFETCH(QString, registro);
+        QFETCH(bool, conTransaccion);
+        ScopedFixedClock reloj(ahora);
+        const int id = guardoDs(QStringLiteral("REF-1"), nroDs, tipoReg, 1);
+        ejecutar(*m_db, QStringLiteral("update ds000001 set idtransaccion='01230000000057' where id=%1").arg(id));
+        ds_cabezal c(*m_db);
+        dss_errores errores(*m_db);
+        QList<ListRow> lista;
+        c.proceso_archivo(archivo(respuesta(registro).toUtf8()), errores, lista);
+        ds_cabezal leida(*m_db);
+        QVERIFY(leida.Cargo(id));
+        QCOMPARE(leida.idtransaccion, conTransaccion ? QStringLiteral("01230000000057") : QString());
     }
 
     // A DS deleted at customs goes back to new without the modification type
@@ -408,6 +450,35 @@ private Q_SLOTS:
         QVERIFY(lista.isEmpty());
         QCOMPARE(count(*m_db, QStringLiteral("ds000012")), 0);
         QCOMPARE(entero(*m_db, QStringLiteral("select estado from ds000001 where id=%1").arg(id)), 0);
+    }
+
+    // An answer file is bounded as an answer over the network: one octet over
+    // the limit is refused before anything of it is applied.
+    void answerFileOverTheLimitIsRefused_data()
+    {
+        QTest::addColumn<int>("sobrante");
+        QTest::addColumn<bool>("aplicado");
+        QTest::newRow("at the limit") << 0 << true;
+        QTest::newRow("one octet over") << 1 << false;
+    }
+
+    void answerFileOverTheLimitIsRefused()
+    {
+        QFETCH(int, sobrante);
+        QFETCH(bool, aplicado);
+        const int id = guardoDs(QStringLiteral("REF-1"), 0, QStringLiteral("A"), 0);
+        const QByteArray contenido = respuesta(registroDs(17, "2599", 1234, "05/03/2024")).toUtf8();
+        norva::common::RegistryStore().writeInt(userKey(), norva::common::kMaxAnswerValue.toString(),
+                                                int(contenido.size()) - sobrante);
+        ds_cabezal c(*m_db);
+        dss_errores errores(*m_db);
+        QList<ListRow> lista;
+        if (aplicado)
+            c.proceso_archivo(archivo(contenido), errores, lista);
+        else
+            QVERIFY_THROWS_EXCEPTION(norva::common::XmlError, c.proceso_archivo(archivo(contenido), errores, lista));
+        QCOMPARE(lista.size(), aplicado ? 1 : 0);
+        QCOMPARE(entero(*m_db, QStringLiteral("select ds from ds000001 where id=%1").arg(id)), aplicado ? 1234 : 0);
     }
 
     void missingFileRaises()

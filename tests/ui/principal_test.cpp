@@ -485,6 +485,28 @@ private Q_SLOTS:
             QCOMPARE(script->shown().at(1), QStringLiteral("TfrmAsoDstManif"));
     }
 
+    // "Desde Stock" starts from an empty DS: the command empties it before its
+    // dialog opens, and a cancelled generation leaves it empty.
+    void desdeStockStartsFromAnEmptyDs()
+    {
+        norva::test::llenarDs(cabezal(), QStringLiteral("ANTERIOR"));
+        QVERIFY(cabezal().lineas.Count() > 0);
+        TPrincipal principal(m_base->objetos());
+        norva::test::ScopedModalScript script;
+        int lineas = -1;
+        QString numero = QStringLiteral("?");
+        script->then([&](QDialog &d) {
+            lineas = cabezal().lineas.Count();
+            numero = cabezal().numero;
+            d.reject();
+        });
+        accion(principal, QStringLiteral("ToolButton19"))->trigger();
+        QCOMPARE(script->shown(), QStringList{QStringLiteral("Tds_formGenerar")});
+        QCOMPARE(lineas, 0);
+        QCOMPARE(numero, QString());
+        QCOMPARE(cabezal().lineas.Count(), 0);
+    }
+
     void generatedDsOpensInTheDsWindow_data()
     {
         QTest::addColumn<QString>("orden");

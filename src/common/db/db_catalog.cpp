@@ -108,9 +108,16 @@ ScopedLockTimeout::~ScopedLockTimeout() noexcept
     }
 }
 
+void limitTransactionLockWait(DBConn &db)
+{
+    if (isPostgres(db))
+        selectOne(db, QStringLiteral("select set_config('lock_timeout', :valor, true)"),
+                  QString::number(qint64(schemaLockTimeoutSeconds()) * 1000));
+}
+
 bool isLockTimeout(const DbError &e)
 {
-    return e.sqlState() == QLatin1String("55P03");
+    return e.isLockTimeout();
 }
 
 } // namespace norva::common

@@ -15,10 +15,15 @@ class DbError;
 QStringList columnNames(DBConn &db, const QString &table);
 QStringList indexNames(DBConn &db, const QString &table);
 
-// The seconds schema work at start waits for a table that another
-// workstation holds: the per-user setting "LOCKTIMEOUT", created with its
-// default of 10 when missing.
+// The seconds schema work at start, and a statement of a transaction, wait for
+// a table or row that another workstation holds: the per-user setting
+// "LOCKTIMEOUT", created with its default of 10 when missing.
 int schemaLockTimeoutSeconds();
+
+// Inside an open transaction: until it ends, a statement that waits for a lock
+// longer than schemaLockTimeoutSeconds() fails (SQLSTATE 55P03). Only
+// PostgreSQL has the setting; SQLite's data source has its own busy time-out.
+void limitTransactionLockWait(DBConn &db);
 
 // For its lifetime, a statement of the connection that waits for a lock
 // longer than the given seconds fails (SQLSTATE 55P03) instead of waiting

@@ -31,6 +31,9 @@ DbErrorKind DbError::kindOf(const QString &sqlState, int nativeError, const QStr
         return DbErrorKind::LostConnection;
     if (cls == QLatin1String("23"))
         return DbErrorKind::Constraint;
+    // PostgreSQL's lock_timeout ended the wait.
+    if (sqlState == QLatin1String("55P03"))
+        return DbErrorKind::LockTimeout;
     // ODBC's "not found" states and PostgreSQL's undefined table, column and object.
     static const char *const missing[] = {"42S02", "42S12", "42S22", "42P01", "42703", "42704"};
     for (const char *state : missing) {
@@ -42,9 +45,14 @@ DbErrorKind DbError::kindOf(const QString &sqlState, int nativeError, const QStr
 
     // SQLite's driver: the native code is SQLite's result code and the text its message.
     constexpr int sqliteError = 1;
+    constexpr int sqliteBusy = 5;
+    constexpr int sqliteLocked = 6;
     constexpr int sqliteConstraint = 19;
     if (nativeError == sqliteConstraint)
         return DbErrorKind::Constraint;
+    // The busy time-out of the data source ended the wait for another writer.
+    if (nativeError == sqliteBusy || nativeError == sqliteLocked)
+        return DbErrorKind::LockTimeout;
     if (nativeError == sqliteError) {
         for (const char *marker : {"no such table", "no such column", "no such index", "has no column named"}) {
             if (driverText.contains(QLatin1String(marker), Qt::CaseInsensitive))

@@ -11,6 +11,7 @@ enum class DbErrorKind {
     LostConnection, // the connection is gone or cannot be made (SQLSTATE class 08)
     Constraint,     // a key, unique or check constraint refused the row (class 23)
     MissingObject,  // the statement names a table, column or index the database lacks
+    LockTimeout,    // it gave up waiting for a lock another connection holds
     Other
 };
 
@@ -29,6 +30,7 @@ public:
     bool isLostConnection() const { return m_kind == DbErrorKind::LostConnection; }
     bool isConstraint() const { return m_kind == DbErrorKind::Constraint; }
     bool isMissingObject() const { return m_kind == DbErrorKind::MissingObject; }
+    bool isLockTimeout() const { return m_kind == DbErrorKind::LockTimeout; }
     // PostgreSQL's "cached plan must not change result type": another session
     // changed a table under a kept statement, which may be prepared again.
     bool isStalePlan() const;

@@ -403,8 +403,8 @@ TField TKorQuery::fieldAt(int index) const
         throw DbError(QStringLiteral("field %1 not found: the result has %2").arg(index).arg(m_columns.size()));
     if (m_row >= qsizetype(m_rows.size()))
         throw DbError(QStringLiteral("field '%1': no current row").arg(m_columns[index]));
-    const std::optional<QString> &cell = m_rows[m_row][index];
-    return TField(m_columns[index], cell ? &*cell : nullptr);
+    const ResultRows::Value *cell = m_rows.cell(size_t(m_row), index);
+    return TField(m_columns[index], cell && *cell ? &**cell : nullptr);
 }
 
 // ---- views of the result

@@ -2,6 +2,7 @@
 
 #include "db_conn.h"
 #include "db_error.h"
+#include "result_rows.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -214,7 +215,7 @@ private:
     std::unique_ptr<Statement> m_stmt;
 
     QStringList m_columns;
-    std::vector<std::vector<std::optional<QString>>> m_rows;
+    ResultRows m_rows;
     qsizetype m_row = 0;
     qint64 m_rowsAffected = 0;
     QString m_lastUpdate;

@@ -1,5 +1,6 @@
 #include "transaction.h"
 
+#include "db_catalog.h"
 #include "db_conn.h"
 
 namespace norva::common {
@@ -8,6 +9,14 @@ Transaction::Transaction(DBConn &conn)
     : m_conn(conn)
 {
     m_conn.BeginTransaction();
+    // Another workstation stopped in the middle of its own transaction keeps
+    // its rows locked: a wait for them ends after LOCKTIMEOUT, not never.
+    try {
+        limitTransactionLockWait(m_conn);
+    } catch (...) {
+        m_conn.Rollback();
+        throw;
+    }
 }
 
 Transaction::~Transaction() noexcept

@@ -79,6 +79,13 @@ void CurlEasy::dropBody()
     m_body = QByteArray();
 }
 
+long CurlEasy::osErrno() const
+{
+    long code = 0;
+    curl_easy_getinfo(m_easy.get(), CURLINFO_OS_ERRNO, &code);
+    return code;
+}
+
 long CurlEasy::responseCode() const
 {
     long code = 0;

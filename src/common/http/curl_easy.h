@@ -70,6 +70,8 @@ public:
     // Runs the transfer; the body lands in body().
     CURLcode perform();
     long responseCode() const;
+    // The system's error number of the last failed connect; 0 when none.
+    long osErrno() const;
     const QByteArray &body() const { return m_body; }
     // Frees the body of the last transfer.
     void dropBody();

@@ -8,9 +8,37 @@
 #include <common/settings.h>
 #include <common/text_routines.h>
 
+#include <cerrno>
+
 namespace norva::common {
 
 namespace {
+
+TransportFailure failureOf(CURLcode code, long osError)
+{
+    switch (code) {
+    case CURLE_COULDNT_CONNECT:
+        return osError == ECONNREFUSED ? TransportFailure::Refused : TransportFailure::NoConnection;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return TransportFailure::UnknownHost;
+    case CURLE_OPERATION_TIMEDOUT:
+        return TransportFailure::TimedOut;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_USE_SSL_FAILED:
+        return TransportFailure::Tls;
+    default:
+        return TransportFailure::Other;
+    }
+}
 
 QString &rootsFile()
 {
@@ -98,6 +126,11 @@ TransferLimits readTransferLimits()
 }
 
 } // namespace detail
+
+int maxAnswerSize()
+{
+    return detail::readTransferLimits().maxAnswer;
+}
 
 void THttpsClient::seteo_proxy()
 {
@@ -210,6 +243,7 @@ QString THttpsClient::request(Method method, const QString &url, const QByteArra
     httpRes = 0;
     m_output.clear();
     m_errorText.clear();
+    m_failure = TransportFailure::None;
     const bool isForm = !formFileName.isNull();
     try {
         prepare(method, url, isForm);
@@ -242,6 +276,7 @@ QString THttpsClient::request(Method method, const QString &url, const QByteArra
             httpRes = int(curl.responseCode());
             m_output = curl.body();
         } else if (curl.bodyOverLimit() || code == CURLE_FILESIZE_EXCEEDED) {
+            m_failure = TransportFailure::Other;
             m_errorText = QStringLiteral("the answer is larger than %1 octets, the limit set by %2")
                               .arg(m_limits.maxAnswer)
                               .arg(kMaxAnswerValue);
@@ -249,10 +284,12 @@ QString THttpsClient::request(Method method, const QString &url, const QByteArra
             // An answer cut short is no answer: neither its status nor the
             // octets that came may pass for one.
             m_errorText = QString::fromLatin1(curl.errorText(code));
+            m_failure = failureOf(code, curl.osErrno());
         }
         curl.dropBody();
     } catch (const std::exception &e) {
         m_errorText = QString::fromLocal8Bit(e.what());
+        m_failure = TransportFailure::Other;
     }
     return OutputString();
 }

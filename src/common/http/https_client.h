@@ -40,6 +40,8 @@ inline constexpr int kDefaultTimeout = 300;
 // zero or less.
 inline constexpr QStringView kMaxAnswerValue = u"HTTPMAXANSWER";
 inline constexpr int kDefaultMaxAnswer = 64 * 1024 * 1024;
+// The limit above as the settings give it, for answers that come as files.
+int maxAnswerSize();
 
 namespace detail {
 // The limits above as the settings give them, shared by every transfer.
@@ -57,6 +59,17 @@ QString trustedRootsFile();
 // Replaces the system's trusted roots by the certificates of one PEM file;
 // empty goes back to the system's roots. For tests with a CA of their own.
 void setTrustedRootsFile(const QString &pemFile);
+
+// Why a request got no answer, as far as a user can act on it.
+enum class TransportFailure {
+    None,        // an answer came
+    Refused,     // the server refused the connection
+    NoConnection, // no connection for another reason (no route, network down)
+    UnknownHost, // the server's name could not be resolved
+    Tls,         // the secure connection failed (certificate, handshake)
+    TimedOut,    // a time-out of the settings ended the request
+    Other,       // anything else: an answer cut short or over the limit
+};
 
 // The one HTTP(S) transport. Requests never throw: they set httpRes to the
 // status (0 when no answer came) and keep the answer's octets. An answer cut
@@ -100,6 +113,7 @@ public:
     int maxAnswer() const { return m_limits.maxAnswer; }
     // Why the last request got no answer; empty when it got one.
     const QString &errorText() const { return m_errorText; }
+    TransportFailure failure() const { return m_failure; }
 
     int httpRes = 0;
     QString SoapAction;
@@ -124,6 +138,7 @@ private:
     detail::TransferLimits m_limits;
     QByteArray m_output;
     QString m_errorText;
+    TransportFailure m_failure = TransportFailure::None;
     QBuffer m_ss;
 };
 

@@ -4,6 +4,7 @@
 #include "xml_handles.h"
 #include "xml_nodes.h"
 
+#include <QHash>
 #include <QLocale>
 
 namespace norva::common {
@@ -32,6 +33,25 @@ XmlDocPtr answerDocument(const QString &answer)
     if (!XmlRootElement(doc.get()))
         throw answerError(QStringLiteral("the answer has no root element"));
     return doc;
+}
+
+// A name as the case-blind comparison of names sees it: each character
+// folded alone, as QString::compare(Qt::CaseInsensitive) folds it.
+QString foldedName(const QString &name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+            const char32_t code = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[i + 1]));
+            folded += QChar::fromUcs4(code);
+            ++i;
+        } else {
+            folded += QChar(char16_t(QChar::toCaseFolded(c.unicode())));
+        }
+    }
+    return folded;
 }
 
 bool holdsElements(const xmlNode *node)
@@ -104,6 +124,8 @@ RemoteAnswerTable readRemoteAnswerTable(const QString &answer)
         throw answerError(QStringLiteral("the answer has no Fields"));
 
     std::vector<Column> columns;
+    // Column names without case, to their index: one look-up per value.
+    QHash<QString, int> columnOf;
     RemoteAnswerTable table;
     for (const xmlNode *field = XmlFirstChildElement(fields); field; field = field->next) {
         if (field->type != XML_ELEMENT_NODE)
@@ -112,8 +134,10 @@ RemoteAnswerTable readRemoteAnswerTable(const QString &answer)
         column.name = XmlChildText(field, QStringLiteral("FieldName"));
         if (column.name.isEmpty())
             throw answerError(QStringLiteral("a column of the answer has no FieldName"));
-        if (table.columns.contains(column.name, Qt::CaseInsensitive))
+        const QString key = foldedName(column.name);
+        if (columnOf.contains(key))
             throw answerError(QStringLiteral("the answer names column %1 twice").arg(column.name));
+        columnOf.insert(key, int(columns.size()));
         column.kind = kindOf(XmlChildText(field, QStringLiteral("FieldType")));
         column.size = XmlChildInt(field, QStringLiteral("FieldSize"));
         table.columns.append(column.name);
@@ -124,21 +148,17 @@ RemoteAnswerTable readRemoteAnswerTable(const QString &answer)
     for (const xmlNode *record = XmlFirstChildElement(data); record; record = record->next) {
         if (record->type != XML_ELEMENT_NODE)
             continue;
-        std::vector<std::optional<QString>> row(columns.size());
+        table.rows.beginRow();
         for (const xmlNode *value = XmlFirstChildElement(record); value; value = value->next) {
             if (value->type != XML_ELEMENT_NODE)
                 continue;
-            const QString name = XmlChildText(value, QStringLiteral("FieldName"));
-            qsizetype found = -1;
-            for (qsizetype i = 0; i < table.columns.size() && found < 0; ++i)
-                if (table.columns[i].compare(name, Qt::CaseInsensitive) == 0)
-                    found = i;
+            const auto found = columnOf.constFind(foldedName(XmlChildText(value, QStringLiteral("FieldName"))));
             // A value for no column of the answer is left out.
-            if (found < 0)
+            if (found == columnOf.cend())
                 continue;
-            row[size_t(found)] = valueOf(columns[size_t(found)], value);
+            table.rows.addValue(*found, valueOf(columns[size_t(*found)], value));
         }
-        table.rows.push_back(std::move(row));
+        table.rows.endRow();
     }
     return table;
 }

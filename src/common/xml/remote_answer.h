@@ -3,18 +3,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-#include <vector>
+#include <common/db/result_rows.h>
 
 namespace norva::common {
 
 // The rows of an open's answer from the remote data service: column names
-// and, per row, one value per column (none where the row gave none), as text
-// in the form the local queries give it.
+// and, per row, the values it gave, as text in the form the local queries
+// give it. Memory and time follow the answer's size.
 struct RemoteAnswerTable
 {
     QStringList columns;
-    std::vector<std::vector<std::optional<QString>>> rows;
+    ResultRows rows;
 };
 
 // Reads an open's answer. Throws XmlError when it is no XML document (a

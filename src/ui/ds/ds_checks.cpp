@@ -35,11 +35,6 @@ QString fechaManDes(const EncabezadoForm &f)
     return fecha ? fecha->toString(QStringLiteral("yyyyMMdd")) : QStringLiteral(" ");
 }
 
-Rechazo rechazo(const QString &mensaje, const QString &foco)
-{
-    return Rechazo{QStringList{mensaje}, foco};
-}
-
 } // namespace
 
 PanelesTipo paneles_por_tipo(const QString &codigo)

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <ui/rechazo.h>
+
 #include <functional>
 #include <optional>
 
@@ -96,14 +98,6 @@ struct ContenidoDs
 };
 
 ContenidoDs contenido_de(const model::ds_cabezal &ds);
-
-// A refusal: the messages shown one after the other and the control to focus
-// (empty for none).
-struct Rechazo
-{
-    QStringList mensajes;
-    QString foco;
-};
 
 // The ordered checks of "Aceptar"; the first failure ends them. existeNumero
 // answers whether another DS already has the typed internal number; it is

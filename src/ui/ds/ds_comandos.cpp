@@ -104,6 +104,22 @@ void agrego_filas_pegadas(model::ds_lineas &lineas, const QList<FilaPegada> &fil
     }
 }
 
+std::optional<Rechazo> eliminoDs(model::ds_cabezal &ds, const std::function<bool(const QString &)> &confirma)
+{
+    if (ds.estado == 5)
+        return rechazo(QStringLiteral("No se puede eliminar una DS pendiente de respuesta"));
+    if (!confirma(QStringLiteral("Confirma la eliminacion de la DS nro:") + ds.numero))
+        return std::nullopt;
+    if (ds.ds <= 0) {
+        ds.eliminar();
+        return std::nullopt;
+    }
+    ds.SetTipoReg(QStringLiteral("B"));
+    ds.estado = 0;
+    ds.Salvo();
+    return std::nullopt;
+}
+
 void elimino_linea(model::ds_cabezal &ds, int indice)
 {
     model::ds_linea *l = ds.lineas.GetItem(indice);

@@ -68,6 +68,12 @@ void agrego_filas_pegadas(model::ds_lineas &lineas, const QList<FilaPegada> &fil
 // and kept, so the later lines keep their numbers.
 void elimino_linea(model::ds_cabezal &ds, int indice);
 
+// "Eliminar DS" on the DS just loaded: refused while it waits for an answer
+// (state 5); after confirma agrees, a DS customs never numbered is deleted and
+// a numbered one is marked "B" for cancellation, to go out with the next send.
+// The refusal names no control.
+std::optional<Rechazo> eliminoDs(model::ds_cabezal &ds, const std::function<bool(const QString &)> &confirma);
+
 // Sets the mark of each line of indices.
 void marco_lineas(model::ds_lineas &lineas, const QList<int> &indices, const QString &letra);
 

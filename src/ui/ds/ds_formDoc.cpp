@@ -3,12 +3,12 @@
 #include "item_checks.h"
 #include "ui_ds_formDoc.h"
 
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/certif_dna.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_esquema.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -86,13 +86,8 @@ void TfrmDSDoc::tipoChange()
 
 void TfrmDSDoc::accept()
 {
-    if (const std::optional<ds::RechazoItem> rechazo =
-            ds::controlo_documento(ui->lineas->currentIndex(), ui->tipo->currentIndex() >= 0)) {
-        common::ShowError(rechazo->mensaje);
-        if (QWidget *foco = findChild<QWidget *>(rechazo->foco))
-            foco->setFocus();
+    if (muestroRechazo(*this, ds::controlo_documento(ui->lineas->currentIndex(), ui->tipo->currentIndex() >= 0)))
         return;
-    }
     m_doc.linea = ui->lineas->currentIndex();
     m_doc.CodigoDocumento = m_clases.doy_codigo(ui->tipo->currentText());
     m_doc.NumeroDocumento = ui->numero->text();

@@ -1,9 +1,10 @@
 #include "ds_formagregarcont.h"
 
+#include "item_checks.h"
 #include "ui_ds_formagregarcont.h"
 
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
+#include <ui/muestro_rechazo.h>
 
 namespace norva::ui {
 
@@ -21,12 +22,8 @@ Tds_frmAgregarCont::~Tds_frmAgregarCont() = default;
 
 void Tds_frmAgregarCont::accept()
 {
-    if (ui->lista_cont->currentIndex() < 0) {
-        common::ShowError(QStringLiteral("Debe seleccionar el contenedor"));
-        ui->lista_cont->setFocus();
-        return;
-    }
-    QDialog::accept();
+    if (!muestroRechazo(*this, ds::controloContenedorElegido(ui->lista_cont->currentIndex() >= 0)))
+        QDialog::accept();
 }
 
 ds::ContenedorEditado Tds_frmAgregarCont::contenedor() const

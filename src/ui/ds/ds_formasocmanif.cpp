@@ -15,6 +15,7 @@
 #include <model/ds_cabezal.h>
 #include <model/tablas.h>
 #include <ui/modal_runner.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QMenu>
 #include <QSignalBlocker>
@@ -121,12 +122,8 @@ void Tds_formmanif::accept()
     f.recinto = ui->dep_entr->currentIndex() < 0 ? 0 : ui->dep_entr->currentData().toInt();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (const std::optional<ds::Objecion> no = ds::acepto_manif(f, m_item)) {
-        common::ShowError(no->mensaje);
-        if (QWidget *w = findChild<QWidget *>(no->foco))
-            w->setFocus();
+    if (muestroRechazo(*this, ds::acepto_manif(f, m_item)))
         return;
-    }
     QDialog::accept();
 }
 

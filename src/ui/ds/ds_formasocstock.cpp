@@ -11,6 +11,7 @@
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/deposito.h>
 #include <model/ds_cabezal.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QSignalBlocker>
 
@@ -125,12 +126,8 @@ void Tds_frmstock::accept()
     f.anoMov = ui->ano_mov->displayText();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (const std::optional<ds::Objecion> no = ds::acepto_stock(f, m_item)) {
-        common::ShowError(no->mensaje);
-        if (QWidget *w = findChild<QWidget *>(no->foco))
-            w->setFocus();
+    if (muestroRechazo(*this, ds::acepto_stock(f, m_item)))
         return;
-    }
     QDialog::accept();
 }
 

@@ -9,6 +9,7 @@
 #include <model/catalogs/tamano_cont.h>
 #include <model/catalogs/tipo_contenedor.h>
 #include <model/ds_cabezal.h>
+#include <ui/muestro_rechazo.h>
 
 namespace norva::ui {
 
@@ -81,17 +82,10 @@ void Tds_frmcontenedor::accept()
     f.nuevo = ui->edtnumero->isEnabled();
     f.tamanoElegido = ui->tamano->currentIndex() >= 0;
     const model::ds_contenedores &contenedores = m_contenedores;
-    const std::optional<ds::RechazoItem> rechazo = ds::controlo_contenedor(
-        f, [](const QString &pregunta) { return common::AskConfirm(pregunta); },
-        [&contenedores](const QString &num) { return contenedores.esta_contenedor(num); });
-    if (!rechazo) {
+    if (!muestroRechazo(*this, ds::controlo_contenedor(
+                                   f, [](const QString &pregunta) { return common::AskConfirm(pregunta); },
+                                   [&contenedores](const QString &num) { return contenedores.esta_contenedor(num); })))
         QDialog::accept();
-        return;
-    }
-    if (!rechazo->mensaje.isEmpty())
-        common::ShowError(rechazo->mensaje);
-    if (QWidget *foco = rechazo->foco.isEmpty() ? nullptr : findChild<QWidget *>(rechazo->foco))
-        foco->setFocus();
 }
 
 } // namespace norva::ui

@@ -5,7 +5,6 @@
 #include "ds_formasocstock.h"
 #include "ui_ds_formlinea.h"
 
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/bultos.h>
@@ -19,6 +18,7 @@
 #include <model/tablas.h>
 #include <ui/master/nuevo_lugar.h>
 #include <ui/modal_runner.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QEvent>
 #include <QMenu>
@@ -132,8 +132,8 @@ void Tds_frmlinea::cargo_form()
     ui->ncm->setText(m_linea.ncm);
     ui->valor->setText(ds::numero_ancho(m_linea.valor, 2));
     seleccionoTexto(ui->moneda, m_catalogos.Tmonedas.doy_nombre(m_linea.moneda));
-    if (ds.CodAdu == 14)
-        seleccionoTexto(ui->puerto_embarque, QStringLiteral("UY NVP"));
+    if (const std::optional<QString> embarque = ds::embarqueDeOficina(ds.CodAdu))
+        seleccionoTexto(ui->puerto_embarque, *embarque);
     const bool editables = ds::edita_bultos_y_peso(ds.TpoTmt);
     ui->bultos->setEnabled(editables);
     ui->bruto->setEnabled(editables);
@@ -185,14 +185,8 @@ void Tds_frmlinea::accept()
     c.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
 
     const bool llevaAsociacion = m_catalogos.ds_tipos_operacion.lleva_asociacion(m_ds.TpoTmt);
-    if (const std::optional<ds::Objecion> no = ds::acepto_linea(f, llevaAsociacion, m_alta, c, m_linea)) {
-        common::ShowError(no->mensaje);
-        if (!no->foco.isEmpty()) {
-            if (QWidget *w = findChild<QWidget *>(no->foco))
-                w->setFocus();
-        }
+    if (muestroRechazo(*this, ds::acepto_linea(f, llevaAsociacion, m_alta, c, m_linea)))
         return;
-    }
     m_copia.reset();
     m_copiaContenedores.reset();
     QDialog::accept();
@@ -248,9 +242,7 @@ void Tds_frmlinea::DesdeConocimiento1Click()
 
 void Tds_frmlinea::DesdeStock1Click()
 {
-    model::ds_asociacion *a = m_linea.asociaciones.add();
-    a->tipo_reg = QStringLiteral("A");
-    a->cod_depo = m_linea.asociaciones.getitem(0)->cod_depo;
+    model::ds_asociacion *a = ds::agregoAsociacionStock(m_linea);
     {
         Tds_frmstock d(m_ds, *a, m_catalogos, this);
         d.cargo_form();

@@ -41,6 +41,7 @@
 #include <ui/impresion.h>
 #include <ui/master/tlugar.h>
 #include <ui/modal_runner.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -448,29 +449,15 @@ ds::EncabezadoForm TDS::leoEncabezado() const
     return f;
 }
 
-void TDS::muestro(const ds::Rechazo &rechazo)
-{
-    for (const QString &mensaje : rechazo.mensajes)
-        common::ShowError(mensaje);
-    if (rechazo.foco.isEmpty())
-        return;
-    if (auto *control = findChild<QWidget *>(rechazo.foco))
-        control->setFocus();
-}
-
 void TDS::botonOkClick()
 {
     model::ds_cabezal &cabezal = m_ds;
     const ds::EncabezadoForm f = leoEncabezado();
     const auto existe = [&cabezal](const QString &numero) { return cabezal.existe_numero(numero, cabezal.Id); };
-    if (const auto rechazo = ds::controlo_encabezado(f, ds::contenido_de(cabezal), existe)) {
-        muestro(*rechazo);
+    if (muestroRechazo(*this, ds::controlo_encabezado(f, ds::contenido_de(cabezal), existe)))
         return;
-    }
-    if (const auto rechazo = ds::copio_encabezado(f, cabezal)) {
-        muestro(*rechazo);
+    if (muestroRechazo(*this, ds::copio_encabezado(f, cabezal)))
         return;
-    }
     try {
         cabezal.Salvo();
     } catch (const common::DbError &e) {

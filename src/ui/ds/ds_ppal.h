@@ -30,7 +30,6 @@ namespace norva::ui {
 namespace ds {
 struct CatalogosDs;
 struct EncabezadoForm;
-struct Rechazo;
 } // namespace ds
 
 // The window in which the user edits the current DS (the shared DS header):
@@ -122,7 +121,6 @@ private:
     void llenoDepositos(int aduana);
     void llenoTipos();
     ds::EncabezadoForm leoEncabezado() const;
-    void muestro(const ds::Rechazo &rechazo);
 
     std::unique_ptr<Ui::TDS> ui;
     model::ds_cabezal &m_ds;

@@ -1,10 +1,11 @@
 #include "frmSelPais.h"
 
+#include "item_checks.h"
 #include "ui_frmSelPais.h"
 
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/paises.h>
+#include <ui/muestro_rechazo.h>
 
 namespace norva::ui {
 
@@ -25,12 +26,8 @@ TFormSelPais::~TFormSelPais() = default;
 
 void TFormSelPais::accept()
 {
-    if (ui->paises->currentIndex() < 0) {
-        common::ShowError(QStringLiteral("Debe seleccionar Pais"));
-        ui->paises->setFocus();
-        return;
-    }
-    QDialog::accept();
+    if (!muestroRechazo(*this, ds::controloPais(ui->paises->currentIndex() >= 0)))
+        QDialog::accept();
 }
 
 int TFormSelPais::pais() const

@@ -42,33 +42,42 @@ std::optional<QString> aviso_digito_control(const QString &numero)
            + QStringLiteral(" - Digito Calculado: ") + QString::number(calculado);
 }
 
-std::optional<RechazoItem> controlo_contenedor(const ContenedorOk &f,
+std::optional<Rechazo> controlo_contenedor(const ContenedorOk &f,
                                                const std::function<bool(const QString &)> &confirma,
                                                const std::function<bool(const QString &)> &existe)
 {
     if (f.numero == numeroContenedorVacio())
-        return RechazoItem{QStringLiteral("Debe definir Numero de Contenedor"), QStringLiteral("edtnumero")};
+        return rechazo(QStringLiteral("Debe definir Numero de Contenedor"), QStringLiteral("edtnumero"));
     if (f.nuevo) {
         if (!numero_completo(f.numero))
-            return RechazoItem{QStringLiteral("Numero de Contenedor incompleto"), QStringLiteral("edtnumero")};
+            return rechazo(QStringLiteral("Numero de Contenedor incompleto"), QStringLiteral("edtnumero"));
         if (const std::optional<QString> aviso = aviso_digito_control(f.numero); aviso && !confirma(*aviso))
-            return RechazoItem{QString(), QStringLiteral("edtnumero")};
+            return Rechazo{{}, QStringLiteral("edtnumero")};
     }
     if (!f.tamanoElegido)
-        return RechazoItem{QStringLiteral("Debe definir Tamaño del Contenedor"), QStringLiteral("tamano")};
+        return rechazo(QStringLiteral("Debe definir Tamaño del Contenedor"), QStringLiteral("tamano"));
     if (f.nuevo && existe(f.numero)) {
-        return RechazoItem{
-            QStringLiteral("Ese contenedor ya existe en el DS. Ingreselo con la opcion \"Agregar\""), QString()};
+        return rechazo(QStringLiteral("Ese contenedor ya existe en el DS. Ingreselo con la opcion \"Agregar\""));
     }
     return std::nullopt;
 }
 
-std::optional<RechazoItem> controlo_documento(int linea, bool tipoElegido)
+std::optional<Rechazo> controloPais(bool elegido)
+{
+    return exijo(elegido, QStringLiteral("Debe seleccionar Pais"), QStringLiteral("paises"));
+}
+
+std::optional<Rechazo> controloContenedorElegido(bool elegido)
+{
+    return exijo(elegido, QStringLiteral("Debe seleccionar el contenedor"), QStringLiteral("lista_cont"));
+}
+
+std::optional<Rechazo> controlo_documento(int linea, bool tipoElegido)
 {
     if (linea < 0)
-        return RechazoItem{QStringLiteral("Debe seleccionar Linea MS"), QStringLiteral("lineas")};
+        return rechazo(QStringLiteral("Debe seleccionar Linea MS"), QStringLiteral("lineas"));
     if (!tipoElegido)
-        return RechazoItem{QStringLiteral("Debe seleccionar tipo de documento"), QStringLiteral("tipo")};
+        return rechazo(QStringLiteral("Debe seleccionar tipo de documento"), QStringLiteral("tipo"));
     return std::nullopt;
 }
 

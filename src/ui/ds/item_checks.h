@@ -1,6 +1,7 @@
 #pragma once
 
 #include <common/list_row.h>
+#include <ui/rechazo.h>
 
 #include <QList>
 #include <QString>
@@ -17,14 +18,6 @@ class tamano_cont;
 // the ordered checks of their OK and the rows of the container lists. The
 // dialogs read their controls into these and apply the answers.
 namespace norva::ui::ds {
-
-// A refused OK: the message to show (empty when the user has already answered
-// a question) and the object name of the control to focus (empty for none).
-struct RechazoItem
-{
-    QString mensaje;
-    QString foco;
-};
 
 // The container number of the masked edit with nothing typed: the letter and
 // digit places blank, the two "-" kept.
@@ -51,13 +44,19 @@ struct ContenedorOk
 // them. A new container's number must have its owner code and serial whole. confirma asks the check digit question (true: go on); existe answers
 // whether the DS already holds a container with that number. Both are asked
 // only for a new container.
-std::optional<RechazoItem> controlo_contenedor(const ContenedorOk &f,
+std::optional<Rechazo> controlo_contenedor(const ContenedorOk &f,
                                                const std::function<bool(const QString &)> &confirma,
                                                const std::function<bool(const QString &)> &existe);
 
 // OK of the attached document dialog: a line (0 for the DS as a whole) and a
 // document kind must be chosen. linea is -1 and tipoElegido false when none is.
-std::optional<RechazoItem> controlo_documento(int linea, bool tipoElegido);
+std::optional<Rechazo> controlo_documento(int linea, bool tipoElegido);
+
+// OK of the country dialog: a country must be chosen.
+std::optional<Rechazo> controloPais(bool elegido);
+
+// OK of the dialog that adds a container of the DS: one must be chosen.
+std::optional<Rechazo> controloContenedorElegido(bool elegido);
 
 // The texts of the line choice of the document dialog: "000" for the DS as a
 // whole, then "001", "002", ... one per line.

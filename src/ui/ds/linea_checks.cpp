@@ -131,26 +131,26 @@ Sumas sumas_asociaciones(const model::ds_linea &linea)
     return s;
 }
 
-std::optional<Objecion> acepto_linea(const LineaForm &f, bool llevaAsociacion, bool alta,
+std::optional<Rechazo> acepto_linea(const LineaForm &f, bool llevaAsociacion, bool alta,
                                      const CatalogosLinea &catalogos, model::ds_linea &linea)
 {
     // Every check runs before anything is written, so a refusal leaves the
     // line as it was.
     const double bultos = numero_de(f.bultos);
     if (bultos <= 0)
-        return Objecion{QStringLiteral("Cantidad de Bultos incorrecta"), QString()};
+        return rechazo(QStringLiteral("Cantidad de Bultos incorrecta"));
     const double bruto = numero_de(f.bruto);
     if (bruto <= 0)
-        return Objecion{QStringLiteral("Peso bruto incorrecto"), QString()};
+        return rechazo(QStringLiteral("Peso bruto incorrecto"));
     const QString tipoBulto = catalogos.codigoBulto(f.tipoBulto);
     if (enBlanco(tipoBulto))
-        return Objecion{QStringLiteral("Debe declarar tipo de bulto"), QStringLiteral("tipo_bulto")};
+        return rechazo(QStringLiteral("Debe declarar tipo de bulto"), QStringLiteral("tipo_bulto"));
     if (enBlanco(f.marcas))
-        return Objecion{QStringLiteral("Debe declarar las marcas y numeros"), QStringLiteral("marcas")};
+        return rechazo(QStringLiteral("Debe declarar las marcas y numeros"), QStringLiteral("marcas"));
     if (enBlanco(f.descripcion))
-        return Objecion{QStringLiteral("Debe declarar descripcion de mercaderia"), QStringLiteral("descripcion")};
+        return rechazo(QStringLiteral("Debe declarar descripcion de mercaderia"), QStringLiteral("descripcion"));
     if (llevaAsociacion && f.asociaciones == 0)
-        return Objecion{QStringLiteral("Debe declarar Asociaciones de cargas a afectar"), QStringLiteral("descripcion")};
+        return rechazo(QStringLiteral("Debe declarar Asociaciones de cargas a afectar"), QStringLiteral("descripcion"));
 
     linea.CntBul = bultos;
     linea.PesBru = bruto;
@@ -189,26 +189,38 @@ QString mascara_de_arribo(const QString &arribo)
     return d.isValid() ? d.toString(formatoFecha) : QString();
 }
 
-std::optional<Objecion> acepto_manif(const ManifForm &f, model::ds_asociacion &item)
+namespace {
+
+// The packages and gross weight of an association: both above 0.
+std::optional<Rechazo> controloCarga(double bultos, double bruto)
+{
+    if (bultos <= 0)
+        return rechazo(QStringLiteral("Cantidad de Bultos incorrecta"), QStringLiteral("bultos"));
+    if (bruto <= 0)
+        return rechazo(QStringLiteral("Peso Bruto incorrecto"), QStringLiteral("bruto"));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<Rechazo> acepto_manif(const ManifForm &f, model::ds_asociacion &item)
 {
     if (f.tipoManif < 0)
-        return Objecion{QStringLiteral("Debe seleccionar tipo de Manifiesto"), QStringLiteral("tipo_manif")};
+        return rechazo(QStringLiteral("Debe seleccionar tipo de Manifiesto"), QStringLiteral("tipo_manif"));
     if (f.nroManif.isEmpty())
-        return Objecion{QStringLiteral("Debe indicar numero de Manifiesto"), QStringLiteral("nro_manif")};
+        return rechazo(QStringLiteral("Debe indicar numero de Manifiesto"), QStringLiteral("nro_manif"));
     const std::optional<QDate> fecha = fecha_mascara(f.fecha);
     if (!fecha)
-        return Objecion{QStringLiteral("Fecha de Manifiesto invalida"), QStringLiteral("fecha")};
+        return rechazo(QStringLiteral("Fecha de Manifiesto invalida"), QStringLiteral("fecha"));
     if (f.nroConoc.isEmpty())
-        return Objecion{QStringLiteral("Debe indicar numero de Conocimiento"), QStringLiteral("nro_conoc")};
+        return rechazo(QStringLiteral("Debe indicar numero de Conocimiento"), QStringLiteral("nro_conoc"));
     const int linea = int(numero_de(f.linea));
     if (linea == 0)
-        return Objecion{QStringLiteral("Debe indicar numero de Linea"), QStringLiteral("linea")};
+        return rechazo(QStringLiteral("Debe indicar numero de Linea"), QStringLiteral("linea"));
     const double bultos = numero_de(f.bultos);
-    if (bultos <= 0)
-        return Objecion{QStringLiteral("Cantidad de Bultos incorrecta"), QStringLiteral("bultos")};
     const double bruto = numero_de(f.bruto);
-    if (bruto <= 0)
-        return Objecion{QStringLiteral("Peso Bruto incorrecto"), QStringLiteral("bruto")};
+    if (std::optional<Rechazo> r = controloCarga(bultos, bruto))
+        return r;
 
     item.tipo_transporte = f.tipoTransporte;
     item.tipo_manifiesto = f.tipoManif;
@@ -228,25 +240,23 @@ std::optional<Objecion> acepto_manif(const ManifForm &f, model::ds_asociacion &i
     return std::nullopt;
 }
 
-std::optional<Objecion> acepto_stock(const StockForm &f, model::ds_asociacion &item)
+std::optional<Rechazo> acepto_stock(const StockForm &f, model::ds_asociacion &item)
 {
     if (!f.depoElegido)
-        return Objecion{QStringLiteral("Debe indicar Deposito de Carga"), QStringLiteral("depo")};
+        return rechazo(QStringLiteral("Debe indicar Deposito de Carga"), QStringLiteral("depo"));
     const double nroStock = numero_de(f.nroStock);
     if (nroStock <= 0)
-        return Objecion{QStringLiteral("Debe indicar numero de Stock del deposito"), QStringLiteral("nro_stock")};
+        return rechazo(QStringLiteral("Debe indicar numero de Stock del deposito"), QStringLiteral("nro_stock"));
     // A partly typed year is refused too: the four-digit mask does not let it
     // leave the field.
     QString ano = f.anoMov;
     ano.remove(QLatin1Char('_')).remove(QLatin1Char(' '));
     if (ano.size() != 4)
-        return Objecion{QStringLiteral("Debe indicar año del mov. de stock"), QStringLiteral("ano_mov")};
+        return rechazo(QStringLiteral("Debe indicar año del mov. de stock"), QStringLiteral("ano_mov"));
     const double bultos = numero_de(f.bultos);
-    if (bultos <= 0)
-        return Objecion{QStringLiteral("Cantidad de Bultos incorrecta"), QStringLiteral("bultos")};
     const double bruto = numero_de(f.bruto);
-    if (bruto <= 0)
-        return Objecion{QStringLiteral("Peso Bruto incorrecto"), QStringLiteral("bruto")};
+    if (std::optional<Rechazo> r = controloCarga(bultos, bruto))
+        return r;
 
     if (item.algunoBaja())
         item.tipo_reg = QStringLiteral("M");
@@ -291,18 +301,6 @@ model::ds_contenedor_asoc *agrego_vinculo(model::ds_asociacion &item, const QStr
 
 namespace {
 
-void agregoPrecintos(model::ds_contenedor &c, const QStringList &precintos)
-{
-    for (const QString &texto : precintos) {
-        if (texto.isEmpty())
-            continue;
-        model::ds_precinto *p = c.precintos.add();
-        p->precinto = texto;
-        p->tipo_reg = QStringLiteral("A");
-        p->estado = 0;
-    }
-}
-
 // A warehouse code that is no number selects no warehouse.
 int codigoDeposito(const QString &texto)
 {
@@ -321,7 +319,7 @@ void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QStri
     c->Tamano = tamano;
     c->tipo_reg = QStringLiteral("A");
     c->estado = 0;
-    agregoPrecintos(*c, precintos);
+    reemplazoPrecintos(*c, precintos);
 }
 
 ContenedorEditado contenedor_editado(const model::ds_contenedor &c)
@@ -337,8 +335,7 @@ ContenedorEditado contenedor_editado(const model::ds_contenedor &c)
 void modifico_contenedor(model::ds_contenedor &c, const ContenedorEditado &e)
 {
     c.Tamano = e.tamano;
-    c.precintos.Clear();
-    agregoPrecintos(c, e.precintos);
+    reemplazoPrecintos(c, e.precintos);
 }
 
 model::ds_contenedor_asoc *agrego_contenedor_nuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
@@ -387,6 +384,34 @@ StockForm stock_de(const model::ds_asociacion &a)
     f.bultos = numero_ancho(a.cant_bultos, 3);
     f.bruto = numero_ancho(a.bruto, 3);
     return f;
+}
+
+void reemplazoPrecintos(model::ds_contenedor &contenedor, const QStringList &precintos)
+{
+    contenedor.precintos.Clear();
+    for (const QString &texto : precintos) {
+        if (texto.isEmpty())
+            continue;
+        model::ds_precinto *p = contenedor.precintos.add();
+        p->precinto = texto;
+        p->tipo_reg = QStringLiteral("A");
+        p->estado = 0;
+    }
+}
+
+std::optional<QString> embarqueDeOficina(int codAdu)
+{
+    if (codAdu == 14)
+        return QStringLiteral("UY NVP");
+    return std::nullopt;
+}
+
+model::ds_asociacion *agregoAsociacionStock(model::ds_linea &linea)
+{
+    model::ds_asociacion *a = linea.asociaciones.add();
+    a->tipo_reg = QStringLiteral("A");
+    a->cod_depo = linea.asociaciones.getitem(0)->cod_depo;
+    return a;
 }
 
 void marco_contenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra)

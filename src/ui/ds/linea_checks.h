@@ -2,6 +2,7 @@
 
 #include <model/ds_lineas.h>
 #include <model/ds_precintos.h>
+#include <ui/rechazo.h>
 
 #include <QDate>
 #include <QList>
@@ -35,14 +36,6 @@ QString numero_ancho(double valor, int decimales);
 // The same without the blanks.
 QString numero_corto(double valor, int decimales);
 
-// A refused "Aceptar": the message and the control to focus (empty for none).
-struct Objecion
-{
-    QString mensaje;
-    QString foco;
-
-    bool operator==(const Objecion &) const = default;
-};
 
 // ---- line dialog ----
 
@@ -109,7 +102,7 @@ struct CatalogosLinea
 // The ordered checks of the line's "Aceptar"; the first failure ends them
 // and nothing is written. When all pass the controls are written into the
 // line: alta gives the mark "A", else "M".
-std::optional<Objecion> acepto_linea(const LineaForm &f, bool llevaAsociacion, bool alta,
+std::optional<Rechazo> acepto_linea(const LineaForm &f, bool llevaAsociacion, bool alta,
                                      const CatalogosLinea &catalogos, model::ds_linea &linea);
 
 // ---- association dialogs ----
@@ -129,7 +122,7 @@ struct ManifForm
 
 // The checks of the manifest association's "Aceptar"; when they pass the
 // association is written.
-std::optional<Objecion> acepto_manif(const ManifForm &f, model::ds_asociacion &item);
+std::optional<Rechazo> acepto_manif(const ManifForm &f, model::ds_asociacion &item);
 
 struct StockForm
 {
@@ -141,7 +134,7 @@ struct StockForm
     QString bruto;
 };
 
-std::optional<Objecion> acepto_stock(const StockForm &f, model::ds_asociacion &item);
+std::optional<Rechazo> acepto_stock(const StockForm &f, model::ds_asociacion &item);
 
 // A "dd/MM/yyyy" mask text as a date; nothing when it is not one.
 std::optional<QDate> fecha_mascara(const QString &texto);
@@ -166,6 +159,17 @@ model::ds_contenedor_asoc *agrego_vinculo(model::ds_asociacion &item, const QStr
 // non-empty seal text, in order.
 void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
                        const QStringList &precintos);
+// Replaces the seals of a container by one marked "A", state 0, per non-empty
+// seal text, in order.
+void reemplazoPrecintos(model::ds_contenedor &contenedor, const QStringList &precintos);
+
+// The place of shipment the line dialog offers over the line's own: office 14
+// ships from "UY NVP"; nothing for the other offices.
+std::optional<QString> embarqueDeOficina(int codAdu);
+
+// Appends an association marked "A" for "Desde Stock": it starts in the
+// warehouse of the line's first association (its own, empty, when it is the first).
+model::ds_asociacion *agregoAsociacionStock(model::ds_linea &linea);
 // The link's mark, then the same mark on every link to that container number
 // in every association of every line.
 void marco_contenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra);

@@ -227,18 +227,35 @@ QList<common::ListRow> listo_asociaciones(model::ds_cabezal &ds, int lineaDs)
     return filas;
 }
 
-std::optional<RechazoDetalle> controlo_detalle(const QString &conoc, const QString &linea, const QString &bultos)
+std::optional<Rechazo> controloAsociar(const model::ds_cabezal &ds)
+{
+    if (ds.ds == 0)
+        return rechazo(QStringLiteral("DS debe estar numerada para asociar"));
+    if (ds.TpoTmt != QLatin1String("Z"))
+        return rechazo(QStringLiteral("DS debe ser DST para asociar"));
+    return std::nullopt;
+}
+
+void copioManifiesto(const ManifiestoDst &f, model::ds_cabezal &ds)
+{
+    ds.tipo_transp = f.tipoTransporte;
+    ds.ManDes = f.manifiesto;
+    ds.depo_manif = f.deposito;
+    ds.FechaManDes = f.fecha.mid(6, 4) + f.fecha.mid(3, 2) + f.fecha.left(2);
+}
+
+std::optional<Rechazo> controlo_detalle(const QString &conoc, const QString &linea, const QString &bultos)
 {
     bool ok = false;
     const int c = conoc.trimmed().toInt(&ok);
     if (!ok || c <= 0)
-        return RechazoDetalle{QStringLiteral("El conocimiento debe ser un numero mayor que cero"), QStringLiteral("conoc")};
+        return rechazo(QStringLiteral("El conocimiento debe ser un numero mayor que cero"), QStringLiteral("conoc"));
     const int l = linea.trimmed().toInt(&ok);
     if (!ok || l <= 0)
-        return RechazoDetalle{QStringLiteral("La linea debe ser un numero mayor que cero"), QStringLiteral("linea")};
+        return rechazo(QStringLiteral("La linea debe ser un numero mayor que cero"), QStringLiteral("linea"));
     const double b = bultos.trimmed().toDouble(&ok);
     if (!ok || !(b > 0))
-        return RechazoDetalle{QStringLiteral("Los bultos deben ser un numero mayor que cero"), QStringLiteral("bultos")};
+        return rechazo(QStringLiteral("Los bultos deben ser un numero mayor que cero"), QStringLiteral("bultos"));
     return std::nullopt;
 }
 

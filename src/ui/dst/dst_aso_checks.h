@@ -1,6 +1,7 @@
 #pragma once
 
 #include <common/list_row.h>
+#include <ui/rechazo.h>
 
 #include <QByteArray>
 #include <QList>
@@ -96,14 +97,23 @@ QList<common::ListRow> filas_lineas_dst(const model::ds_cabezal &ds);
 // as they are listed; image their estado.
 QList<common::ListRow> listo_asociaciones(model::ds_cabezal &ds, int lineaDs);
 
-// A refused OK of the detail dialog: the message and the control to focus.
-struct RechazoDetalle
+// "Asociaciones" of the main window works on a numbered DST only; the refusal
+// names no control.
+std::optional<Rechazo> controloAsociar(const model::ds_cabezal &ds);
+
+// The manifest of a DST as the association window leaves it; fecha is the
+// masked text dd/mm/yyyy, blanks kept.
+struct ManifiestoDst
 {
-    QString mensaje;
-    QString foco;
+    int tipoTransporte = 0;
+    QString manifiesto;
+    int deposito = 0;
+    QString fecha;
 };
+// Copies it into the DS header, the date as yyyymmdd.
+void copioManifiesto(const ManifiestoDst &f, model::ds_cabezal &ds);
 
 // Bill, line and packages must be positive numbers (bill and line whole).
-std::optional<RechazoDetalle> controlo_detalle(const QString &conoc, const QString &linea, const QString &bultos);
+std::optional<Rechazo> controlo_detalle(const QString &conoc, const QString &linea, const QString &bultos);
 
 } // namespace norva::ui::dst

@@ -4,6 +4,7 @@
 #include "ui_dst_aso_detalle.h"
 
 #include <common/presenter.h>
+#include <ui/muestro_rechazo.h>
 
 namespace norva::ui {
 
@@ -28,13 +29,8 @@ void Tfrmdetalle_aso_dst::cargo_form(const model::ds_asociacion_dst &aso)
 
 void Tfrmdetalle_aso_dst::accept()
 {
-    if (const std::optional<dst::RechazoDetalle> rechazo =
-            dst::controlo_detalle(ui->conoc->text(), ui->linea->text(), ui->bultos->text())) {
-        common::ShowError(rechazo->mensaje);
-        if (QWidget *foco = findChild<QWidget *>(rechazo->foco))
-            foco->setFocus();
+    if (muestroRechazo(*this, dst::controlo_detalle(ui->conoc->text(), ui->linea->text(), ui->bultos->text())))
         return;
-    }
     m_aso.conocimiento = ui->conoc->text().trimmed().toInt();
     m_aso.linea = ui->linea->text().trimmed().toInt();
     m_aso.bultos = ui->bultos->text().trimmed().toDouble();

@@ -267,11 +267,9 @@ void TfrmAsoDstManif::SpeedButton1Click()
 void TfrmAsoDstManif::accept()
 {
     model::ds_cabezal &ds = m_ds;
-    ds.tipo_transp = m_transportes.doy_codigo(ui->tipo_transp->currentText());
-    ds.ManDes = ui->manifiesto->text();
-    ds.depo_manif = m_depositos.doy_codigo(ui->deposito->currentText());
-    const QString fecha = ui->fecha->displayText();
-    ds.FechaManDes = fecha.mid(6, 4) + fecha.mid(3, 2) + fecha.left(2);
+    dst::copioManifiesto({m_transportes.doy_codigo(ui->tipo_transp->currentText()), ui->manifiesto->text(),
+                          m_depositos.doy_codigo(ui->deposito->currentText()), ui->fecha->displayText()},
+                         ds);
     try {
         ds.Salvo();
     } catch (const common::DbError &e) {

@@ -51,7 +51,7 @@ bool cargo_certificado(const EnvioAsoFuentes &f, const QString &ruc)
 bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)
 {
     const QString ruc = f.declarantes.doy_ruc(declarante);
-    if (!cargo_certificado(f, ruc))
+    if (!cargo_certificado(f, ruc) || !send::desbloqueo_clave_firma(f.certificado, f.configuracion))
         return false;
     const QString ns = model::ds_mensaje::namespaceDae();
     if (ns.isEmpty()) {
@@ -78,13 +78,22 @@ bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLi
         return false;
     }
 
-    f.soap.RequestSoapDna(QStringLiteral("MANIF"), {firmado}, QString(), QString(), false);
+    try {
+        f.soap.RequestSoapDna(QStringLiteral("MANIF"), {firmado}, QString(), QString(), false);
+    } catch (const exchange::ArchiveError &e) {
+        // The archive could not keep the request: nothing was posted.
+        common::ShowError(QStringLiteral("No se envió el mensaje: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
     try {
         // The octets as they came: the document says how they are decoded.
         aplico_respuesta_aso(f.ds, f.soap.ResponseStream, enviadas, filas);
     } catch (const common::XmlError &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }
+    // The answer is applied whatever became of its archive copy.
+    if (!f.soap.archiveError.isEmpty())
+        common::ShowError(QStringLiteral("No se guardó la copia de la respuesta: ") + f.soap.archiveError);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <model/catalogs/lugares.h>
 #include <model/catalogs/tipo_transp.h>
 #include <ui/master/nuevo_lugar.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QDate>
 #include <QSignalBlocker>
@@ -130,34 +131,15 @@ void Tds_frmGNManif::nuevoLugar(QComboBox *elegido)
 
 void Tds_frmGNManif::accept()
 {
-    QWidget *foco = nullptr;
-    QString mensaje;
-    bool lineaOk = false;
-    const int linea = ui->linea->text().trimmed().toInt(&lineaOk);
-    if (ui->nro_manif->text().trimmed().isEmpty()) {
-        foco = ui->nro_manif;
-        mensaje = QStringLiteral("Debe indicar numero de Manifiesto");
-    } else if (m_transportes.doy_codigo(ui->tipo_trans->currentText()) == 0) {
-        foco = ui->tipo_trans;
-        mensaje = QStringLiteral("Debe seleccionar tipo de transporte");
-    } else if (!QDate::fromString(ui->fecha->displayText(), QStringLiteral("dd/MM/yyyy")).isValid()) {
-        foco = ui->fecha;
-        mensaje = QStringLiteral("Fecha de Manifiesto invalida");
-    } else if (ui->nro_conoc->text().trimmed().isEmpty()) {
-        foco = ui->nro_conoc;
-        mensaje = QStringLiteral("Debe indicar numero de Conocimiento");
-    } else if (!lineaOk || linea == 0) {
-        foco = ui->linea;
-        mensaje = QStringLiteral("Debe indicar numero de Linea");
-    } else if (m_depositos.doy_codigo(ui->dep_entr->currentText()) == 0) {
-        foco = ui->dep_entr;
-        mensaje = QStringLiteral("Debe indicar el codigo de Deposito");
-    }
-    if (foco) {
-        common::ShowError(mensaje);
-        foco->setFocus();
+    generate::ManifiestoOk f;
+    f.manifiesto = ui->nro_manif->text();
+    f.tipoTransporte = m_transportes.doy_codigo(ui->tipo_trans->currentText());
+    f.fecha = ui->fecha->displayText();
+    f.conoc = ui->nro_conoc->text();
+    f.linea = ui->linea->text();
+    f.deposito = m_depositos.doy_codigo(ui->dep_entr->currentText());
+    if (muestroRechazo(*this, generate::controloManifiesto(f)))
         return;
-    }
     common::WriteIniSetting(QString(), seccion, claveTransporte, ui->tipo_trans->currentText());
     common::WriteIniSetting(QString(), seccion, claveRecinto, ui->dep_entr->currentText());
     QDialog::accept();

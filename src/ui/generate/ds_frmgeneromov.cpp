@@ -54,7 +54,6 @@ Tds_formGenerar::Tds_formGenerar(model::ds_cabezal &ds, const generate::Fuentes 
     connect(ui->aduanas, &QComboBox::activated, this, &Tds_formGenerar::aduanasChange);
 
     // FormCreate
-    m_ds.Inicializar();
     common::ComboItems oficinas;
     m_aduanas.cargo_combo(oficinas);
     common::fillComboBox(ui->aduanas, oficinas);

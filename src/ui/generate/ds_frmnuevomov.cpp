@@ -9,6 +9,7 @@
 #include <model/catalogs/deposito.h>
 #include <model/catalogs/lugares.h>
 #include <ui/master/nuevo_lugar.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QSignalBlocker>
 
@@ -104,24 +105,9 @@ void Tds_nuevo_mov::nuevoLugar(QComboBox *elegido)
 
 void Tds_nuevo_mov::accept()
 {
-    QWidget *foco = nullptr;
-    QString mensaje;
-    if (ui->deposito->currentIndex() < 0) {
-        foco = ui->deposito;
-        mensaje = QStringLiteral("Debe indicar Deposito de Carga");
-    } else if (!generate::stock_valido(ui->nro_stock->text())) {
-        foco = ui->nro_stock;
-        mensaje = QStringLiteral("Debe indicar numero de Stock del deposito");
-    } else if (!generate::ano_valido(ui->ano_mov->text())) {
-        foco = ui->ano_mov;
-        mensaje = QStringLiteral("Año del movimiento incorrecto");
-    }
-    if (!foco) {
+    const generate::MovimientoOk f{ui->deposito->currentIndex() >= 0, ui->nro_stock->text(), ui->ano_mov->text()};
+    if (!muestroRechazo(*this, generate::controloMovimiento(f)))
         QDialog::accept();
-        return;
-    }
-    common::ShowError(mensaje);
-    foco->setFocus();
 }
 
 } // namespace norva::ui

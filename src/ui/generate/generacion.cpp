@@ -206,6 +206,35 @@ bool stock_valido(const QString &stock)
     return ok && std::isfinite(valor) && valor > 0;
 }
 
+std::optional<Rechazo> controloMovimiento(const MovimientoOk &f)
+{
+    if (!f.depositoElegido)
+        return rechazo(QStringLiteral("Debe indicar Deposito de Carga"), QStringLiteral("deposito"));
+    if (!stock_valido(f.stock))
+        return rechazo(QStringLiteral("Debe indicar numero de Stock del deposito"), QStringLiteral("nro_stock"));
+    if (!ano_valido(f.ano))
+        return rechazo(QStringLiteral("Año del movimiento incorrecto"), QStringLiteral("ano_mov"));
+    return std::nullopt;
+}
+
+std::optional<Rechazo> controloManifiesto(const ManifiestoOk &f)
+{
+    if (f.manifiesto.trimmed().isEmpty())
+        return rechazo(QStringLiteral("Debe indicar numero de Manifiesto"), QStringLiteral("nro_manif"));
+    if (f.tipoTransporte == 0)
+        return rechazo(QStringLiteral("Debe seleccionar tipo de transporte"), QStringLiteral("tipo_trans"));
+    if (!QDate::fromString(f.fecha, QStringLiteral("dd/MM/yyyy")).isValid())
+        return rechazo(QStringLiteral("Fecha de Manifiesto invalida"), QStringLiteral("fecha"));
+    if (f.conoc.trimmed().isEmpty())
+        return rechazo(QStringLiteral("Debe indicar numero de Conocimiento"), QStringLiteral("nro_conoc"));
+    bool lineaOk = false;
+    if (const int linea = f.linea.trimmed().toInt(&lineaOk); !lineaOk || linea == 0)
+        return rechazo(QStringLiteral("Debe indicar numero de Linea"), QStringLiteral("linea"));
+    if (f.deposito == 0)
+        return rechazo(QStringLiteral("Debe indicar el codigo de Deposito"), QStringLiteral("dep_entr"));
+    return std::nullopt;
+}
+
 QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, const Fuentes &fuentes,
                     const QString &cod_depo, const QString &nro_stock, const QString &ano_mov,
                     const QString &destino, const QString &descarga, const QStringList &listaContenedores)

@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <ui/rechazo.h>
+
 #include <functional>
+#include <optional>
 
 namespace norva::model {
 class consignatario;
@@ -114,5 +117,27 @@ QString codigo_deposito(int codigo);
 // The year of a movement is 1999 or later.
 bool ano_valido(const QString &ano);
 bool stock_valido(const QString &stock);
+
+// The stock movement entry dialog as the user left it.
+struct MovimientoOk
+{
+    bool depositoElegido = false;
+    QString stock;
+    QString ano;
+};
+std::optional<Rechazo> controloMovimiento(const MovimientoOk &f);
+
+// The manifest entry dialog as the user left it; a code is 0 when the chosen
+// name has none.
+struct ManifiestoOk
+{
+    QString manifiesto;
+    int tipoTransporte = 0;
+    QString fecha; // the masked text, dd/MM/yyyy
+    QString conoc;
+    QString linea;
+    int deposito = 0;
+};
+std::optional<Rechazo> controloManifiesto(const ManifiestoOk &f);
 
 } // namespace norva::ui::generate

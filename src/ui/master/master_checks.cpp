@@ -22,40 +22,41 @@ bool vacio(const QString &texto)
 std::optional<Rechazo> controlo_transportista(const TransportistaOk &f)
 {
     if (vacio(f.nombre))
-        return Rechazo{QStringLiteral("Ddebe ingresar Nombre de Empresa"), QStringLiteral("nombre")};
+        return rechazo(QStringLiteral("Ddebe ingresar Nombre de Empresa"), QStringLiteral("nombre"));
     if (!f.tipoElegido)
-        return Rechazo{QStringLiteral("Debe seleccionar tipo de documento"), QStringLiteral("tipo")};
+        return rechazo(QStringLiteral("Debe seleccionar tipo de documento"), QStringLiteral("tipo"));
     if (vacio(f.numero))
-        return Rechazo{QStringLiteral("Debe ingresar Numero de Documento"), QStringLiteral("ruc")};
+        return rechazo(QStringLiteral("Debe ingresar Numero de Documento"), QStringLiteral("ruc"));
     return std::nullopt;
 }
 
 std::optional<Rechazo> controlo_pido_nombre(bool elegido)
 {
-    if (!elegido)
-        return Rechazo{QStringLiteral("Debe seleccionar Transportista"), QStringLiteral("Lista")};
-    return std::nullopt;
+    return exijo(elegido, QStringLiteral("Debe seleccionar Transportista"), QStringLiteral("Lista"));
 }
 
 std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
                                               const std::function<bool(const QString &)> &existe)
 {
     if (vacio(f.nombre))
-        return Rechazo{QStringLiteral("Debe ingresar Nombre de Empresa"), QStringLiteral("nombre")};
+        return rechazo(QStringLiteral("Debe ingresar Nombre de Empresa"), QStringLiteral("nombre"));
     if (!f.tipoElegido)
-        return Rechazo{QStringLiteral("Debe seleccionar tipo de documento"), QStringLiteral("tipo")};
+        return rechazo(QStringLiteral("Debe seleccionar tipo de documento"), QStringLiteral("tipo"));
     if (vacio(f.numero))
-        return Rechazo{QStringLiteral("Debe ingresar Numero de Documento"), QStringLiteral("ruc")};
+        return rechazo(QStringLiteral("Debe ingresar Numero de Documento"), QStringLiteral("ruc"));
     if (existe(f.nombre))
-        return Rechazo{QStringLiteral("Consignatario ya existe."), QStringLiteral("ruc")};
+        return rechazo(QStringLiteral("Consignatario ya existe."), QStringLiteral("ruc"));
     return std::nullopt;
+}
+
+std::optional<Rechazo> controloCertificado(bool elegido)
+{
+    return exijo(elegido, QStringLiteral("Debe seleccionar un certificado"), QStringLiteral("certificados"));
 }
 
 std::optional<Rechazo> controlo_lugar(bool lugarElegido)
 {
-    if (!lugarElegido)
-        return Rechazo{QStringLiteral("Debe definir Lugar"), QStringLiteral("lugares")};
-    return std::nullopt;
+    return exijo(lugarElegido, QStringLiteral("Debe definir Lugar"), QStringLiteral("lugares"));
 }
 
 QList<common::ListRow> busco_consignatarios(common::DBConn &db, const model::tipo_doc &tipos, int tipo,

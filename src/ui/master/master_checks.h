@@ -1,6 +1,7 @@
 #pragma once
 
 #include <common/list_row.h>
+#include <ui/rechazo.h>
 
 #include <QList>
 #include <QString>
@@ -26,13 +27,6 @@ class CertificateError;
 // controls into these and apply the answers.
 namespace norva::ui::master {
 
-// A refused OK: the message to show and the object name of the control to focus.
-struct Rechazo
-{
-    QString mensaje;
-    QString foco;
-};
-
 // The carrier dialog as the user left it.
 struct TransportistaOk
 {
@@ -55,6 +49,9 @@ struct ConsignatarioOk
 };
 std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
                                               const std::function<bool(const QString &)> &existe);
+
+// Removing a certificate of the configuration: one must be chosen.
+std::optional<Rechazo> controloCertificado(bool elegido);
 
 // The places dialog: a place must be chosen.
 std::optional<Rechazo> controlo_lugar(bool lugarElegido);

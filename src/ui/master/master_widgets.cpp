@@ -1,8 +1,5 @@
 #include "master_widgets.h"
 
-#include <common/presenter.h>
-
-#include <QDialog>
 #include <QLineEdit>
 
 namespace norva::ui::master {
@@ -17,16 +14,6 @@ void en_mayusculas(QLineEdit *edit)
         edit->setText(mayusculas);
         edit->setCursorPosition(cursor);
     });
-}
-
-bool aplico(QDialog &dialog, const std::optional<Rechazo> &rechazo)
-{
-    if (!rechazo)
-        return true;
-    common::ShowError(rechazo->mensaje);
-    if (QWidget *foco = dialog.findChild<QWidget *>(rechazo->foco))
-        foco->setFocus();
-    return false;
 }
 
 } // namespace norva::ui::master

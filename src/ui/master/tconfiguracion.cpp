@@ -12,6 +12,7 @@
 #include <model/config_ds.h>
 #include <model/tablas.h>
 #include <ui/modal_runner.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -123,11 +124,8 @@ void Tconfiguracion::importo_certificado()
 void Tconfiguracion::quito_certificado()
 {
     const QString nombre = ui->certificados->currentText();
-    if (ui->certificados->currentIndex() < 0) {
-        common::ShowError(QStringLiteral("Debe seleccionar un certificado"));
-        ui->certificados->setFocus();
+    if (muestroRechazo(*this, master::controloCertificado(ui->certificados->currentIndex() >= 0)))
         return;
-    }
     if (!common::AskConfirm(QStringLiteral("Seguro quiere quitar el certificado ") + nombre))
         return;
     exchange::CertificateStore store;

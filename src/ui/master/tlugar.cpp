@@ -1,11 +1,13 @@
 #include "tlugar.h"
 
+#include "master_checks.h"
 #include "master_widgets.h"
 #include "ui_tlugar.h"
 
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/lugares.h>
 #include <model/tablas.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QSignalBlocker>
 
@@ -67,7 +69,7 @@ void Tlugar::lugaresChange()
 
 void Tlugar::accept()
 {
-    if (!master::aplico(*this, master::controlo_lugar(ui->lugares->currentIndex() >= 0)))
+    if (muestroRechazo(*this, master::controlo_lugar(ui->lugares->currentIndex() >= 0)))
         return;
     model::lugares &l = m_lugares;
     const QString lugar = l.doy_cod_por_nombre(ui->pais->currentText(), ui->lugares->currentText());

@@ -1,5 +1,6 @@
 #include "tnuevo_consign.h"
 
+#include "master_checks.h"
 #include "master_widgets.h"
 #include "ui_tnuevo_consign.h"
 
@@ -7,6 +8,7 @@
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/tipo_doc.h>
 #include <model/tablas.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QSignalBlocker>
 
@@ -56,7 +58,7 @@ void Tnuevo_consign::accept()
     f.nombre = ui->nombre->text();
     f.tipoElegido = ui->tipo->currentIndex() >= 0;
     f.numero = ui->ruc->text();
-    if (!master::aplico(*this, master::controlo_consignatario(f, [&c](const QString &n) { return c.cargo(n); })))
+    if (muestroRechazo(*this, master::controlo_consignatario(f, [&c](const QString &n) { return c.cargo(n); })))
         return;
     c.nombre = ui->nombre->text();
     c.nro_doc = ui->ruc->text();

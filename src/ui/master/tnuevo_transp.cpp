@@ -1,5 +1,6 @@
 #include "tnuevo_transp.h"
 
+#include "master_checks.h"
 #include "master_widgets.h"
 #include "ui_tnuevo_transp.h"
 
@@ -7,6 +8,7 @@
 #include <model/catalogs/empresa_transportista.h>
 #include <model/catalogs/tipo_doc.h>
 #include <model/tablas.h>
+#include <ui/muestro_rechazo.h>
 
 #include <QSignalBlocker>
 
@@ -57,7 +59,7 @@ void Tnuevo_transp::accept()
     f.nombre = ui->nombre->text();
     f.tipoElegido = ui->tipo->currentIndex() >= 0;
     f.numero = ui->ruc->text();
-    if (!master::aplico(*this, master::controlo_transportista(f)))
+    if (muestroRechazo(*this, master::controlo_transportista(f)))
         return;
     model::empresa_transportista &t = m_transportistas;
     t.nombre = ui->nombre->text();

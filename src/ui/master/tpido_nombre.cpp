@@ -1,10 +1,11 @@
 #include "tpido_nombre.h"
 
-#include "master_widgets.h"
+#include "master_checks.h"
 #include "ui_tpido_nombre.h"
 
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/empresa_transportista.h>
+#include <ui/muestro_rechazo.h>
 
 namespace norva::ui {
 
@@ -32,7 +33,7 @@ QString TPido_nombre::nombre() const
 
 void TPido_nombre::accept()
 {
-    if (master::aplico(*this, master::controlo_pido_nombre(ui->Lista->currentIndex() >= 0)))
+    if (!muestroRechazo(*this, master::controlo_pido_nombre(ui->Lista->currentIndex() >= 0)))
         QDialog::accept();
 }
 

@@ -13,6 +13,7 @@
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
+#include <model/ds_mensaje.h>
 #include <ui/shared_objects.h>
 
 #include <QMenu>
@@ -123,7 +124,11 @@ void Tdsenviows::BitBtn1Click()
     send::EnvioDs envio(m_objetos);
     ui->barra->setValue(0);
     envio.alAvanzar = [this, &marcadas](int i, const send::FilaEnvio &fila) {
-        marcadas.at(i)->setText(colResultado, fila.resultado);
+        TListItemEx *item = marcadas.at(i);
+        item->setText(colResultado, fila.resultado);
+        item->setToolTip(colResultado, fila.detalle);
+        if (fila.nroDs >= 0)
+            item->setText(colNroDs, model::ds_mensaje::R(fila.nroDs, 8));
         ui->barra->setValue(int((i + 1) * 100 / marcadas.size()));
     };
     try {

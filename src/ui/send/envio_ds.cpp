@@ -2,6 +2,7 @@
 
 #include <common/clock.h>
 #include <common/cp1252.h>
+#include <common/http/https_client.h>
 #include <common/presenter.h>
 #include <common/settings.h>
 #include <common/xml/xml_doc.h>
@@ -9,6 +10,7 @@
 #include <exchange/ds_configuracion.h>
 #include <exchange/exchange_errors.h>
 #include <exchange/private_files.h>
+#include <exchange/stored_certificate.h>
 #include <exchange/soap_dna.h>
 #include <exchange/x509_certificate.h>
 #include <exchange/x509_signer.h>
@@ -21,6 +23,7 @@
 #include <model/dss_errores.h>
 #include <ui/master/master_checks.h>
 #include <ui/shared_objects.h>
+
 
 #include <exception>
 #include <stdexcept>
@@ -56,6 +59,63 @@ std::optional<int> numeroDs(const QString &texto)
 QString textoExcepcion(const std::exception &e)
 {
     return QString::fromUtf8(e.what());
+}
+
+// A row's result is read in its column: a long text is cut there, and shown
+// whole in the row's tool tip.
+constexpr qsizetype kLargoResultado = 90;
+
+QString corto(const QString &texto)
+{
+    return texto.size() <= kLargoResultado ? texto : texto.left(kLargoResultado - 1) + QChar(0x2026);
+}
+
+// The server of an address as it was written: host and port, without
+// scheme, path or account.
+QString servidorDe(const QString &url)
+{
+    QStringView resto(url);
+    if (const qsizetype esquema = resto.indexOf(u"://"); esquema >= 0)
+        resto = resto.mid(esquema + 3);
+    resto = resto.left(resto.indexOf(u'/'));
+    if (const qsizetype cuenta = resto.lastIndexOf(u'@'); cuenta >= 0)
+        resto = resto.mid(cuenta + 1);
+    return resto.toString();
+}
+
+// The row of a post that got no answer: what kept it, and where. Only a
+// time-out, or an answer cut short, may have reached customs.
+void sinRespuesta(const exchange::TSoapDNA &soap, FilaEnvio &fila)
+{
+    using common::TransportFailure;
+    const QString servidor = servidorDe(soap.url);
+    fila.desenlace = Desenlace::Fallido;
+    switch (soap.transportFailure) {
+    case TransportFailure::Refused:
+        fila.resultado = QStringLiteral("Error: conexi\u00f3n rechazada por ") + servidor;
+        break;
+    case TransportFailure::NoConnection:
+        fila.resultado = QStringLiteral("Error: no se pudo conectar con ") + servidor;
+        break;
+    case TransportFailure::UnknownHost:
+        fila.resultado = QStringLiteral("Error: no se encontr\u00f3 el servidor ") + servidor;
+        break;
+    case TransportFailure::Tls:
+        fila.resultado = QStringLiteral("Error: fall\u00f3 la conexi\u00f3n segura con ") + servidor;
+        break;
+    case TransportFailure::TimedOut:
+        fila.desenlace = Desenlace::Desconocido;
+        fila.resultado = QStringLiteral("Sin respuesta de %1 (tiempo agotado): resultado desconocido, reenv\u00ede la DS")
+                             .arg(servidor);
+        break;
+    case TransportFailure::None:
+    case TransportFailure::Other:
+        fila.desenlace = Desenlace::Desconocido;
+        fila.resultado = QStringLiteral("Sin respuesta de %1: resultado desconocido, reenv\u00ede la DS").arg(servidor);
+        break;
+    }
+    fila.detalle = QStringLiteral("No lleg\u00f3 respuesta de Aduana a %1: %2")
+                       .arg(soap.url.isEmpty() ? servidor : soap.url, soap.transportError);
 }
 
 } // namespace
@@ -169,6 +229,34 @@ bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::
     return true;
 }
 
+bool desbloqueo_clave_firma(const exchange::TX509Certificate &certificado,
+                            const exchange::ds_configuracion &configuracion)
+{
+    if (configuracion.usar_firmador_externo || !certificado.cert)
+        return true;
+    using Unlock = exchange::StoredCertificate::Unlock;
+    const QString nombre = certificado.Subject().CommonName;
+    QString motivo;
+    switch (certificado.cert->unlockPrivateKey()) {
+    case Unlock::Unlocked:
+        return true;
+    case Unlock::Cancelled:
+        motivo = QStringLiteral("no se ingres\u00f3 la clave del certificado ") + nombre;
+        break;
+    case Unlock::Refused:
+        motivo = QStringLiteral("la clave del certificado %1 no es correcta (%2 intentos)")
+                     .arg(nombre)
+                     .arg(exchange::kPassPhraseTries);
+        break;
+    case Unlock::NoKey:
+    case Unlock::Unreadable:
+        motivo = QStringLiteral("no se pudo leer la clave privada del certificado ") + nombre;
+        break;
+    }
+    common::ShowError(QStringLiteral("Env\u00edo cancelado: ") + motivo);
+    return false;
+}
+
 bool EnvioDs::preparo_certificado(const QString &ruc)
 {
     return cargo_certificado_firma(*m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion, ruc);
@@ -183,20 +271,30 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     const QString ruc = m_objetos.ds_declarantes->doy_ruc(declarante);
     if (!preparo_certificado(ruc))
         return std::nullopt;
+    // Asked once for the run, before any number is drawn.
+    if (!numeros.isEmpty() && !desbloqueo_clave_firma(*m_objetos.TX509Certificate, *m_objetos.configuracion))
+        return std::nullopt;
     m_objetos.config_ds->cargo();
     const QString idLugar = m_objetos.config_ds->idlugar;
 
     model::dss_errores &errores = *m_objetos.dss_errores;
     errores.Clear();
+    // The errors gathered are customs' word on the DSs already sent: they are
+    // kept however the run ends.
     QList<FilaEnvio> filas;
-    for (int i = 0; i < numeros.size(); ++i) {
-        bool detener = false;
-        const FilaEnvio fila = envio_uno(numeros.at(i), ruc, idLugar, depuracion, detener);
-        if (detener)
-            break;
-        filas.append(fila);
-        if (alAvanzar)
-            alAvanzar(i, fila);
+    try {
+        for (int i = 0; i < numeros.size(); ++i) {
+            bool detener = false;
+            const FilaEnvio fila = envio_uno(numeros.at(i), ruc, idLugar, depuracion, detener);
+            if (detener)
+                break;
+            filas.append(fila);
+            if (alAvanzar)
+                alAvanzar(i, fila);
+        }
+    } catch (...) {
+        errores.salvo();
+        throw;
     }
     errores.salvo();
     return filas;
@@ -208,23 +306,29 @@ FilaEnvio EnvioDs::envio_uno(const QString &numero, const QString &ruc, const QS
     model::ds_cabezal &ds = *m_objetos.ds_cabezal;
     FilaEnvio fila;
     fila.numero = numero;
-    fila.id = ds.doy_id_por_numero(numero);
-    if (fila.id == 0 || !ds.Cargo(fila.id)) {
-        fila.desenlace = Desenlace::NoCargado;
-        return fila;
-    }
-    const auto fallo = [&fila](const QString &texto) {
+    const auto fallo = [&fila](const QString &texto, const QString &detalle = QString()) {
         fila.desenlace = Desenlace::Fallido;
-        fila.resultado = QStringLiteral("Error: ") + texto;
+        fila.resultado = QStringLiteral("Error: ") + corto(texto);
+        fila.detalle = !detalle.isEmpty() ? detalle : corto(texto) != texto ? texto : QString();
         return fila;
     };
+    try {
+        fila.id = ds.doy_id_por_numero(numero);
+        if (fila.id == 0 || !ds.Cargo(fila.id)) {
+            fila.desenlace = Desenlace::NoCargado;
+            return fila;
+        }
+    } catch (const std::exception &e) {
+        // Nothing of it was sent: the others go on.
+        return fallo(QStringLiteral("no se pudo cargar la DS: ") + textoExcepcion(e));
+    }
+    fila.nroDs = ds.ds;
 
     QString firmado;
     try {
-        // A message whose transaction is still open repeats its send number.
         const model::ds_mensaje_fuentes fuentes{*m_objetos.config_ds, *m_objetos.empresa_transportista,
                                                 *m_objetos.consignatario, *m_objetos.ds_declarantes};
-        const QString mensaje = ds.DAE_Ms(kTipoDocumentoRuc, ruc, idLugar, fuentes, !ds.idtransaccion.isEmpty());
+        const QString mensaje = ds.mensaje_para_envio(kTipoDocumentoRuc, ruc, idLugar, fuentes);
         const exchange::ds_configuracion &conf = *m_objetos.configuracion;
         if (conf.usar_firmador_externo) {
             firmado = m_objetos.TX509Signer->Firmador_extermo(conf.Id_firmador_externo, conf.Addr_firmador_externo,
@@ -237,7 +341,7 @@ FilaEnvio EnvioDs::envio_uno(const QString &numero, const QString &ruc, const QS
             exchange::writePrivateFile(carpetaDepuracion() + QStringLiteral("/DAEMS.xml"),
                                        common::toCp1252(firmado) + "\r\n");
     } catch (const std::exception &e) {
-        // Nothing was posted: the DS stays as stored.
+        // Nothing was posted.
         return fallo(textoExcepcion(e));
     }
     if (depuracion && !common::AskConfirm(QStringLiteral("Continuar con el envio"))) {
@@ -247,45 +351,61 @@ FilaEnvio EnvioDs::envio_uno(const QString &numero, const QString &ruc, const QS
 
     exchange::TSoapDNA &soap = *m_objetos.TSoapDNA;
     const exchange::ds_configuracion &conf = *m_objetos.configuracion;
-    soap.RequestSoapDna(QStringLiteral("MS"), {firmado}, conf.userdna, conf.passdna, false);
+    try {
+        soap.RequestSoapDna(QStringLiteral("MS"), {firmado}, conf.userdna, conf.passdna, false);
+    } catch (const exchange::ArchiveError &e) {
+        return fallo(QStringLiteral("no se envi\u00f3: no se pudo guardar el archivo de intercambio"), textoExcepcion(e));
+    } catch (const std::exception &e) {
+        return fallo(QStringLiteral("no se envi\u00f3: ") + textoExcepcion(e));
+    }
     const QByteArray respuesta = soap.ResponseStream;
 
-    try {
-        if (depuracion) {
-            try {
-                exchange::writePrivateFile(carpetaDepuracion() + QStringLiteral("/DAEMSRESP.xml"), respuesta);
-            } catch (const std::exception &e) {
-                // The answer is still applied: the copy is for reading only.
-                common::ShowError(textoExcepcion(e));
-            }
-        }
-        if (respuesta.trimmed().isEmpty()) {
-            // The message may have reached customs: the DS keeps the numbers
-            // it went out with, so the next send repeats them.
-            ds.Salvo();
-            if (soap.httpRes == 0) {
-                fila.desenlace = Desenlace::Desconocido;
-                fila.resultado = QStringLiteral("Sin respuesta de Aduana: resultado desconocido, reenvie la DS");
-            } else {
-                fila.desenlace = Desenlace::Fallido;
-                fila.resultado = QStringLiteral("Error: respuesta vacia de Aduana (HTTP %1)").arg(soap.httpRes);
-            }
-            return fila;
-        }
-        QList<RespuestaRelay> respuestas;
+    // Copies that could not be kept; the answer is applied all the same.
+    QStringList sinCopia;
+    if (!soap.archiveError.isEmpty())
+        sinCopia << soap.archiveError;
+    if (depuracion) {
         try {
-            respuestas = leo_respuesta(respuesta);
-        } catch (const common::XmlError &e) {
-            ds.Salvo();
-            return fallo(QStringLiteral("respuesta ilegible de Aduana (HTTP %1): %2")
-                             .arg(soap.httpRes)
-                             .arg(textoExcepcion(e)));
+            exchange::writePrivateFile(carpetaDepuracion() + QStringLiteral("/DAEMSRESP.xml"), respuesta);
+        } catch (const std::exception &e) {
+            sinCopia << textoExcepcion(e);
         }
-        const Aplicacion a = aplico_respuestas(ds, *m_objetos.dss_errores, respuestas, common::now().date());
-        fila.desenlace = a.desenlace;
-        fila.resultado = a.resultado;
+    }
+
+    try {
+        if (respuesta.trimmed().isEmpty()) {
+            // The DS keeps the numbers it went out with, stored before the post.
+            ds.Salvo();
+            if (soap.httpRes == 0)
+                sinRespuesta(soap, fila);
+            else
+                fallo(QStringLiteral("respuesta vacia de Aduana (HTTP %1)").arg(soap.httpRes));
+        } else {
+            QList<RespuestaRelay> respuestas;
+            bool legible = true;
+            try {
+                respuestas = leo_respuesta(respuesta);
+            } catch (const common::XmlError &e) {
+                ds.Salvo();
+                legible = false;
+                fallo(QStringLiteral("respuesta ilegible de Aduana (HTTP %1): %2")
+                          .arg(soap.httpRes)
+                          .arg(textoExcepcion(e)));
+            }
+            if (legible) {
+                const Aplicacion a = aplico_respuestas(ds, *m_objetos.dss_errores, respuestas, common::now().date());
+                fila.desenlace = a.desenlace;
+                fila.resultado = a.resultado;
+            }
+        }
     } catch (const std::exception &e) {
-        return fallo(textoExcepcion(e));
+        fallo(textoExcepcion(e));
+    }
+    fila.nroDs = ds.ds;
+    if (!sinCopia.isEmpty()) {
+        const QString aviso = QStringLiteral("no se guard\u00f3 la copia de la respuesta");
+        fila.resultado += (fila.resultado.isEmpty() ? QString() : QStringLiteral(" - ")) + aviso;
+        fila.detalle = fila.resultado + QStringLiteral("\n") + sinCopia.join(u'\n');
     }
     return fila;
 }

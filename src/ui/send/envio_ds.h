@@ -33,6 +33,14 @@ namespace send {
 bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
                              const exchange::ds_configuracion &configuracion, const QString &ruc);
 
+// Unlocks the private key of the loaded certificate for the run, unless the
+// external signer is in use: the pass phrase is asked here, with its tries,
+// and not again for each message. When the user cancels, or the phrase is
+// refused every try, shows one "Envío cancelado: ..." message and returns
+// false: the run sends nothing.
+bool desbloqueo_clave_firma(const exchange::TX509Certificate &certificado,
+                            const exchange::ds_configuracion &configuracion);
+
 // One response of the relay's answer.
 struct RespuestaRelay
 {
@@ -59,7 +67,7 @@ enum class Desenlace {
     Eliminado,   // "2598"
     Modificado,  // "3225"
     Desconocido, // no answer came: customs may hold the message
-    Fallido,     // not sent, or the answer could not be read
+    Fallido,     // not sent, not loaded, or the answer could not be read
 };
 
 struct Aplicacion
@@ -83,7 +91,9 @@ struct FilaEnvio
     QString numero;
     int id = 0;
     Desenlace desenlace = Desenlace::SinEfecto;
-    QString resultado;
+    QString resultado; // short, for the row's column
+    QString detalle;   // the whole text, for its tool tip; empty: the result says all
+    int nroDs = -1;    // the customs number the DS holds after the run; -1: not loaded
 };
 
 // The send run of the DSs of one declarant: each DS loaded, its message
@@ -99,9 +109,11 @@ public:
 
     // Sends the DSs with the references numeros, in order. One row per
     // reference reached; in debug mode the user may stop before a post.
-    // nullopt, after the message, when there is no certificate to sign with.
-    // A failure of one DS shows in its row and the run goes on; the errors
-    // gathered are saved whatever happened to the DSs after them.
+    // nullopt, after the message, when there is no certificate to sign with
+    // or its pass phrase was not given. A failure of one DS (loading it, its
+    // message, a copy or archive file, the connection) shows in its row and
+    // the run goes on; an answer is applied whatever became of its copies; the
+    // errors gathered are saved whatever happened to the DSs after them.
     std::optional<QList<FilaEnvio>> enviar(const QString &declarante, const QStringList &numeros);
 
     // The debug switch and copies: file "ws.dat" in this per-user folder

@@ -10,6 +10,7 @@
 #include <memory>
 
 using namespace norva::ui::ds;
+using norva::ui::Rechazo;
 using norva::common::DBConn;
 using norva::model::ds_cabezal;
 using norva::test::TestEnvironment;

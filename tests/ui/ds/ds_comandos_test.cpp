@@ -1,3 +1,4 @@
+#include "model/ds_fixture.h"
 #include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_opener.h"
@@ -288,6 +289,53 @@ private Q_SLOTS:
     }
 
     void cleanupTestCase() { m_base.reset(); }
+
+    // "Eliminar DS" without the main window: what is asked and what is left
+    // stored, per number and state.
+    void eliminoDs_data()
+    {
+        QTest::addColumn<int>("numero");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<bool>("confirma");
+        QTest::addColumn<QString>("rechazo");
+        QTest::addColumn<bool>("pregunta");
+        QTest::addColumn<QString>("queda"); // the stored mark, empty when deleted
+        const QString pendiente = QStringLiteral("No se puede eliminar una DS pendiente de respuesta");
+        QTest::newRow("waiting for an answer") << 555 << 5 << true << pendiente << false << "A";
+        QTest::newRow("unnumbered, waiting") << 0 << 5 << true << pendiente << false << "A";
+        QTest::newRow("unnumbered: deleted") << 0 << 0 << true << "" << true << "";
+        QTest::newRow("negative number: deleted") << -1 << 2 << true << "" << true << "";
+        QTest::newRow("numbered: marked B") << 555 << 3 << true << "" << true << "B";
+        QTest::newRow("numbered, No: kept") << 555 << 3 << false << "" << true << "A";
+    }
+    void eliminoDs()
+    {
+        QFETCH(int, numero);
+        QFETCH(int, estado);
+        QFETCH(bool, confirma);
+        QFETCH(QString, rechazo);
+        QFETCH(bool, pregunta);
+        QFETCH(QString, queda);
+        model::ds_cabezal c(m_base->conn());
+        test::llenarDs(c, QStringLiteral("BAJA"));
+        c.ds = numero;
+        c.estado = estado;
+        c.Salvo();
+        QStringList preguntas;
+        const std::optional<ui::Rechazo> r = ui::ds::eliminoDs(c, [&](const QString &texto) {
+            preguntas << texto;
+            return confirma;
+        });
+        QCOMPARE(r, rechazo.isEmpty() ? std::optional<ui::Rechazo>() : ui::rechazo(rechazo));
+        QCOMPARE(preguntas, pregunta ? QStringList{QStringLiteral("Confirma la eliminacion de la DS nro:BAJA")}
+                                     : QStringList());
+        model::ds_cabezal leida(m_base->conn());
+        QCOMPARE(leida.Cargo(c.Id), !queda.isEmpty());
+        if (queda.isEmpty())
+            return;
+        QCOMPARE(leida.TpoRgC, queda);
+        QCOMPARE(leida.estado, queda == QLatin1String("B") ? 0 : estado);
+    }
 
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 

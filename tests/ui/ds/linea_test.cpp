@@ -34,7 +34,8 @@ using norva::test::control;
 
 using namespace norva;
 using norva::test::PresenterCall;
-using norva::ui::ds::Objecion;
+using norva::ui::Rechazo;
+using norva::ui::rechazo;
 
 namespace {
 
@@ -230,6 +231,80 @@ private Q_SLOTS:
 
     void cleanupTestCase() { m_base.reset(); }
 
+    // The place of shipment the line dialog puts over the line's own.
+    void embarqueDeOficina_data()
+    {
+        QTest::addColumn<int>("aduana");
+        QTest::addColumn<QString>("embarque"); // empty: the line's own stays
+        QTest::newRow("office 14") << 14 << "UY NVP";
+        QTest::newRow("Montevideo") << 1 << "";
+        QTest::newRow("no office") << 0 << "";
+    }
+    void embarqueDeOficina()
+    {
+        QFETCH(int, aduana);
+        QFETCH(QString, embarque);
+        QCOMPARE(ui::ds::embarqueDeOficina(aduana),
+                 embarque.isEmpty() ? std::optional<QString>() : std::optional<QString>(embarque));
+    }
+
+    // "Desde Stock" starts the new association in the first one's warehouse.
+    void agregoAsociacionStock_data()
+    {
+        QTest::addColumn<QString>("primera"); // the first association: "stock", "manifiesto" or none
+        QTest::addColumn<QString>("deposito");
+        QTest::newRow("first of the line: its own, empty") << "" << "";
+        QTest::newRow("after a stock association") << "stock" << "123";
+        QTest::newRow("after a manifest association") << "manifiesto" << " ";
+    }
+    void agregoAsociacionStock()
+    {
+        QFETCH(QString, primera);
+        QFETCH(QString, deposito);
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        if (primera == QLatin1String("stock"))
+            stock(l, QStringLiteral("123"), 9, 1, 1);
+        else if (primera == QLatin1String("manifiesto"))
+            manifiesto(l, QStringLiteral("777"), 1, 1)->cod_depo = QStringLiteral(" ");
+        const int antes = l.asociaciones.Count();
+        model::ds_asociacion *a = ui::ds::agregoAsociacionStock(l);
+        QCOMPARE(l.asociaciones.Count(), antes + 1);
+        QCOMPARE(l.asociaciones.getitem(antes), a);
+        QCOMPARE(a->tipo_reg, QStringLiteral("A"));
+        QCOMPARE(a->cod_depo, deposito);
+    }
+
+    // The seals a container dialog leaves replace the container's own.
+    void reemplazoPrecintos_data()
+    {
+        QTest::addColumn<QStringList>("textos");
+        QTest::addColumn<QStringList>("precintos");
+        QTest::newRow("blanks skipped, order kept") << QStringList{"P1", "", "P3", ""} << QStringList{"P1", "P3"};
+        QTest::newRow("all blank: none left") << QStringList{"", "", "", ""} << QStringList{};
+        QTest::newRow("four") << QStringList{"A", "B", "C", "D"} << QStringList{"A", "B", "C", "D"};
+    }
+    void reemplazoPrecintos()
+    {
+        QFETCH(QStringList, textos);
+        QFETCH(QStringList, precintos);
+        model::ds_contenedor c;
+        for (const QString &viejo : {QStringLiteral("VIEJO1"), QStringLiteral("VIEJO2")}) {
+            model::ds_precinto *p = c.precintos.add();
+            p->precinto = viejo;
+            p->tipo_reg = QStringLiteral("M");
+            p->estado = 3;
+        }
+        ui::ds::reemplazoPrecintos(c, textos);
+        QStringList leidos;
+        for (int i = 0; i < c.precintos.Count(); ++i) {
+            const model::ds_precinto &p = *c.precintos.getitem(i);
+            leidos << p.precinto;
+            QCOMPARE(p.tipo_reg, QStringLiteral("A"));
+            QCOMPARE(p.estado, 0);
+        }
+        QCOMPARE(leidos, precintos);
+    }
+
     // ---- the decisions, without a window ----
 
     void lineaChecks_data()
@@ -291,13 +366,13 @@ private Q_SLOTS:
 
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
         const QStringList antes = valores(l);
-        const std::optional<Objecion> no = ui::ds::acepto_linea(f, llevaAsociacion, false, catalogosDePrueba(), l);
+        const std::optional<Rechazo> no = ui::ds::acepto_linea(f, llevaAsociacion, false, catalogosDePrueba(), l);
         if (mensaje.isEmpty()) {
-            QVERIFY2(!no, qPrintable(no ? no->mensaje : QString()));
+            QVERIFY2(!no, qPrintable(no ? no->mensajes.join(u'\n') : QString()));
             QCOMPARE(l.TipoReg, QStringLiteral("M"));
         } else {
             QVERIFY(no);
-            QCOMPARE(no->mensaje, mensaje);
+            QCOMPARE(no->mensajes, QStringList{mensaje});
             QCOMPARE(no->foco, foco);
             QCOMPARE(valores(l), antes);
         }
@@ -311,7 +386,7 @@ private Q_SLOTS:
         f.bruto = QStringLiteral("-1");
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
         QCOMPARE(ui::ds::acepto_linea(f, true, true, catalogosDePrueba(), l),
-                 std::optional<Objecion>(Objecion{QStringLiteral("Peso bruto incorrecto"), QString()}));
+                 std::optional<Rechazo>(rechazo(QStringLiteral("Peso bruto incorrecto"))));
     }
 
     void lineaWrites_data()
@@ -422,9 +497,9 @@ private Q_SLOTS:
         model::ds_asociacion &a = *stock(l, QStringLiteral("123"), 9, 1, 1);
         a.tipo_reg = QStringLiteral("A");
         const QStringList antes = valores(l);
-        const std::optional<Objecion> no = ui::ds::acepto_manif(f, a);
+        const std::optional<Rechazo> no = ui::ds::acepto_manif(f, a);
         if (!mensaje.isEmpty()) {
-            QCOMPARE(no, std::optional<Objecion>(Objecion{mensaje, foco}));
+            QCOMPARE(no, std::optional<Rechazo>(rechazo(mensaje, foco)));
             QCOMPARE(valores(l), antes);
             return;
         }
@@ -497,9 +572,9 @@ private Q_SLOTS:
         model::ds_asociacion &a = *manifiesto(l, QStringLiteral("777"), 1, 1);
         vinculo(a, kCont1, QStringLiteral("B"));
         const QStringList antes = valores(l);
-        const std::optional<Objecion> no = ui::ds::acepto_stock(f, a);
+        const std::optional<Rechazo> no = ui::ds::acepto_stock(f, a);
         if (!mensaje.isEmpty()) {
-            QCOMPARE(no, std::optional<Objecion>(Objecion{mensaje, foco}));
+            QCOMPARE(no, std::optional<Rechazo>(rechazo(mensaje, foco)));
             QCOMPARE(valores(l), antes);
             return;
         }
@@ -1012,7 +1087,7 @@ private Q_SLOTS:
             return v;
         };
         const QStringList antes = campos(a);
-        const std::optional<Objecion> no = tipo == 0 ? ui::ds::acepto_manif(ui::ds::manif_de(a), a)
+        const std::optional<Rechazo> no = tipo == 0 ? ui::ds::acepto_manif(ui::ds::manif_de(a), a)
                                                      : ui::ds::acepto_stock(ui::ds::stock_de(a), a);
         QVERIFY(!no);
         QCOMPARE(campos(a), antes);

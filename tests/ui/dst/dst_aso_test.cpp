@@ -203,6 +203,51 @@ private Q_SLOTS:
         m_base.reset();
     }
 
+    // What "Asociaciones" of the main window asks of the DS before it opens the window.
+    void controloAsociar_data()
+    {
+        QTest::addColumn<int>("numero");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("numbered DST") << 77 << "Z" << "";
+        QTest::newRow("unnumbered DST") << 0 << "Z" << "DS debe estar numerada para asociar";
+        QTest::newRow("numbered, other type") << 77 << "D" << "DS debe ser DST para asociar";
+        QTest::newRow("neither: the number first") << 0 << "D" << "DS debe estar numerada para asociar";
+        QTest::newRow("negative number: numbered") << -1 << "Z" << "";
+    }
+    void controloAsociar()
+    {
+        QFETCH(int, numero);
+        QFETCH(QString, tipo);
+        QFETCH(QString, mensaje);
+        model::ds_cabezal c(m_base->conn());
+        c.ds = numero;
+        c.TpoTmt = tipo;
+        QCOMPARE(ui::dst::controloAsociar(c),
+                 mensaje.isEmpty() ? std::optional<ui::Rechazo>() : ui::rechazo(mensaje));
+    }
+
+    // The manifest the association window copies back into the DS header.
+    void copioManifiesto_data()
+    {
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("guardada");
+        QTest::newRow("whole date") << "05/03/2026" << "20260305";
+        QTest::newRow("blank mask: blanks kept") << "  /  /    " << "        ";
+        QTest::newRow("half typed") << "05/03/    " << "    0305";
+    }
+    void copioManifiesto()
+    {
+        QFETCH(QString, fecha);
+        QFETCH(QString, guardada);
+        model::ds_cabezal c(m_base->conn());
+        ui::dst::copioManifiesto({6, QStringLiteral("M,1 2"), test::semilla::depositoCatorceA, fecha}, c);
+        QCOMPARE(c.tipo_transp, 6);
+        QCOMPARE(c.ManDes, QStringLiteral("M,1 2"));
+        QCOMPARE(c.depo_manif, test::semilla::depositoCatorceA);
+        QCOMPARE(c.FechaManDes, guardada);
+    }
+
     // Each DST line takes what it still lacks from the bill lines in order,
     // as long as they have a free balance; existing associations count.
     void distribucion_data()

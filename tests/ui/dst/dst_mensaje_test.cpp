@@ -6,6 +6,7 @@
 #include "support/controles.h"
 #include "support/fixed_clock.h"
 #include "support/recording_presenter.h"
+#include "support/sql_helpers.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
@@ -35,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -487,6 +489,43 @@ private Q_SLOTS:
         }
     }
 
+    // The exchange archive that cannot keep the request stops that post; one
+    // that cannot keep the answer never stops the answer from being applied.
+    void archivoQueFalla_data()
+    {
+        QTest::addColumn<bool>("pedido");
+        QTest::newRow("request archive") << true;
+        QTest::newRow("answer archive") << false;
+    }
+
+    void archivoQueFalla()
+    {
+        QFETCH(bool, pedido);
+        test::ScopedRecordingPresenter presenter;
+        const QString clave = QStringLiteral("Software\\Tramacorp\\NORVA");
+        common::RegistryStore().writeInt(clave, QStringLiteral("SAVEREQUESTWS"), 1);
+        const auto fin = qScopeGuard(
+            [&] { common::RegistryStore().writeInt(clave, QStringLiteral("SAVEREQUESTWS"), 0); });
+        const QString archivo = exchange::TSoapDNA::intercambioFolder()
+                                + (pedido ? QStringLiteral("/MANIF_OU.xml") : QStringLiteral("/MANIF_IN.xml"));
+        QVERIFY(QDir().mkpath(archivo)); // a folder where the file goes
+        m_relay->enqueue(test::ScriptedAnswer{
+            200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
+            "text/xml", 0});
+        QList<FilaAso> filas = filasMarcadas();
+        const bool enviado = ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas);
+        QDir(archivo).removeRecursively();
+
+        const QStringList errores = presenter->texts(test::PresenterCall::Kind::Error);
+        QCOMPARE(errores.size(), 1);
+        QVERIFY2(errores.first().startsWith(pedido ? QStringLiteral("No se envi\u00f3 el mensaje: ")
+                                                   : QStringLiteral("No se guard\u00f3 la copia de la respuesta: ")),
+                 qPrintable(errores.first()));
+        QCOMPARE(enviado, !pedido);
+        QCOMPARE(m_relay->requests().size(), pedido ? 0 : 1);
+        QCOMPARE(aso(m_dstA, 1, 10, 3).estado, pedido ? 0 : 2);
+    }
+
     void sinCertificadoNadaSeEnvia()
     {
         test::ScopedRecordingPresenter presenter;
@@ -501,6 +540,23 @@ private Q_SLOTS:
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("No se encontro certificado Digital de Nadie")});
         QVERIFY(m_relay->requests().isEmpty());
+    }
+
+    // A cancelled pass phrase stops the send at once, with one message, and nothing is posted.
+    void fraseCanceladaNadaSeEnvia()
+    {
+        test::ScopedRecordingPresenter presenter;
+        exchange::CertificateStore::forgetUnlockedKeys();
+        test::ScopedPassPhrase prompt;
+        const int mensajes = test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds"));
+        QList<FilaAso> filas = filasMarcadas();
+        QVERIFY(!ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas));
+        QCOMPARE(prompt->asked.size(), 1);
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
+                 QStringList{QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del certificado ")
+                             + kCertificado});
+        QVERIFY(m_relay->requests().isEmpty());
+        QCOMPARE(test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds")), mensajes);
     }
 };
 

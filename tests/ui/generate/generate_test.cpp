@@ -710,6 +710,17 @@ private Q_SLOTS:
 
     // A slow, failing or unreadable service gives the movement its row within
     // the time-out; the dialog never closes with an empty DS.
+    // Opening the dialog leaves the shared DS alone: emptying it is the command's.
+    void stockDialogKeepsTheDs()
+    {
+        ds().Inicializar();
+        ds().numero = QStringLiteral("EN CURSO");
+        ds().lineas.Add()->Descripcion = QStringLiteral("REPUESTOS");
+        ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
+        QCOMPARE(ds().numero, QStringLiteral("EN CURSO"));
+        QCOMPARE(ds().lineas.Count(), 1);
+    }
+
     void stockDialogFailures_data()
     {
         QTest::addColumn<QString>("fallo");
@@ -973,6 +984,45 @@ private Q_SLOTS:
             QCOMPARE(control<QComboBox>(otro, "tipo_trans")->currentText(), tipo);
             QCOMPARE(control<QComboBox>(otro, "dep_entr")->currentText(), recinto);
         }
+    }
+
+    // The manifest entry checks without the dialog: the first failure and the
+    // control it sends the user to.
+    void manifestEntryRules_data()
+    {
+        QTest::addColumn<QString>("manif");
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("fecha");
+        QTest::addColumn<QString>("linea");
+        QTest::addColumn<int>("deposito");
+        QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<QString>("foco");
+        QTest::newRow("good") << "M1" << 1 << "05/01/2024" << " 7 " << 9 << "" << "";
+        QTest::newRow("blank manifest") << "  " << 1 << "05/01/2024" << "7" << 9
+                                        << "Debe indicar numero de Manifiesto" << "nro_manif";
+        QTest::newRow("no transport") << "M1" << 0 << "05/01/2024" << "7" << 9
+                                      << "Debe seleccionar tipo de transporte" << "tipo_trans";
+        QTest::newRow("half a date") << "M1" << 1 << "05/01/    " << "7" << 9 << "Fecha de Manifiesto invalida"
+                                     << "fecha";
+        QTest::newRow("line not a number") << "M1" << 1 << "05/01/2024" << "7a" << 9
+                                           << "Debe indicar numero de Linea" << "linea";
+        QTest::newRow("no warehouse") << "M1" << 1 << "05/01/2024" << "7" << 0
+                                      << "Debe indicar el codigo de Deposito" << "dep_entr";
+        QTest::newRow("first failure answers") << "" << 0 << "" << "" << 0 << "Debe indicar numero de Manifiesto"
+                                               << "nro_manif";
+    }
+    void manifestEntryRules()
+    {
+        QFETCH(QString, manif);
+        QFETCH(int, tipo);
+        QFETCH(QString, fecha);
+        QFETCH(QString, linea);
+        QFETCH(int, deposito);
+        QFETCH(QString, mensaje);
+        QFETCH(QString, foco);
+        const ui::generate::ManifiestoOk f{manif, tipo, fecha, QStringLiteral("AB"), linea, deposito};
+        const std::optional<ui::Rechazo> r = ui::generate::controloManifiesto(f);
+        QCOMPARE(r, mensaje.isEmpty() ? std::optional<ui::Rechazo>() : ui::rechazo(mensaje, foco));
     }
 
     // The whole walk a user makes: "Desde Stock" or "Desde Manifiesto" of the

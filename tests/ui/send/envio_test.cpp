@@ -3,6 +3,7 @@
 #include "fakes/test_pki.h"
 #include "support/controles.h"
 #include "support/recording_presenter.h"
+#include "support/small_disk.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
@@ -12,6 +13,7 @@
 #include <common/widgets/list_view_ex.h>
 #include <common/xml/xml_doc.h>
 #include <exchange/certificate_store.h>
+#include <exchange/stored_certificate.h>
 #include <exchange/ds_configuracion.h>
 #include <exchange/library_guard.h>
 #include <exchange/soap_dna.h>
@@ -31,13 +33,24 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QProgressBar>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QUrl>
 
+#include <atomic>
 #include <memory>
+#include <optional>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,6 +139,39 @@ TListItemEx *filaDe(const TListViewEx *lista, const QString &caption)
     return nullptr;
 }
 
+
+// A port of 127.0.0.1 on which nothing listens.
+int puertoCerrado()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t largo = sizeof a;
+    int puerto = 0;
+    if (::bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0
+        && ::getsockname(s, reinterpret_cast<sockaddr *>(&a), &largo) == 0)
+        puerto = ntohs(a.sin_port);
+    ::close(s);
+    return puerto;
+}
+
+// Which copy of an exchange cannot be written, and how it fails.
+enum class Copia { ArchivoPedido, ArchivoRespuesta, CopiaMensaje, CopiaRespuesta };
+enum class Falla { CarpetaEnElCamino, DiscoLleno };
+// How the relay cannot be reached.
+enum class Inalcanzable { Rechazada, ServidorDesconocido, Tls, TiempoAgotado };
+// How the first message of a DS ends, before the next one is sent.
+enum class Primero { Error, EnProceso, TiempoAgotado, Numerada, Eliminada, Modificada };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Copia)
+Q_DECLARE_METATYPE(Falla)
+Q_DECLARE_METATYPE(Inalcanzable)
+Q_DECLARE_METATYPE(Primero)
+
+namespace {
 } // namespace
 
 Q_DECLARE_METATYPE(Resps)
@@ -295,9 +341,10 @@ private Q_SLOTS:
                               << false << QStringList();
         QTest::newRow("3225") << 55 << Resps{modificada} << d(Desenlace::Modificado) << "Modificado OK" << 55 << 3
                               << "" << false << QStringList();
+        // An answer that closes nothing leaves the transaction open: the next message repeats it.
         QTest::newRow("other code") << 0 << Resps{{"A", "1234", "Aviso", "", "-"}} << d(Desenlace::SinEfecto) << ""
-                                    << 0 << 0 << "A" << false << QStringList();
-        QTest::newRow("no responses") << 0 << Resps{} << d(Desenlace::SinEfecto) << "" << 0 << 0 << "A" << false
+                                    << 0 << 0 << "A" << true << QStringList();
+        QTest::newRow("no responses") << 0 << Resps{} << d(Desenlace::SinEfecto) << "" << 0 << 0 << "A" << true
                                       << QStringList();
         QTest::newRow("error then 2599") << 0 << Resps{error, numerada} << d(Desenlace::Numerado) << textoNumerada
                                          << 4711 << 3 << "A" << false << unError;
@@ -329,7 +376,7 @@ private Q_SLOTS:
         for (const char *malo : {"-", "", "0", "-5", "12.5", "abc", "99999999999"}) {
             QTest::newRow(qPrintable(QStringLiteral("2599 without a usable NRO_DS \"%1\"").arg(malo)))
                 << 0 << Resps{{"A", "2599", "Numerada", "", QString::fromLatin1(malo)}} << d(Desenlace::ConError)
-                << "Error: respuesta de numeracion sin NRO_DS valido" << 0 << 0 << "A" << false << QStringList();
+                << "Error: respuesta de numeracion sin NRO_DS valido" << 0 << 0 << "A" << true << QStringList();
         }
     }
 
@@ -435,7 +482,8 @@ private Q_SLOTS:
     }
 
     // A post that ends without an answer may have reached customs: the DS
-    // keeps the numbers, the row says so, and the next send repeats them.
+    // keeps its transaction, the row says so, and the next send repeats it
+    // under a send number of its own.
     void sinRespuesta()
     {
         const int id = guardo({QStringLiteral("OP-1")});
@@ -447,8 +495,10 @@ private Q_SLOTS:
         objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
         QVERIFY(filas);
         QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Desconocido));
+        const QString servidor = QUrl(m_relay->baseUrl()).authority();
         QCOMPARE(filas->at(0).resultado,
-                 QStringLiteral("Sin respuesta de Aduana: resultado desconocido, reenvie la DS"));
+                 QStringLiteral("Sin respuesta de %1 (tiempo agotado): resultado desconocido, reenv\u00ede la DS")
+                     .arg(servidor));
         QTRY_COMPARE(m_relay->requests().size(), 1);
         const QString primero = m_relay->requests().at(0).text();
         {
@@ -464,19 +514,358 @@ private Q_SLOTS:
         m_relay->enqueue(xml(respuesta({{"A", "DD13", "", "", "-"}})));
         filas = envio({QStringLiteral("OP-1")});
         QCOMPARE(filas->at(0).resultado, kEnProceso);
+        // The transaction is repeated; the send number that got no answer is used up.
         const QString segundo = m_relay->requests().at(1).text();
         QCOMPARE(valor(segundo, QStringLiteral("NroTransaccion")), valor(primero, QStringLiteral("NroTransaccion")));
-        QCOMPARE(valor(segundo, QStringLiteral("NRO_ENVIO")), valor(primero, QStringLiteral("NRO_ENVIO")));
-        QCOMPARE(valor(segundo, QStringLiteral("ANO_ENVIO")), valor(primero, QStringLiteral("ANO_ENVIO")));
-        QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_envio from configds")), envios);
+        QCOMPARE(valor(segundo, QStringLiteral("NRO_ENVIO")).trimmed().toInt(), envios);
+        QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_envio from configds")), envios + 1);
         QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_mensaje from configds")), mensajes);
+    }
 
-        // Without a pending transaction the next message draws a new send number.
-        m_relay->enqueue(xml(respuesta({{"A", "3225", "", "", "-"}})));
-        test::exec(db(), QStringLiteral("update ds000001 set ds=0, idtransaccion='' where id=%1").arg(id));
-        envio({QStringLiteral("OP-1")});
-        QVERIFY(valor(m_relay->requests().at(2).text(), QStringLiteral("NRO_ENVIO"))
-                != valor(primero, QStringLiteral("NRO_ENVIO")));
+    // A copy of the exchange that cannot be written never stops an answer from
+    // being applied, nor the run: before the post that DS is not sent, after
+    // it the answer is applied; the row says so and the others go on.
+    void copiaQueFalla_data()
+    {
+        QTest::addColumn<Copia>("copia");
+        QTest::addColumn<Falla>("falla");
+        const std::pair<const char *, Copia> copias[] = {{"exchange archive of the request", Copia::ArchivoPedido},
+                                                          {"exchange archive of the answer", Copia::ArchivoRespuesta},
+                                                          {"debug copy of the message", Copia::CopiaMensaje},
+                                                          {"debug copy of the answer", Copia::CopiaRespuesta}};
+        for (const auto &[nombre, copia] : copias) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, full disk").arg(QLatin1String(nombre))))
+                << copia << Falla::DiscoLleno;
+            QTest::newRow(qPrintable(QStringLiteral("%1, folder in the way").arg(QLatin1String(nombre))))
+                << copia << Falla::CarpetaEnElCamino;
+        }
+    }
+
+    void copiaQueFalla()
+    {
+        QFETCH(Copia, copia);
+        QFETCH(Falla, falla);
+        const bool antesDelEnvio = copia == Copia::ArchivoPedido || copia == Copia::CopiaMensaje;
+        const bool archivo = copia == Copia::ArchivoPedido || copia == Copia::ArchivoRespuesta;
+        const QString carpeta = ui::send::EnvioDs::carpetaDepuracion();
+        QVERIFY(QDir().mkpath(carpeta));
+        std::unique_ptr<test::SmallDisk> disco;
+        if (falla == Falla::DiscoLleno) {
+            disco = std::make_unique<test::SmallDisk>(carpeta);
+            if (!disco->mounted())
+                QSKIP(qPrintable("this machine cannot mount a small tmpfs: " + disco->error()));
+        }
+        const QString clave = QStringLiteral("Software\\Tramacorp\\NORVA");
+        common::RegistryStore().writeInt(clave, QStringLiteral("SAVEREQUESTWS"), archivo ? 1 : 0);
+        const auto fin = qScopeGuard([&] {
+            common::RegistryStore().writeInt(clave, QStringLiteral("SAVEREQUESTWS"), 0);
+        });
+        if (!archivo)
+            QVERIFY(test::TestPki::writeFile(carpeta + QStringLiteral("/ws.dat"), ""));
+        const QString nombre = carpeta + u'/'
+                               + (copia == Copia::ArchivoPedido      ? QStringLiteral("MS_OU.xml")
+                                  : copia == Copia::ArchivoRespuesta ? QStringLiteral("MS_IN.xml")
+                                  : copia == Copia::CopiaMensaje     ? QStringLiteral("DAEMS.xml")
+                                                                     : QStringLiteral("DAEMSRESP.xml"));
+        // The earlier DS left its copy there: the folder takes its place.
+        const auto rompo = [&] {
+            if (disco)
+                disco->fill();
+            else if (!QFile::exists(nombre) || QFile::remove(nombre))
+                QDir().mkpath(nombre);
+        };
+        const auto arreglo = [&] {
+            if (disco)
+                disco->empty();
+            else
+                QDir(nombre).removeRecursively();
+        };
+
+        const int uno = guardo({QStringLiteral("OP-1")});
+        const int dos = guardo({QStringLiteral("OP-2")});
+        const int tres = guardo({QStringLiteral("OP-3")});
+        // The second DS meets the fault: before its message is written, or while it is posted.
+        QList<QByteArray> respuestas{respuesta({{"S", "E7", "Mal", "Corrija", "-"}})};
+        if (!antesDelEnvio)
+            respuestas << respuesta({{"A", "2599", "", "", "4712"}});
+        respuestas << respuesta({{"A", "2599", "", "", "4713"}});
+        auto pedidos = std::make_shared<std::atomic_int>(0);
+        m_relay->setHandler([respuestas, pedidos, antesDelEnvio, &rompo](const test::RecordedRequest &) {
+            const int n = (*pedidos)++;
+            if (n == 1 && !antesDelEnvio)
+                rompo();
+            return xml(respuestas.value(n));
+        });
+        test::ScopedRecordingPresenter presenter;
+        for (int i = 0; i < 3; ++i)
+            presenter->queueConfirm(true);
+        ui::send::EnvioDs envio(objetos());
+        envio.alAvanzar = [&](int i, const FilaEnvio &) {
+            if (i == 0 && antesDelEnvio)
+                rompo();
+            if (i == 1)
+                arreglo();
+        };
+        const auto filas = envio.enviar(kDeclarante, {QStringLiteral("OP-1"), QStringLiteral("OP-2"),
+                                                      QStringLiteral("OP-3")});
+        m_relay->setHandler({});
+        QVERIFY(filas);
+        QCOMPARE(filas->size(), 3);
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
+        const FilaEnvio &segunda = filas->at(1);
+        if (antesDelEnvio) {
+            QCOMPARE(m_relay->requests().size(), 2);
+            QCOMPARE(int(segunda.desenlace), int(Desenlace::Fallido));
+            QVERIFY2(segunda.resultado.startsWith(QStringLiteral("Error: ")), qPrintable(segunda.resultado));
+            QCOMPARE(cargo(dos)->ds, 0);
+        } else {
+            QCOMPARE(m_relay->requests().size(), 3);
+            QCOMPARE(int(segunda.desenlace), int(Desenlace::Numerado));
+            QCOMPARE(segunda.resultado, QStringLiteral("Numerado OK -  Nro DNA: 4712 - no se guard\u00f3 la copia de la "
+                                                       "respuesta"));
+            QVERIFY2(segunda.detalle.contains(QFileInfo(nombre).fileName()), qPrintable(segunda.detalle));
+            QCOMPARE(cargo(dos)->ds, 4712);
+            QCOMPARE(cargo(dos)->estado, 3);
+        }
+        QCOMPARE(erroresDe(uno), QStringList{QStringLiteral("E7|Mal|Corrija|S")});
+        QCOMPARE(cargo(tres)->ds, 4713);
+    }
+
+    // A run killed while its post is in flight leaves the DS with the
+    // transaction customs may have: its next message repeats it.
+    void muerteDuranteElEnvio()
+    {
+        const int id = guardo({QStringLiteral("OP-1")});
+        // The relay takes the post and stalls until the run is dead.
+        auto soltar = std::make_shared<std::atomic_bool>(false);
+        m_relay->setHandler([soltar](const test::RecordedRequest &) {
+            QElapsedTimer espera;
+            espera.start();
+            while (!*soltar && espera.elapsed() < 60000)
+                QThread::msleep(10);
+            return xml(respuesta({{"A", "2599", "", "", "5"}}));
+        });
+        QProcess hijo;
+        hijo.setProcessChannelMode(QProcess::ForwardedChannels);
+        hijo.start(QStringLiteral(NORVA_ENVIO_HIJO),
+                   {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("OP-1"), QStringLiteral("f")});
+        QVERIFY(hijo.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), 1, 30000);
+        hijo.kill();
+        const bool termino = hijo.waitForFinished();
+        *soltar = true;
+        m_relay->setHandler({});
+        QVERIFY(termino);
+        QCOMPARE(hijo.exitStatus(), QProcess::CrashExit);
+
+        const QString primero = m_relay->requests().at(0).text();
+        QVERIFY2(valor(primero, QStringLiteral("NroTransaccion")).startsWith(kLugar), qPrintable(primero));
+        QCOMPARE(cargo(id)->idtransaccion, valor(primero, QStringLiteral("NroTransaccion")));
+        QCOMPARE(cargo(id)->ds, 0);
+
+        m_relay->enqueue(xml(respuesta({{"A", "DD13", "", "", "-"}})));
+        QVERIFY(envio({QStringLiteral("OP-1")}));
+        const QString segundo = m_relay->requests().at(1).text();
+        QCOMPARE(valor(segundo, QStringLiteral("NroTransaccion")), valor(primero, QStringLiteral("NroTransaccion")));
+        QVERIFY(valor(segundo, QStringLiteral("NRO_ENVIO")) != valor(primero, QStringLiteral("NRO_ENVIO")));
+    }
+
+    // The numbers of a DS's next message after each way its message can end:
+    // a send number drawn for every message of an unnumbered DS, the
+    // transaction repeated until an answer closes it.
+    void numeracion_data()
+    {
+        QTest::addColumn<Primero>("primero");
+        QTest::addColumn<bool>("mismaTransaccion");
+        QTest::addColumn<bool>("mismoEnvio");
+        QTest::newRow("error") << Primero::Error << true << false;
+        QTest::newRow("DD13") << Primero::EnProceso << true << false;
+        QTest::newRow("time-out") << Primero::TiempoAgotado << true << false;
+        // A numbered DS draws no send number.
+        QTest::newRow("2599") << Primero::Numerada << false << true;
+        QTest::newRow("2598") << Primero::Eliminada << false << false;
+        QTest::newRow("3225") << Primero::Modificada << false << true;
+    }
+
+    void numeracion()
+    {
+        QFETCH(Primero, primero);
+        QFETCH(bool, mismaTransaccion);
+        QFETCH(bool, mismoEnvio);
+        const bool numerada = primero == Primero::Eliminada || primero == Primero::Modificada;
+        guardo({QStringLiteral("OP-1"), numerada ? 55 : 0, numerada ? 1 : 0, numerada ? "M" : "A"});
+        if (primero == Primero::TiempoAgotado) {
+            common::WriteUserSettingInt(QStringLiteral("HTTPTIMEOUT"), 1);
+            objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
+        }
+        const QByteArray primera = primero == Primero::Error        ? respuesta({{"S", "E1", "Mal", "", "-"}})
+                                   : primero == Primero::EnProceso  ? respuesta({{"A", "DD13", "", "", "-"}})
+                                   : primero == Primero::Numerada   ? respuesta({{"A", "2599", "", "", "31"}})
+                                   : primero == Primero::Eliminada  ? respuesta({{"A", "2598", "", "", "-"}})
+                                   : primero == Primero::Modificada ? respuesta({{"A", "3225", "", "", "-"}})
+                                                                    : respuesta({{"A", "2599", "", "", "31"}});
+        m_relay->enqueue(test::ScriptedAnswer{200, primera, "text/xml",
+                                              primero == Primero::TiempoAgotado ? 2500 : 0});
+        QVERIFY(envio({QStringLiteral("OP-1")}));
+        if (primero == Primero::TiempoAgotado) {
+            common::RegistryStore().deleteValue(QStringLiteral("Software\\Tramacorp\\NORVA"),
+                                                QStringLiteral("HTTPTIMEOUT"));
+            objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
+        }
+        // A send number drawn now cannot be one the first message had.
+        test::exec(db(), QStringLiteral("update configds set nro_envio=900001 where 1=1"));
+        m_relay->enqueue(xml(respuesta({{"A", "DD13", "", "", "-"}})));
+        QVERIFY(envio({QStringLiteral("OP-1")}));
+        QTRY_COMPARE(m_relay->requests().size(), 2);
+        const QString uno = m_relay->requests().at(0).text();
+        const QString dos = m_relay->requests().at(1).text();
+        QCOMPARE(valor(dos, QStringLiteral("NroTransaccion")) == valor(uno, QStringLiteral("NroTransaccion")),
+                 mismaTransaccion);
+        QCOMPARE(valor(dos, QStringLiteral("NRO_ENVIO")) == valor(uno, QStringLiteral("NRO_ENVIO")), mismoEnvio);
+    }
+
+    // A database error loading a later DS: its row says why it was skipped,
+    // the run goes on and the errors gathered before are saved.
+    void errorDeBaseAlCargar()
+    {
+        const int uno = guardo({QStringLiteral("OP-1")});
+        guardo({QStringLiteral("OP-2")});
+        const int tres = guardo({QStringLiteral("OP-3")});
+        m_relay->enqueue(xml(respuesta({{"S", "E7", "Mal", "Corrija", "-"}})));
+        m_relay->enqueue(xml(respuesta({{"S", "E8", "Peor", "Revise", "-"}})));
+        test::ScopedRecordingPresenter presenter;
+        ui::send::EnvioDs envio(objetos());
+        // The documents' table is gone while the second DS loads.
+        envio.alAvanzar = [this](int i, const FilaEnvio &) {
+            if (i == 0)
+                test::exec(db(), QStringLiteral("alter table ds000011 rename to ds000011_fuera"));
+            if (i == 1)
+                test::exec(db(), QStringLiteral("alter table ds000011_fuera rename to ds000011"));
+        };
+        const auto filas = envio.enviar(kDeclarante, {QStringLiteral("OP-1"), QStringLiteral("OP-2"),
+                                                      QStringLiteral("OP-3")});
+        QVERIFY(filas);
+        QCOMPARE(filas->size(), 3);
+        QCOMPARE(int(filas->at(1).desenlace), int(Desenlace::Fallido));
+        QVERIFY2(filas->at(1).resultado.startsWith(QStringLiteral("Error: no se pudo cargar la DS: ")),
+                 qPrintable(filas->at(1).resultado));
+        QVERIFY2((filas->at(1).resultado + filas->at(1).detalle).contains(QLatin1String("ds000011")),
+                 qPrintable(filas->at(1).detalle));
+        QCOMPARE(m_relay->requests().size(), 2);
+        QCOMPARE(erroresDe(uno), QStringList{QStringLiteral("E7|Mal|Corrija|S")});
+        QCOMPARE(erroresDe(tres), QStringList{QStringLiteral("E8|Peor|Revise|S")});
+        QCOMPARE(presenter->calls().size(), 0);
+    }
+
+    // The pass phrase is asked for the run, not for each DS: cancelled, the
+    // run stops at once with one message; refused, after its tries.
+    void frase_data()
+    {
+        QTest::addColumn<QList<std::optional<QString>>>("respuestas");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("cancelled") << QList<std::optional<QString>>{std::nullopt}
+                                   << QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del "
+                                                     "certificado Despachante");
+        QTest::newRow("wrong every try")
+            << QList<std::optional<QString>>(exchange::kPassPhraseTries, QStringLiteral("otra"))
+            << QStringLiteral("Env\u00edo cancelado: la clave del certificado Despachante no es correcta (3 intentos)");
+    }
+
+    void frase()
+    {
+        QFETCH(QList<std::optional<QString>>, respuestas);
+        QFETCH(QString, mensaje);
+        guardo({QStringLiteral("OP-1")});
+        guardo({QStringLiteral("OP-2")});
+        exchange::CertificateStore::forgetUnlockedKeys();
+        test::ScopedPassPhrase prompt;
+        for (const std::optional<QString> &r : respuestas)
+            prompt->script.enqueue(r);
+        const int envios = test::integerOf(db(), QStringLiteral("select nro_envio from configds"));
+        test::ScopedRecordingPresenter presenter;
+        QVERIFY(!envio({QStringLiteral("OP-1"), QStringLiteral("OP-2")}));
+        QCOMPARE(prompt->asked.size(), respuestas.size());
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{mensaje});
+        QCOMPARE(m_relay->requests().size(), 0);
+        QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_envio from configds")), envios);
+    }
+
+    // A relay that cannot be reached: the row names the cause and the
+    // address in a few words; its tool tip has the whole text.
+    void relayInalcanzable_data()
+    {
+        QTest::addColumn<Inalcanzable>("caso");
+        QTest::newRow("refused") << Inalcanzable::Rechazada;
+        QTest::newRow("unknown host") << Inalcanzable::ServidorDesconocido;
+        QTest::newRow("TLS failure") << Inalcanzable::Tls;
+        QTest::newRow("time-out") << Inalcanzable::TiempoAgotado;
+    }
+
+    void relayInalcanzable()
+    {
+        QFETCH(Inalcanzable, caso);
+        guardo({QStringLiteral("OP-1")});
+        std::unique_ptr<test::FakeRelay> seguro;
+        QString servidor;
+        QString base;
+        QString resultado;
+        switch (caso) {
+        case Inalcanzable::Rechazada:
+            servidor = QStringLiteral("127.0.0.1:%1").arg(puertoCerrado());
+            base = QStringLiteral("http://") + servidor;
+            resultado = QStringLiteral("Error: conexi\u00f3n rechazada por ") + servidor;
+            break;
+        case Inalcanzable::ServidorDesconocido:
+            // A label too long for any name: refused by the resolver before any query.
+            servidor = QString(70, u'a') + QStringLiteral(".invalid");
+            base = QStringLiteral("http://") + servidor;
+            resultado = QStringLiteral("Error: no se encontr\u00f3 el servidor ") + servidor;
+            break;
+        case Inalcanzable::Tls: {
+            // A server whose certificate no trusted authority issued.
+            test::CertSpec spec;
+            spec.subject = {{"CN", "127.0.0.1"}};
+            spec.ipAddresses = {QStringLiteral("127.0.0.1")};
+            spec.newKey = true;
+            const test::TestCertificate cert = m_pki->issue(spec);
+            const QString certFile = m_dir.filePath(QStringLiteral("relay.pem"));
+            const QString keyFile = m_dir.filePath(QStringLiteral("relay.key"));
+            QVERIFY(test::TestPki::writeFile(certFile, cert.pem()));
+            QVERIFY(test::TestPki::writeFile(keyFile, cert.key.pem()));
+            seguro = std::make_unique<test::FakeRelay>(m_caFile, certFile, keyFile);
+            QVERIFY(seguro->isRunning());
+            base = seguro->baseUrl();
+            servidor = QUrl(base).authority();
+            resultado = QStringLiteral("Error: fall\u00f3 la conexi\u00f3n segura con ") + servidor;
+            break;
+        }
+        case Inalcanzable::TiempoAgotado:
+            common::WriteUserSettingInt(QStringLiteral("HTTPTIMEOUT"), 1);
+            m_relay->enqueue(test::ScriptedAnswer{200, respuesta({{"A", "DD13", "", "", "-"}}), "text/xml", 2500});
+            base = m_relay->baseUrl();
+            servidor = QUrl(base).authority();
+            resultado = QStringLiteral("Sin respuesta de %1 (tiempo agotado): resultado desconocido, reenv\u00ede la DS")
+                            .arg(servidor);
+            break;
+        }
+        objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
+        common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", base);
+        test::ScopedRecordingPresenter presenter;
+        {
+            ui::Tdsenviows d(objetos(), nullptr);
+            TListViewEx *l = control<TListViewEx>(d, "Lista");
+            filaDe(l, "OP-1")->setChecked(true);
+            QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+            QCOMPARE(filaDe(l, "OP-1")->text(5), resultado);
+            const QString ayuda = filaDe(l, "OP-1")->toolTip(5);
+            QVERIFY2(ayuda.startsWith(QStringLiteral("No lleg\u00f3 respuesta de Aduana a ") + base
+                                      + QStringLiteral("/soap/asMS.exe: ")),
+                     qPrintable(ayuda));
+            QVERIFY2(ayuda.size() > base.size() + 50, qPrintable(ayuda));
+        }
+        common::RegistryStore().deleteValue(QStringLiteral("Software\\Tramacorp\\NORVA"), QStringLiteral("HTTPTIMEOUT"));
+        objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
+        QCOMPARE(presenter->calls().size(), 0);
     }
 
     // A DS deleted at customs after a modification is new again: its next
@@ -544,7 +933,8 @@ private Q_SLOTS:
         QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Fallido));
         QVERIFY2(filas->at(0).resultado.startsWith(QStringLiteral("Error: ")), qPrintable(filas->at(0).resultado));
         QCOMPARE(m_relay->requests().size(), 0);
-        QCOMPARE(cargo(id)->idtransaccion, QString());
+        // The DS holds the transaction drawn for the message: its next message repeats it.
+        QVERIFY(cargo(id)->idtransaccion.startsWith(kLugar));
     }
 
     // The debug switch and copies live in the user's own folder; a link is never followed.

@@ -272,10 +272,11 @@ private:
         QCOMPARE(test::integerOf(*m_db, QStringLiteral("select count(*) from ds000002")), 1);
     }
 
-    // "Enviar WS": the DS listed, checked and sent; the row shows the answer.
-    void envio(QMainWindow &principal, const QString &resultado)
+    // "Enviar WS": the DS listed, checked and sent; the row shows the answer
+    // and the customs number the DS then holds.
+    void envio(QMainWindow &principal, const QString &resultado, int nroDs)
     {
-        script().then([resultado](QDialog &d) {
+        script().then([resultado, nroDs](QDialog &d) {
             QCOMPARE(d.objectName(), QStringLiteral("Tdsenviows"));
             QCOMPARE(control<QComboBox>(d, "declarantes")->currentText(), kRemitente);
             auto *lista = control<TListViewEx>(d, "Lista");
@@ -285,6 +286,7 @@ private:
             item->setChecked(true);
             clic(d, "BitBtn1");
             QCOMPARE(item->text(5), resultado);
+            QCOMPARE(item->text(1), model::ds_mensaje::R(nroDs, 8));
             clic(d, "BitBtn2");
         });
         QTest::mouseClick(control<QToolButton>(principal, "ToolButton17"), Qt::LeftButton);
@@ -306,7 +308,7 @@ private:
     void alta(QMainWindow &principal)
     {
         m_relay->enqueue(test::ScriptedAnswer{200, respuesta("2599", QString::number(kNroDs)), "text/xml", 0});
-        envio(principal, QStringLiteral("Numerado OK -  Nro DNA: %1").arg(kNroDs));
+        envio(principal, QStringLiteral("Numerado OK -  Nro DNA: %1").arg(kNroDs), kNroDs);
         if (QTest::currentTestFailed())
             return;
         const test::RelayRequest r = recibido(1);
@@ -358,7 +360,7 @@ private:
                  QStringLiteral("%1|1|M|M|%2").arg(kNroDs).arg(kManifiestoNuevo));
 
         m_relay->enqueue(test::ScriptedAnswer{200, respuesta("3225"), "text/xml", 0});
-        envio(principal, QStringLiteral("Modificado OK"));
+        envio(principal, QStringLiteral("Modificado OK"), kNroDs);
         if (QTest::currentTestFailed())
             return;
         const QString m = recibido(2).text();
@@ -391,7 +393,7 @@ private:
         QCOMPARE(fila(QStringLiteral("ds, estado, tporgc")), QStringLiteral("%1|0|B").arg(kNroDs));
 
         m_relay->enqueue(test::ScriptedAnswer{200, respuesta("2598"), "text/xml", 0});
-        envio(principal, QStringLiteral("Eliminado OK"));
+        envio(principal, QStringLiteral("Eliminado OK"), 0);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(valor(recibido(3).text(), QStringLiteral("TIPO_REGISTRO")), QStringLiteral("B"));
@@ -402,7 +404,7 @@ private:
     void reenvio(QMainWindow &principal)
     {
         m_relay->enqueue(test::ScriptedAnswer{200, respuesta("2599", QString::number(kNroDs + 1)), "text/xml", 0});
-        envio(principal, QStringLiteral("Numerado OK -  Nro DNA: %1").arg(kNroDs + 1));
+        envio(principal, QStringLiteral("Numerado OK -  Nro DNA: %1").arg(kNroDs + 1), kNroDs + 1);
         if (QTest::currentTestFailed())
             return;
         const QString m = recibido(4).text();
@@ -499,8 +501,8 @@ private Q_SLOTS:
                               "Tds_formmanif", "Tdsenviows", "Tdsleer_oper", "TDS", "Tdsenviows", "Tdsleer_oper",
                               "Tdsenviows", "Tdsenviows"}));
         QCOMPARE(script().pending(), 0);
-        // The pass phrase was asked once to import and once to sign, for all four sends.
-        QCOMPARE((*m_prompt)->asked, (QStringList{QFileInfo(m_p12).fileName(), kCertificado}));
+        // The pass phrase was asked once, to import: the four sends of the run sign with the key it opened.
+        QCOMPARE((*m_prompt)->asked, QStringList{QFileInfo(m_p12).fileName()});
         m_script.reset();
         m_mensajes.reset();
         m_prompt.reset();

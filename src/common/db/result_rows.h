@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace norva::common {
+
+// The rows of an open query, held in memory. A row keeps the values it has,
+// each with its column: a row of a local query has every column, a row of
+// the remote data service's answer only those the answer gave it, so an
+// answer of many columns and sparse rows costs what it says.
+class ResultRows
+{
+public:
+    using Value = std::optional<QString>; // none: SQL NULL
+
+    // Appends a row with a value for every column, in column order.
+    void push_back(std::vector<Value> &&row);
+
+    // Appends a row value by value: any column order; a later value for a
+    // column replaces the earlier one.
+    void beginRow();
+    void addValue(int column, Value value);
+    void endRow();
+
+    // The row's value of the column; nullptr when the row has none.
+    const Value *cell(std::size_t row, int column) const;
+
+    std::size_t size() const { return m_rowStart.size(); }
+    bool empty() const { return m_rowStart.empty(); }
+    // The values held, over all rows.
+    std::size_t cellCount() const { return m_cells.size(); }
+    void clear();
+
+private:
+    struct Cell
+    {
+        int column;
+        Value value;
+    };
+    std::size_t rowEnd(std::size_t row) const;
+
+    std::vector<Cell> m_cells;
+    std::vector<std::size_t> m_rowStart; // a row's first cell; its cells are ordered by column
+};
+
+} // namespace norva::common

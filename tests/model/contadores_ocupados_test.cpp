@@ -1,0 +1,140 @@
+#include "ds_fixture.h"
+#include "support/test_main.h"
+
+#include <model/config_ds.h>
+#include <model/ds_cabezal.h>
+
+#include <common/db/db_error.h>
+#include <common/db/transaction.h>
+#include <common/registry_store.h>
+#include <common/settings.h>
+
+#include <functional>
+
+using namespace norva::model;
+using namespace norva::test;
+using norva::common::DBConn;
+
+namespace {
+
+QString userKey()
+{
+    return QStringLiteral("Software\\Tramacorp\\") + norva::common::programName();
+}
+
+} // namespace
+
+// Another workstation stopped in the middle of a save keeps the row of the DS
+// counters locked. A save that numbers a DS and a counter draw end with a
+// message that says so, once LOCKTIMEOUT has passed (SQLite: the busy time-out
+// of its data source), and keep nothing; once the other one ends they go through.
+class ContadoresOcupadosTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<DBConn> m_db;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        norva::common::RegistryStore().writeInt(userKey(), QStringLiteral("LOCKTIMEOUT"), 1);
+        m_db = TestEnvironment::instance().connect();
+        // A wait the lock time-out leaves without end fails here as another error.
+        if (TestEnvironment::instance().engine() == Engine::Postgresql)
+            ejecutar(*m_db, QStringLiteral("set statement_timeout = 20000"));
+    }
+    void cleanupTestCase()
+    {
+        norva::common::RegistryStore().deleteValue(userKey(), QStringLiteral("LOCKTIMEOUT"));
+    }
+    void init() { crearEsquemaDs(*m_db); }
+
+    void stalledPeer_data()
+    {
+        QTest::addColumn<QString>("operacion");
+        QTest::newRow("save of a new DS") << "salvo";
+        QTest::newRow("send number") << "envio";
+        QTest::newRow("message number") << "mensaje";
+        QTest::newRow("send number inside a save") << "envio en transaccion";
+    }
+
+    void stalledPeer()
+    {
+        QFETCH(QString, operacion);
+        // SQLite locks the whole file (an earlier write of the save already
+        // waits there) and its driver's busy time-out is long: the rows of its
+        // own code paths are enough.
+        if (TestEnvironment::instance().engine() != Engine::Postgresql
+            && (operacion == QLatin1String("mensaje") || operacion == QLatin1String("envio en transaccion")))
+            QSKIP("the same wait as the send number on SQLite");
+        ds_cabezal cabezal(*m_db);
+        config_ds config(*m_db);
+        cabezal.Inicializar();
+        cabezal.numero = QStringLiteral("REF-1");
+        int numero = -1;
+        const std::function<void()> opero = [&] {
+            if (operacion == QLatin1String("salvo")) {
+                cabezal.Salvo();
+            } else if (operacion == QLatin1String("envio")) {
+                numero = config.proximo_envio();
+            } else if (operacion == QLatin1String("mensaje")) {
+                numero = config.proximo_mensaje();
+            } else {
+                norva::common::Transaction tx(*m_db);
+                ejecutar(*m_db, QStringLiteral("insert into ds000012 (id_ds, orden, codigoerror) values (1, 0, 'X')"));
+                numero = config.proximo_envio();
+                tx.commit();
+            }
+        };
+        const QString contadores = QStringLiteral("select nro_envio * 1000 + nro_mensaje from configds");
+        const int antes = entero(*m_db, contadores);
+
+        auto otro = TestEnvironment::instance().connect();
+        {
+            norva::common::Transaction detenido(*otro);
+            ejecutar(*otro, QStringLiteral("update configds set ult_act=ult_act where 1=1"));
+            try {
+                opero();
+                QFAIL("went through while another workstation held the counters");
+            } catch (const norva::common::DbError &e) {
+                QVERIFY2(e.isLockTimeout(), e.what());
+                // SQLite locks the whole file: there the save's first write already waits.
+                if (TestEnvironment::instance().engine() == Engine::Postgresql
+                    || operacion != QLatin1String("envio en transaccion"))
+                        QVERIFY2(e.message().contains(QLatin1String("Otro puesto tiene tomados los contadores de DS")),
+                             e.what());
+            }
+            QVERIFY(!m_db->inTransaction());
+        }
+        // Nothing of it was kept.
+        QCOMPARE(cabezal.Id, 0);
+        QCOMPARE(numero, -1);
+        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000001")), 0);
+        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000012")), 0);
+        QCOMPARE(entero(*m_db, contadores), antes);
+
+        opero();
+        if (operacion == QLatin1String("salvo"))
+            QCOMPARE(cabezal.Id, 1);
+        else
+            QCOMPARE(numero, 1);
+    }
+
+    // The bound lasts as long as the transaction: the connection's own
+    // setting is back afterwards.
+    void boundEndsWithTheTransaction()
+    {
+        if (TestEnvironment::instance().engine() != Engine::Postgresql)
+            QSKIP("lock_timeout is PostgreSQL's");
+        const QString actual = QStringLiteral("select current_setting('lock_timeout')");
+        {
+            norva::common::Transaction tx(*m_db);
+            QCOMPARE(textOf(*m_db, actual), QStringLiteral("1s"));
+        }
+        QCOMPARE(textOf(*m_db, actual), QStringLiteral("0"));
+    }
+};
+
+NORVA_DB_TEST_MAIN(ContadoresOcupadosTest)
+#include "contadores_ocupados_test.moc"
