@@ -75,7 +75,7 @@ QString textoDe(const raw::Value &v)
 struct Navegador
 {
     explicit Navegador(ui::ObjetosCompartidos &objetos)
-        : dialogo(objetos)
+        : dialogo(*objetos.ds_cabezal, *objetos.ds_tipos_operacion)
     {
         dialogo.cargo_form(QString());
         dialogo.findChild<QCheckBox *>(QStringLiteral("todas"))->setChecked(true);

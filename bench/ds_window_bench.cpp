@@ -12,6 +12,7 @@
 #include <model/catalogs/certif_dna.h>
 #include <model/catalogs/tipo_contenedor.h>
 #include <model/ds_cabezal.h>
+#include <ui/ds/catalogos_ds.h>
 #include <ui/ds/ds_ppal.h>
 #include <ui/shared_objects.h>
 
@@ -47,7 +48,8 @@ struct VentanaDs
 {
     explicit VentanaDs(ui::ObjetosCompartidos &objetos)
         : cabezal(*objetos.ds_cabezal)
-        , w(objetos)
+        , catalogos(ui::catalogos_ds(objetos))
+        , w(cabezal, catalogos, *objetos.consignatario, *objetos.lugares, *objetos.ds_declarantes, *objetos.config_ds)
     {
         w.show();
         QApplication::processEvents();
@@ -64,6 +66,7 @@ struct VentanaDs
     }
 
     model::ds_cabezal &cabezal;
+    const ui::ds::CatalogosDs catalogos;
     ui::TDS w;
     const QTreeWidget *lineas = nullptr;
 };

@@ -186,7 +186,8 @@ public:
     // Newest first, at most 100 rows unless todas. A DS number given makes the
     // entry dates not apply; tipo_oper and nombre apply when not empty, estado when not -1.
     void cargo_lista(QList<ListRow> &lista, bool todas, const QString &tipo_oper, int estado, const QDate &desde,
-                     const QDate &hasta, const QString &nombre, const QString &numero, ds_tipos_operacion &tipos);
+                     const QDate &hasta, const QString &nombre, const QString &numero,
+                     const ds_tipos_operacion &tipos);
     // Ids of the numbered DSTs, as decimal texts.
     void cargo_lista_dst_numeradas(QStringList &l);
     void cargo_lista_norva_numeradas_segun_manif(QStringList &l, const QString &numManif, const QString &fechaManif);

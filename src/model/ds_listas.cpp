@@ -22,7 +22,7 @@ namespace {
 class NombresOperacion
 {
 public:
-    explicit NombresOperacion(ds_tipos_operacion &tipos) : m_tipos(tipos) {}
+    explicit NombresOperacion(const ds_tipos_operacion &tipos) : m_tipos(tipos) {}
     QString operator()(const QString &codigo)
     {
         auto it = m_nombres.constFind(codigo);
@@ -32,7 +32,7 @@ public:
     }
 
 private:
-    ds_tipos_operacion &m_tipos;
+    const ds_tipos_operacion &m_tipos;
     QHash<QString, QString> m_nombres;
 };
 
@@ -131,7 +131,7 @@ void ds_cabezal::cargo_lista_envios_asos(QList<ListRow> &lista, const QString &d
 
 void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &tipo_oper, int estado,
                              const QDate &desde, const QDate &hasta, const QString &nombre, const QString &numero,
-                             ds_tipos_operacion &tipos)
+                             const ds_tipos_operacion &tipos)
 {
     const int limite = todas ? -1 : 100;
     const QString fdesde = desde.toString(QStringLiteral("yyyyMMdd"));

@@ -1,6 +1,6 @@
 #include "impresion.h"
 
-#include "shared_objects.h"
+#include "ds/catalogos_ds.h"
 
 #include <model/catalogs/aduanas.h>
 #include <model/catalogs/deposito.h>
@@ -25,16 +25,16 @@ QString carpeta_plantillas()
     return QDir(model::referenceDataDir()).filePath(QStringLiteral("html"));
 }
 
-void imprimo_ds_actual(ObjetosCompartidos &objetos)
+void imprimo_ds_actual(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos)
 {
-    const model::ds_impresion_fuentes fuentes{*objetos.ds_tipos_operacion, *objetos.aduanas,
-                                              *objetos.deposito,           *objetos.Tmonedas,
-                                              *objetos.tipo_transp,        *objetos.TTipo_contenedor};
+    const model::ds_impresion_fuentes fuentes{catalogos.ds_tipos_operacion, catalogos.aduanas,
+                                              catalogos.deposito,           catalogos.Tmonedas,
+                                              catalogos.tipo_transp,        catalogos.TTipo_contenedor};
     const QString carpeta = carpeta_plantillas();
     QString contenido;
     // The page opens from a temporary file, so its background picture is named
     // by the templates' folder.
-    objetos.ds_cabezal->imprimo_ds(carpeta, carpeta + QLatin1Char('/'), contenido, true, fuentes);
+    ds.imprimo_ds(carpeta, carpeta + QLatin1Char('/'), contenido, true, fuentes);
 }
 
 } // namespace norva::ui

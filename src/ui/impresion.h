@@ -3,19 +3,21 @@
 #include <QString>
 
 namespace norva::model {
-struct ds_impresion_fuentes;
+class ds_cabezal;
 }
 
 namespace norva::ui {
 
-struct ObjetosCompartidos;
+namespace ds {
+struct CatalogosDs;
+}
 
 // The folder of the print templates: the working folder when it holds them,
 // else the set shipped with the program.
 QString carpeta_plantillas();
 
-// Prints the DS loaded in the shared header: the page is filled from the
-// templates and opened once for viewing.
-void imprimo_ds_actual(ObjetosCompartidos &objetos);
+// Prints the DS loaded in ds, its codes named by catalogos: the page is
+// filled from the templates and opened once for viewing.
+void imprimo_ds_actual(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos);
 
 } // namespace norva::ui

@@ -5,6 +5,7 @@
 #include "ui_principal.h"
 
 #include "browse/ds_formleer.h"
+#include "ds/catalogos_ds.h"
 #include "ds/ds_comandos.h"
 #include "ds/ds_ppal.h"
 #include "dst/dst_aso_checks.h"
@@ -53,6 +54,12 @@ namespace norva::ui {
 namespace {
 
 constexpr int kLado = 32;
+
+// What the generations from stock and manifests use of the shared objects.
+generate::Fuentes fuentesGeneracion(ObjetosCompartidos &o)
+{
+    return {*o.lugares, *o.consignatario, *o.ds_declarantes, *o.TPaises, *o.deposito, *o.tipo_transp};
+}
 
 // A sheet of paper with its corner folded, the base of several images.
 void hoja(QPainter &p, const QColor &papel)
@@ -171,6 +178,7 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TPrincipal>())
     , m_objetos(objetos)
+    , m_catalogosDs(catalogos_ds(objetos))
 {
     ui->setupUi(this);
 
@@ -208,24 +216,36 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->Configuracion1, &QAction::triggered, this, &TPrincipal::Configuracion1Click);
     connect(ui->ToolButton17, &QAction::triggered, this, &TPrincipal::ToolButton17Click);
     connect(ui->ToolButton23, &QAction::triggered, this, &TPrincipal::ToolButton23Click);
-    connect(ui->ToolButton26, &QAction::triggered, this,
-            [this] { dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones")); });
+    connect(ui->ToolButton26, &QAction::triggered, this, &TPrincipal::ToolButton12Click);
     connect(ui->ActualizarEstadosdelaDST1, &QAction::triggered, this, &TPrincipal::ActualizarEstadosdelaDST1Click);
     connect(ui->ToolButton19, &QAction::triggered, this, &TPrincipal::ToolButton19Click);
     connect(ui->ToolButton21, &QAction::triggered, this, &TPrincipal::ToolButton21Click);
     connect(ui->Acercade2, &QAction::triggered, this, &TPrincipal::Acercade2Click);
     connect(ui->Nuevo1, &QAction::triggered, this, [this] {
-        comando(QStringLiteral("Nuevo Transportista"), [this] { master::transportista_nuevo(m_objetos, this); });
+        comando(QStringLiteral("Nuevo Transportista"), [this] {
+            master::transportista_nuevo(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
+        });
     });
     connect(ui->Modificar1, &QAction::triggered, this, [this] {
-        comando(QStringLiteral("Modificar Transportista"), [this] { master::transportista_modificar(m_objetos, this); });
+        comando(QStringLiteral("Modificar Transportista"), [this] {
+            master::transportista_modificar(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
+        });
     });
     connect(ui->Eliminar1, &QAction::triggered, this, [this] {
-        comando(QStringLiteral("Eliminar Transportista"), [this] { master::transportista_eliminar(m_objetos, this); });
+        comando(QStringLiteral("Eliminar Transportista"), [this] {
+            master::transportista_eliminar(*m_objetos.empresa_transportista, this);
+        });
     });
-    connect(ui->Nuevo2, &QAction::triggered, this, [this] { dialogo<Tnuevo_consign>(QStringLiteral("Nuevo Consignatario")); });
-    connect(ui->Listar1, &QAction::triggered, this, [this] { dialogo<TfrmListaCons>(QStringLiteral("Listar Consignatarios")); });
-    connect(ui->Nuevo3, &QAction::triggered, this, [this] { dialogo<Tlugar>(QStringLiteral("Nuevo Lugar")); });
+    connect(ui->Nuevo2, &QAction::triggered, this, [this] {
+        dialogo<Tnuevo_consign>(QStringLiteral("Nuevo Consignatario"), *m_objetos.consignatario,
+                                *m_objetos.tipo_doc);
+    });
+    connect(ui->Listar1, &QAction::triggered, this, [this] {
+        dialogo<TfrmListaCons>(QStringLiteral("Listar Consignatarios"), *m_objetos.consignatario,
+                               *m_objetos.tipo_doc);
+    });
+    connect(ui->Nuevo3, &QAction::triggered, this,
+            [this] { dialogo<Tlugar>(QStringLiteral("Nuevo Lugar"), *m_objetos.lugares); });
 
     // The client area is what lies below the menu bar.
     resize(823, 421 + ui->MainMenu1->sizeHint().height());
@@ -276,7 +296,7 @@ void TPrincipal::comando(const QString &descripcion, const std::function<void()>
 
 bool TPrincipal::elijo_ds(const QString &tipo_oper)
 {
-    Tdsleer_oper browser(m_objetos, this);
+    Tdsleer_oper browser(*m_objetos.ds_cabezal, *m_objetos.ds_tipos_operacion, this);
     browser.cargo_form(tipo_oper);
     if (runModal(browser) != QDialog::Accepted)
         return false;
@@ -287,7 +307,8 @@ bool TPrincipal::elijo_ds(const QString &tipo_oper)
 
 void TPrincipal::abro_ds(const std::function<void(TDS &)> &antes)
 {
-    TDS ventana(m_objetos, this);
+    TDS ventana(*m_objetos.ds_cabezal, m_catalogosDs, *m_objetos.consignatario, *m_objetos.lugares,
+                *m_objetos.ds_declarantes, *m_objetos.config_ds, this);
     ventana.cargo_form(false);
     if (antes)
         antes(ventana);
@@ -324,15 +345,15 @@ void TPrincipal::Imprimir1Click()
 {
     comando(QStringLiteral("Imprimir DS"), [this] {
         if (elijo_ds(QString()))
-            imprimo_ds_actual(m_objetos);
+            imprimo_ds_actual(*m_objetos.ds_cabezal, m_catalogosDs);
     });
 }
 
-template<typename Dialogo>
-void TPrincipal::dialogo(const QString &descripcion)
+template<typename Dialogo, typename... Objetos>
+void TPrincipal::dialogo(const QString &descripcion, Objetos &...objetos)
 {
-    comando(descripcion, [this] {
-        Dialogo d(m_objetos, this);
+    comando(descripcion, [&] {
+        Dialogo d(objetos..., this);
         runModal(d);
     });
 }
@@ -340,7 +361,7 @@ void TPrincipal::dialogo(const QString &descripcion)
 void TPrincipal::Configuracion1Click()
 {
     comando(QStringLiteral("Configuracion"), [this] {
-        Tconfiguracion d(m_objetos, this);
+        Tconfiguracion d(*m_objetos.config_ds, *m_objetos.TX509Certificate, this);
         d.cargo_form();
         runModal(d);
     });
@@ -348,7 +369,7 @@ void TPrincipal::Configuracion1Click()
 
 void TPrincipal::ToolButton17Click()
 {
-    dialogo<Tdsenviows>(QStringLiteral("Enviar WS"));
+    dialogo<Tdsenviows>(QStringLiteral("Enviar WS"), m_objetos);
 }
 
 void TPrincipal::ToolButton23Click()
@@ -358,7 +379,7 @@ void TPrincipal::ToolButton23Click()
             return;
         if (muestroRechazo(*this, dst::controloAsociar(*m_objetos.ds_cabezal)))
             return;
-        TfrmAsoDstManif asociaciones(m_objetos, this);
+        TfrmAsoDstManif asociaciones(*m_objetos.ds_cabezal, *m_objetos.tipo_transp, *m_objetos.deposito, this);
         asociaciones.cargo_form();
         runModal(asociaciones);
     });
@@ -367,7 +388,7 @@ void TPrincipal::ToolButton23Click()
 void TPrincipal::ActualizarEstadosdelaDST1Click()
 {
     comando(QStringLiteral("Actualizar Estados de la DST"), [this] {
-        Testados_dst d(m_objetos, this);
+        Testados_dst d(*m_objetos.ds_cabezal, this);
         d.cargo_form();
         runModal(d);
     });
@@ -377,7 +398,7 @@ void TPrincipal::ToolButton19Click()
 {
     comando(QStringLiteral("Desde Stock"), [this] {
         m_objetos.ds_cabezal->Inicializar();
-        Tds_formGenerar generar(m_objetos, this);
+        Tds_formGenerar generar(*m_objetos.ds_cabezal, fuentesGeneracion(m_objetos), *m_objetos.aduanas, this);
         if (runModal(generar) != QDialog::Accepted)
             return;
         const QString aduana = m_objetos.aduanas->doy_nombre(m_objetos.ds_cabezal->CodAdu);
@@ -391,7 +412,7 @@ void TPrincipal::ToolButton19Click()
 void TPrincipal::ToolButton21Click()
 {
     comando(QStringLiteral("Desde Manifiesto"), [this] {
-        Tds_GenerarManif generar(m_objetos, this);
+        Tds_GenerarManif generar(*m_objetos.ds_cabezal, fuentesGeneracion(m_objetos), this);
         if (runModal(generar) != QDialog::Accepted)
             return;
         const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
@@ -428,7 +449,10 @@ void TPrincipal::ToolButton10Click()
 
 void TPrincipal::ToolButton12Click()
 {
-    dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones"));
+    dst::EnvioAsoFuentes fuentes{*m_objetos.ds_cabezal,       *m_objetos.config_ds,   *m_objetos.ds_declarantes,
+                                 *m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion,
+                                 *m_objetos.TSoapDNA};
+    dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones"), fuentes);
 }
 
 void TPrincipal::ToolButton13Click()

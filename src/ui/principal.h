@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ds/catalogos_ds.h"
+
 #include <QMainWindow>
 #include <QString>
 
@@ -57,9 +59,9 @@ private:
     void ToolButton19Click();
     void ToolButton21Click();
     void Acercade2Click();
-    // Runs a dialog made for the command as it is.
-    template<typename Dialogo>
-    void dialogo(const QString &descripcion);
+    // Runs a dialog made for the command over objetos, as it is.
+    template<typename Dialogo, typename... Objetos>
+    void dialogo(const QString &descripcion, Objetos &...objetos);
     void SQL1Click();
     void Remoto1Click();
 
@@ -74,6 +76,8 @@ private:
 
     std::unique_ptr<Ui::TPrincipal> ui;
     ObjetosCompartidos &m_objetos;
+    // What the DS window and its dialogs look up, made once.
+    const ds::CatalogosDs m_catalogosDs;
 };
 
 } // namespace norva::ui

@@ -1,5 +1,7 @@
 #include "shared_objects.h"
 
+#include "ds/catalogos_ds.h"
+
 #include <common/db/transaction.h>
 #include <exchange/ds_configuracion.h>
 #include <exchange/soap_dna.h>
@@ -90,6 +92,13 @@ void creo_esquema_ds(ObjetosCompartidos &o, common::DBConn &ds)
     }
     // Its copy of ds000013 was taken before the table existed.
     hago(o.TTipo_Modificacion_DS, ds);
+}
+
+ds::CatalogosDs catalogos_ds(const ObjetosCompartidos &o)
+{
+    return {*o.aduanas,     *o.TPaises,     *o.bultos,     *o.Tmonedas,           *o.deposito,
+            *o.tipo_transp, *o.TTipo_contenedor, *o.tamano_cont, *o.certif_dna, *o.ds_tipos_operacion,
+            *o.TTipo_Modificacion_DS, *o.empresa_transportista};
 }
 
 } // namespace norva::ui

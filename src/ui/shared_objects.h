@@ -35,6 +35,10 @@ class TSoapDNA;
 
 namespace norva::ui {
 
+namespace ds {
+struct CatalogosDs;
+}
+
 // The objects that the windows and dialogs share, one of each, named after
 // their classes. crear_objetos makes them in this order; the program body owns
 // them and hands them to the main window, which hands each dialog what it uses.
@@ -82,5 +86,8 @@ std::unique_ptr<ObjetosCompartidos> crear_objetos(common::DBConn &dsConn, common
 // database that has one, the call applies one more upgrade step. objetos are
 // the shared objects made on ds.
 void creo_esquema_ds(ObjetosCompartidos &objetos, common::DBConn &ds);
+
+// The catalogs of objetos that the DS window and its dialogs look up.
+ds::CatalogosDs catalogos_ds(const ObjetosCompartidos &objetos);
 
 } // namespace norva::ui

@@ -98,7 +98,7 @@ int pantallas()
     cabezal.Inicializar();
     cabezal.TpoTmt = QStringLiteral("D");
     {
-        ui::TDS ventana(objetos, &principal);
+        ui::TDS ventana = base.ventanaDs(&principal);
         ventana.cargo_form(false);
         ok &= retrato(ventana, QStringLiteral("ds_nueva"));
     }
@@ -108,13 +108,13 @@ int pantallas()
         return 1;
     }
     {
-        ui::TDS ventana(objetos, &principal);
+        ui::TDS ventana = base.ventanaDs(&principal);
         ventana.cargo_form(false);
         ok &= retrato(ventana, QStringLiteral("ds_numerada"));
     }
 
     {
-        ui::Tdsleer_oper browser(objetos, &principal);
+        ui::Tdsleer_oper browser(*objetos.ds_cabezal, *objetos.ds_tipos_operacion, &principal);
         browser.cargo_form(QString());
         ok &= retrato(browser, QStringLiteral("browser"));
     }

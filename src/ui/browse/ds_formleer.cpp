@@ -14,7 +14,6 @@
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
 #include <model/tablas.h>
-#include <ui/shared_objects.h>
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -66,10 +65,11 @@ QList<QIcon> imagenesEstado()
 
 } // namespace
 
-Tdsleer_oper::Tdsleer_oper(ObjetosCompartidos &objetos, QWidget *parent)
+Tdsleer_oper::Tdsleer_oper(model::ds_cabezal &ds, const model::ds_tipos_operacion &tipos, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tdsleer_oper>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_tipos(tipos)
     , m_pop(new QMenu(this))
 {
     ui->setupUi(this);
@@ -111,7 +111,7 @@ Tdsleer_oper::~Tdsleer_oper() = default;
 void Tdsleer_oper::cargo_form(const QString &tipo_oper)
 {
     common::ComboItems tipos;
-    m_objetos.ds_tipos_operacion->cargo_combo_por_codigo(tipos, tipo_oper);
+    m_tipos.cargo_combo_por_codigo(tipos, tipo_oper);
     if (tipo_oper.isEmpty()) {
         tipos.add(QString::fromLatin1(kTodasLasOperaciones));
         tipos.setCurrentIndex(tipos.count() - 1);
@@ -133,12 +133,10 @@ void Tdsleer_oper::cargo_operaciones()
 {
     const CursorEspera espera;
     // "TODAS LAS OPERACIONES" names no type, so its code is empty.
-    const QString tipoOper = m_objetos.ds_tipos_operacion->doy_codigo(ui->tipo->currentText());
+    const QString tipoOper = m_tipos.doy_codigo(ui->tipo->currentText());
     QList<common::ListRow> filas;
-    m_objetos.ds_cabezal->cargo_lista(filas, ui->todas->isChecked(), tipoOper,
-                                      model::config_ds::doy_estado(ui->filtro->currentText()),
-                                      ui->Desde->date(), ui->Hasta->date(), ui->num->text(),
-                                      ui->nro_ds->text(), *m_objetos.ds_tipos_operacion);
+    m_ds.cargo_lista(filas, ui->todas->isChecked(), tipoOper, model::config_ds::doy_estado(ui->filtro->currentText()),
+                     ui->Desde->date(), ui->Hasta->date(), ui->num->text(), ui->nro_ds->text(), m_tipos);
     common::fillListView(ui->lista, filas);
     setWindowTitle(QStringLiteral("Leer Operacion (%1)").arg(ui->lista->ItemCount()));
 }

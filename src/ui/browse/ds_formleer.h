@@ -11,9 +11,12 @@ namespace Ui {
 class Tdsleer_oper;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class ds_cabezal;
+class ds_tipos_operacion;
+} // namespace norva::model
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // The picker in which the user finds a stored DS by type, state, dates or
 // numbers; on OK codigo holds its id and operacion its internal number.
@@ -22,7 +25,8 @@ class Tdsleer_oper : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tdsleer_oper(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // ds lists the stored DSs; tipos names the operation types.
+    Tdsleer_oper(model::ds_cabezal &ds, const model::ds_tipos_operacion &tipos, QWidget *parent = nullptr);
     ~Tdsleer_oper() override;
 
     // tipo_oper: the only operation type listed; empty for all.
@@ -54,7 +58,8 @@ private:
     void Excel1Click();
 
     std::unique_ptr<Ui::Tdsleer_oper> ui;
-    ObjetosCompartidos &m_objetos;
+    model::ds_cabezal &m_ds;
+    const model::ds_tipos_operacion &m_tipos;
     QMenu *m_pop;
 };
 

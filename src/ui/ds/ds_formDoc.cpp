@@ -9,7 +9,6 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_esquema.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -24,10 +23,13 @@ constexpr int digitosImagen = 9;
 
 } // namespace
 
-TfrmDSDoc::TfrmDSDoc(ObjetosCompartidos &objetos, QWidget *parent)
+TfrmDSDoc::TfrmDSDoc(model::ds_documento &doc, const model::ds_lineas &lineas, const model::certif_dna &clases,
+                     QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmDSDoc>())
-    , m_objetos(objetos)
+    , m_doc(doc)
+    , m_lineas(lineas)
+    , m_clases(clases)
 {
     ui->setupUi(this);
     ui->numero->setMaxLength(model::esquema::anchoNumDocumento);
@@ -40,7 +42,7 @@ TfrmDSDoc::TfrmDSDoc(ObjetosCompartidos &objetos, QWidget *parent)
 
     common::ComboItems nombres;
     common::ComboItems codigos;
-    m_objetos.certif_dna->cargo_combo(nombres, &codigos, 0, QStringLiteral("I"));
+    m_clases.cargo_combo(nombres, &codigos, 0, QStringLiteral("I"));
     common::fillComboBox(ui->tipo, nombres);
     common::fillComboBox(ui->codigos, codigos);
 
@@ -57,41 +59,41 @@ void TfrmDSDoc::cargo_form()
     {
         const QSignalBlocker bloqueo(ui->lineas);
         ui->lineas->clear();
-        ui->lineas->addItems(ds::lineas_documento(m_objetos.ds_cabezal->lineas.Count()));
-        ui->lineas->setCurrentIndex(doc->linea >= 0 && doc->linea < ui->lineas->count() ? doc->linea : -1);
+        ui->lineas->addItems(ds::lineas_documento(m_lineas.Count()));
+        ui->lineas->setCurrentIndex(m_doc.linea >= 0 && m_doc.linea < ui->lineas->count() ? m_doc.linea : -1);
     }
     {
         const QSignalBlocker bloqueo(ui->codigos);
-        common::ComboSelectText(doc->CodigoDocumento, ui->codigos);
+        common::ComboSelectText(m_doc.CodigoDocumento, ui->codigos);
     }
     codigosChange();
-    ui->numero->setText(doc->NumeroDocumento);
+    ui->numero->setText(m_doc.NumeroDocumento);
     // No image number yet shows blank, so what the user types is the whole number.
-    ui->imagen->setText(doc->NumeroImagen == 0 ? QString() : QString::number(doc->NumeroImagen));
+    ui->imagen->setText(m_doc.NumeroImagen == 0 ? QString() : QString::number(m_doc.NumeroImagen));
 }
 
 void TfrmDSDoc::codigosChange()
 {
     const QSignalBlocker bloqueo(ui->tipo);
-    common::ComboSelectText(m_objetos.certif_dna->doy_nombre(ui->codigos->currentText()), ui->tipo);
+    common::ComboSelectText(m_clases.doy_nombre(ui->codigos->currentText()), ui->tipo);
 }
 
 void TfrmDSDoc::tipoChange()
 {
     const QSignalBlocker bloqueo(ui->codigos);
-    common::ComboSelectText(m_objetos.certif_dna->doy_codigo(ui->tipo->currentText()), ui->codigos);
+    common::ComboSelectText(m_clases.doy_codigo(ui->tipo->currentText()), ui->codigos);
 }
 
 void TfrmDSDoc::accept()
 {
     if (muestroRechazo(*this, ds::controlo_documento(ui->lineas->currentIndex(), ui->tipo->currentIndex() >= 0)))
         return;
-    doc->linea = ui->lineas->currentIndex();
-    doc->CodigoDocumento = m_objetos.certif_dna->doy_codigo(ui->tipo->currentText());
-    doc->NumeroDocumento = ui->numero->text();
-    doc->NumeroImagen = ui->imagen->text().trimmed().toInt();
-    if (doc->TipoReg.isEmpty())
-        doc->TipoReg = QStringLiteral("A");
+    m_doc.linea = ui->lineas->currentIndex();
+    m_doc.CodigoDocumento = m_clases.doy_codigo(ui->tipo->currentText());
+    m_doc.NumeroDocumento = ui->numero->text();
+    m_doc.NumeroImagen = ui->imagen->text().trimmed().toInt();
+    if (m_doc.TipoReg.isEmpty())
+        m_doc.TipoReg = QStringLiteral("A");
     QDialog::accept();
 }
 

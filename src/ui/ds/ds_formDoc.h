@@ -9,21 +9,23 @@ class TfrmDSDoc;
 }
 
 namespace norva::model {
+class certif_dna;
 class ds_documento;
-}
+class ds_lineas;
+} // namespace norva::model
 
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
-// A document attached to the current DS or to one of its lines. The opener
-// sets doc and calls cargo_form; OK writes the controls into doc.
+// A document attached to the current DS or to one of its lines (lineas).
+// cargo_form shows doc; OK writes the controls into doc.
 class TfrmDSDoc : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TfrmDSDoc(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // doc: owned by the current DS's documents; clases: the document kinds.
+    TfrmDSDoc(model::ds_documento &doc, const model::ds_lineas &lineas, const model::certif_dna &clases,
+              QWidget *parent = nullptr);
     ~TfrmDSDoc() override;
 
     // Shows doc: the line choice ("000" the DS as a whole), its kind, number and image.
@@ -36,13 +38,11 @@ public:
     // without a mark gets "A", so the next message carries it.
     void accept() override;
 
-    // The document edited, owned by the current DS's documents.
-    model::ds_documento *doc = nullptr;
-
-    std::unique_ptr<Ui::TfrmDSDoc> ui;
-
 private:
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::TfrmDSDoc> ui;
+    model::ds_documento &m_doc;
+    const model::ds_lineas &m_lineas;
+    const model::certif_dna &m_clases;
 };
 
 } // namespace norva::ui

@@ -1,11 +1,10 @@
 #include "ds_formasocmanif.h"
 
+#include "catalogos_ds.h"
 #include "ds_formagregarcont.h"
 #include "ds_formcontenedor.h"
 #include "linea_checks.h"
-#include "ui_ds_formagregarcont.h"
 #include "ui_ds_formasocmanif.h"
-#include "ui_ds_formcontenedor.h"
 
 #include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
@@ -17,17 +16,19 @@
 #include <model/tablas.h>
 #include <ui/modal_runner.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QMenu>
 #include <QSignalBlocker>
 
 namespace norva::ui {
 
-Tds_formmanif::Tds_formmanif(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_formmanif::Tds_formmanif(model::ds_cabezal &ds, model::ds_asociacion &item, const ds::CatalogosDs &catalogos,
+                             QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_formmanif>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_item(item)
+    , m_catalogos(catalogos)
 {
     ui->setupUi(this);
     ui->tipo_manif->setCurrentIndex(-1);
@@ -46,9 +47,9 @@ Tds_formmanif::Tds_formmanif(ObjetosCompartidos &objetos, QWidget *parent)
     });
 
     common::ComboItems items;
-    m_objetos.tipo_transp->cargo_combo(items, false);
+    m_catalogos.tipo_transp.cargo_combo(items, false);
     common::fillComboBox(ui->tipo_trans, items);
-    m_objetos.deposito->cargo_combo(items, m_objetos.ds_cabezal->CodAdu, 0);
+    m_catalogos.deposito.cargo_combo(items, m_ds.CodAdu, 0);
     items.sort();
     common::fillComboBox(ui->dep_entr, items);
 
@@ -77,10 +78,27 @@ void Tds_formmanif::cargo_form()
     cargar_lista();
 }
 
+void Tds_formmanif::cargo(const ds::ManifForm &f)
+{
+    ui->nro_manif->setText(f.nroManif);
+    ui->nro_conoc->setText(f.nroConoc);
+    ui->tipo_manif->setCurrentIndex(f.tipoManif);
+    {
+        const QSignalBlocker blocker(ui->tipo_trans);
+        common::ComboSelectText(m_catalogos.tipo_transp.doy_nombre(f.tipoTransporte), ui->tipo_trans);
+    }
+    ui->fecha->setText(f.fecha);
+    selecciono_recinto(f.recinto);
+    ui->linea->setText(f.linea);
+    ui->bultos->setText(f.bultos);
+    ui->bruto->setText(f.bruto);
+    cargar_lista();
+}
+
 void Tds_formmanif::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaVinculo &fila : ds::filas_vinculos(*item, m_objetos.ds_cabezal->contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filas_vinculos(m_item, m_ds.contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }
@@ -96,7 +114,7 @@ void Tds_formmanif::accept()
 {
     ds::ManifForm f;
     f.tipoManif = ui->tipo_manif->currentIndex();
-    f.tipoTransporte = m_objetos.tipo_transp->doy_codigo(ui->tipo_trans->currentText());
+    f.tipoTransporte = m_catalogos.tipo_transp.doy_codigo(ui->tipo_trans->currentText());
     f.nroManif = ui->nro_manif->text();
     f.fecha = ui->fecha->displayText();
     f.nroConoc = ui->nro_conoc->text();
@@ -104,7 +122,7 @@ void Tds_formmanif::accept()
     f.recinto = ui->dep_entr->currentIndex() < 0 ? 0 : ui->dep_entr->currentData().toInt();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (muestroRechazo(*this, ds::acepto_manif(f, *item)))
+    if (muestroRechazo(*this, ds::acepto_manif(f, m_item)))
         return;
     QDialog::accept();
 }
@@ -114,17 +132,17 @@ void Tds_formmanif::agregoFila(const model::ds_contenedor_asoc *vinculo)
     if (!vinculo)
         return;
     auto *row = new QTreeWidgetItem(ui->contenedores, {vinculo->numero});
-    row->setData(0, Qt::UserRole, item->contenedores.IndexOf(vinculo));
+    row->setData(0, Qt::UserRole, m_item.contenedores.IndexOf(vinculo));
 }
 
 void Tds_formmanif::Agregar2Click()
 {
-    agregoFila(detail::agregoContenedorExistente(m_objetos, this, *item, ui->contenedores));
+    agregoFila(detail::agregoContenedorExistente(m_ds, this, m_item, ui->contenedores));
 }
 
 void Tds_formmanif::Nuevo1Click()
 {
-    agregoFila(detail::agregoContenedorNuevo(m_objetos, this, *item));
+    agregoFila(detail::agregoContenedorNuevo(m_ds, m_catalogos, this, m_item));
 }
 
 model::ds_contenedor_asoc *Tds_formmanif::vinculoElegido() const
@@ -133,7 +151,7 @@ model::ds_contenedor_asoc *Tds_formmanif::vinculoElegido() const
     if (elegidas.isEmpty())
         return nullptr;
     const int k = elegidas.first()->data(0, Qt::UserRole).toInt();
-    return k >= 0 && k < item->contenedores.Count() ? item->contenedores.getitem(k) : nullptr;
+    return k >= 0 && k < m_item.contenedores.Count() ? m_item.contenedores.getitem(k) : nullptr;
 }
 
 void Tds_formmanif::marco(const QString &letra)
@@ -141,7 +159,7 @@ void Tds_formmanif::marco(const QString &letra)
     model::ds_contenedor_asoc *vinculo = vinculoElegido();
     if (!vinculo)
         return;
-    ds::marco_contenedor(*m_objetos.ds_cabezal, *vinculo, letra);
+    ds::marco_contenedor(m_ds, *vinculo, letra);
     cargar_lista();
 }
 
@@ -150,17 +168,16 @@ void Tds_formmanif::Eliminar1Click()
     model::ds_contenedor_asoc *vinculo = vinculoElegido();
     if (!vinculo)
         return;
-    ds::quito_vinculo_manif(*m_objetos.ds_cabezal, *item, vinculo);
+    ds::quito_vinculo_manif(m_ds, m_item, vinculo);
     // Refilled rather than one row dropped: the rows name links by position.
     cargar_lista();
 }
 
 namespace detail {
 
-model::ds_contenedor_asoc *agregoContenedorExistente(ObjetosCompartidos &objetos, QWidget *parent,
+model::ds_contenedor_asoc *agregoContenedorExistente(model::ds_cabezal &ds, QWidget *parent,
                                                      model::ds_asociacion &item, const QTreeWidget *lista)
 {
-    model::ds_cabezal &ds = *objetos.ds_cabezal;
     QStringList listados;
     for (int i = 0; i < lista->topLevelItemCount(); ++i)
         listados.append(lista->topLevelItem(i)->text(0));
@@ -170,27 +187,19 @@ model::ds_contenedor_asoc *agregoContenedorExistente(ObjetosCompartidos &objetos
         common::ShowError(QStringLiteral("No hay contenedores para agregar"));
         return nullptr;
     }
-    Tds_frmAgregarCont d(objetos, parent);
-    common::fillComboBox(d.ui->lista_cont, candidatos);
+    Tds_frmAgregarCont d(candidatos, parent);
     if (runModal(d) != QDialog::Accepted)
         return nullptr;
-    const QString numero = d.ui->lista_cont->currentText();
-    if (!ds.contenedores.doy_item(numero))
-        return nullptr;
-    return ds::agrego_vinculo(item, numero, ds::numero_de(d.ui->bultos->text()), ds::numero_de(d.ui->peso->text()));
+    return ds::agrego_contenedor_existente(ds, item, d.contenedor());
 }
 
-model::ds_contenedor_asoc *agregoContenedorNuevo(ObjetosCompartidos &objetos, QWidget *parent,
-                                                 model::ds_asociacion &item)
+model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos,
+                                                 QWidget *parent, model::ds_asociacion &item)
 {
-    Tds_frmcontenedor d(objetos, parent);
+    Tds_frmcontenedor d(ds.contenedores, catalogos, parent);
     if (runModal(d) != QDialog::Accepted)
         return nullptr;
-    const QString numero = d.numero();
-    ds::agrego_contenedor(*objetos.ds_cabezal, numero, objetos.TTipo_contenedor->doy_codigo(d.ui->tamano->currentText()),
-                          {d.ui->precinto1->text(), d.ui->precinto2->text(), d.ui->precinto3->text(),
-                           d.ui->precinto4->text()});
-    return ds::agrego_vinculo(item, numero, ds::numero_de(d.ui->bultos->text()), ds::numero_de(d.ui->peso->text()));
+    return ds::agrego_contenedor_nuevo(ds, item, d.contenedor());
 }
 
 void muestroMenuContenedores(QTreeWidget *lista, const QPoint &pos, QAction *agregar, QAction *nuevo,

@@ -6,7 +6,6 @@
 #include <common/widgets/list_fill.h>
 #include <common/widgets/list_view_ex.h>
 #include <model/ds_cabezal.h>
-#include <ui/shared_objects.h>
 
 #include <QColor>
 #include <QIcon>
@@ -32,10 +31,10 @@ QIcon marca(bool llena)
 
 } // namespace
 
-Taso_cont_lineas::Taso_cont_lineas(ObjetosCompartidos &objetos, QWidget *parent)
+Taso_cont_lineas::Taso_cont_lineas(const model::ds_cabezal &ds, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Taso_cont_lineas>())
-    , m_objetos(objetos)
+    , m_ds(ds)
 {
     ui->setupUi(this);
     common::TListViewEx *lista = ui->lista;
@@ -51,7 +50,7 @@ Taso_cont_lineas::~Taso_cont_lineas() = default;
 
 void Taso_cont_lineas::cargo_form(const QString &num)
 {
-    common::fillListView(ui->lista, ds::filas_contenedor_en_lineas(*m_objetos.ds_cabezal, num));
+    common::fillListView(ui->lista, ds::filas_contenedor_en_lineas(m_ds, num));
     ui->numero->setText(num);
 }
 

@@ -1,5 +1,6 @@
 #include "ds_formasocstock.h"
 
+#include "catalogos_ds.h"
 #include "ds_formasocmanif.h"
 #include "linea_checks.h"
 #include "ui_ds_formasocstock.h"
@@ -11,28 +12,30 @@
 #include <model/catalogs/deposito.h>
 #include <model/ds_cabezal.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QSignalBlocker>
 
 namespace norva::ui {
 
-Tds_frmstock::Tds_frmstock(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_frmstock::Tds_frmstock(model::ds_cabezal &ds, model::ds_asociacion &item, const ds::CatalogosDs &catalogos,
+                           QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_frmstock>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_item(item)
+    , m_catalogos(catalogos)
 {
     ui->setupUi(this);
     ui->nro_stock->setMaxLength(15);
     ui->contenedores->setColumnWidth(0, 215);
     ui->contenedores->setColumnWidth(1, 200);
 
-    const int aduana = m_objetos.ds_cabezal->CodAdu;
+    const int aduana = m_ds.CodAdu;
     common::ComboItems items;
-    m_objetos.deposito->cargo_combo(items, aduana, 0);
+    m_catalogos.deposito.cargo_combo(items, aduana, 0);
     items.sort();
     common::fillComboBox(ui->depo, items);
-    m_objetos.deposito->cargo_combo_codigos(items, aduana, 0);
+    m_catalogos.deposito.cargo_combo_codigos(items, aduana, 0);
     items.sort();
     common::fillComboBox(ui->coddepo, items);
     ui->ano_mov->setText(common::now().date().toString(QStringLiteral("yyyy")));
@@ -62,7 +65,7 @@ void Tds_frmstock::cargo_form()
     ui->bruto->clear();
     {
         const QSignalBlocker blocker(ui->coddepo);
-        common::ComboSelectText(item->cod_depo, ui->coddepo);
+        common::ComboSelectText(m_item.cod_depo, ui->coddepo);
     }
     coddepoChange();
     if (ui->depo->currentIndex() >= 0)
@@ -70,10 +73,20 @@ void Tds_frmstock::cargo_form()
     cargar_lista();
 }
 
+void Tds_frmstock::cargo(const ds::StockForm &f)
+{
+    ui->nro_stock->setText(f.nroStock);
+    selecciono_deposito(f.depo);
+    ui->ano_mov->setText(f.anoMov);
+    ui->bultos->setText(f.bultos);
+    ui->bruto->setText(f.bruto);
+    cargar_lista();
+}
+
 void Tds_frmstock::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaVinculo &fila : ds::filas_vinculos(*item, m_objetos.ds_cabezal->contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filas_vinculos(m_item, m_ds.contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }
@@ -113,20 +126,20 @@ void Tds_frmstock::accept()
     f.anoMov = ui->ano_mov->displayText();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (muestroRechazo(*this, ds::acepto_stock(f, *item)))
+    if (muestroRechazo(*this, ds::acepto_stock(f, m_item)))
         return;
     QDialog::accept();
 }
 
 void Tds_frmstock::Agregar2Click()
 {
-    if (detail::agregoContenedorExistente(m_objetos, this, *item, ui->contenedores))
+    if (detail::agregoContenedorExistente(m_ds, this, m_item, ui->contenedores))
         cargar_lista();
 }
 
 void Tds_frmstock::Nuevo1Click()
 {
-    if (detail::agregoContenedorNuevo(m_objetos, this, *item))
+    if (detail::agregoContenedorNuevo(m_ds, m_catalogos, this, m_item))
         cargar_lista();
 }
 
@@ -136,8 +149,8 @@ QList<model::ds_contenedor_asoc *> Tds_frmstock::vinculosElegidos() const
     for (int i = 0; i < ui->contenedores->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *row = ui->contenedores->topLevelItem(i);
         const int k = row->data(0, Qt::UserRole).toInt();
-        if (row->isSelected() && k >= 0 && k < item->contenedores.Count())
-            vinculos.append(item->contenedores.getitem(k));
+        if (row->isSelected() && k >= 0 && k < m_item.contenedores.Count())
+            vinculos.append(m_item.contenedores.getitem(k));
     }
     return vinculos;
 }
@@ -147,7 +160,7 @@ void Tds_frmstock::marco(const QString &letra)
     const QList<model::ds_contenedor_asoc *> vinculos = vinculosElegidos();
     if (vinculos.isEmpty())
         return;
-    ds::marco_contenedor(*m_objetos.ds_cabezal, *vinculos.first(), letra);
+    ds::marco_contenedor(m_ds, *vinculos.first(), letra);
     cargar_lista();
 }
 
@@ -155,7 +168,7 @@ void Tds_frmstock::Eliminado1Click()
 {
     // "Baja" acts on every selected row.
     for (model::ds_contenedor_asoc *vinculo : vinculosElegidos())
-        ds::marco_contenedor(*m_objetos.ds_cabezal, *vinculo, QStringLiteral("B"));
+        ds::marco_contenedor(m_ds, *vinculo, QStringLiteral("B"));
     cargar_lista();
 }
 
@@ -166,7 +179,7 @@ void Tds_frmstock::Eliminar1Click()
         return;
     // A copy: the visit removes links, the chosen one among them.
     const QString numero = vinculos.first()->numero;
-    ds::quito_vinculos_stock(*m_objetos.ds_cabezal, numero, [] {
+    ds::quito_vinculos_stock(m_ds, numero, [] {
         return common::AskConfirm(QStringLiteral("¿Seguro/a quiere eliminar el contenedor?"));
     });
     cargar_lista();

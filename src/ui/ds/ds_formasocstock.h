@@ -1,5 +1,7 @@
 #pragma once
 
+#include "linea_checks.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -10,12 +12,15 @@ class Tds_frmstock;
 
 namespace norva::model {
 class ds_asociacion;
+class ds_cabezal;
 class ds_contenedor_asoc;
 } // namespace norva::model
 
 namespace norva::ui {
 
-struct ObjetosCompartidos;
+namespace ds {
+struct CatalogosDs;
+}
 
 // The dialog in which the user edits an association of a goods line with a
 // stock movement of a bonded warehouse, and the containers it uses. The
@@ -26,11 +31,15 @@ class Tds_frmstock : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tds_frmstock(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // item: the association edited, owned by a line of ds.
+    Tds_frmstock(model::ds_cabezal &ds, model::ds_asociacion &item, const ds::CatalogosDs &catalogos,
+                 QWidget *parent = nullptr);
     ~Tds_frmstock() override;
 
     // Prepares the controls for a new association, starting at the item's warehouse.
     void cargo_form();
+    // Shows an existing association's fields and its links.
+    void cargo(const ds::StockForm &f);
     // The association's links whose container is in the DS.
     void cargar_lista();
     // Selects the warehouse with that code in depo and its code in coddepo;
@@ -38,11 +47,6 @@ public:
     void selecciono_deposito(int codigo);
 
     void accept() override;
-
-    // The association being edited, owned by its line.
-    model::ds_asociacion *item = nullptr;
-
-    std::unique_ptr<Ui::Tds_frmstock> ui;
 
 private:
     void depoChange();
@@ -55,7 +59,10 @@ private:
     // The links of the selected rows, in row order.
     QList<model::ds_contenedor_asoc *> vinculosElegidos() const;
 
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tds_frmstock> ui;
+    model::ds_cabezal &m_ds;
+    model::ds_asociacion &m_item;
+    const ds::CatalogosDs &m_catalogos;
 };
 
 } // namespace norva::ui

@@ -5,14 +5,15 @@
 
 #include <common/widgets/list_view_ex.h>
 #include <model/ds_cabezal.h>
-#include <ui/shared_objects.h>
 
 namespace norva::ui {
 
-Tds_formcontenedores::Tds_formcontenedores(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_formcontenedores::Tds_formcontenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos,
+                                           QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_formcontenedores>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_tamanos(tamanos)
 {
     ui->setupUi(this);
     common::TListViewEx *lista = ui->lista;
@@ -29,7 +30,7 @@ void Tds_formcontenedores::cargo_form()
 {
     common::TListViewEx *lista = ui->lista;
     lista->BeginUpdate();
-    for (const common::ListRow &fila : ds::filas_contenedores(*m_objetos.ds_cabezal, *m_objetos.tamano_cont)) {
+    for (const common::ListRow &fila : ds::filas_contenedores(m_ds, m_tamanos)) {
         common::TListItemEx *item = lista->AddItem();
         item->setCaption(fila.caption);
         item->setSubItems(fila.subItems);

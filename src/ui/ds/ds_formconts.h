@@ -8,9 +8,12 @@ namespace Ui {
 class Tds_formcontenedores;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class ds_cabezal;
+class tamano_cont;
+} // namespace norva::model
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // The containers of the current DS with their size and first two seals.
 class Tds_formcontenedores : public QDialog
@@ -18,16 +21,16 @@ class Tds_formcontenedores : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tds_formcontenedores(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    Tds_formcontenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos, QWidget *parent = nullptr);
     ~Tds_formcontenedores() override;
 
     // Adds one row per container of the current DS.
     void cargo_form();
 
-    std::unique_ptr<Ui::Tds_formcontenedores> ui;
-
 private:
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tds_formcontenedores> ui;
+    const model::ds_cabezal &m_ds;
+    const model::tamano_cont &m_tamanos;
 };
 
 } // namespace norva::ui

@@ -1,9 +1,8 @@
 #include "ds_formlinea.h"
 
+#include "catalogos_ds.h"
 #include "ds_formasocmanif.h"
 #include "ds_formasocstock.h"
-#include "ui_ds_formasocmanif.h"
-#include "ui_ds_formasocstock.h"
 #include "ui_ds_formlinea.h"
 
 #include <common/widgets/combo_fill.h>
@@ -20,7 +19,6 @@
 #include <ui/master/nuevo_lugar.h>
 #include <ui/modal_runner.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QEvent>
 #include <QMenu>
@@ -49,10 +47,16 @@ void seleccionoTexto(QComboBox *combo, const QString &texto)
 
 } // namespace
 
-Tds_frmlinea::Tds_frmlinea(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_frmlinea::Tds_frmlinea(model::ds_cabezal &ds, model::ds_linea &linea, bool alta, const ds::CatalogosDs &catalogos,
+                           model::consignatario &consignatarios, model::lugares &lugares, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_frmlinea>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_linea(linea)
+    , m_alta(alta)
+    , m_catalogos(catalogos)
+    , m_consignatarios(consignatarios)
+    , m_lugares(lugares)
 {
     ui->setupUi(this);
     ui->descripcion->setMaxLength(model::tablas::ancho(model::tablas::ds000002, "Descripcion"));
@@ -69,13 +73,13 @@ Tds_frmlinea::Tds_frmlinea(ObjetosCompartidos &objetos, QWidget *parent)
     ui->asociaciones->setColumnWidth(2, 150);
 
     common::ComboItems items;
-    m_objetos.Tmonedas->cargo_combo(items);
+    m_catalogos.Tmonedas.cargo_combo(items);
     lleno(ui->moneda, items, true);
-    m_objetos.TPaises->cargo_combo(items);
+    m_catalogos.TPaises.cargo_combo(items);
     lleno(ui->pais_destino, items, true);
-    m_objetos.bultos->cargo_combo_nombre(items);
+    m_catalogos.bultos.cargo_combo_nombre(items);
     lleno(ui->tipo_bulto, items, true);
-    m_objetos.bultos->cargo_combo_codigo(items);
+    m_catalogos.bultos.cargo_combo_codigo(items);
     lleno(ui->cod_bulto, items, true);
 
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tds_frmlinea::accept);
@@ -100,51 +104,51 @@ Tds_frmlinea::~Tds_frmlinea() = default;
 
 void Tds_frmlinea::nuevoLugar(QComboBox *elegido)
 {
-    agregoLugar(m_objetos, this, elegido, {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga},
+    agregoLugar(m_lugares, this, elegido, {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga},
                 OrdenLugares::comoVienen);
 }
 
 void Tds_frmlinea::cargo_form()
 {
-    const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
+    const model::ds_cabezal &ds = m_ds;
     common::ComboItems items;
-    m_objetos.consignatario->cargo_combo(items);
+    m_consignatarios.cargo_combo(items);
     lleno(ui->consignatario, items, true);
-    m_objetos.lugares->cargo_combo(items);
+    m_lugares.cargo_combo(items);
     for (QComboBox *lugar : {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga})
         lleno(lugar, items, false);
 
-    ui->bultos->setText(ds::numero_corto(linea->CntBul, 3));
-    ui->bruto->setText(ds::numero_corto(linea->PesBru, 3));
-    seleccionoTexto(ui->tipo_bulto, m_objetos.bultos->doy_nombre(linea->TpoBul));
+    ui->bultos->setText(ds::numero_corto(m_linea.CntBul, 3));
+    ui->bruto->setText(ds::numero_corto(m_linea.PesBru, 3));
+    seleccionoTexto(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(m_linea.TpoBul));
     tipo_bultoChange();
-    seleccionoTexto(ui->consignatario, linea->NbCons);
-    ui->marcas->setText(linea->Marcas);
-    ui->descripcion->setText(linea->Descripcion);
-    seleccionoTexto(ui->puerto_embarque, linea->PuerEmb);
-    seleccionoTexto(ui->puerto_destino, linea->PuerDestino);
-    seleccionoTexto(ui->puerto_descarga, linea->PuerDescarga);
-    seleccionoTexto(ui->pais_destino, m_objetos.TPaises->doy_nombre(linea->PaisDestino));
-    ui->ncm->setText(linea->ncm);
-    ui->valor->setText(ds::numero_ancho(linea->valor, 2));
-    seleccionoTexto(ui->moneda, m_objetos.Tmonedas->doy_nombre(linea->moneda));
+    seleccionoTexto(ui->consignatario, m_linea.NbCons);
+    ui->marcas->setText(m_linea.Marcas);
+    ui->descripcion->setText(m_linea.Descripcion);
+    seleccionoTexto(ui->puerto_embarque, m_linea.PuerEmb);
+    seleccionoTexto(ui->puerto_destino, m_linea.PuerDestino);
+    seleccionoTexto(ui->puerto_descarga, m_linea.PuerDescarga);
+    seleccionoTexto(ui->pais_destino, m_catalogos.TPaises.doy_nombre(m_linea.PaisDestino));
+    ui->ncm->setText(m_linea.ncm);
+    ui->valor->setText(ds::numero_ancho(m_linea.valor, 2));
+    seleccionoTexto(ui->moneda, m_catalogos.Tmonedas.doy_nombre(m_linea.moneda));
     if (const std::optional<QString> embarque = ds::embarqueDeOficina(ds.CodAdu))
         seleccionoTexto(ui->puerto_embarque, *embarque);
     const bool editables = ds::edita_bultos_y_peso(ds.TpoTmt);
     ui->bultos->setEnabled(editables);
     ui->bruto->setEnabled(editables);
     cargo_asociaciones();
-    m_copia.emplace(*linea);
-    m_copiaContenedores.emplace(ds, linea);
+    m_copia.emplace(m_linea);
+    m_copiaContenedores.emplace(ds, &m_linea);
 }
 
 void Tds_frmlinea::cargo_asociaciones()
 {
     ui->asociaciones->clear();
-    for (const ds::FilaAsociacion &fila : ds::filas_asociaciones(*linea))
+    for (const ds::FilaAsociacion &fila : ds::filas_asociaciones(m_linea))
         new QTreeWidgetItem(ui->asociaciones, {fila.tipo, fila.numero, fila.accion});
-    if (linea->asociaciones.Count() > 0) {
-        const ds::Sumas s = ds::sumas_asociaciones(*linea);
+    if (m_linea.asociaciones.Count() > 0) {
+        const ds::Sumas s = ds::sumas_asociaciones(m_linea);
         ui->bultos->setText(ds::numero_ancho(s.bultos, 3));
         ui->bruto->setText(ds::numero_ancho(s.bruto, 3));
     }
@@ -169,19 +173,19 @@ void Tds_frmlinea::accept()
     f.asociaciones = ui->asociaciones->topLevelItemCount();
 
     ds::CatalogosLinea c;
-    c.codigoBulto = [this](const QString &n) { return m_objetos.bultos->doy_codigo(n); };
+    c.codigoBulto = [this](const QString &n) { return m_catalogos.bultos.doy_codigo(n); };
     c.consignatario = [this](const QString &n) -> std::optional<ds::ConsignatarioHallado> {
-        model::consignatario &cons = *m_objetos.consignatario;
+        model::consignatario &cons = m_consignatarios;
         if (!cons.cargo(n))
             return std::nullopt;
         return ds::ConsignatarioHallado{cons.tipo_doc, cons.nro_doc, cons.nombre};
     };
-    c.codigoLugar = [this](const QString &t) { return m_objetos.lugares->doy_cod_lugar(t); };
-    c.codigoPais = [this](const QString &n) { return m_objetos.TPaises->doy_codigo(n); };
-    c.codigoMoneda = [this](const QString &n) { return m_objetos.Tmonedas->doy_codigo(n); };
+    c.codigoLugar = [this](const QString &t) { return m_lugares.doy_cod_lugar(t); };
+    c.codigoPais = [this](const QString &n) { return m_catalogos.TPaises.doy_codigo(n); };
+    c.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
 
-    const bool llevaAsociacion = m_objetos.ds_tipos_operacion->lleva_asociacion(m_objetos.ds_cabezal->TpoTmt);
-    if (muestroRechazo(*this, ds::acepto_linea(f, llevaAsociacion, alta, c, *linea)))
+    const bool llevaAsociacion = m_catalogos.ds_tipos_operacion.lleva_asociacion(m_ds.TpoTmt);
+    if (muestroRechazo(*this, ds::acepto_linea(f, llevaAsociacion, m_alta, c, m_linea)))
         return;
     m_copia.reset();
     m_copiaContenedores.reset();
@@ -192,9 +196,9 @@ void Tds_frmlinea::reject()
 {
     // The containers first, so the line's own links find theirs again.
     if (m_copiaContenedores)
-        m_copiaContenedores->restauro(*m_objetos.ds_cabezal);
-    if (m_copia && linea)
-        m_copia->restauro(*linea, m_objetos.ds_cabezal->contenedores);
+        m_copiaContenedores->restauro(m_ds);
+    if (m_copia)
+        m_copia->restauro(m_linea, m_ds.contenedores);
     m_copia.reset();
     m_copiaContenedores.reset();
     QDialog::reject();
@@ -209,12 +213,12 @@ bool Tds_frmlinea::eventFilter(QObject *watched, QEvent *event)
 
 void Tds_frmlinea::tipo_bultoChange()
 {
-    seleccionoTexto(ui->cod_bulto, m_objetos.bultos->doy_codigo(ui->tipo_bulto->currentText()));
+    seleccionoTexto(ui->cod_bulto, m_catalogos.bultos.doy_codigo(ui->tipo_bulto->currentText()));
 }
 
 void Tds_frmlinea::cod_bultoChange()
 {
-    seleccionoTexto(ui->tipo_bulto, m_objetos.bultos->doy_nombre(ui->cod_bulto->currentText()));
+    seleccionoTexto(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(ui->cod_bulto->currentText()));
 }
 
 void Tds_frmlinea::marcasDblClick()
@@ -225,27 +229,25 @@ void Tds_frmlinea::marcasDblClick()
 
 void Tds_frmlinea::DesdeConocimiento1Click()
 {
-    model::ds_asociacion *a = linea->asociaciones.add();
+    model::ds_asociacion *a = m_linea.asociaciones.add();
     a->tipo_reg = QStringLiteral("A");
     {
-        Tds_formmanif d(m_objetos, this);
-        d.item = a;
+        Tds_formmanif d(m_ds, *a, m_catalogos, this);
         d.cargo_form();
         if (runModal(d) != QDialog::Accepted)
-            linea->asociaciones.Remove(a);
+            m_linea.asociaciones.Remove(a);
     }
     cargo_asociaciones();
 }
 
 void Tds_frmlinea::DesdeStock1Click()
 {
-    model::ds_asociacion *a = ds::agregoAsociacionStock(*linea);
+    model::ds_asociacion *a = ds::agregoAsociacionStock(m_linea);
     {
-        Tds_frmstock d(m_objetos, this);
-        d.item = a;
+        Tds_frmstock d(m_ds, *a, m_catalogos, this);
         d.cargo_form();
         if (runModal(d) != QDialog::Accepted)
-            linea->asociaciones.Remove(a);
+            m_linea.asociaciones.Remove(a);
     }
     cargo_asociaciones();
 }
@@ -255,36 +257,14 @@ void Tds_frmlinea::Modificar1Click()
     const int fila = filaElegida();
     if (fila < 0)
         return;
-    model::ds_asociacion *a = linea->asociaciones.getitem(fila);
-    // A code that is no number selects no warehouse.
-    const auto codigo = [](const QString &texto) {
-        bool ok = false;
-        const int n = texto.trimmed().toInt(&ok);
-        return ok ? n : 0;
-    };
+    model::ds_asociacion *a = m_linea.asociaciones.getitem(fila);
     if (a->tipo == 1) {
-        Tds_frmstock d(m_objetos, this);
-        d.item = a;
-        d.ui->nro_stock->setText(ds::numero_ancho(a->nro_stock, 0));
-        d.selecciono_deposito(codigo(a->cod_depo));
-        d.ui->ano_mov->setText(QString::number(a->ano_mov));
-        d.ui->bultos->setText(ds::numero_ancho(a->cant_bultos, 3));
-        d.ui->bruto->setText(ds::numero_ancho(a->bruto, 3));
-        d.cargar_lista();
+        Tds_frmstock d(m_ds, *a, m_catalogos, this);
+        d.cargo(ds::stock_de(*a));
         runModal(d);
     } else if (a->tipo == 0) {
-        Tds_formmanif d(m_objetos, this);
-        d.item = a;
-        d.ui->nro_manif->setText(a->numero_manif);
-        d.ui->nro_conoc->setText(a->numero_conoc);
-        d.ui->tipo_manif->setCurrentIndex(a->tipo_manifiesto);
-        seleccionoTexto(d.ui->tipo_trans, m_objetos.tipo_transp->doy_nombre(a->tipo_transporte));
-        d.ui->fecha->setText(ds::mascara_de_arribo(a->arribo));
-        d.selecciono_recinto(codigo(a->cod_recinto));
-        d.ui->linea->setText(QString::number(a->numero_linea));
-        d.ui->bultos->setText(ds::numero_ancho(a->cant_bultos, 3));
-        d.ui->bruto->setText(ds::numero_ancho(a->bruto, 3));
-        d.cargar_lista();
+        Tds_formmanif d(m_ds, *a, m_catalogos, this);
+        d.cargo(ds::manif_de(*a));
         runModal(d);
     }
     cargo_asociaciones();
@@ -296,7 +276,7 @@ void Tds_frmlinea::Eliminar1Click()
     if (fila < 0)
         return;
     // The association's containers stay in the DS.
-    linea->asociaciones.Delete(fila);
+    m_linea.asociaciones.Delete(fila);
     // Refilled rather than one row dropped, so the package and weight sums follow.
     cargo_asociaciones();
 }
@@ -306,7 +286,7 @@ void Tds_frmlinea::marcoAsociacion(const QString &letra)
     const int fila = filaElegida();
     if (fila < 0)
         return;
-    linea->asociaciones.getitem(fila)->tipo_reg = letra;
+    m_linea.asociaciones.getitem(fila)->tipo_reg = letra;
     cargo_asociaciones();
 }
 
@@ -316,7 +296,7 @@ int Tds_frmlinea::filaElegida() const
     if (elegidas.isEmpty())
         return -1;
     const int fila = ui->asociaciones->indexOfTopLevelItem(elegidas.first());
-    return fila < linea->asociaciones.Count() ? fila : -1;
+    return fila < m_linea.asociaciones.Count() ? fila : -1;
 }
 
 void Tds_frmlinea::muestroMenu(const QPoint &pos)

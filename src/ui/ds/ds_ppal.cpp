@@ -1,5 +1,6 @@
 #include "ds_ppal.h"
 
+#include "catalogos_ds.h"
 #include "ds_checks.h"
 #include "ds_comandos.h"
 #include "ds_filas.h"
@@ -9,9 +10,8 @@
 #include "ds_formerrores.h"
 #include "ds_formlinea.h"
 #include "frmSelPais.h"
-#include "ui_ds_formcontenedor.h"
+#include "linea_checks.h"
 #include "ui_ds_ppal.h"
-#include "ui_frmSelPais.h"
 
 #include <common/clock.h>
 #include <common/combo_items.h>
@@ -42,7 +42,6 @@
 #include <ui/master/tlugar.h>
 #include <ui/modal_runner.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QCloseEvent>
 #include <QMenu>
@@ -104,10 +103,16 @@ void lleno(QComboBox *combo, common::ComboItems &items, bool ordenado)
 
 } // namespace
 
-TDS::TDS(ObjetosCompartidos &objetos, QWidget *parent)
+TDS::TDS(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos, model::consignatario &consignatarios,
+         model::lugares &lugares, model::ds_declarantes &declarantes, model::config_ds &config, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TDS>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_catalogos(catalogos)
+    , m_consignatarios(consignatarios)
+    , m_lugares(lugares)
+    , m_declarantes(declarantes)
+    , m_config(config)
 {
     ui->setupUi(this);
 
@@ -237,10 +242,9 @@ void TDS::preparoMenus()
 
 void TDS::FormCreate()
 {
-    ObjetosCompartidos &o = m_objetos;
     common::ComboItems items;
 
-    o.aduanas->cargo_combo(items, common::now().date());
+    m_catalogos.aduanas.cargo_combo(items, common::now().date());
     lleno(ui->aduanas, items, true);
     const QString recordada = common::ReadIniSetting(iniArchivo, iniSeccion, iniAduana);
     if (recordada.isEmpty())
@@ -249,17 +253,17 @@ void TDS::FormCreate()
         seleccionoTexto(ui->aduanas, recordada);
 
     llenoTipos();
-    o.empresa_transportista->cargo_combo(items);
+    m_catalogos.empresa_transportista.cargo_combo(items);
     lleno(ui->transportistas, items, true);
     llenoDepositos(codigoElegido(ui->aduanas));
-    ui->Label5->setText(o.config_ds->caption_transportista() + QLatin1Char(':'));
-    o.consignatario->cargo_combo(items);
+    ui->Label5->setText(m_config.caption_transportista() + QLatin1Char(':'));
+    m_consignatarios.cargo_combo(items);
     lleno(ui->cliente, items, true);
     lleno(ui->emp_destino, items, true);
 
     items.clear();
     for (const int codigo : {6, 7})
-        items.add(o.tipo_transp->doy_nombre(codigo), codigo);
+        items.add(m_catalogos.tipo_transp.doy_nombre(codigo), codigo);
     lleno(ui->viaTransporte, items, false);
 
     ui->PageControl1->setCurrentWidget(ui->tabMercaderias);
@@ -269,34 +273,33 @@ void TDS::FormCreate()
 void TDS::llenoTipos()
 {
     common::ComboItems items;
-    m_objetos.ds_tipos_operacion->cargo_combo(items);
+    m_catalogos.ds_tipos_operacion.cargo_combo(items);
     lleno(ui->tipo, items, true);
 }
 
 void TDS::llenoDepositos(int aduana)
 {
     common::ComboItems items;
-    m_objetos.deposito->cargo_combo(items, aduana, 0);
+    m_catalogos.deposito.cargo_combo(items, aduana, 0);
     lleno(ui->depositos, items, true);
-    m_objetos.deposito->cargo_combo_codigos(items, aduana, 0);
+    m_catalogos.deposito.cargo_combo_codigos(items, aduana, 0);
     lleno(ui->cod_depo, items, true);
 }
 
 void TDS::cargo_form(bool restaura)
 {
-    ObjetosCompartidos &o = m_objetos;
-    model::ds_cabezal &cabezal = *o.ds_cabezal;
+    model::ds_cabezal &cabezal = m_ds;
 
     common::ComboItems items;
-    o.ds_declarantes->cargo_combo(items);
+    m_declarantes.cargo_combo(items);
     lleno(ui->declarante, items, false);
 
     if (cabezal.Id <= 0) {
-        const QString aduana = o.aduanas->doy_nombre(cabezal.CodAdu);
+        const QString aduana = m_catalogos.aduanas.doy_nombre(cabezal.CodAdu);
         if (!aduana.isEmpty() && ui->aduanas->findText(aduana, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
             seleccionoTexto(ui->aduanas, aduana);
         aduanasChange();
-        seleccionoTexto(ui->tipo, o.ds_tipos_operacion->doy_nombre(cabezal.TpoTmt));
+        seleccionoTexto(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
         if (ui->tipo->currentIndex() < 0 && ui->tipo->count() > 0) {
             const QSignalBlocker blocker(ui->tipo);
             ui->tipo->setCurrentIndex(0);
@@ -308,13 +311,13 @@ void TDS::cargo_form(bool restaura)
     } else {
         ui->numero->setText(cabezal.numero);
         ui->numero->setEnabled(false);
-        seleccionoTexto(ui->tipo, o.ds_tipos_operacion->doy_nombre(cabezal.TpoTmt));
+        seleccionoTexto(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
         tipoChange();
         seleccionoTexto(ui->declarante, cabezal.NombreDcl);
-        seleccionoTexto(ui->aduanas, o.aduanas->doy_nombre(cabezal.CodAdu));
+        seleccionoTexto(ui->aduanas, m_catalogos.aduanas.doy_nombre(cabezal.CodAdu));
         aduanasChange();
         seleccionoTexto(ui->transportistas, cabezal.Transportista);
-        seleccionoTexto(ui->depositos, o.deposito->doy_nombre(cabezal.DepDest.trimmed().toInt()));
+        seleccionoTexto(ui->depositos, m_catalogos.deposito.doy_nombre(cabezal.DepDest.trimmed().toInt()));
         depositosChange();
         ui->manifiesto->setText(cabezal.ManDes);
         ui->fecha_manif->setText(ds::mascara_de_yyyymmdd(cabezal.FechaManDes));
@@ -336,22 +339,21 @@ void TDS::cargo_form(bool restaura)
 
     ui->paneltipomodif->setVisible(cabezal.ds > 0);
     if (cabezal.ds > 0) {
-        o.TTipo_Modificacion_DS->cargo_combo(items, cabezal.TpoTmt);
+        m_catalogos.TTipo_Modificacion_DS.cargo_combo(items, cabezal.TpoTmt);
         lleno(ui->tipomodificacion, items, false);
-        seleccionoTexto(ui->tipomodificacion, o.TTipo_Modificacion_DS->doy_nombre(cabezal.tipomodificacion));
+        seleccionoTexto(ui->tipomodificacion, m_catalogos.TTipo_Modificacion_DS.doy_nombre(cabezal.tipomodificacion));
     }
-    seleccionoTexto(ui->viaTransporte, o.tipo_transp->doy_nombre(cabezal.viaTransporte));
+    seleccionoTexto(ui->viaTransporte, m_catalogos.tipo_transp.doy_nombre(cabezal.viaTransporte));
     listo_lineas();
     listo_documentos();
 }
 
 void TDS::tipoChange()
 {
-    ObjetosCompartidos &o = m_objetos;
-    const QString codigo = o.ds_tipos_operacion->doy_codigo(ui->tipo->currentText());
+    const QString codigo = m_catalogos.ds_tipos_operacion.doy_codigo(ui->tipo->currentText());
     const ds::PanelesTipo p = ds::paneles_por_tipo(codigo);
 
-    if (p.sugiereFecha && !o.config_ds->no_sugiere_fecha_manif)
+    if (p.sugiereFecha && !m_config.no_sugiere_fecha_manif)
         ui->fecha_manif->setText(common::now().date().toString(QStringLiteral("01/01/yyyy")));
     if (p.limpiaFecha)
         ui->fecha_manif->clear();
@@ -379,18 +381,17 @@ void TDS::tipoChange()
                        static_cast<QWidget *>(ui->lblSemi), static_cast<QWidget *>(ui->lblzorra)})
         w->setVisible(p.matriculas);
 
-    o.ds_cabezal->TpoTmt = codigo;
+    m_ds.TpoTmt = codigo;
 }
 
 void TDS::aduanasChange()
 {
-    ObjetosCompartidos &o = m_objetos;
     const int aduana = codigoElegido(ui->aduanas);
-    if (o.ds_tipos_operacion->doy_codigo(ui->tipo->currentText()) == QLatin1String("E")) {
+    if (m_catalogos.ds_tipos_operacion.doy_codigo(ui->tipo->currentText()) == QLatin1String("E")) {
         llenoDepositos(0);
     } else {
         llenoDepositos(aduana);
-        o.ds_cabezal->CodAdu = aduana;
+        m_ds.CodAdu = aduana;
     }
 }
 
@@ -402,12 +403,12 @@ void TDS::depositosChange()
 
 void TDS::cod_depoChange()
 {
-    seleccionoTexto(ui->depositos, m_objetos.deposito->doy_nombre(ui->cod_depo->currentText().toInt()));
+    seleccionoTexto(ui->depositos, m_catalogos.deposito.doy_nombre(ui->cod_depo->currentText().toInt()));
 }
 
 void TDS::tipomodificacionChange()
 {
-    if (m_objetos.TTipo_Modificacion_DS->doy_Codigo(ui->tipomodificacion->currentText()) == QLatin1String("M")) {
+    if (m_catalogos.TTipo_Modificacion_DS.doy_Codigo(ui->tipomodificacion->currentText()) == QLatin1String("M")) {
         ui->manif->show();
         ui->depo->show();
     }
@@ -415,25 +416,24 @@ void TDS::tipomodificacionChange()
 
 void TDS::clienteChange()
 {
-    m_objetos.ds_cabezal->Cliente = ui->cliente->currentText();
+    m_ds.Cliente = ui->cliente->currentText();
 }
 
 ds::EncabezadoForm TDS::leoEncabezado() const
 {
-    ObjetosCompartidos &o = m_objetos;
     ds::EncabezadoForm f;
     f.numero = ui->numero->text();
     f.declarante = ui->declarante->currentText();
     f.cliente = ui->cliente->currentText();
     f.tipo = ui->tipo->currentText();
-    f.tipoCodigo = o.ds_tipos_operacion->doy_codigo(f.tipo);
+    f.tipoCodigo = m_catalogos.ds_tipos_operacion.doy_codigo(f.tipo);
     f.aduanaElegida = ui->aduanas->currentIndex() >= 0;
     f.aduanaCodigo = codigoElegido(ui->aduanas);
     f.transportistaElegido = ui->transportistas->currentIndex() >= 0;
     f.transportista = ui->transportistas->currentText();
     const QString modificacion = ui->tipomodificacion->currentText();
     if (ui->tipomodificacion->currentIndex() >= 0 && !modificacion.isEmpty())
-        f.tipomodificacionCodigo = o.TTipo_Modificacion_DS->doy_Codigo(modificacion);
+        f.tipomodificacionCodigo = m_catalogos.TTipo_Modificacion_DS.doy_Codigo(modificacion);
     f.manifVisible = !ui->manif->isHidden();
     f.manifiesto = ui->manifiesto->text();
     f.fechaManif = ui->fecha_manif->displayText();
@@ -451,7 +451,7 @@ ds::EncabezadoForm TDS::leoEncabezado() const
 
 void TDS::botonOkClick()
 {
-    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    model::ds_cabezal &cabezal = m_ds;
     const ds::EncabezadoForm f = leoEncabezado();
     const auto existe = [&cabezal](const QString &numero) { return cabezal.existe_numero(numero, cabezal.Id); };
     if (muestroRechazo(*this, ds::controlo_encabezado(f, ds::contenido_de(cabezal), existe)))
@@ -473,7 +473,7 @@ void TDS::botonOkClick()
 void TDS::btnGuaradarIdTransaccionClick()
 {
     try {
-        m_objetos.ds_cabezal->guardoIdTransaccion(ui->txtIdTransaccion->text().trimmed());
+        m_ds.guardoIdTransaccion(ui->txtIdTransaccion->text().trimmed());
     } catch (const common::DbError &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }
@@ -509,11 +509,11 @@ void TDS::cargo_clips()
 
 void TDS::listo_lineas()
 {
-    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    model::ds_cabezal &cabezal = m_ds;
     common::fillListView(ui->lineas, ds::filas_lineas(cabezal.lineas));
     if (cabezal.lineas.Count() == 0 || cabezal.lineas.GetItem(0)->asociaciones.Count() > 0) {
         llenoTipos();
-        seleccionoTexto(ui->tipo, m_objetos.ds_tipos_operacion->doy_nombre(cabezal.TpoTmt));
+        seleccionoTexto(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
     }
     listo_contenedores();
 }
@@ -521,13 +521,13 @@ void TDS::listo_lineas()
 void TDS::listo_contenedores()
 {
     common::fillListView(ui->contenedores,
-                         ds::filas_contenedores(m_objetos.ds_cabezal->contenedores, *m_objetos.TTipo_contenedor));
+                         ds::filas_contenedores(m_ds.contenedores, m_catalogos.TTipo_contenedor));
 }
 
 void TDS::listo_documentos()
 {
     common::fillListView(ui->documentos,
-                         ds::filas_documentos(m_objetos.ds_cabezal->documentos, *m_objetos.certif_dna));
+                         ds::filas_documentos(m_ds.documentos, m_catalogos.certif_dna));
 }
 
 void TDS::marcoLinea(int itemIndice)
@@ -579,12 +579,10 @@ void TDS::Agregar1Click()
         common::ShowError(QStringLiteral("debe Seleccionar la Aduana primero"));
         return;
     }
-    model::ds_lineas &lineas = m_objetos.ds_cabezal->lineas;
+    model::ds_lineas &lineas = m_ds.lineas;
     model::ds_linea *linea = lineas.Add();
     {
-        Tds_frmlinea d(m_objetos, this);
-        d.linea = linea;
-        d.alta = true;
+        Tds_frmlinea d(m_ds, *linea, true, m_catalogos, m_consignatarios, m_lugares, this);
         d.cargo_form();
         if (runModal(d) != QDialog::Accepted)
             lineas.Remove(linea);
@@ -595,12 +593,11 @@ void TDS::Agregar1Click()
 void TDS::Modificar1Click()
 {
     const int fila = filaElegida(ui->lineas);
-    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    model::ds_cabezal &cabezal = m_ds;
     if (fila < 0 || fila >= cabezal.lineas.Count())
         return;
-    Tds_frmlinea d(m_objetos, this);
-    d.linea = cabezal.lineas.GetItem(fila);
-    d.alta = cabezal.ds < 1;
+    Tds_frmlinea d(cabezal, *cabezal.lineas.GetItem(fila), cabezal.ds < 1, m_catalogos, m_consignatarios, m_lugares,
+                   this);
     d.cargo_form();
     if (runModal(d) == QDialog::Accepted) {
         listo_lineas();
@@ -611,7 +608,7 @@ void TDS::Modificar1Click()
 void TDS::Eliminar1Click()
 {
     const int fila = filaElegida(ui->lineas);
-    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    model::ds_cabezal &cabezal = m_ds;
     if (fila < 0 || fila >= cabezal.lineas.Count())
         return;
     ds::elimino_linea(cabezal, fila);
@@ -620,7 +617,7 @@ void TDS::Eliminar1Click()
 
 void TDS::Pegar1Click()
 {
-    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    model::ds_cabezal &cabezal = m_ds;
     // Replacing the lines would renumber the lines customs already holds.
     if (cabezal.ds > 0) {
         common::ShowError(QStringLiteral("La DS ya fue numerada: no se pueden pegar lineas"));
@@ -629,16 +626,15 @@ void TDS::Pegar1Click()
     if (!common::AskConfirm(QStringLiteral("\u00bfQuiere sobre escribir las lineas?")))
         return;
     cabezal.lineas.Clear();
-    ObjetosCompartidos &o = m_objetos;
     ds::CatalogosPegado catalogos;
-    catalogos.consignatario = [&o](const QString &n) -> std::optional<ds::ConsignatarioHallado> {
-        model::consignatario &cons = *o.consignatario;
+    catalogos.consignatario = [this](const QString &n) -> std::optional<ds::ConsignatarioHallado> {
+        model::consignatario &cons = m_consignatarios;
         if (n.isEmpty() || !cons.cargo(n))
             return std::nullopt;
         return ds::ConsignatarioHallado{cons.tipo_doc, cons.nro_doc, cons.nombre};
     };
-    catalogos.codigoLugar = [&o](const QString &t) { return o.lugares->doy_cod_lugar(t); };
-    catalogos.codigoMoneda = [&o](const QString &n) { return o.Tmonedas->doy_codigo(n); };
+    catalogos.codigoLugar = [this](const QString &t) { return m_lugares.doy_cod_lugar(t); };
+    catalogos.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
     try {
         ds::agrego_filas_pegadas(cabezal.lineas, ds::leo_filas_pegadas(common::clipboard().text()), catalogos);
     } catch (const common::DbError &e) {
@@ -653,11 +649,11 @@ void TDS::lugarDeLineas(QString model::ds_linea_datos::*lugar)
     const QList<int> filas = filasElegidas(ui->lineas);
     if (filas.isEmpty())
         return;
-    Tlugar d(m_objetos, this);
+    Tlugar d(m_lugares, this);
     if (runModal(d) != QDialog::Accepted)
         return;
     for (const int fila : filas)
-        m_objetos.ds_cabezal->lineas.GetItem(fila)->*lugar = d.codigo();
+        m_ds.lineas.GetItem(fila)->*lugar = d.codigo();
 }
 
 void TDS::selecciono_tipo(const QString &nombre)
@@ -675,35 +671,30 @@ void TDS::PaisdeDestino1Click()
     const QList<int> filas = filasElegidas(ui->lineas);
     if (filas.isEmpty())
         return;
-    TFormSelPais d(m_objetos, this);
+    TFormSelPais d(m_catalogos.TPaises, this);
     if (runModal(d) != QDialog::Accepted)
         return;
-    const int pais = m_objetos.TPaises->doy_codigo(d.ui->paises->currentText());
+    const int pais = d.pais();
     for (const int fila : filas)
-        m_objetos.ds_cabezal->lineas.GetItem(fila)->PaisDestino = pais;
+        m_ds.lineas.GetItem(fila)->PaisDestino = pais;
 }
 
 void TDS::marcoComo(const QString &letra)
 {
-    ds::marco_lineas(m_objetos.ds_cabezal->lineas, filasElegidas(ui->lineas), letra);
+    ds::marco_lineas(m_ds.lineas, filasElegidas(ui->lineas), letra);
 }
 
 void TDS::AsignaraTodaslasMercaderias1Click()
 {
-    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    model::ds_cabezal &cabezal = m_ds;
     if (common::TListItemEx *item = ui->contenedores->Item(filaElegida(ui->contenedores))) {
         cabezal.lineas.contenedor_a_todas(item->Caption());
         return;
     }
     {
-        Tds_frmcontenedor d(m_objetos, this);
-        if (runModal(d) == QDialog::Accepted) {
-            const QString numero = d.numero();
-            ds::agrego_contenedor(cabezal, numero, m_objetos.TTipo_contenedor->doy_codigo(d.ui->tamano->currentText()),
-                                  {d.ui->precinto1->text(), d.ui->precinto2->text(), d.ui->precinto3->text(),
-                                   d.ui->precinto4->text()});
-            cabezal.lineas.contenedor_a_todas(numero);
-        }
+        Tds_frmcontenedor d(cabezal.contenedores, m_catalogos, this);
+        if (runModal(d) == QDialog::Accepted)
+            ds::asigno_contenedor_a_todas(cabezal, d.contenedor());
     }
     listo_contenedores();
 }
@@ -713,7 +704,7 @@ void TDS::VerAsociaciones1Click()
     common::TListItemEx *item = ui->contenedores->Item(filaElegida(ui->contenedores));
     if (!item)
         return;
-    Taso_cont_lineas d(m_objetos, this);
+    Taso_cont_lineas d(m_ds, this);
     d.cargo_form(item->Caption());
     runModal(d);
 }
@@ -723,23 +714,14 @@ void TDS::Modificardatos1Click()
     common::TListItemEx *item = ui->contenedores->Item(filaElegida(ui->contenedores));
     if (!item)
         return;
-    model::ds_contenedor *c = m_objetos.ds_cabezal->contenedores.doy_item(item->Caption());
+    model::ds_contenedor *c = m_ds.contenedores.doy_item(item->Caption());
     if (!c)
         return;
     {
-        Tds_frmcontenedor d(m_objetos, this);
-        d.ui->edtnumero->setText(c->Numero);
-        d.ui->edtnumero->setEnabled(false);
-        d.ui->tamano->setCurrentIndex(d.ui->tamano->findText(m_objetos.TTipo_contenedor->doy_nombre(c->Tamano),
-                                                            Qt::MatchExactly | Qt::MatchCaseSensitive));
-        QLineEdit *const precintos[] = {d.ui->precinto1, d.ui->precinto2, d.ui->precinto3, d.ui->precinto4};
-        for (int i = 0; i < 4 && i < c->precintos.Count(); ++i)
-            precintos[i]->setText(c->precintos.getitem(i)->precinto);
-        if (runModal(d) == QDialog::Accepted) {
-            c->Tamano = m_objetos.TTipo_contenedor->doy_codigo(d.ui->tamano->currentText());
-            ds::reemplazoPrecintos(*c, {precintos[0]->text(), precintos[1]->text(), precintos[2]->text(),
-                                        precintos[3]->text()});
-        }
+        Tds_frmcontenedor d(m_ds.contenedores, m_catalogos, this);
+        d.cargo(ds::contenedor_editado(*c));
+        if (runModal(d) == QDialog::Accepted)
+            ds::modifico_contenedor(*c, d.contenedor());
     }
     listo_contenedores();
 }
@@ -751,7 +733,7 @@ void TDS::DesasociaryElminar1Click()
         numeros.append(ui->contenedores->Item(fila)->Caption());
     if (numeros.isEmpty())
         return;
-    model::ds_cabezal &cabezal = *m_objetos.ds_cabezal;
+    model::ds_cabezal &cabezal = m_ds;
     for (const QString &numero : numeros) {
         cabezal.desasociar_contenedor(numero);
         cabezal.eliminar_contenedor(numero);
@@ -761,11 +743,10 @@ void TDS::DesasociaryElminar1Click()
 
 void TDS::Agregar2Click()
 {
-    model::ds_documentos &documentos = m_objetos.ds_cabezal->documentos;
+    model::ds_documentos &documentos = m_ds.documentos;
     model::ds_documento *doc = documentos.add();
     {
-        TfrmDSDoc d(m_objetos, this);
-        d.doc = doc;
+        TfrmDSDoc d(*doc, m_ds.lineas, m_catalogos.certif_dna, this);
         d.cargo_form();
         if (runModal(d) != QDialog::Accepted)
             documentos.Remove(doc);
@@ -776,12 +757,11 @@ void TDS::Agregar2Click()
 void TDS::Modificar2Click()
 {
     const int fila = filaElegida(ui->documentos);
-    model::ds_documentos &documentos = m_objetos.ds_cabezal->documentos;
+    model::ds_documentos &documentos = m_ds.documentos;
     if (fila < 0 || fila >= documentos.Count())
         return;
     {
-        TfrmDSDoc d(m_objetos, this);
-        d.doc = documentos.getitem(fila);
+        TfrmDSDoc d(*documentos.getitem(fila), m_ds.lineas, m_catalogos.certif_dna, this);
         d.cargo_form();
         runModal(d);
     }
@@ -791,7 +771,7 @@ void TDS::Modificar2Click()
 void TDS::Eliminar2Click()
 {
     const int fila = filaElegida(ui->documentos);
-    model::ds_documentos &documentos = m_objetos.ds_cabezal->documentos;
+    model::ds_documentos &documentos = m_ds.documentos;
     if (fila < 0 || fila >= documentos.Count())
         return;
     documentos.Delete(fila);
@@ -801,7 +781,7 @@ void TDS::Eliminar2Click()
 void TDS::SpeedButton2Click()
 {
     const QScopedValueRollback<bool> validando(m_validando, true);
-    valido_lineas_con_ventanas(*m_objetos.ds_cabezal, this);
+    valido_lineas_con_ventanas(m_ds, this);
 }
 
 void TDS::closeEvent(QCloseEvent *event)
@@ -817,12 +797,12 @@ void TDS::closeEvent(QCloseEvent *event)
 
 void TDS::SpeedButton1Click()
 {
-    if (m_objetos.ds_cabezal->lineas.Count() == 0) {
+    if (m_ds.lineas.Count() == 0) {
         common::ShowError(QStringLiteral("La DS debe tener por lo menos una linea"));
         return;
     }
     try {
-        imprimo_ds_actual(m_objetos);
+        imprimo_ds_actual(m_ds, m_catalogos);
     } catch (const std::exception &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }
@@ -838,9 +818,9 @@ void TDS::btnExcelClick()
     QList<int> orden;
     for (int i = 0; i < ui->lineas->ItemCount(); ++i)
         orden.append(i);
-    const model::Tmonedas &monedas = *m_objetos.Tmonedas;
+    const model::Tmonedas &monedas = m_catalogos.Tmonedas;
     try {
-        ds::celdas_lineas(m_objetos.ds_cabezal->lineas, orden, [&monedas](int codigo) {
+        ds::celdas_lineas(m_ds.lineas, orden, [&monedas](int codigo) {
             return monedas.doy_nombre(codigo);
         }).MuestroPlanilla();
     } catch (const std::exception &e) {
@@ -851,7 +831,7 @@ void TDS::btnExcelClick()
 void TDS::boton_errorClick()
 {
     QList<common::ListRow> filas;
-    m_objetos.ds_cabezal->errores.cargo_lista(filas);
+    m_ds.errores.cargo_lista(filas);
     Tdserrores d(this);
     d.agrego_filas(filas);
     runModal(d);

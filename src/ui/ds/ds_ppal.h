@@ -17,26 +17,34 @@ class TListViewEx;
 }
 
 namespace norva::model {
+class config_ds;
+class consignatario;
+class ds_cabezal;
+class ds_declarantes;
 struct ds_linea_datos;
-}
+class lugares;
+} // namespace norva::model
 
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
 namespace ds {
+struct CatalogosDs;
 struct EncabezadoForm;
 } // namespace ds
 
 // The window in which the user edits the current DS (the shared DS header):
 // its header at the top, its lines, containers and documents on three tabs.
 // "Aceptar" checks the header, copies it back into the DS and saves it.
+// Consignees and places are the catalogs the lines look up by name and add
+// typed places to; the declarants and the configuration fill the header.
 class TDS : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TDS(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    TDS(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos, model::consignatario &consignatarios,
+        model::lugares &lugares, model::ds_declarantes &declarantes, model::config_ds &config,
+        QWidget *parent = nullptr);
     ~TDS() override;
 
     // Shows the current DS in the controls.
@@ -115,7 +123,12 @@ private:
     ds::EncabezadoForm leoEncabezado() const;
 
     std::unique_ptr<Ui::TDS> ui;
-    ObjetosCompartidos &m_objetos;
+    model::ds_cabezal &m_ds;
+    const ds::CatalogosDs &m_catalogos;
+    model::consignatario &m_consignatarios;
+    model::lugares &m_lugares;
+    model::ds_declarantes &m_declarantes;
+    model::config_ds &m_config;
     QMenu *m_popupLineas = nullptr;
     QMenu *m_popContenedores = nullptr;
     QMenu *m_popDocumentos = nullptr;

@@ -6,18 +6,18 @@
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/paises.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 namespace norva::ui {
 
-TFormSelPais::TFormSelPais(ObjetosCompartidos &objetos, QWidget *parent)
+TFormSelPais::TFormSelPais(const model::TPaises &paises, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TFormSelPais>())
+    , m_paises(paises)
 {
     ui->setupUi(this);
-    common::ComboItems paises;
-    objetos.TPaises->cargo_combo(paises);
-    common::fillComboBox(ui->paises, paises);
+    common::ComboItems items;
+    m_paises.cargo_combo(items);
+    common::fillComboBox(ui->paises, items);
     connect(ui->botonOk, &QPushButton::clicked, this, &TFormSelPais::accept);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TFormSelPais::reject);
 }
@@ -28,6 +28,11 @@ void TFormSelPais::accept()
 {
     if (!muestroRechazo(*this, ds::controloPais(ui->paises->currentIndex() >= 0)))
         QDialog::accept();
+}
+
+int TFormSelPais::pais() const
+{
+    return m_paises.doy_codigo(ui->paises->currentText());
 }
 
 } // namespace norva::ui

@@ -299,6 +299,18 @@ model::ds_contenedor_asoc *agrego_vinculo(model::ds_asociacion &item, const QStr
     return v;
 }
 
+namespace {
+
+// A warehouse code that is no number selects no warehouse.
+int codigoDeposito(const QString &texto)
+{
+    bool ok = false;
+    const int n = texto.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+} // namespace
+
 void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
                        const QStringList &precintos)
 {
@@ -308,6 +320,70 @@ void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QStri
     c->tipo_reg = QStringLiteral("A");
     c->estado = 0;
     reemplazoPrecintos(*c, precintos);
+}
+
+ContenedorEditado contenedor_editado(const model::ds_contenedor &c)
+{
+    ContenedorEditado e;
+    e.numero = c.Numero;
+    e.tamano = c.Tamano;
+    for (int i = 0; i < c.precintos.Count(); ++i)
+        e.precintos.append(c.precintos.getitem(i)->precinto);
+    return e;
+}
+
+void modifico_contenedor(model::ds_contenedor &c, const ContenedorEditado &e)
+{
+    c.Tamano = e.tamano;
+    reemplazoPrecintos(c, e.precintos);
+}
+
+model::ds_contenedor_asoc *agrego_contenedor_nuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
+                                                   const ContenedorEditado &e)
+{
+    agrego_contenedor(ds, e.numero, e.tamano, e.precintos);
+    return agrego_vinculo(item, e.numero, numero_de(e.bultos), numero_de(e.peso));
+}
+
+model::ds_contenedor_asoc *agrego_contenedor_existente(model::ds_cabezal &ds, model::ds_asociacion &item,
+                                                       const ContenedorEditado &e)
+{
+    if (!ds.contenedores.doy_item(e.numero))
+        return nullptr;
+    return agrego_vinculo(item, e.numero, numero_de(e.bultos), numero_de(e.peso));
+}
+
+void asigno_contenedor_a_todas(model::ds_cabezal &ds, const ContenedorEditado &e)
+{
+    agrego_contenedor(ds, e.numero, e.tamano, e.precintos);
+    ds.lineas.contenedor_a_todas(e.numero);
+}
+
+ManifForm manif_de(const model::ds_asociacion &a)
+{
+    ManifForm f;
+    f.tipoManif = a.tipo_manifiesto;
+    f.tipoTransporte = a.tipo_transporte;
+    f.nroManif = a.numero_manif;
+    f.fecha = mascara_de_arribo(a.arribo);
+    f.nroConoc = a.numero_conoc;
+    f.linea = QString::number(a.numero_linea);
+    f.recinto = codigoDeposito(a.cod_recinto);
+    f.bultos = numero_ancho(a.cant_bultos, 3);
+    f.bruto = numero_ancho(a.bruto, 3);
+    return f;
+}
+
+StockForm stock_de(const model::ds_asociacion &a)
+{
+    StockForm f;
+    f.depo = codigoDeposito(a.cod_depo);
+    f.depoElegido = f.depo != 0;
+    f.nroStock = numero_ancho(a.nro_stock, 0);
+    f.anoMov = QString::number(a.ano_mov);
+    f.bultos = numero_ancho(a.cant_bultos, 3);
+    f.bruto = numero_ancho(a.bruto, 3);
+    return f;
 }
 
 void reemplazoPrecintos(model::ds_contenedor &contenedor, const QStringList &precintos)

@@ -175,6 +175,37 @@ model::ds_asociacion *agregoAsociacionStock(model::ds_linea &linea);
 void marco_contenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra);
 // Whether an association of the DS other than item has a link to numero.
 bool usado_por_otra(const model::ds_cabezal &ds, const model::ds_asociacion &item, const QString &numero);
+// A container as the container dialogs show and give it back: number, size
+// code, the seal texts in order, and the packages and weight the association
+// puts in it, as typed.
+struct ContenedorEditado
+{
+    QString numero;
+    QString tamano;
+    QStringList precintos;
+    QString bultos;
+    QString peso;
+};
+
+// An existing container of the DS as the container dialog shows it.
+ContenedorEditado contenedor_editado(const model::ds_contenedor &c);
+// The size and seals of c from the dialog: one seal marked "A" per non-empty
+// seal text, in order; the number stays.
+void modifico_contenedor(model::ds_contenedor &c, const ContenedorEditado &e);
+// "Nuevo" of an association: the container joins the DS and item gets a link to it.
+model::ds_contenedor_asoc *agrego_contenedor_nuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
+                                                   const ContenedorEditado &e);
+// "Agregar" of an association: a link to a container the DS holds; nothing
+// when the DS has no container with that number.
+model::ds_contenedor_asoc *agrego_contenedor_existente(model::ds_cabezal &ds, model::ds_asociacion &item,
+                                                       const ContenedorEditado &e);
+// A new container of the DS that every line uses.
+void asigno_contenedor_a_todas(model::ds_cabezal &ds, const ContenedorEditado &e);
+
+// The association's fields as the manifest and stock dialogs show them.
+ManifForm manif_de(const model::ds_asociacion &a);
+StockForm stock_de(const model::ds_asociacion &a);
+
 // The manifest dialog's removal of a link: the container leaves the DS when
 // no other association uses it, then the link leaves the association.
 void quito_vinculo_manif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo);

@@ -4,15 +4,13 @@
 #include "ui_dst_aso_detalle.h"
 
 #include <common/presenter.h>
-#include <model/ds_asociaciones_dst.h>
 #include <ui/muestro_rechazo.h>
 
 namespace norva::ui {
 
-Tfrmdetalle_aso_dst::Tfrmdetalle_aso_dst(ObjetosCompartidos &objetos, QWidget *parent)
+Tfrmdetalle_aso_dst::Tfrmdetalle_aso_dst(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tfrmdetalle_aso_dst>())
-    , m_objetos(objetos)
 {
     ui->setupUi(this);
     connect(ui->botonOk, &QPushButton::clicked, this, &Tfrmdetalle_aso_dst::accept);
@@ -21,24 +19,21 @@ Tfrmdetalle_aso_dst::Tfrmdetalle_aso_dst(ObjetosCompartidos &objetos, QWidget *p
 
 Tfrmdetalle_aso_dst::~Tfrmdetalle_aso_dst() = default;
 
-void Tfrmdetalle_aso_dst::cargo_form()
+void Tfrmdetalle_aso_dst::cargo_form(const model::ds_asociacion_dst &aso)
 {
-    if (!aso)
-        return;
-    ui->conoc->setText(QStringLiteral("%1").arg(aso->conocimiento, 4));
-    ui->linea->setText(QStringLiteral("%1").arg(aso->linea, 3));
-    ui->bultos->setText(QStringLiteral("%1").arg(aso->bultos, 15, 'f', 3));
+    m_aso = aso;
+    ui->conoc->setText(QStringLiteral("%1").arg(aso.conocimiento, 4));
+    ui->linea->setText(QStringLiteral("%1").arg(aso.linea, 3));
+    ui->bultos->setText(QStringLiteral("%1").arg(aso.bultos, 15, 'f', 3));
 }
 
 void Tfrmdetalle_aso_dst::accept()
 {
     if (muestroRechazo(*this, dst::controlo_detalle(ui->conoc->text(), ui->linea->text(), ui->bultos->text())))
         return;
-    if (aso) {
-        aso->conocimiento = ui->conoc->text().trimmed().toInt();
-        aso->linea = ui->linea->text().trimmed().toInt();
-        aso->bultos = ui->bultos->text().trimmed().toDouble();
-    }
+    m_aso.conocimiento = ui->conoc->text().trimmed().toInt();
+    m_aso.linea = ui->linea->text().trimmed().toInt();
+    m_aso.bultos = ui->bultos->text().trimmed().toDouble();
     QDialog::accept();
 }
 

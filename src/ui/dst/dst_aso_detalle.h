@@ -1,5 +1,7 @@
 #pragma once
 
+#include <model/ds_asociaciones_dst.h>
+
 #include <QDialog>
 
 #include <memory>
@@ -8,34 +10,29 @@ namespace Ui {
 class Tfrmdetalle_aso_dst;
 }
 
-namespace norva::model {
-class ds_asociacion_dst;
-}
-
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
-// One DST association: bill, line and packages. OK stores the three into aso.
+// One DST association: bill, line and packages. OK takes the three into the
+// association the dialog was given; a new one opens blank.
 class Tfrmdetalle_aso_dst : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tfrmdetalle_aso_dst(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    explicit Tfrmdetalle_aso_dst(QWidget *parent = nullptr);
     ~Tfrmdetalle_aso_dst() override;
 
-    // Shows the values of aso.
-    void cargo_form();
+    // Shows the values of aso, which OK starts from.
+    void cargo_form(const model::ds_asociacion_dst &aso);
+    // The association given, with the bill, line and packages of the last OK.
+    const model::ds_asociacion_dst &asociacion() const { return m_aso; }
 
     // The checks of OK; a refusal keeps the dialog open.
     void accept() override;
 
-    model::ds_asociacion_dst *aso = nullptr;
-    std::unique_ptr<Ui::Tfrmdetalle_aso_dst> ui;
-
 private:
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tfrmdetalle_aso_dst> ui;
+    model::ds_asociacion_dst m_aso;
 };
 
 } // namespace norva::ui

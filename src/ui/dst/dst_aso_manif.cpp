@@ -17,7 +17,6 @@
 #include <ui/cursor_espera.h>
 #include <ui/ds/ds_checks.h>
 #include <ui/modal_runner.h>
-#include <ui/shared_objects.h>
 
 #include <QAction>
 #include <QMenu>
@@ -49,10 +48,13 @@ void lleno(common::TListViewEx *lista, const QList<common::ListRow> &filas)
 
 } // namespace
 
-TfrmAsoDstManif::TfrmAsoDstManif(ObjetosCompartidos &objetos, QWidget *parent)
+TfrmAsoDstManif::TfrmAsoDstManif(model::ds_cabezal &ds, const model::tipo_transp &transportes,
+                                 const model::deposito &depositos, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmAsoDstManif>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_transportes(transportes)
+    , m_depositos(depositos)
 {
     ui->setupUi(this);
     namespace t = model::tablas;
@@ -89,14 +91,14 @@ TfrmAsoDstManif::TfrmAsoDstManif(ObjetosCompartidos &objetos, QWidget *parent)
             [menu, asociaciones](const QPoint &p) { menu->popup(asociaciones->viewport()->mapToGlobal(p)); });
 
     common::ComboItems items;
-    m_objetos.tipo_transp->cargo_combo(items);
+    m_transportes.cargo_combo(items);
     items.sort();
     common::fillComboBox(ui->tipo_transp, items);
-    const int aduana = m_objetos.ds_cabezal->CodAdu;
-    m_objetos.deposito->cargo_combo(items, aduana, 0);
+    const int aduana = m_ds.CodAdu;
+    m_depositos.cargo_combo(items, aduana, 0);
     items.sort();
     common::fillComboBox(ui->deposito, items);
-    m_objetos.deposito->cargo_combo_codigos(items, aduana, 0);
+    m_depositos.cargo_combo_codigos(items, aduana, 0);
     common::fillComboBox(ui->cod_depo, items);
 
     connect(ui->deposito, &QComboBox::activated, this, &TfrmAsoDstManif::depositoChange);
@@ -111,11 +113,11 @@ TfrmAsoDstManif::~TfrmAsoDstManif() = default;
 
 void TfrmAsoDstManif::cargo_form()
 {
-    const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
-    seleccionoTexto(ui->tipo_transp, m_objetos.tipo_transp->doy_nombre(ds.tipo_transp));
+    const model::ds_cabezal &ds = m_ds;
+    seleccionoTexto(ui->tipo_transp, m_transportes.doy_nombre(ds.tipo_transp));
     ui->manifiesto->setText(ds.ManDes);
     ui->fecha->setText(ui::ds::mascara_de_yyyymmdd(ds.FechaManDes));
-    seleccionoTexto(ui->deposito, m_objetos.deposito->doy_nombre(ds.depo_manif));
+    seleccionoTexto(ui->deposito, m_depositos.doy_nombre(ds.depo_manif));
     depositoChange();
     listo_lineas();
     setWindowTitle(windowTitle() + QStringLiteral(" - DST: ") + ds.numero);
@@ -123,13 +125,13 @@ void TfrmAsoDstManif::cargo_form()
 
 void TfrmAsoDstManif::depositoChange()
 {
-    const int codigo = m_objetos.deposito->doy_codigo(ui->deposito->currentText());
+    const int codigo = m_depositos.doy_codigo(ui->deposito->currentText());
     seleccionoTexto(ui->cod_depo, ui->deposito->currentIndex() < 0 ? QString() : QString::number(codigo));
 }
 
 void TfrmAsoDstManif::cod_depoChange()
 {
-    seleccionoTexto(ui->deposito, m_objetos.deposito->doy_nombre(ui->cod_depo->currentText().toInt()));
+    seleccionoTexto(ui->deposito, m_depositos.doy_nombre(ui->cod_depo->currentText().toInt()));
 }
 
 void TfrmAsoDstManif::seleccionoDeposito(int codigo)
@@ -154,14 +156,14 @@ model::ds_asociacion_dst *TfrmAsoDstManif::asociacionElegida() const
 {
     const int linea = lineaElegida();
     const int orden = ordenElegido();
-    return linea && orden ? m_objetos.ds_cabezal->asociaciones_dst.getAso(linea, orden) : nullptr;
+    return linea && orden ? m_ds.asociaciones_dst.getAso(linea, orden) : nullptr;
 }
 
 void TfrmAsoDstManif::listo_lineas()
 {
     const int elegida = lineaElegida();
     const QSignalBlocker blocker(ui->lineas_ds);
-    lleno(ui->lineas_ds, dst::filas_lineas_dst(*m_objetos.ds_cabezal));
+    lleno(ui->lineas_ds, dst::filas_lineas_dst(m_ds));
     if (elegida > 0 && elegida <= ui->lineas_ds->ItemCount()) {
         QTreeWidgetItem *item = ui->lineas_ds->Item(elegida - 1);
         ui->lineas_ds->setCurrentItem(item);
@@ -175,7 +177,7 @@ void TfrmAsoDstManif::listo_asociaciones()
     ui->asociaciones->clear();
     if (linea == 0)
         return;
-    lleno(ui->asociaciones, dst::listo_asociaciones(*m_objetos.ds_cabezal, linea));
+    lleno(ui->asociaciones, dst::listo_asociaciones(m_ds, linea));
     listo_lineas();
 }
 
@@ -184,17 +186,15 @@ void TfrmAsoDstManif::Agregar1Click()
     const int linea = lineaElegida();
     if (linea == 0)
         return;
-    model::ds_asociaciones_dst &asos = m_objetos.ds_cabezal->asociaciones_dst;
-    model::ds_asociacion_dst *a = asos.add();
+    Tfrmdetalle_aso_dst d(this);
+    if (runModal(d) != QDialog::Accepted)
+        return;
+    model::ds_asociacion_dst *a = m_ds.asociaciones_dst.add();
+    *a = d.asociacion();
     a->linea_ds = linea;
     a->tipo_reg = QStringLiteral("A");
     a->orden = ui->asociaciones->ItemCount() + 1;
-    Tfrmdetalle_aso_dst d(m_objetos, this);
-    d.aso = a;
-    if (runModal(d) == QDialog::Accepted)
-        listo_asociaciones();
-    else
-        asos.Remove(a);
+    listo_asociaciones();
 }
 
 void TfrmAsoDstManif::Modificar1Click()
@@ -202,11 +202,11 @@ void TfrmAsoDstManif::Modificar1Click()
     model::ds_asociacion_dst *a = asociacionElegida();
     if (!a)
         return;
-    Tfrmdetalle_aso_dst d(m_objetos, this);
-    d.aso = a;
-    d.cargo_form();
+    Tfrmdetalle_aso_dst d(this);
+    d.cargo_form(*a);
     if (runModal(d) != QDialog::Accepted)
         return;
+    *a = d.asociacion();
     a->estado = 0;
     a->tipo_reg = a->numerado ? QStringLiteral("M") : QStringLiteral("A");
     listo_asociaciones();
@@ -214,7 +214,7 @@ void TfrmAsoDstManif::Modificar1Click()
 
 void TfrmAsoDstManif::Eliminar1Click()
 {
-    model::ds_asociaciones_dst &asos = m_objetos.ds_cabezal->asociaciones_dst;
+    model::ds_asociaciones_dst &asos = m_ds.asociaciones_dst;
     model::ds_asociacion_dst *a = asociacionElegida();
     if (!a)
         return;
@@ -253,11 +253,11 @@ void TfrmAsoDstManif::SpeedButton1Click()
         common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"));
     const dst::Pedido pedido = m_pedido ? m_pedido : dst::Pedido(&pido_servicio);
     CursorEspera espera;
-    const dst::Descarga d = dst::descargo_dna(*m_objetos.ds_cabezal, servidor, Lineas_del_Manif, pedido);
+    const dst::Descarga d = dst::descargo_dna(m_ds, servidor, Lineas_del_Manif, pedido);
     espera.quito();
     for (const dst::FilaAsocCab &f : d.filas) {
         seleccionoDeposito(f.recinto);
-        seleccionoTexto(ui->tipo_transp, m_objetos.tipo_transp->doy_nombre(f.tipoTransporte));
+        seleccionoTexto(ui->tipo_transp, m_transportes.doy_nombre(f.tipoTransporte));
     }
     if (!d.error.isEmpty())
         common::ShowError(d.error);
@@ -266,9 +266,9 @@ void TfrmAsoDstManif::SpeedButton1Click()
 
 void TfrmAsoDstManif::accept()
 {
-    model::ds_cabezal &ds = *m_objetos.ds_cabezal;
-    dst::copioManifiesto({m_objetos.tipo_transp->doy_codigo(ui->tipo_transp->currentText()), ui->manifiesto->text(),
-                          m_objetos.deposito->doy_codigo(ui->deposito->currentText()), ui->fecha->displayText()},
+    model::ds_cabezal &ds = m_ds;
+    dst::copioManifiesto({m_transportes.doy_codigo(ui->tipo_transp->currentText()), ui->manifiesto->text(),
+                          m_depositos.doy_codigo(ui->deposito->currentText()), ui->fecha->displayText()},
                          ds);
     try {
         ds.Salvo();

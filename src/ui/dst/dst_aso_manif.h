@@ -14,22 +14,28 @@ namespace Ui {
 class TfrmAsoDstManif;
 }
 
+namespace norva::model {
+class ds_cabezal;
+class deposito;
+class tipo_transp;
+} // namespace norva::model
+
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
-// The associations of the lines of the shared (numbered DST) DS with the bill
-// lines of its destination manifest, made by hand or distributed from the
-// lookup services. "Aceptar" saves the DS; "Cancelar" saves nothing.
+// The associations of the lines of a numbered DST with the bill lines of its
+// destination manifest, made by hand or distributed from the lookup services.
+// "Aceptar" saves the DS; "Cancelar" saves nothing.
 class TfrmAsoDstManif : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit TfrmAsoDstManif(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // ds is the DST edited; transportes and depositos name the manifest's transport and warehouse.
+    TfrmAsoDstManif(model::ds_cabezal &ds, const model::tipo_transp &transportes, const model::deposito &depositos,
+                    QWidget *parent = nullptr);
     ~TfrmAsoDstManif() override;
 
-    // Shows the manifest header and the lines of the shared DS.
+    // Shows the manifest header and the lines of the DS.
     void cargo_form();
 
     // How the distribution asks the lookup services; pido_servicio unless set.
@@ -44,7 +50,6 @@ public:
     void SpeedButton1Click();
     void accept() override;
 
-    std::unique_ptr<Ui::TfrmAsoDstManif> ui;
     QAction *Agregar1 = nullptr;
     QAction *Modificar1 = nullptr;
     QAction *Eliminar1 = nullptr;
@@ -63,7 +68,10 @@ private:
     model::ds_asociacion_dst *asociacionElegida() const;
     void seleccionoDeposito(int codigo);
 
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::TfrmAsoDstManif> ui;
+    model::ds_cabezal &m_ds;
+    const model::tipo_transp &m_transportes;
+    const model::deposito &m_depositos;
     dst::TLineas Lineas_del_Manif;
     dst::Pedido m_pedido;
 };

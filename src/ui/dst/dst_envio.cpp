@@ -1,6 +1,5 @@
 #include "dst_envio.h"
 
-#include "dst_envio_flujo.h"
 #include "ui_dst_envio.h"
 
 #include <common/combo_items.h>
@@ -10,7 +9,6 @@
 #include <common/widgets/list_view_ex.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
-#include <ui/shared_objects.h>
 
 #include <QMenu>
 
@@ -27,10 +25,10 @@ int entero(const common::TListItemEx *item, int columna)
 
 } // namespace
 
-Tdsenvio_aso::Tdsenvio_aso(ObjetosCompartidos &objetos, QWidget *parent)
+Tdsenvio_aso::Tdsenvio_aso(const dst::EnvioAsoFuentes &fuentes, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tdsenvio_aso>())
-    , m_objetos(objetos)
+    , m_fuentes(fuentes)
 {
     ui->setupUi(this);
     common::TListViewEx *lista = ui->lista;
@@ -60,7 +58,7 @@ Tdsenvio_aso::Tdsenvio_aso(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->BitBtn2, &QAbstractButton::clicked, this, &QDialog::reject);
 
     common::ComboItems items;
-    m_objetos.ds_declarantes->cargo_combo(items);
+    m_fuentes.declarantes.cargo_combo(items);
     common::fillComboBox(ui->declarantes, items);
     if (ui->declarantes->count() == 1) {
         const QSignalBlocker blocker(ui->declarantes);
@@ -74,7 +72,7 @@ Tdsenvio_aso::~Tdsenvio_aso() = default;
 void Tdsenvio_aso::listo_envios()
 {
     QList<common::ListRow> filas;
-    m_objetos.ds_cabezal->cargo_lista_envios_asos(filas, ui->declarantes->currentText());
+    m_fuentes.ds.cargo_lista_envios_asos(filas, ui->declarantes->currentText());
     common::fillListView(ui->lista, filas);
 }
 
@@ -109,10 +107,7 @@ void Tdsenvio_aso::BitBtn1Click()
 {
     ui->BitBtn1->setEnabled(false);
     QList<dst::FilaAso> filas = this->filas();
-    const dst::EnvioAsoFuentes fuentes{*m_objetos.ds_cabezal,   *m_objetos.config_ds,   *m_objetos.ds_declarantes,
-                                       *m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion,
-                                       *m_objetos.TSoapDNA};
-    dst::envio_asociaciones(fuentes, ui->declarantes->currentText(), filas);
+    dst::envio_asociaciones(m_fuentes, ui->declarantes->currentText(), filas);
     for (int i = 0; i < filas.size() && i < ui->lista->ItemCount(); ++i)
         ui->lista->Item(i)->setText(cResultado, filas.at(i).resultado);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dst_envio_flujo.h"
 #include "dst_mensaje.h"
 
 #include <QDialog>
@@ -12,8 +13,6 @@ class Tdsenvio_aso;
 
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
 // "Envio de Asociaciones Dst-Manifiesto": the DST associations waiting to be
 // sent, one signed message of the checked ones, and each one's result.
 // "Enviar" works once per opening.
@@ -22,7 +21,8 @@ class Tdsenvio_aso : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tdsenvio_aso(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // fuentes: the DS and declarants listed, and what signs and posts the message.
+    explicit Tdsenvio_aso(const dst::EnvioAsoFuentes &fuentes, QWidget *parent = nullptr);
     ~Tdsenvio_aso() override;
 
     void listo_envios();
@@ -34,10 +34,9 @@ public:
     // The rows of the list as the send reads them.
     QList<dst::FilaAso> filas() const;
 
-    std::unique_ptr<Ui::Tdsenvio_aso> ui;
-
 private:
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tdsenvio_aso> ui;
+    dst::EnvioAsoFuentes m_fuentes;
 };
 
 } // namespace norva::ui

@@ -7,18 +7,17 @@
 #include <model/ds_cabezal.h>
 #include <ui/cursor_espera.h>
 #include <ui/espera_servicio.h>
-#include <ui/shared_objects.h>
 
 #include <QScopeGuard>
 #include <QTimer>
 
 namespace norva::ui {
 
-Testados_dst::Testados_dst(ObjetosCompartidos &objetos, QWidget *parent)
+Testados_dst::Testados_dst(model::ds_cabezal &ds, QWidget *parent)
     : QDialog(parent)
     , pedido(pido_sin_bloquear)
     , ui(std::make_unique<Ui::Testados_dst>())
-    , m_objetos(objetos)
+    , m_ds(ds)
 {
     ui->setupUi(this);
     ui->lista->AddColumn(QStringLiteral("Numero"), 150);
@@ -36,7 +35,7 @@ Testados_dst::~Testados_dst() = default;
 
 void Testados_dst::cargo_form()
 {
-    m_objetos.ds_cabezal->cargo_lista_dst_numeradas(l);
+    m_ds.cargo_lista_dst_numeradas(l);
 }
 
 void Testados_dst::showEvent(QShowEvent *event)
@@ -58,7 +57,7 @@ bool Testados_dst::actualizo()
     ui->barra->setValue(0);
     int n = 0;
     m_resultado = dst::actualizo_estados_dst(
-        *m_objetos.ds_cabezal, l,
+        m_ds, l,
         [this](int porcentaje) {
             ui->barra->setValue(porcentaje);
             repaint();

@@ -11,9 +11,11 @@ namespace Ui {
 class Testados_dst;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class ds_cabezal;
+}
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // "Actualizando estados de la DST": asks the DST data service about every
 // numbered DST and moves those closed at customs to state 7. The opener calls
@@ -24,7 +26,8 @@ class Testados_dst : public QDialog
     Q_OBJECT
 
 public:
-    explicit Testados_dst(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // ds reads the numbered DSTs and stores their new states.
+    explicit Testados_dst(model::ds_cabezal &ds, QWidget *parent = nullptr);
     ~Testados_dst() override;
 
     // The ids of the numbered DSTs, read once.
@@ -44,17 +47,16 @@ public:
     // the window stays painted.
     dst::PedidoDst pedido;
 
-    std::unique_ptr<Ui::Testados_dst> ui;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    std::unique_ptr<Ui::Testados_dst> ui;
     QStringList l;
     bool m_corriendo = false;
     bool m_hecho = false;
     dst::ActualizacionDst m_resultado;
-    ObjetosCompartidos &m_objetos;
+    model::ds_cabezal &m_ds;
 };
 
 } // namespace norva::ui

@@ -12,7 +12,6 @@
 #include <model/catalogs/tipo_transp.h>
 #include <ui/master/nuevo_lugar.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QDate>
 #include <QSignalBlocker>
@@ -33,10 +32,13 @@ void elijo(QComboBox *combo, const QString &texto)
 
 } // namespace
 
-Tds_frmGNManif::Tds_frmGNManif(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_frmGNManif::Tds_frmGNManif(const model::deposito &depositos, const model::tipo_transp &transportes,
+                               model::lugares &lugares, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_frmGNManif>())
-    , m_objetos(objetos)
+    , m_depositos(depositos)
+    , m_transportes(transportes)
+    , m_lugares(lugares)
 {
     ui->setupUi(this);
     ui->nro_manif->setMaxLength(8);
@@ -45,15 +47,15 @@ Tds_frmGNManif::Tds_frmGNManif(ObjetosCompartidos &objetos, QWidget *parent)
     ui->fecha->setInputMask(QStringLiteral("00/00/0000;_"));
 
     common::ComboItems items;
-    m_objetos.deposito->cargo_combo(items, 0, 0);
+    m_depositos.cargo_combo(items, 0, 0);
     items.sort();
     common::fillComboBox(ui->dep_entr, items);
     items = {};
-    m_objetos.tipo_transp->cargo_combo(items);
+    m_transportes.cargo_combo(items);
     common::fillComboBox(ui->tipo_trans, items);
     for (QComboBox *lugar : {ui->destino, ui->descarga}) {
         items = {};
-        m_objetos.lugares->cargo_combo(items);
+        m_lugares.cargo_combo(items);
         items.sort();
         common::fillComboBox(lugar, items);
     }
@@ -107,7 +109,7 @@ generate::FilaManifiesto Tds_frmGNManif::fila() const
 void Tds_frmGNManif::tipo_transChange()
 {
     const QDate hoy = common::now().date();
-    const bool terrestre = m_objetos.tipo_transp->doy_codigo(ui->tipo_trans->currentText()) == 4;
+    const bool terrestre = m_transportes.doy_codigo(ui->tipo_trans->currentText()) == 4;
     ui->fecha->setText((terrestre ? hoy : QDate(hoy.year(), 1, 1)).toString(QStringLiteral("dd/MM/yyyy")));
 }
 
@@ -123,7 +125,7 @@ void Tds_frmGNManif::SpeedButton2Click()
 
 void Tds_frmGNManif::nuevoLugar(QComboBox *elegido)
 {
-    if (agregoLugar(m_objetos, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
+    if (agregoLugar(m_lugares, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
         elegido->setToolTip(elegido->currentText());
 }
 
@@ -131,11 +133,11 @@ void Tds_frmGNManif::accept()
 {
     generate::ManifiestoOk f;
     f.manifiesto = ui->nro_manif->text();
-    f.tipoTransporte = m_objetos.tipo_transp->doy_codigo(ui->tipo_trans->currentText());
+    f.tipoTransporte = m_transportes.doy_codigo(ui->tipo_trans->currentText());
     f.fecha = ui->fecha->displayText();
     f.conoc = ui->nro_conoc->text();
     f.linea = ui->linea->text();
-    f.deposito = m_objetos.deposito->doy_codigo(ui->dep_entr->currentText());
+    f.deposito = m_depositos.doy_codigo(ui->dep_entr->currentText());
     if (muestroRechazo(*this, generate::controloManifiesto(f)))
         return;
     common::WriteIniSetting(QString(), seccion, claveTransporte, ui->tipo_trans->currentText());

@@ -14,8 +14,6 @@ class Tds_frmGNManif;
 
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
 // One manifest bill line, entered or edited. The transport type and the
 // warehouse last accepted are offered again.
 class Tds_frmGNManif : public QDialog
@@ -23,7 +21,9 @@ class Tds_frmGNManif : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tds_frmGNManif(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // depositos and transportes are offered; lugares offers the places and takes new ones.
+    Tds_frmGNManif(const model::deposito &depositos, const model::tipo_transp &transportes, model::lugares &lugares,
+                   QWidget *parent = nullptr);
     ~Tds_frmGNManif() override;
 
     // Clears the bill and the line, for the next entry.
@@ -38,12 +38,13 @@ public:
     // The checks of "Aceptar"; a refusal keeps the dialog open.
     void accept() override;
 
-    std::unique_ptr<Ui::Tds_frmGNManif> ui;
-
 private:
     void nuevoLugar(QComboBox *elegido);
 
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tds_frmGNManif> ui;
+    const model::deposito &m_depositos;
+    const model::tipo_transp &m_transportes;
+    model::lugares &m_lugares;
 };
 
 } // namespace norva::ui

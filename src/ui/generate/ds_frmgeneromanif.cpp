@@ -10,7 +10,6 @@
 #include <ui/cursor_espera.h>
 #include <ui/espera_servicio.h>
 #include <ui/modal_runner.h>
-#include <ui/shared_objects.h>
 
 #include <QMenu>
 #include <QScopeGuard>
@@ -35,10 +34,11 @@ common::TListItemEx *fila(common::TListViewEx *lista, const generate::FilaManifi
 
 } // namespace
 
-Tds_GenerarManif::Tds_GenerarManif(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_GenerarManif::Tds_GenerarManif(model::ds_cabezal &ds, const generate::Fuentes &fuentes, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_GenerarManif>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_fuentes(fuentes)
 {
     ui->setupUi(this);
     common::TListViewEx *lista = ui->lista;
@@ -58,7 +58,7 @@ Tds_GenerarManif::~Tds_GenerarManif() = default;
 
 void Tds_GenerarManif::Agregar1Click()
 {
-    Tds_frmGNManif dialogo(m_objetos, this);
+    Tds_frmGNManif dialogo(m_fuentes.depositos, m_fuentes.transportes, m_fuentes.lugares, this);
     dialogo.cargo_form();
     if (runModal(dialogo) == QDialog::Accepted)
         fila(ui->lista, dialogo.fila(), nullptr);
@@ -69,7 +69,7 @@ void Tds_GenerarManif::Modificar1Click()
     auto *item = static_cast<common::TListItemEx *>(ui->lista->currentItem());
     if (!item)
         return;
-    Tds_frmGNManif dialogo(m_objetos, this);
+    Tds_frmGNManif dialogo(m_fuentes.depositos, m_fuentes.transportes, m_fuentes.lugares, this);
     dialogo.cargo(filas().at(ui->lista->indexOfTopLevelItem(item)));
     if (runModal(dialogo) == QDialog::Accepted)
         fila(ui->lista, dialogo.fila(), item);
@@ -86,7 +86,8 @@ void Tds_GenerarManif::Pegar1Click()
     if (texto.isEmpty())
         return;
     ui->Memo->setPlainText(texto);
-    const generate::Pegado pegado = generate::pego_manifiestos(ui->Memo->toPlainText(), m_objetos);
+    const generate::Pegado pegado = generate::pego_manifiestos(ui->Memo->toPlainText(), m_fuentes.depositos,
+                                                                   m_fuentes.transportes);
     for (const generate::FilaManifiesto &f : pegado.filas)
         agrego_fila(f);
     if (!pegado.mensajes.isEmpty())
@@ -96,7 +97,7 @@ void Tds_GenerarManif::Pegar1Click()
 void Tds_GenerarManif::generarClick()
 {
     if (ui->lista->ItemCount() == 0) {
-        m_objetos.ds_cabezal->Inicializar();
+        m_ds.Inicializar();
         return;
     }
     const CursorEspera espera;
@@ -113,13 +114,13 @@ void Tds_GenerarManif::generarClick()
     ui->barra->show();
     ui->generar->setEnabled(false);
     ui->lista_errores->clear();
-    const QStringList errores = generate::generar_manifiesto(m_objetos, filas(), [this](int porcentaje) {
+    const QStringList errores = generate::generar_manifiesto(m_ds, m_fuentes, filas(), [this](int porcentaje) {
         ui->barra->setValue(porcentaje);
         ui->barra->repaint();
     }, pido_sin_bloquear);
     ui->barra->hide();
     generate::muestro_errores(ui->lista_errores, errores);
-    if (generate::generacion_completa(errores, *m_objetos.ds_cabezal)) {
+    if (generate::generacion_completa(errores, m_ds)) {
         m_corriendo = false;
         accept();
     }

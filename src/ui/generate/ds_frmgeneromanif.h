@@ -14,18 +14,17 @@ class Tds_GenerarManif;
 
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
 // "Generar NORVA por Manifiesto": a list of manifest bill lines, each fetched
-// from the bill-line lookup service and turned into a line of the shared DS
-// (operation type "T"). The dialog closes with OK when every bill line became
-// a line; the DS stays unsaved in objetos.ds_cabezal for the DS window.
+// from the bill-line lookup service and turned into a line of ds (operation
+// type "T"). The dialog closes with OK when every bill line became a line; the
+// DS stays unsaved for the DS window.
 class Tds_GenerarManif : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tds_GenerarManif(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // ds is the DS built, from what fuentes offers.
+    Tds_GenerarManif(model::ds_cabezal &ds, const generate::Fuentes &fuentes, QWidget *parent = nullptr);
     ~Tds_GenerarManif() override;
 
     void Agregar1Click();
@@ -40,12 +39,13 @@ public:
     void agrego_fila(const generate::FilaManifiesto &fila);
     QList<generate::FilaManifiesto> filas() const;
 
-    std::unique_ptr<Ui::Tds_GenerarManif> ui;
     QMenu *PopupMenu1 = nullptr;
 
 private:
     bool m_corriendo = false;
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tds_GenerarManif> ui;
+    model::ds_cabezal &m_ds;
+    generate::Fuentes m_fuentes;
 };
 
 } // namespace norva::ui

@@ -13,7 +13,6 @@
 #include <ui/cursor_espera.h>
 #include <ui/espera_servicio.h>
 #include <ui/modal_runner.h>
-#include <ui/shared_objects.h>
 
 #include <QApplication>
 #include <QMenu>
@@ -36,10 +35,13 @@ common::TListItemEx *fila(common::TListViewEx *lista, const generate::Movimiento
 
 } // namespace
 
-Tds_formGenerar::Tds_formGenerar(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_formGenerar::Tds_formGenerar(model::ds_cabezal &ds, const generate::Fuentes &fuentes,
+                                 const model::aduanas &aduanas, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_formGenerar>())
-    , m_objetos(objetos)
+    , m_ds(ds)
+    , m_fuentes(fuentes)
+    , m_aduanas(aduanas)
 {
     ui->setupUi(this);
     ui->lista->AddColumn(QStringLiteral("Deposito"), 191);
@@ -52,15 +54,15 @@ Tds_formGenerar::Tds_formGenerar(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->aduanas, &QComboBox::activated, this, &Tds_formGenerar::aduanasChange);
 
     // FormCreate
-    common::ComboItems aduanas;
-    m_objetos.aduanas->cargo_combo(aduanas);
-    common::fillComboBox(ui->aduanas, aduanas);
+    common::ComboItems oficinas;
+    m_aduanas.cargo_combo(oficinas);
+    common::fillComboBox(ui->aduanas, oficinas);
     {
         const QSignalBlocker bloqueo(ui->aduanas);
         ui->aduanas->setCurrentIndex(ui->aduanas->findText(QStringLiteral("MONTEVIDEO")));
     }
-    m_objetos.ds_cabezal->CodAdu =
-        ui->aduanas->currentIndex() >= 0 ? m_objetos.aduanas->doy_codigo(ui->aduanas->currentText()) : 0;
+    m_ds.CodAdu =
+        ui->aduanas->currentIndex() >= 0 ? m_aduanas.doy_codigo(ui->aduanas->currentText()) : 0;
     if (ui->aduanas->currentIndex() < 0 && ui->aduanas->count() == 1) {
         const QSignalBlocker bloqueo(ui->aduanas);
         ui->aduanas->setCurrentIndex(0);
@@ -72,7 +74,7 @@ Tds_formGenerar::~Tds_formGenerar() = default;
 
 void Tds_formGenerar::aduanasChange()
 {
-    m_objetos.ds_cabezal->CodAdu = m_objetos.aduanas->doy_codigo(ui->aduanas->currentText());
+    m_ds.CodAdu = m_aduanas.doy_codigo(ui->aduanas->currentText());
 }
 
 void Tds_formGenerar::habilitoAduanas()
@@ -82,7 +84,7 @@ void Tds_formGenerar::habilitoAduanas()
 
 void Tds_formGenerar::Agregar1Click()
 {
-    Tds_nuevo_mov dialogo(m_objetos, this);
+    Tds_nuevo_mov dialogo(m_ds.CodAdu, m_fuentes.depositos, m_fuentes.lugares, this);
     if (ui->lista->ItemCount() > 0) {
         generate::Movimiento primero = movimientos().first();
         primero.stock.clear();
@@ -100,7 +102,7 @@ void Tds_formGenerar::Modificar1Click()
     if (!item)
         return;
     const int i = ui->lista->indexOfTopLevelItem(item);
-    Tds_nuevo_mov dialogo(m_objetos, this);
+    Tds_nuevo_mov dialogo(m_ds.CodAdu, m_fuentes.depositos, m_fuentes.lugares, this);
     dialogo.cargo(movimientos().at(i));
     if (runModal(dialogo) == QDialog::Accepted)
         fila(ui->lista, dialogo.movimiento(), item);
@@ -118,7 +120,7 @@ void Tds_formGenerar::Pegar1Click()
     if (texto.isEmpty())
         return;
     ui->Memo->setPlainText(texto);
-    const generate::Pegado pegado = generate::pego_movimientos(ui->Memo->toPlainText(), m_objetos);
+    const generate::Pegado pegado = generate::pego_movimientos(ui->Memo->toPlainText(), m_fuentes.depositos);
     for (const generate::Movimiento &m : pegado.movimientos)
         agrego_movimiento(m);
     if (!pegado.mensajes.isEmpty())
@@ -146,8 +148,8 @@ void Tds_formGenerar::generarClick()
     ui->generar->setEnabled(false);
     ui->lista_errores->clear();
     const int aduana =
-        ui->aduanas->currentIndex() >= 0 ? m_objetos.aduanas->doy_codigo(ui->aduanas->currentText()) : 0;
-    const QStringList errores = generate::generar_stock(m_objetos, movimientos(), aduana, listaContenedores,
+        ui->aduanas->currentIndex() >= 0 ? m_aduanas.doy_codigo(ui->aduanas->currentText()) : 0;
+    const QStringList errores = generate::generar_stock(m_ds, m_fuentes, movimientos(), aduana, listaContenedores,
                                                         [this](int porcentaje) {
                                                             ui->barra->setValue(porcentaje);
                                                             ui->barra->repaint();
@@ -155,7 +157,7 @@ void Tds_formGenerar::generarClick()
                                                         pido_sin_bloquear);
     ui->barra->hide();
     generate::muestro_errores(ui->lista_errores, errores);
-    if (generate::generacion_completa(errores, *m_objetos.ds_cabezal)) {
+    if (generate::generacion_completa(errores, m_ds)) {
         m_corriendo = false;
         accept();
     }

@@ -13,20 +13,23 @@ namespace Ui {
 class Tds_formGenerar;
 }
 
+namespace norva::model {
+class aduanas;
+}
+
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
 // "Generar NORVA por Stock": a list of stock movements, each fetched from the
-// stock lookup service and turned into a line of the shared DS. The dialog
-// closes with OK when every movement became a line; the DS stays unsaved in
-// objetos.ds_cabezal for the DS window.
+// stock lookup service and turned into a line of ds. The dialog closes with OK
+// when every movement became a line; the DS stays unsaved for the DS window.
 class Tds_formGenerar : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Tds_formGenerar(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // ds is the DS built, from what fuentes offers; aduanas names the offices.
+    Tds_formGenerar(model::ds_cabezal &ds, const generate::Fuentes &fuentes, const model::aduanas &aduanas,
+                    QWidget *parent = nullptr);
     ~Tds_formGenerar() override;
 
     void aduanasChange();
@@ -48,14 +51,16 @@ public:
     // Container numbers the generated DS keeps; empty keeps every one.
     QStringList listaContenedores;
 
-    std::unique_ptr<Ui::Tds_formGenerar> ui;
     QMenu *PopupMenu1 = nullptr;
 
 private:
     bool m_corriendo = false;
     void habilitoAduanas();
 
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tds_formGenerar> ui;
+    model::ds_cabezal &m_ds;
+    generate::Fuentes m_fuentes;
+    const model::aduanas &m_aduanas;
 };
 
 } // namespace norva::ui

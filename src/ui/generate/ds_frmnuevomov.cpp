@@ -8,10 +8,8 @@
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/deposito.h>
 #include <model/catalogs/lugares.h>
-#include <model/ds_cabezal.h>
 #include <ui/master/nuevo_lugar.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QSignalBlocker>
 
@@ -27,24 +25,24 @@ void elijo(QComboBox *combo, const QString &texto)
 
 } // namespace
 
-Tds_nuevo_mov::Tds_nuevo_mov(ObjetosCompartidos &objetos, QWidget *parent)
+Tds_nuevo_mov::Tds_nuevo_mov(int aduana, const model::deposito &depositos, model::lugares &lugares, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tds_nuevo_mov>())
-    , m_objetos(objetos)
+    , m_depositos(depositos)
+    , m_lugares(lugares)
 {
     ui->setupUi(this);
-    const int aduana = m_objetos.ds_cabezal->CodAdu;
     common::ComboItems items;
-    m_objetos.deposito->cargo_combo(items, aduana, 0);
+    m_depositos.cargo_combo(items, aduana, 0);
     items.sort();
     common::fillComboBox(ui->deposito, items);
     items = {};
-    m_objetos.deposito->cargo_combo_codigo(items, aduana, 0);
+    m_depositos.cargo_combo_codigo(items, aduana, 0);
     items.sort();
     common::fillComboBox(ui->cod_Depo, items);
     for (QComboBox *lugar : {ui->destino, ui->descarga}) {
         items = {};
-        m_objetos.lugares->cargo_combo(items);
+        m_lugares.cargo_combo(items);
         items.sort();
         common::fillComboBox(lugar, items);
     }
@@ -80,13 +78,13 @@ generate::Movimiento Tds_nuevo_mov::movimiento() const
 
 void Tds_nuevo_mov::depositoChange()
 {
-    const int codigo = m_objetos.deposito->doy_codigo(ui->deposito->currentText());
+    const int codigo = m_depositos.doy_codigo(ui->deposito->currentText());
     elijo(ui->cod_Depo, QString::number(codigo));
 }
 
 void Tds_nuevo_mov::cod_DepoChange()
 {
-    elijo(ui->deposito, m_objetos.deposito->doy_nombre(ui->cod_Depo->currentText().toInt()));
+    elijo(ui->deposito, m_depositos.doy_nombre(ui->cod_Depo->currentText().toInt()));
 }
 
 void Tds_nuevo_mov::SpeedButton1Click()
@@ -101,7 +99,7 @@ void Tds_nuevo_mov::SpeedButton2Click()
 
 void Tds_nuevo_mov::nuevoLugar(QComboBox *elegido)
 {
-    if (agregoLugar(m_objetos, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
+    if (agregoLugar(m_lugares, this, elegido, {ui->destino, ui->descarga}, OrdenLugares::porTexto))
         elegido->setToolTip(elegido->currentText());
 }
 

@@ -14,8 +14,6 @@ class Tds_nuevo_mov;
 
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
 // One stock movement, entered or edited: warehouse (name and code kept in
 // step), stock number, year, destination and unloading place.
 class Tds_nuevo_mov : public QDialog
@@ -23,7 +21,9 @@ class Tds_nuevo_mov : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tds_nuevo_mov(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // Offers the warehouses of office aduana from depositos; lugares offers the
+    // places and takes new ones.
+    Tds_nuevo_mov(int aduana, const model::deposito &depositos, model::lugares &lugares, QWidget *parent = nullptr);
     ~Tds_nuevo_mov() override;
 
     void cargo(const generate::Movimiento &movimiento);
@@ -37,12 +37,12 @@ public:
     // The checks of "Aceptar"; a refusal keeps the dialog open.
     void accept() override;
 
-    std::unique_ptr<Ui::Tds_nuevo_mov> ui;
-
 private:
     void nuevoLugar(QComboBox *elegido);
 
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tds_nuevo_mov> ui;
+    const model::deposito &m_depositos;
+    model::lugares &m_lugares;
 };
 
 } // namespace norva::ui

@@ -16,7 +16,6 @@
 #include <model/ds_declarantes.h>
 #include <model/tablas.h>
 #include <ui/consulta_servicio.h>
-#include <ui/shared_objects.h>
 
 #include <QDate>
 
@@ -97,29 +96,29 @@ QString puertoPorDefecto(int codAdu)
 }
 
 // Records a place code read from an answer in the user's place references.
-void registroLugar(ObjetosCompartidos &objetos, const QString &codigo)
+void registroLugar(const Fuentes &fuentes, const QString &codigo)
 {
     if (codigo.isEmpty())
         return;
-    const QString nombre = objetos.lugares->doy_nombre(codigo.mid(0, 2), codigo.mid(3, 3));
-    objetos.lugares->alta_referencia(codigo, codigo, nombre);
+    const QString nombre = fuentes.lugares.doy_nombre(codigo.mid(0, 2), codigo.mid(3, 3));
+    fuentes.lugares.alta_referencia(codigo, codigo, nombre);
 }
 
 // The ports of a new line: from the answer's ORIGEN_DEST when it gives a port
 // of loading, else the office's default port and the row's own places.
 void puertos(model::ds_linea &linea, const XmlElement *origenDest, int codAdu, const QString &destino,
-             const QString &descarga, ObjetosCompartidos &objetos)
+             const QString &descarga, const Fuentes &fuentes)
 {
     const QString defecto = puertoPorDefecto(codAdu);
     auto paisDestino = [&] {
-        linea.PaisDestino = objetos.TPaises->doy_codigo_por_Codigo_Pais(linea.PuerDestino.left(2));
+        linea.PaisDestino = fuentes.paises.doy_codigo_por_Codigo_Pais(linea.PuerDestino.left(2));
     };
     if (origenDest) {
         const QString emb = recortado(origenDest, u"DESCARGA");
-        registroLugar(objetos, emb);
+        registroLugar(fuentes, emb);
         linea.PuerEmb = emb.isEmpty() ? defecto : emb;
         linea.PuerDestino = recortado(origenDest, u"DESTINO_FINAL");
-        registroLugar(objetos, linea.PuerDestino);
+        registroLugar(fuentes, linea.PuerDestino);
         linea.PuerDescarga = descarga;
         paisDestino();
     }
@@ -236,7 +235,7 @@ std::optional<Rechazo> controloManifiesto(const ManifiestoOk &f)
     return std::nullopt;
 }
 
-QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, ObjetosCompartidos &objetos,
+QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, const Fuentes &fuentes,
                     const QString &cod_depo, const QString &nro_stock, const QString &ano_mov,
                     const QString &destino, const QString &descarga, const QStringList &listaContenedores)
 {
@@ -271,7 +270,7 @@ QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, ObjetosCompartid
         return cual + QStringLiteral(", No tiene saldo.");
 
     model::ds_linea &linea = *ds.lineas.Add();
-    puertos(linea, raiz.child(u"ORIGEN_DEST"), ds.CodAdu, destino, descarga, objetos);
+    puertos(linea, raiz.child(u"ORIGEN_DEST"), ds.CodAdu, destino, descarga, fuentes);
     linea.Marcas = QStringLiteral("S/M - S/N");
     linea.Descripcion = descripcion(textoSimple(&raiz, u"DESCRIPCION").value_or(QStringLiteral("Mercaderias")));
     linea.TpoBul = cabe(tablas::ds000002, "TpoBul", recortado(&raiz, u"TIPO_BULTO"));
@@ -279,13 +278,13 @@ QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, ObjetosCompartid
     linea.PesBru = saldo * *peso / *total;
 
     common::ComboItems declarantes;
-    objetos.ds_declarantes->cargo_combo(declarantes);
+    fuentes.declarantes.cargo_combo(declarantes);
     if (declarantes.count() == 1) {
         const QString nombre = declarantes.item(0).text.left(30);
         linea.NbCons = nombre;
-        linea.NDCons = objetos.ds_declarantes->doy_ruc(nombre);
+        linea.NDCons = fuentes.declarantes.doy_ruc(nombre);
         linea.DTDCons = 4;
-        model::consignatario &consignatario = *objetos.consignatario;
+        model::consignatario &consignatario = fuentes.consignatarios;
         if (consignatario.cargo_numero(4, linea.NDCons)) {
             linea.NbCons = consignatario.nombre;
         } else {
@@ -329,11 +328,11 @@ QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, ObjetosCompartid
     bool ok = false;
     const int deposito = recortado(&raiz, u"DEPOSITO").toInt(&ok);
     if (ok)
-        ds.CodAdu = objetos.deposito->doy_aduana(deposito);
+        ds.CodAdu = fuentes.depositos.doy_aduana(deposito);
     return QString();
 }
 
-QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, ObjetosCompartidos &objetos,
+QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, const Fuentes &fuentes,
                           const QString &Manif, const QString &Arribo, const QString &Conoc, const QString &Linea,
                           const QString &Cod_Depo, const QString &destino, const QString &descarga)
 {
@@ -380,11 +379,11 @@ QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, Ob
         return cual + QStringLiteral(", Linea esta ANULADA.");
 
     model::ds_linea &linea = *ds.lineas.Add();
-    puertos(linea, manifiesto->child(u"ORIGEN_DEST"), ds.CodAdu, destino, descarga, objetos);
+    puertos(linea, manifiesto->child(u"ORIGEN_DEST"), ds.CodAdu, destino, descarga, fuentes);
     linea.PuerEmb = recortado(filaConoc, u"CGPtoEmbar");
-    registroLugar(objetos, linea.PuerEmb);
+    registroLugar(fuentes, linea.PuerEmb);
     linea.PuerDestino = destino.isEmpty() ? recortado(filaConoc, u"CGDestFMer") : destino;
-    registroLugar(objetos, linea.PuerDestino);
+    registroLugar(fuentes, linea.PuerDestino);
     linea.Marcas = QStringLiteral("S/M - S/N");
     linea.Descripcion = descripcion(texto(filaLinea, u"CGDesc"));
     linea.TpoBul = cabe(tablas::ds000002, "TpoBul", recortado(filaLinea, u"CGLinTipBul"));
@@ -394,7 +393,7 @@ QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, Ob
     if (const std::optional<QString> documento = textoSimple(filaConoc, u"CGConConsig")) {
         linea.NDCons = documento->left(12).trimmed();
         linea.DTDCons = *codDoc;
-        model::consignatario &consignatario = *objetos.consignatario;
+        model::consignatario &consignatario = fuentes.consignatarios;
         const std::optional<QString> razon = textoSimple(filaConoc, u"CGRSocConsig");
         if (consignatario.cargo_numero(linea.DTDCons, linea.NDCons)) {
             linea.NbCons = consignatario.nombre;
@@ -453,7 +452,7 @@ QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, Ob
     bool ok = false;
     const int recinto = asociacion.cod_recinto.toInt(&ok);
     if (ok)
-        ds.CodAdu = objetos.deposito->doy_aduana(recinto);
+        ds.CodAdu = fuentes.depositos.doy_aduana(recinto);
     return QString();
 }
 
@@ -471,17 +470,17 @@ PedidoServicio pido(const Pedido &pedido, const QString &url)
 
 } // namespace
 
-QStringList generar_stock(ObjetosCompartidos &objetos, const QList<Movimiento> &movimientos, int codAdu,
-                          const QStringList &listaContenedores, const Avance &avance, const Pedido &pedido)
+QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos,
+                          int codAdu, const QStringList &listaContenedores, const Avance &avance,
+                          const Pedido &pedido)
 {
-    model::ds_cabezal &ds = *objetos.ds_cabezal;
     // A repeated run starts again, so lines are never added twice.
     ds.Inicializar();
     ds.CodAdu = codAdu;
     QStringList errores;
     for (int i = 0; i < movimientos.size(); ++i) {
         const Movimiento &m = movimientos.at(i);
-        const QString depo = codigo_deposito(objetos.deposito->doy_codigo(m.deposito));
+        const QString depo = codigo_deposito(fuentes.depositos.doy_codigo(m.deposito));
         bool stockOk = false;
         const double stock = m.stock.trimmed().toDouble(&stockOk);
         bool anoOk = false;
@@ -497,7 +496,7 @@ QStringList generar_stock(ObjetosCompartidos &objetos, const QList<Movimiento> &
             if (respuesta.estado != 200)
                 errores << cual + QStringLiteral(", Error de Conexion");
             else
-                errores << proceso_xml(respuesta.cuerpo, ds, objetos, depo, nro, anoTexto, m.destino, m.descarga,
+                errores << proceso_xml(respuesta.cuerpo, ds, fuentes, depo, nro, anoTexto, m.destino, m.descarga,
                                        listaContenedores);
         }
         if (avance)
@@ -506,18 +505,17 @@ QStringList generar_stock(ObjetosCompartidos &objetos, const QList<Movimiento> &
     return errores;
 }
 
-QStringList generar_manifiesto(ObjetosCompartidos &objetos, const QList<FilaManifiesto> &filas,
+QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
                                const Avance &avance, const Pedido &pedido)
 {
-    model::ds_cabezal &ds = *objetos.ds_cabezal;
     ds.Inicializar();
     QStringList errores;
     for (int i = 0; i < filas.size(); ++i) {
         const FilaManifiesto &f = filas.at(i);
-        const QString transporte = QString::number(objetos.tipo_transp->doy_codigo(f.tipoTransporte));
+        const QString transporte = QString::number(fuentes.transportes.doy_codigo(f.tipoTransporte));
         const QDate fecha = QDate::fromString(f.arribo.trimmed(), QStringLiteral("dd/MM/yyyy"));
         const QString arribo = fecha.isValid() ? fecha.toString(QStringLiteral("yyyyMMdd")) : QString();
-        const int codigo = objetos.deposito->doy_codigo(f.deposito);
+        const int codigo = fuentes.depositos.doy_codigo(f.deposito);
         const QString depo = codigo_deposito(codigo);
         if (!fecha.isValid()) {
             errores << QStringLiteral("Manifiesto: ") + f.manifiesto + QStringLiteral(" Arribo: ") + f.arribo
@@ -531,12 +529,12 @@ QStringList generar_manifiesto(ObjetosCompartidos &objetos, const QList<FilaMani
                                + fecha.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Conoc: ") + f.conoc
                                + QStringLiteral(" Linea: ") + f.linea + QStringLiteral(", Error de Conexion");
             else
-                errores << proceso_xml_manif(respuesta.cuerpo, ds, objetos, f.manifiesto, arribo, f.conoc, f.linea,
+                errores << proceso_xml_manif(respuesta.cuerpo, ds, fuentes, f.manifiesto, arribo, f.conoc, f.linea,
                                              depo, f.destino, f.descarga);
         }
         if (avance)
             avance(porcentaje(i + 1, int(filas.size())));
-        ds.CodAdu = objetos.deposito->doy_aduana(codigo);
+        ds.CodAdu = fuentes.depositos.doy_aduana(codigo);
     }
     return errores;
 }
@@ -549,7 +547,7 @@ bool generacion_completa(const QStringList &errores, const model::ds_cabezal &ds
     return ds.lineas.Count() > 0;
 }
 
-Pegado pego_movimientos(const QString &texto, ObjetosCompartidos &objetos)
+Pegado pego_movimientos(const QString &texto, const model::deposito &depositos)
 {
     Pegado pegado;
     QString sinDeposito;
@@ -562,7 +560,7 @@ Pegado pego_movimientos(const QString &texto, ObjetosCompartidos &objetos)
         const QString codigo = campo(1).trimmed();
         bool ok = false;
         const int cod = codigo.toInt(&ok);
-        const QString nombre = ok ? objetos.deposito->doy_nombre(cod) : QString();
+        const QString nombre = ok ? depositos.doy_nombre(cod) : QString();
         if (nombre.isEmpty()) {
             if (sinDeposito.isEmpty())
                 sinDeposito = QStringLiteral("No se encontro Deposito ") + codigo;
@@ -584,7 +582,8 @@ Pegado pego_movimientos(const QString &texto, ObjetosCompartidos &objetos)
     return pegado;
 }
 
-Pegado pego_manifiestos(const QString &texto, ObjetosCompartidos &objetos)
+Pegado pego_manifiestos(const QString &texto, const model::deposito &depositos,
+                        const model::tipo_transp &transportes)
 {
     Pegado pegado;
     for (QString linea : texto.split(QLatin1Char('\n'))) {
@@ -595,12 +594,12 @@ Pegado pego_manifiestos(const QString &texto, ObjetosCompartidos &objetos)
         if (campo(2).isEmpty())
             continue;
         FilaManifiesto f;
-        f.tipoTransporte = objetos.tipo_transp->doy_nombre(campo(2).toInt());
+        f.tipoTransporte = transportes.doy_nombre(campo(2).toInt());
         f.manifiesto = campo(1);
         f.arribo = campo(3);
         f.conoc = campo(4);
         f.linea = campo(5);
-        f.deposito = objetos.deposito->doy_nombre(campo(6).toInt());
+        f.deposito = depositos.doy_nombre(campo(6).toInt());
         f.destino = campo(7);
         f.descarga = campo(8);
         if (!QDate::fromString(f.arribo, QStringLiteral("dd/MM/yyyy")).isValid()) {

@@ -11,19 +11,36 @@
 #include <optional>
 
 namespace norva::model {
+class consignatario;
+class deposito;
 class ds_cabezal;
-}
+class ds_declarantes;
+class lugares;
+class TPaises;
+class tipo_transp;
+} // namespace norva::model
 
 // Building a DS from what customs already holds, free of widgets: the stock
 // movements of a warehouse and the bill lines of arrival manifests, each
 // fetched from its lookup service and turned into one goods line of the DS
 // with its association, containers and seals.
 namespace norva::ui {
-struct ObjetosCompartidos;
 struct PedidoServicio;
 }
 
 namespace norva::ui::generate {
+
+// What a run uses besides the DS it builds: the place references and the
+// consignees it adds to, and the catalogs it looks up.
+struct Fuentes
+{
+    model::lugares &lugares;
+    model::consignatario &consignatarios;
+    model::ds_declarantes &declarantes;
+    const model::TPaises &paises;
+    const model::deposito &depositos;
+    const model::tipo_transp &transportes;
+};
 
 // A stock movement as the list shows it.
 struct Movimiento
@@ -51,13 +68,13 @@ struct FilaManifiesto
 // Turns one stock-movement answer into a line of ds; returns the error row,
 // empty when the line was added. A failed movement adds nothing to ds.
 // listaContenedores, when not empty, keeps only those containers.
-QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, ObjetosCompartidos &objetos,
+QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, const Fuentes &fuentes,
                     const QString &cod_depo, const QString &nro_stock, const QString &ano_mov,
                     const QString &destino, const QString &descarga,
                     const QStringList &listaContenedores = QStringList());
 
 // The same for a manifest bill-line answer; Arribo is yyyymmdd.
-QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, ObjetosCompartidos &objetos,
+QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, const Fuentes &fuentes,
                           const QString &Manif, const QString &Arribo, const QString &Conoc, const QString &Linea,
                           const QString &Cod_Depo, const QString &destino, const QString &descarga);
 
@@ -66,13 +83,13 @@ using Avance = std::function<void(int porcentaje)>;
 // How a run asks the lookup service; empty: pido_servicio, on this thread.
 using Pedido = std::function<PedidoServicio(const QString &url)>;
 
-// The runs: blank the shared DS (office codAdu for stock), then fetch and
-// process each row in order. One entry per row: its error row, empty when it
+// The runs: blank ds (office codAdu for stock), then fetch and process each
+// row in order. One entry per row: its error row, empty when it
 // became a line. A row that fails never stops the run.
-QStringList generar_stock(ObjetosCompartidos &objetos, const QList<Movimiento> &movimientos, int codAdu,
+QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos, int codAdu,
                           const QStringList &listaContenedores = QStringList(), const Avance &avance = {},
                           const Pedido &pedido = {});
-QStringList generar_manifiesto(ObjetosCompartidos &objetos, const QList<FilaManifiesto> &filas,
+QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
                                const Avance &avance = {}, const Pedido &pedido = {});
 
 // A run closes with OK only when every row became a line and there is a line.
@@ -86,8 +103,9 @@ struct Pegado
     QList<FilaManifiesto> filas;
     QStringList mensajes;
 };
-Pegado pego_movimientos(const QString &texto, ObjetosCompartidos &objetos);
-Pegado pego_manifiestos(const QString &texto, ObjetosCompartidos &objetos);
+Pegado pego_movimientos(const QString &texto, const model::deposito &depositos);
+Pegado pego_manifiestos(const QString &texto, const model::deposito &depositos,
+                        const model::tipo_transp &transportes);
 
 // A place code of exactly five characters gets a blank after its country
 // letters ("UYMVD" becomes "UY MVD").

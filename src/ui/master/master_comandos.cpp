@@ -6,45 +6,46 @@
 #include <common/presenter.h>
 #include <model/catalogs/empresa_transportista.h>
 #include <ui/modal_runner.h>
-#include <ui/shared_objects.h>
 
 namespace norva::ui::master {
 
-void transportista_nuevo(ObjetosCompartidos &objetos, QWidget *parent)
+void transportista_nuevo(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
+                         QWidget *parent)
 {
-    Tnuevo_transp d(objetos, parent);
+    Tnuevo_transp d(transportistas, tipos, parent);
     runModal(d);
 }
 
-void transportista_modificar(ObjetosCompartidos &objetos, QWidget *parent)
+void transportista_modificar(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
+                             QWidget *parent)
 {
     QString nombre;
     {
-        TPido_nombre pido(objetos, parent);
+        TPido_nombre pido(transportistas, parent);
         if (runModal(pido) != QDialog::Accepted)
             return;
         nombre = pido.nombre();
     }
-    if (!objetos.empresa_transportista->cargo(nombre)) {
+    if (!transportistas.cargo(nombre)) {
         common::ShowError(QStringLiteral("No se encontro Transportista"));
         return;
     }
-    Tnuevo_transp d(objetos, parent);
+    Tnuevo_transp d(transportistas, tipos, parent);
     d.cargo_transportista();
     runModal(d);
 }
 
-void transportista_eliminar(ObjetosCompartidos &objetos, QWidget *parent)
+void transportista_eliminar(model::empresa_transportista &transportistas, QWidget *parent)
 {
     QString nombre;
     {
-        TPido_nombre pido(objetos, parent);
+        TPido_nombre pido(transportistas, parent);
         if (runModal(pido) != QDialog::Accepted)
             return;
         nombre = pido.nombre();
     }
     if (common::AskConfirm(QStringLiteral("Confirma eliminacion de Transportista?")))
-        objetos.empresa_transportista->borro_empresa(nombre);
+        transportistas.borro_empresa(nombre);
 }
 
 } // namespace norva::ui::master

@@ -2,20 +2,26 @@
 
 class QWidget;
 
+namespace norva::model {
+class empresa_transportista;
+class tipo_doc;
+} // namespace norva::model
+
 namespace norva::ui {
 
-struct ObjetosCompartidos;
-
-// The main window's carrier commands, each a run of modal dialogs.
+// The main window's carrier commands, each a run of modal dialogs over the
+// carriers (transportistas) and the document names (tipos).
 namespace master {
 
 // "Transportistas" > "Nuevo": the carrier dialog, empty.
-void transportista_nuevo(ObjetosCompartidos &objetos, QWidget *parent);
+void transportista_nuevo(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
+                         QWidget *parent);
 // "Transportistas" > "Modificar": the picker, then the chosen carrier in the
 // carrier dialog with its name fixed; "No se encontro Transportista" when it is gone.
-void transportista_modificar(ObjetosCompartidos &objetos, QWidget *parent);
+void transportista_modificar(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
+                             QWidget *parent);
 // "Transportistas" > "Eliminar": the picker, a question, then the deletion.
-void transportista_eliminar(ObjetosCompartidos &objetos, QWidget *parent);
+void transportista_eliminar(model::empresa_transportista &transportistas, QWidget *parent);
 
 } // namespace master
 } // namespace norva::ui

@@ -7,7 +7,6 @@
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/lugares.h>
 #include <ui/modal_runner.h>
-#include <ui/shared_objects.h>
 
 #include <QComboBox>
 #include <QSignalBlocker>
@@ -15,17 +14,17 @@
 
 namespace norva::ui {
 
-bool agregoLugar(ObjetosCompartidos &objetos, QWidget *parent, QComboBox *elegido,
+bool agregoLugar(model::lugares &catalogo, QWidget *parent, QComboBox *elegido,
                  const QList<QComboBox *> &lugares, OrdenLugares orden)
 {
-    Tlugar lugar(objetos, parent);
+    Tlugar lugar(catalogo, parent);
     if (runModal(lugar) != QDialog::Accepted)
         return false;
     QStringList anteriores;
     for (const QComboBox *combo : lugares)
         anteriores << combo->currentText();
     common::ComboItems items;
-    objetos.lugares->cargo_combo(items);
+    catalogo.cargo_combo(items);
     if (orden == OrdenLugares::porTexto)
         items.sort();
     for (int i = 0; i < lugares.size(); ++i) {

@@ -26,13 +26,12 @@ public:
     // Opens the web address when it is offered, then stops offering it.
     void Label6Click();
 
-    std::unique_ptr<Ui::Tacerca_norva> ui;
-
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    std::unique_ptr<Ui::Tacerca_norva> ui;
     QString m_direccion;
     bool m_ofrecida = false;
 };

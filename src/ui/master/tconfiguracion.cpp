@@ -13,7 +13,6 @@
 #include <model/tablas.h>
 #include <ui/modal_runner.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -34,10 +33,12 @@ const QString correo = QStringLiteral("CORREO");
 
 using model::tablas::ancho;
 
-Tconfiguracion::Tconfiguracion(ObjetosCompartidos &objetos, QWidget *parent)
+Tconfiguracion::Tconfiguracion(model::config_ds &config, const exchange::TX509Certificate &certificados,
+                               QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tconfiguracion>())
-    , m_objetos(objetos)
+    , m_config(config)
+    , m_certificados(certificados)
 {
     ui->setupUi(this);
     // The name fills the declarant of every DS: it is kept to that column.
@@ -63,7 +64,7 @@ Tconfiguracion::~Tconfiguracion() = default;
 
 void Tconfiguracion::cargo_form()
 {
-    model::config_ds &config = *m_objetos.config_ds;
+    model::config_ds &config = m_config;
     config.cargo();
     ui->ruc->setText(config.ruc);
     ui->nombre->setText(config.nombre);
@@ -77,7 +78,7 @@ void Tconfiguracion::cargo_certificados(const QString &elegido)
     const QSignalBlocker bloqueo(ui->certificados);
     ui->certificados->clear();
     // A certificate without a name cannot be chosen: an empty name finds none.
-    for (const QString &nombre : m_objetos.TX509Certificate->cargo_combo_certificados(true, true))
+    for (const QString &nombre : m_certificados.cargo_combo_certificados(true, true))
         if (!nombre.isEmpty())
             ui->certificados->addItem(nombre);
     ui->certificados->setCurrentIndex(elegido.isEmpty() ? -1 : ui->certificados->findText(elegido));
@@ -140,7 +141,7 @@ void Tconfiguracion::quito_certificado()
 
 void Tconfiguracion::accept()
 {
-    model::config_ds &config = *m_objetos.config_ds;
+    model::config_ds &config = m_config;
     config.ruc = ui->ruc->text();
     config.nombre = ui->nombre->text();
     config.idlugar = ui->idlugar->text();

@@ -10,9 +10,15 @@ namespace Ui {
 class Tconfiguracion;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class config_ds;
+}
 
-struct ObjetosCompartidos;
+namespace norva::exchange {
+class TX509Certificate;
+}
+
+namespace norva::ui {
 
 // The workstation's configuration: sender, place id and signing certificate
 // (stored per RUC), the message folders and the notification mail. The
@@ -22,7 +28,9 @@ class Tconfiguracion : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tconfiguracion(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // config is the row edited; certificados lists the usable certificates.
+    Tconfiguracion(model::config_ds &config, const exchange::TX509Certificate &certificados,
+                   QWidget *parent = nullptr);
     ~Tconfiguracion() override;
 
     // Called before the dialog is shown: the usable certificates, the
@@ -37,13 +45,13 @@ public:
     // Stores everything; no check.
     void accept() override;
 
-    std::unique_ptr<Ui::Tconfiguracion> ui;
-
 private:
     void cargo_certificados(const QString &elegido);
     void elijo_carpeta(QLineEdit *carpeta);
 
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tconfiguracion> ui;
+    model::config_ds &m_config;
+    const exchange::TX509Certificate &m_certificados;
 };
 
 } // namespace norva::ui

@@ -11,7 +11,6 @@
 #include <model/catalogs/tipo_doc.h>
 #include <model/tablas.h>
 #include <ui/modal_runner.h>
-#include <ui/shared_objects.h>
 
 #include <QMenu>
 
@@ -24,18 +23,19 @@ constexpr int tipoInicial = 4;
 
 } // namespace
 
-TfrmListaCons::TfrmListaCons(ObjetosCompartidos &objetos, QWidget *parent)
+TfrmListaCons::TfrmListaCons(model::consignatario &consignatarios, const model::tipo_doc &tipos, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TfrmListaCons>())
-    , m_objetos(objetos)
+    , m_consignatarios(consignatarios)
+    , m_tipos(tipos)
 {
     ui->setupUi(this);
     ui->txtDoc->setMaxLength(model::tablas::ancho(model::tablas::dua00004, "CODIGO"));
     ui->txtNombre->setMaxLength(model::tablas::ancho(model::tablas::dua00004, "NOMBRE"));
 
-    common::ComboItems tipos;
-    m_objetos.tipo_doc->cargo_combo(tipos);
-    common::fillComboBox(ui->cboTipo, tipos);
+    common::ComboItems items;
+    m_tipos.cargo_combo(items);
+    common::fillComboBox(ui->cboTipo, items);
     common::ComboSelectObject(tipoInicial, ui->cboTipo);
 
     ui->lista->AddColumn(QStringLiteral("Nombre"), 350);
@@ -73,7 +73,7 @@ void TfrmListaCons::btnBuscarClick()
 {
     const QVariant tipo = common::ComboSelectedObject(ui->cboTipo);
     const QList<common::ListRow> filas = master::busco_consignatarios(
-        m_objetos.consignatario->database(), *m_objetos.tipo_doc, tipo.isValid() ? tipo.toInt() : 0,
+        m_consignatarios.database(), m_tipos, tipo.isValid() ? tipo.toInt() : 0,
         ui->txtNombre->text(), ui->txtDoc->text());
     ui->lista->BeginUpdate();
     ui->lista->clear();
@@ -88,7 +88,7 @@ void TfrmListaCons::btnBuscarClick()
 
 void TfrmListaCons::Nuevo1Click()
 {
-    Tnuevo_consign d(m_objetos, this);
+    Tnuevo_consign d(m_consignatarios, m_tipos, this);
     runModal(d);
 }
 
@@ -100,7 +100,7 @@ void TfrmListaCons::Eliminar1Click()
     if (!common::AskConfirm(QStringLiteral("Seguro quiere eliminar a ") + item->Caption()))
         return;
     const QStringList sub = item->SubItems();
-    if (m_objetos.consignatario->eliminar(sub.value(1), item->StateIndex())) {
+    if (m_consignatarios.eliminar(sub.value(1), item->StateIndex())) {
         common::ShowInfo(QStringLiteral("Consignatario eliminado"));
         btnBuscarClick();
     }

@@ -11,9 +11,12 @@ namespace Ui {
 class TfrmListaCons;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class consignatario;
+class tipo_doc;
+}
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // The stored consignees of a document type, searched by name and number; the
 // list's menu adds and deletes consignees.
@@ -22,7 +25,8 @@ class TfrmListaCons : public QDialog
     Q_OBJECT
 
 public:
-    explicit TfrmListaCons(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // consignatarios is searched, added to and deleted from; tipos names the documents.
+    TfrmListaCons(model::consignatario &consignatarios, const model::tipo_doc &tipos, QWidget *parent = nullptr);
     ~TfrmListaCons() override;
 
     // "Buscar": fills the list again.
@@ -32,14 +36,15 @@ public:
     // The menu's "Eliminar": the selected row's consignee, after a question.
     void Eliminar1Click();
 
-    std::unique_ptr<Ui::TfrmListaCons> ui;
     QMenu *pop;
     QAction *Nuevo1;
     QAction *Modificar1;
     QAction *Eliminar1;
 
 private:
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::TfrmListaCons> ui;
+    model::consignatario &m_consignatarios;
+    const model::tipo_doc &m_tipos;
 };
 
 } // namespace norva::ui

@@ -8,23 +8,22 @@
 #include <model/catalogs/lugares.h>
 #include <model/tablas.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QSignalBlocker>
 
 namespace norva::ui {
 
-Tlugar::Tlugar(ObjetosCompartidos &objetos, QWidget *parent)
+Tlugar::Tlugar(model::lugares &lugares, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tlugar>())
-    , m_objetos(objetos)
+    , m_lugares(lugares)
 {
     ui->setupUi(this);
     ui->codigo->setMaxLength(model::tablas::ancho(model::tablas::ds000008, "codigo"));
     master::en_mayusculas(ui->codigo);
 
     common::ComboItems paises;
-    m_objetos.lugares->cargo_paises(paises);
+    m_lugares.cargo_paises(paises);
     paises.sort();
     common::fillComboBox(ui->pais, paises);
 
@@ -58,21 +57,21 @@ void Tlugar::showEvent(QShowEvent *event)
 void Tlugar::paisChange()
 {
     common::ComboItems lugares;
-    m_objetos.lugares->cargo_lugar_por_pais(ui->pais->currentText(), lugares);
+    m_lugares.cargo_lugar_por_pais(ui->pais->currentText(), lugares);
     lugares.sort();
     common::fillComboBox(ui->lugares, lugares);
 }
 
 void Tlugar::lugaresChange()
 {
-    ui->codigo->setText(m_objetos.lugares->doy_cod_externo(ui->pais->currentText(), ui->lugares->currentText()));
+    ui->codigo->setText(m_lugares.doy_cod_externo(ui->pais->currentText(), ui->lugares->currentText()));
 }
 
 void Tlugar::accept()
 {
     if (muestroRechazo(*this, master::controlo_lugar(ui->lugares->currentIndex() >= 0)))
         return;
-    model::lugares &l = *m_objetos.lugares;
+    model::lugares &l = m_lugares;
     const QString lugar = l.doy_cod_por_nombre(ui->pais->currentText(), ui->lugares->currentText());
     const QString nombre = l.doy_nombre(lugar.left(2), lugar.right(3));
     l.alta_referencia(ui->codigo->text(), lugar, nombre);

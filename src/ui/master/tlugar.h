@@ -9,9 +9,11 @@ namespace Ui {
 class Tlugar;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class lugares;
+}
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // A user reference for a place chosen by country and place name. After OK
 // codigo holds the reference typed, which the callers select in their place lists.
@@ -20,7 +22,8 @@ class Tlugar : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tlugar(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // lugares offers the countries and places and takes the new reference.
+    explicit Tlugar(model::lugares &lugares, QWidget *parent = nullptr);
     ~Tlugar() override;
 
     // What codigo holds.
@@ -32,13 +35,12 @@ public:
     void lugaresChange();
     void accept() override;
 
-    std::unique_ptr<Ui::Tlugar> ui;
-
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tlugar> ui;
+    model::lugares &m_lugares;
     bool m_mostrado = false;
 };
 

@@ -9,7 +9,6 @@
 #include <model/catalogs/tipo_doc.h>
 #include <model/tablas.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QSignalBlocker>
 
@@ -18,19 +17,20 @@ namespace norva::ui {
 using model::tablas::ancho;
 using model::tablas::dua00004;
 
-Tnuevo_consign::Tnuevo_consign(ObjetosCompartidos &objetos, QWidget *parent)
+Tnuevo_consign::Tnuevo_consign(model::consignatario &consignatarios, const model::tipo_doc &tipos, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tnuevo_consign>())
-    , m_objetos(objetos)
+    , m_consignatarios(consignatarios)
+    , m_tipos(tipos)
 {
     ui->setupUi(this);
     ui->nombre->setMaxLength(ancho(dua00004, "NOMBRE"));
     ui->ruc->setMaxLength(ancho(dua00004, "CODIGO"));
     master::en_mayusculas(ui->nombre);
 
-    common::ComboItems tipos;
-    m_objetos.tipo_doc->cargo_combo(tipos);
-    common::fillComboBox(ui->tipo, tipos);
+    common::ComboItems items;
+    m_tipos.cargo_combo(items);
+    common::fillComboBox(ui->tipo, items);
 
     connect(ui->ok, &QPushButton::clicked, this, &Tnuevo_consign::accept);
     connect(ui->cancelar, &QPushButton::clicked, this, &Tnuevo_consign::reject);
@@ -53,7 +53,7 @@ void Tnuevo_consign::showEvent(QShowEvent *event)
 
 void Tnuevo_consign::accept()
 {
-    model::consignatario &c = *m_objetos.consignatario;
+    model::consignatario &c = m_consignatarios;
     master::ConsignatarioOk f;
     f.nombre = ui->nombre->text();
     f.tipoElegido = ui->tipo->currentIndex() >= 0;
@@ -62,7 +62,7 @@ void Tnuevo_consign::accept()
         return;
     c.nombre = ui->nombre->text();
     c.nro_doc = ui->ruc->text();
-    c.tipo_doc = m_objetos.tipo_doc->doy_codigo(ui->tipo->currentText());
+    c.tipo_doc = m_tipos.doy_codigo(ui->tipo->currentText());
     c.salvo();
     QDialog::accept();
 }

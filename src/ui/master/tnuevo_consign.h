@@ -8,9 +8,12 @@ namespace Ui {
 class Tnuevo_consign;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class consignatario;
+class tipo_doc;
+}
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // A new consignee. OK refuses a name already stored and stores the consignee
 // through the shared object.
@@ -19,18 +22,19 @@ class Tnuevo_consign : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tnuevo_consign(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // consignatarios takes what OK stores; tipos names the documents.
+    Tnuevo_consign(model::consignatario &consignatarios, const model::tipo_doc &tipos, QWidget *parent = nullptr);
     ~Tnuevo_consign() override;
 
     void accept() override;
-
-    std::unique_ptr<Ui::Tnuevo_consign> ui;
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tnuevo_consign> ui;
+    model::consignatario &m_consignatarios;
+    const model::tipo_doc &m_tipos;
     bool m_mostrado = false;
 };
 

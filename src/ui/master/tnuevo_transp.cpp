@@ -9,7 +9,6 @@
 #include <model/catalogs/tipo_doc.h>
 #include <model/tablas.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 #include <QSignalBlocker>
 
@@ -18,10 +17,11 @@ namespace norva::ui {
 using model::tablas::ancho;
 using model::tablas::dua00062;
 
-Tnuevo_transp::Tnuevo_transp(ObjetosCompartidos &objetos, QWidget *parent)
+Tnuevo_transp::Tnuevo_transp(model::empresa_transportista &transportistas, const model::tipo_doc &tipos, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tnuevo_transp>())
-    , m_objetos(objetos)
+    , m_transportistas(transportistas)
+    , m_tipos(tipos)
 {
     ui->setupUi(this);
     ui->nombre->setMaxLength(ancho(dua00062, "nombre"));
@@ -31,9 +31,9 @@ Tnuevo_transp::Tnuevo_transp(ObjetosCompartidos &objetos, QWidget *parent)
     master::en_mayusculas(ui->nombre);
     master::en_mayusculas(ui->direccion);
 
-    common::ComboItems tipos;
-    m_objetos.tipo_doc->cargo_combo(tipos);
-    common::fillComboBox(ui->tipo, tipos);
+    common::ComboItems items;
+    m_tipos.cargo_combo(items);
+    common::fillComboBox(ui->tipo, items);
 
     connect(ui->ok, &QPushButton::clicked, this, &Tnuevo_transp::accept);
     connect(ui->cancelar, &QPushButton::clicked, this, &Tnuevo_transp::reject);
@@ -43,12 +43,12 @@ Tnuevo_transp::~Tnuevo_transp() = default;
 
 void Tnuevo_transp::cargo_transportista()
 {
-    const model::empresa_transportista &t = *m_objetos.empresa_transportista;
+    const model::empresa_transportista &t = m_transportistas;
     ui->nombre->setText(t.nombre);
     ui->nombre->setEnabled(false);
     ui->direccion->setText(t.direccion);
     const QSignalBlocker bloqueo(ui->tipo);
-    ui->tipo->setCurrentIndex(ui->tipo->findText(m_objetos.tipo_doc->doy_nombre(t.tipo_doc)));
+    ui->tipo->setCurrentIndex(ui->tipo->findText(m_tipos.doy_nombre(t.tipo_doc)));
     ui->ruc->setText(t.ruc);
     ui->mail->setText(t.mail);
 }
@@ -61,10 +61,10 @@ void Tnuevo_transp::accept()
     f.numero = ui->ruc->text();
     if (muestroRechazo(*this, master::controlo_transportista(f)))
         return;
-    model::empresa_transportista &t = *m_objetos.empresa_transportista;
+    model::empresa_transportista &t = m_transportistas;
     t.nombre = ui->nombre->text();
     t.direccion = ui->direccion->text();
-    t.tipo_doc = m_objetos.tipo_doc->doy_codigo(ui->tipo->currentText());
+    t.tipo_doc = m_tipos.doy_codigo(ui->tipo->currentText());
     t.ruc = ui->ruc->text();
     t.mail = ui->mail->text();
     t.salvo();

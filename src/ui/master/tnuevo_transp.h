@@ -8,9 +8,12 @@ namespace Ui {
 class Tnuevo_transp;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class empresa_transportista;
+class tipo_doc;
+}
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // A carrier: new, or an existing one to change (its name then stays). OK
 // checks the entries and stores the carrier through the shared object.
@@ -19,7 +22,8 @@ class Tnuevo_transp : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tnuevo_transp(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // transportistas takes what OK stores; tipos names the documents.
+    Tnuevo_transp(model::empresa_transportista &transportistas, const model::tipo_doc &tipos, QWidget *parent = nullptr);
     ~Tnuevo_transp() override;
 
     // Shows the carrier loaded in the shared object for a change: its name
@@ -28,10 +32,10 @@ public:
 
     void accept() override;
 
-    std::unique_ptr<Ui::Tnuevo_transp> ui;
-
 private:
-    ObjetosCompartidos &m_objetos;
+    std::unique_ptr<Ui::Tnuevo_transp> ui;
+    model::empresa_transportista &m_transportistas;
+    const model::tipo_doc &m_tipos;
 };
 
 } // namespace norva::ui

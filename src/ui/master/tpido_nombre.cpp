@@ -6,17 +6,16 @@
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/empresa_transportista.h>
 #include <ui/muestro_rechazo.h>
-#include <ui/shared_objects.h>
 
 namespace norva::ui {
 
-TPido_nombre::TPido_nombre(ObjetosCompartidos &objetos, QWidget *parent)
+TPido_nombre::TPido_nombre(const model::empresa_transportista &transportistas, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TPido_nombre>())
 {
     ui->setupUi(this);
     common::ComboItems nombres;
-    objetos.empresa_transportista->cargo_combo(nombres);
+    transportistas.cargo_combo(nombres);
     nombres.sort();
     common::fillComboBox(ui->Lista, nombres);
     ui->ok->setFocus();

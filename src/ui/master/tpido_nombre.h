@@ -9,9 +9,11 @@ namespace Ui {
 class TPido_nombre;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class empresa_transportista;
+}
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // Picks a stored carrier by name, for a change or a deletion.
 class TPido_nombre : public QDialog
@@ -19,7 +21,8 @@ class TPido_nombre : public QDialog
     Q_OBJECT
 
 public:
-    explicit TPido_nombre(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    // transportistas offers the names.
+    explicit TPido_nombre(const model::empresa_transportista &transportistas, QWidget *parent = nullptr);
     ~TPido_nombre() override;
 
     // The chosen name; empty when none is chosen.
@@ -27,6 +30,7 @@ public:
 
     void accept() override;
 
+private:
     std::unique_ptr<Ui::TPido_nombre> ui;
 };
 

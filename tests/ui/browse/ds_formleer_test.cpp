@@ -215,7 +215,8 @@ void DsFormleerTest::guardo(const QList<Ds> &dss)
 
 std::unique_ptr<ui::Tdsleer_oper> DsFormleerTest::abro(const QString &tipoOper)
 {
-    auto dialogo = std::make_unique<ui::Tdsleer_oper>(m_base->objetos());
+    auto dialogo = std::make_unique<ui::Tdsleer_oper>(*m_base->objetos().ds_cabezal,
+                                                      *m_base->objetos().ds_tipos_operacion);
     dialogo->cargo_form(tipoOper);
     dialogo->show();
     if (!QTest::qWaitForWindowExposed(dialogo.get()))

@@ -7,13 +7,6 @@
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
-#include "ui_ds_formDoc.h"
-#include "ui_ds_formagregarcont.h"
-#include "ui_ds_formasocmanif.h"
-#include "ui_ds_formasocstock.h"
-#include "ui_ds_formcontenedor.h"
-#include "ui_ds_formlinea.h"
-#include "ui_frmSelPais.h"
 
 #include <common/desktop_services.h>
 #include <common/http/curl_global.h>
@@ -229,39 +222,39 @@ private:
     // The manifest dialog filled with an acceptable association.
     static void llenoManifiesto(ui::Tds_formmanif &m, const QString &numero, const QString &conoc)
     {
-        m.ui->tipo_manif->setCurrentIndex(0);
-        m.ui->tipo_trans->setCurrentIndex(m.ui->tipo_trans->findText(QStringLiteral("CARRETERO")));
-        m.ui->nro_manif->setText(numero);
-        m.ui->fecha->setFocus();
-        m.ui->fecha->setCursorPosition(0);
-        QTest::keyClicks(m.ui->fecha, QStringLiteral("05032025"));
-        QTest::keyClicks(m.ui->nro_conoc, conoc);
-        QTest::keyClicks(m.ui->linea, QStringLiteral("3"));
-        m.ui->dep_entr->setCurrentIndex(m.ui->dep_entr->findData(test::semilla::depositoCatorceB));
-        QTest::keyClicks(m.ui->bultos, QStringLiteral("4"));
-        QTest::keyClicks(m.ui->bruto, QStringLiteral("120.5"));
+        control<QComboBox>(m, "tipo_manif")->setCurrentIndex(0);
+        control<QComboBox>(m, "tipo_trans")->setCurrentIndex(control<QComboBox>(m, "tipo_trans")->findText(QStringLiteral("CARRETERO")));
+        control<QLineEdit>(m, "nro_manif")->setText(numero);
+        control<QLineEdit>(m, "fecha")->setFocus();
+        control<QLineEdit>(m, "fecha")->setCursorPosition(0);
+        QTest::keyClicks(control<QLineEdit>(m, "fecha"), QStringLiteral("05032025"));
+        QTest::keyClicks(control<QLineEdit>(m, "nro_conoc"), conoc);
+        QTest::keyClicks(control<QLineEdit>(m, "linea"), QStringLiteral("3"));
+        control<QComboBox>(m, "dep_entr")->setCurrentIndex(control<QComboBox>(m, "dep_entr")->findData(test::semilla::depositoCatorceB));
+        QTest::keyClicks(control<QLineEdit>(m, "bultos"), QStringLiteral("4"));
+        QTest::keyClicks(control<QLineEdit>(m, "bruto"), QStringLiteral("120.5"));
     }
 
     // The new-container dialog filled: number typed, size chosen, seals.
     static void llenoContenedor(ui::Tds_frmcontenedor &c, const QString &tecleado, const QStringList &precintos)
     {
-        c.ui->edtnumero->setFocus();
-        c.ui->edtnumero->setCursorPosition(0);
-        QTest::keyClicks(c.ui->edtnumero, tecleado);
-        c.ui->tamano->setCurrentIndex(c.ui->tamano->findText(QStringLiteral("40 PIES HIGH CUBE")));
-        QLineEdit *const edits[] = {c.ui->precinto1, c.ui->precinto2, c.ui->precinto3, c.ui->precinto4};
+        control<QLineEdit>(c, "edtnumero")->setFocus();
+        control<QLineEdit>(c, "edtnumero")->setCursorPosition(0);
+        QTest::keyClicks(control<QLineEdit>(c, "edtnumero"), tecleado);
+        control<QComboBox>(c, "tamano")->setCurrentIndex(control<QComboBox>(c, "tamano")->findText(QStringLiteral("40 PIES HIGH CUBE")));
+        QLineEdit *const edits[] = {control<QLineEdit>(c, "precinto1"), control<QLineEdit>(c, "precinto2"), control<QLineEdit>(c, "precinto3"), control<QLineEdit>(c, "precinto4")};
         for (int i = 0; i < precintos.size(); ++i)
             edits[i]->setText(precintos.at(i));
     }
 
     static void llenoLinea(ui::Tds_frmlinea &d, const QString &descripcion, const QString &bulto)
     {
-        QTest::keyClicks(d.ui->descripcion, descripcion);
-        QTest::keyClicks(d.ui->marcas, QStringLiteral("S/M"));
-        d.ui->tipo_bulto->setCurrentIndex(d.ui->tipo_bulto->findText(bulto));
-        Q_EMIT d.ui->tipo_bulto->activated(d.ui->tipo_bulto->currentIndex());
-        d.ui->consignatario->setEditText(QStringLiteral("CLIENTE NUEVO"));
-        d.ui->puerto_destino->setEditText(QStringLiteral("UY MVD"));
+        QTest::keyClicks(control<QLineEdit>(d, "descripcion"), descripcion);
+        QTest::keyClicks(control<QLineEdit>(d, "marcas"), QStringLiteral("S/M"));
+        control<QComboBox>(d, "tipo_bulto")->setCurrentIndex(control<QComboBox>(d, "tipo_bulto")->findText(bulto));
+        Q_EMIT control<QComboBox>(d, "tipo_bulto")->activated(control<QComboBox>(d, "tipo_bulto")->currentIndex());
+        control<QComboBox>(d, "consignatario")->setEditText(QStringLiteral("CLIENTE NUEVO"));
+        control<QComboBox>(d, "puerto_destino")->setEditText(QStringLiteral("UY MVD"));
     }
 
 private Q_SLOTS:
@@ -450,7 +443,7 @@ private Q_SLOTS:
     void menus()
     {
         dsNueva();
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         QCOMPARE(textos(control<QMenu>(w, "PopupLineas")),
                  (QStringList{"Agregar", "Modificar", "Eliminar", "Pegar", "Modificar", "Marcar como"}));
@@ -475,7 +468,7 @@ private Q_SLOTS:
         test::ScopedModalScript script;
         test::ScopedRecordingPresenter mensajes;
         dsNueva();
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         w.show();
         const QString bulto = o().bultos->datos().get_item(0).nombre;
@@ -489,29 +482,29 @@ private Q_SLOTS:
             script->then([&](QDialog &m) {
                 auto &manif = como<ui::Tds_formmanif>(m);
                 llenoManifiesto(manif, QStringLiteral("00005555"), QStringLiteral("bl9z"));
-                manif.ui->Nuevo1->trigger();
-                manif.ui->BitBtn1->click();
+                control<QAction>(manif, "Nuevo1")->trigger();
+                control<QPushButton>(manif, "BitBtn1")->click();
             });
             script->then([&](QDialog &c) {
                 auto &cont = como<ui::Tds_frmcontenedor>(c);
                 llenoContenedor(cont, QStringLiteral("csqu3054383"), {QStringLiteral("SEAL001"), QStringLiteral("SEAL002")});
-                cont.ui->OKBtn->click();
+                control<QPushButton>(cont, "OKBtn")->click();
             });
-            d.ui->DesdeConocimiento1->trigger();
+            control<QAction>(d, "DesdeConocimiento1")->trigger();
             script->then([&](QDialog &s) {
                 auto &stock = como<ui::Tds_frmstock>(s);
-                stock.ui->coddepo->setCurrentIndex(stock.ui->coddepo->findText(QStringLiteral("123")));
-                Q_EMIT stock.ui->coddepo->activated(stock.ui->coddepo->currentIndex());
-                QTest::keyClicks(stock.ui->nro_stock, QStringLiteral("3030"));
-                stock.ui->ano_mov->setText(QStringLiteral("2025"));
-                QTest::keyClicks(stock.ui->bultos, QStringLiteral("6"));
-                QTest::keyClicks(stock.ui->bruto, QStringLiteral("79.5"));
-                stock.ui->Agregar2->trigger();
-                stock.ui->BitBtn1->click();
+                control<QComboBox>(stock, "coddepo")->setCurrentIndex(control<QComboBox>(stock, "coddepo")->findText(QStringLiteral("123")));
+                Q_EMIT control<QComboBox>(stock, "coddepo")->activated(control<QComboBox>(stock, "coddepo")->currentIndex());
+                QTest::keyClicks(control<QLineEdit>(stock, "nro_stock"), QStringLiteral("3030"));
+                control<QLineEdit>(stock, "ano_mov")->setText(QStringLiteral("2025"));
+                QTest::keyClicks(control<QLineEdit>(stock, "bultos"), QStringLiteral("6"));
+                QTest::keyClicks(control<QLineEdit>(stock, "bruto"), QStringLiteral("79.5"));
+                control<QAction>(stock, "Agregar2")->trigger();
+                control<QPushButton>(stock, "BitBtn1")->click();
             });
-            script->then([&](QDialog &a) { como<ui::Tds_frmAgregarCont>(a).ui->BitBtn1->click(); });
-            d.ui->DesdeStock1->trigger();
-            d.ui->BitBtn1->click();
+            script->then([&](QDialog &a) { control<QPushButton>(a, "BitBtn1")->click(); });
+            control<QAction>(d, "DesdeStock1")->trigger();
+            control<QPushButton>(d, "BitBtn1")->click();
         });
         accion(w, "Agregar1")->trigger();
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
@@ -524,16 +517,16 @@ private Q_SLOTS:
             script->then([&](QDialog &m) {
                 auto &manif = como<ui::Tds_formmanif>(m);
                 llenoManifiesto(manif, QStringLiteral("00006666"), QStringLiteral("bl10"));
-                manif.ui->Nuevo1->trigger();
-                manif.ui->BitBtn1->click();
+                control<QAction>(manif, "Nuevo1")->trigger();
+                control<QPushButton>(manif, "BitBtn1")->click();
             });
             script->then([&](QDialog &c) {
                 auto &cont = como<ui::Tds_frmcontenedor>(c);
                 llenoContenedor(cont, QStringLiteral("mscu1234566"), {QStringLiteral("SEAL201")});
-                cont.ui->OKBtn->click();
+                control<QPushButton>(cont, "OKBtn")->click();
             });
-            d.ui->DesdeConocimiento1->trigger();
-            d.ui->BitBtn1->click();
+            control<QAction>(d, "DesdeConocimiento1")->trigger();
+            control<QPushButton>(d, "BitBtn1")->click();
         });
         accion(w, "Agregar1")->trigger();
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
@@ -541,12 +534,12 @@ private Q_SLOTS:
         // A document of line 2.
         script->then([&](QDialog &dlg) {
             auto &d = como<ui::TfrmDSDoc>(dlg);
-            d.ui->lineas->setCurrentIndex(2);
-            d.ui->tipo->setCurrentIndex(0);
-            QTest::keyClicks(d.ui->numero, QStringLiteral("F-100"));
-            d.ui->imagen->selectAll();
-            QTest::keyClicks(d.ui->imagen, QStringLiteral("7"));
-            d.ui->botonOk->click();
+            control<QComboBox>(d, "lineas")->setCurrentIndex(2);
+            control<QComboBox>(d, "tipo")->setCurrentIndex(0);
+            QTest::keyClicks(control<QLineEdit>(d, "numero"), QStringLiteral("F-100"));
+            control<QLineEdit>(d, "imagen")->selectAll();
+            QTest::keyClicks(control<QLineEdit>(d, "imagen"), QStringLiteral("7"));
+            control<QPushButton>(d, "botonOk")->click();
         });
         accion(w, "Agregar2")->trigger();
         QCOMPARE(script->pending(), 0);
@@ -613,7 +606,7 @@ private Q_SLOTS:
     {
         test::ScopedModalScript script;
         dsNueva();
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         script->thenReject().thenReject();
         accion(w, "Agregar1")->trigger();
@@ -638,7 +631,7 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter mensajes;
         dsNueva();
         agregoLinea(QStringLiteral("VIEJA"));
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         common::clipboard().setText(
             QStringLiteral("Descripcion\tMarcas\tBultos\tTipo\tPeso\tConsignatario\tEmbarque\tDestino\tNCM\tValor\tMoneda\r\n"
@@ -685,7 +678,7 @@ private Q_SLOTS:
         dsNueva();
         ds().ds = 4711;
         agregoLinea(QStringLiteral("VIEJA"));
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         common::clipboard().setText(QStringLiteral("NUEVA\tS/M\t1\tCJ\t1\n"));
         accion(w, "Pegar1")->trigger();
@@ -706,7 +699,7 @@ private Q_SLOTS:
         asocio(agregoLinea(QStringLiteral("UNO"), QStringLiteral("A")),
                {QStringLiteral("AAAA-000001-1"), QStringLiteral("BBBB-000002-2")});
         asocio(agregoLinea(QStringLiteral("DOS"), QStringLiteral("A")), {QStringLiteral("AAAA-000001-1")});
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         eligoFilas(lista(w, "lineas"), {0});
         accion(w, "Eliminar1")->trigger();
@@ -759,7 +752,7 @@ private Q_SLOTS:
         QCOMPARE(lineasDelMensaje(ds().DAE_Ms(4, QStringLiteral("211234560018"), QStringLiteral("0123"), fuentes)),
                  antes);
 
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         eligoFilas(lista(w, "lineas"), {borrada});
         accion(w, "Eliminar1")->trigger();
@@ -780,7 +773,7 @@ private Q_SLOTS:
         model::ds_linea &dos = agregoLinea(QStringLiteral("DOS"), QStringLiteral("A"));
         asocio(dos, {y});
         asocio(dos, {});
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         eligoFilas(lista(w, "contenedores"), {1});
         accion(w, "AsignaraTodaslasMercaderias1")->trigger();
@@ -799,12 +792,12 @@ private Q_SLOTS:
         test::ScopedModalScript script;
         dsNueva();
         asocio(agregoLinea(QStringLiteral("UNO"), QStringLiteral("A")), {});
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         script->then([&](QDialog &dlg) {
             auto &c = como<ui::Tds_frmcontenedor>(dlg);
             llenoContenedor(c, QStringLiteral("tghu7654320"), {QString(), QStringLiteral("P2")});
-            c.ui->OKBtn->click();
+            control<QPushButton>(c, "OKBtn")->click();
         });
         accion(w, "AsignaraTodaslasMercaderias1")->trigger();
         QCOMPARE(ds().contenedores.Count(), 1);
@@ -824,17 +817,17 @@ private Q_SLOTS:
         dsNueva();
         contenedor(QStringLiteral("AAAA-000001-1"));
         ds().contenedores.GetItem(0)->tipo_reg = QString();
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         eligoFilas(lista(w, "contenedores"), {0});
         script->then([&](QDialog &dlg) {
             auto &c = como<ui::Tds_frmcontenedor>(dlg);
-            QVERIFY(!c.ui->edtnumero->isEnabled());
+            QVERIFY(!control<QLineEdit>(c, "edtnumero")->isEnabled());
             QCOMPARE(c.numero(), QStringLiteral("AAAA-000001-1"));
-            QCOMPARE(c.ui->precinto1->text(), QStringLiteral("P-AAAA"));
-            c.ui->precinto1->clear();
-            c.ui->precinto4->setText(QStringLiteral("NUEVO"));
-            c.ui->OKBtn->click();
+            QCOMPARE(control<QLineEdit>(c, "precinto1")->text(), QStringLiteral("P-AAAA"));
+            control<QLineEdit>(c, "precinto1")->clear();
+            control<QLineEdit>(c, "precinto4")->setText(QStringLiteral("NUEVO"));
+            control<QPushButton>(c, "OKBtn")->click();
         });
         accion(w, "Modificardatos1")->trigger();
         const model::ds_contenedor &c = *ds().contenedores.GetItem(0);
@@ -851,13 +844,13 @@ private Q_SLOTS:
         dsNueva();
         for (const char *n : {"UNO", "DOS", "TRES"})
             agregoLinea(QLatin1String(n));
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         eligoFilas(lista(w, "lineas"), {0, 2});
         script->then([](QDialog &dlg) {
             auto &p = como<ui::TFormSelPais>(dlg);
-            p.ui->paises->setCurrentIndex(p.ui->paises->findText(QStringLiteral("BRASIL")));
-            p.ui->botonOk->click();
+            control<QComboBox>(p, "paises")->setCurrentIndex(control<QComboBox>(p, "paises")->findText(QStringLiteral("BRASIL")));
+            control<QPushButton>(p, "botonOk")->click();
         });
         accion(w, "PaisdeDestino1")->trigger();
         const int brasil = o().TPaises->doy_codigo(QStringLiteral("BRASIL"));
@@ -885,7 +878,7 @@ private Q_SLOTS:
         dsNueva();
         for (const char *n : {"UNO", "DOS", "TRES"})
             agregoLinea(QLatin1String(n));
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         eligoFilas(lista(w, "lineas"), {0, 2});
         QString codigo;
@@ -925,7 +918,7 @@ private Q_SLOTS:
         for (const QString &n : numeros)
             contenedor(n);
         asocio(agregoLinea(QStringLiteral("UNO"), QStringLiteral("A")), numeros);
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         test::ScopedModalScript script;
         script->thenAccept();
@@ -952,15 +945,15 @@ private Q_SLOTS:
             d.CodigoDocumento = QStringLiteral("1");
             d.NumeroDocumento = QLatin1String(numero);
         }
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         common::TListViewEx *docs = lista(w, "documentos");
         eligoFilas(docs, {1});
         script->then([](QDialog &dlg) {
             auto &d = como<ui::TfrmDSDoc>(dlg);
-            QCOMPARE(d.ui->numero->text(), QStringLiteral("F-2"));
-            d.ui->numero->setText(QStringLiteral("F-22"));
-            d.ui->botonOk->click();
+            QCOMPARE(control<QLineEdit>(d, "numero")->text(), QStringLiteral("F-2"));
+            control<QLineEdit>(d, "numero")->setText(QStringLiteral("F-22"));
+            control<QPushButton>(d, "botonOk")->click();
         });
         Q_EMIT docs->itemDoubleClicked(docs->Item(1), 0);
         QCOMPARE(script->shown(), QStringList{QStringLiteral("TfrmDSDoc")});
@@ -980,7 +973,7 @@ private Q_SLOTS:
         dsNueva();
         agregoLinea(QStringLiteral("UNO"));
         agregoLinea(QStringLiteral("DOS"));
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         common::TListViewEx *lineas = lista(w, "lineas");
         eligoFilas(lineas, {1});
@@ -988,8 +981,8 @@ private Q_SLOTS:
         QString descripcion;
         script->then([&](QDialog &dlg) {
             auto &d = como<ui::Tds_frmlinea>(dlg);
-            alta = d.alta;
-            descripcion = d.ui->descripcion->text();
+            alta = d.alta();
+            descripcion = control<QLineEdit>(d, "descripcion")->text();
             d.reject();
         });
         Q_EMIT lineas->itemDoubleClicked(lineas->Item(1), 0);
@@ -1016,7 +1009,7 @@ private Q_SLOTS:
         dsNueva();
         for (const char *n : {"UNO", "DOS", "TRES"})
             agregoLinea(QLatin1String(n), QStringLiteral("X"));
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         eligoFilas(lista(w, "lineas"), {0, 2});
         w.findChild<QAction *>(accion)->trigger();
@@ -1053,7 +1046,7 @@ private Q_SLOTS:
         dsNueva();
         for (const char *n : {"UNO", "DOS", "TRES", "CUATRO"})
             agregoLinea(QLatin1String(n), QStringLiteral("X"));
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -1089,9 +1082,9 @@ private Q_SLOTS:
         } else if (orden == QLatin1String("PaisdeDestino1")) {
             script->then([&](QDialog &dlg) {
                 auto &p = como<ui::TFormSelPais>(dlg);
-                elijo(p.ui->paises, QStringLiteral("BRASIL"));
+                elijo(control<QComboBox>(p, "paises"), QStringLiteral("BRASIL"));
                 valor = QString::number(o().TPaises->doy_codigo(QStringLiteral("BRASIL")));
-                p.ui->botonOk->click();
+                control<QPushButton>(p, "botonOk")->click();
             });
         } else {
             valor = orden == QLatin1String("Alta1") ? QStringLiteral("A") : QStringLiteral("B");
@@ -1122,7 +1115,7 @@ private Q_SLOTS:
         auto abridor = std::make_shared<test::RecordingOpener>();
         const auto anterior = common::setDesktopOpener(abridor);
         dsNueva();
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         control<QPushButton>(w, "btnExcel")->click();
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList{QStringLiteral("La MS no tiene lineas")});
@@ -1166,7 +1159,7 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter mensajes;
         test::ScopedModalScript script;
         dsNueva();
-        ui::TDS w(o());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         control<QPushButton>(w, "SpeedButton1")->click();
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error),
@@ -1195,7 +1188,7 @@ private Q_SLOTS:
             e.descripcion = QLatin1String(texto);
             e.tipo_error = QStringLiteral("S");
         }
-        ui::TDS conErrores(o());
+        ui::TDS conErrores = m_base->ventanaDs();
         conErrores.cargo_form(false);
         QVERIFY(!control<QPushButton>(conErrores, "boton_error")->isHidden());
         QStringList vistos;

@@ -160,7 +160,7 @@ private Q_SLOTS:
         base.ds().TpoTmt = QStringLiteral("D");
         base.agregoLinea(QStringLiteral("CAJAS DE VINO"), 12, 340.5);
 
-        ui::TDS w(base.objetos());
+        ui::TDS w = base.ventanaDs();
         w.cargo_form(false);
         w.show();
 
@@ -203,7 +203,7 @@ private Q_SLOTS:
     {
         Base base(QStringLiteral("DSZETA"));
         base.ds().TpoTmt = QStringLiteral("D");
-        ui::TDS w(base.objetos());
+        ui::TDS w = base.ventanaDs();
         w.cargo_form(false);
         const QString montevideo = base.nombreAduana(test::semilla::aduanaMontevideo);
         const QString dst = QStringLiteral("D.S.T.");
@@ -252,7 +252,7 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter mensajes;
         Base base(QStringLiteral("DSGUARDA") + codigo);
         base.agregoLinea(QStringLiteral("CAJAS DE VINO"), 12, 340.5);
-        ui::TDS w(base.objetos());
+        ui::TDS w = base.ventanaDs();
         w.cargo_form(false);
         w.show();
 
@@ -364,7 +364,7 @@ private Q_SLOTS:
         QVERIFY(ds.Cargo(id));
         QCOMPARE(ds.estado, 3);
 
-        ui::TDS w(base.objetos());
+        ui::TDS w = base.ventanaDs();
         w.cargo_form(false);
         w.show();
 
@@ -421,7 +421,7 @@ private Q_SLOTS:
         ds.idtransaccion = QStringLiteral("VIEJO");
         base.agregoLinea(QStringLiteral("CAJAS DE VINO"), 12, 340.5);
         ds.Salvo();
-        ui::TDS w(base.objetos());
+        ui::TDS w = base.ventanaDs();
         w.cargo_form(false);
         w.show();
         QCOMPARE(edit(w, "txtIdTransaccion")->text(), QStringLiteral("VIEJO"));
@@ -451,7 +451,7 @@ private Q_SLOTS:
         Base base(QStringLiteral("DSFALLA"));
         common::WriteUserSetting(QStringLiteral("CLIPMSCLIENTE"), clienteUno);
         base.agregoLinea(QStringLiteral("CAJAS DE VINO"), 12, 340.5);
-        ui::TDS w(base.objetos());
+        ui::TDS w = base.ventanaDs();
         w.cargo_form(false);
         w.show();
 
@@ -502,7 +502,7 @@ private Q_SLOTS:
             d.NumeroImagen = 17;
         }
 
-        ui::TDS w(base.objetos());
+        ui::TDS w = base.ventanaDs();
         w.cargo_form(false);
 
         auto *lineas = control<common::TListViewEx>(w, "lineas");

@@ -85,6 +85,7 @@ private:
 
     ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
     model::ds_cabezal &ds() { return *objetos().ds_cabezal; }
+    const ui::ds::CatalogosDs &catalogos() { return m_base->catalogosDs(); }
 
     // Three lines: the first two take their goods from container numeroBueno
     // (a manifest line and a stock entry), the third from otroNumero.
@@ -183,7 +184,7 @@ private Q_SLOTS:
         dsConTresLineas();
         test::ScopedRecordingPresenter mensajes;
         mensajes->queueConfirm(respuesta);
-        ui::Tds_frmcontenedor d(objetos());
+        ui::Tds_frmcontenedor d(ds().contenedores, catalogos());
         muestro(d);
         if (nuevo) {
             tipeo(control<QLineEdit>(d, "edtnumero"), tecleado);
@@ -244,7 +245,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, tecleado);
         QFETCH(QString, numero);
-        ui::Tds_frmcontenedor d(objetos());
+        ui::Tds_frmcontenedor d(ds().contenedores, catalogos());
         muestro(d);
         tipeo(control<QLineEdit>(d, "edtnumero"), tecleado);
         QCOMPARE(d.numero(), numero);
@@ -255,7 +256,7 @@ private Q_SLOTS:
     // characters; package and weight stay hidden with their labels.
     void contenedorControles()
     {
-        ui::Tds_frmcontenedor d(objetos());
+        ui::Tds_frmcontenedor d(ds().contenedores, catalogos());
         common::ComboItems tamanos;
         objetos().tamano_cont->cargo_combo(tamanos);
         QCOMPARE(control<QComboBox>(d, "tamano")->count(), tamanos.count());
@@ -297,11 +298,10 @@ private Q_SLOTS:
         QFETCH(bool, aceptado);
         dsConTresLineas();
         test::ScopedRecordingPresenter mensajes;
-        ui::Tds_frmAgregarCont d(objetos());
         // As the opener fills it: two candidates, none preselected.
         common::ComboItems candidatos;
         ds().contenedores.cargar_combo({}, candidatos);
-        common::fillComboBox(control<QComboBox>(d, "lista_cont"), candidatos);
+        ui::Tds_frmAgregarCont d(candidatos);
         QCOMPARE(control<QComboBox>(d, "lista_cont")->currentIndex(), -1);
         muestro(d);
         if (!elegido.isEmpty())
@@ -330,7 +330,7 @@ private Q_SLOTS:
         QFETCH(QStringList, errores);
         QFETCH(bool, aceptado);
         test::ScopedRecordingPresenter mensajes;
-        ui::TFormSelPais d(objetos());
+        ui::TFormSelPais d(*objetos().TPaises);
         QVERIFY(control<QComboBox>(d, "paises")->count() > 200);
         QCOMPARE(control<QComboBox>(d, "paises")->currentIndex(), -1);
         muestro(d);
@@ -376,8 +376,7 @@ private Q_SLOTS:
         doc->CodigoDocumento = codigo;
         doc->NumeroDocumento = QStringLiteral("F-1");
         test::ScopedRecordingPresenter mensajes;
-        ui::TfrmDSDoc d(objetos());
-        d.doc = doc;
+        ui::TfrmDSDoc d(*doc, ds().lineas, *objetos().certif_dna);
         d.cargo_form();
         muestro(d);
         QTest::mouseClick(control<QPushButton>(d, "botonOk"), Qt::LeftButton);
@@ -401,8 +400,7 @@ private Q_SLOTS:
         doc->NumeroImagen = 77;
         doc->TipoReg = QStringLiteral("M");
         test::ScopedRecordingPresenter mensajes;
-        ui::TfrmDSDoc d(objetos());
-        d.doc = doc;
+        ui::TfrmDSDoc d(*doc, ds().lineas, *objetos().certif_dna);
         d.cargo_form();
 
         QCOMPARE(control<QComboBox>(d, "lineas")->count(), 4);
@@ -463,8 +461,7 @@ private Q_SLOTS:
         doc->linea = 1;
         doc->CodigoDocumento = QStringLiteral("1");
         doc->NumeroImagen = antes;
-        ui::TfrmDSDoc d(objetos());
-        d.doc = doc;
+        ui::TfrmDSDoc d(*doc, ds().lineas, *objetos().certif_dna);
         d.cargo_form();
         muestro(d);
         QLineEdit *imagen = control<QLineEdit>(d, "imagen");
@@ -495,7 +492,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, imagenes);
         dsConTresLineas();
         agregoContenedor(ds(), QStringLiteral("TGHU-123456-7"), QStringLiteral("22G1"), {});
-        ui::Taso_cont_lineas d(objetos());
+        ui::Taso_cont_lineas d(ds());
         d.cargo_form(numero);
 
         common::TListViewEx *lista = control<common::TListViewEx>(d, "lista");
@@ -526,7 +523,7 @@ private Q_SLOTS:
     {
         dsConTresLineas();
         asociacion(ds().lineas.GetItem(2), 1, QString());
-        ui::Taso_cont_lineas d(objetos());
+        ui::Taso_cont_lineas d(ds());
         d.cargo_form(otroNumero);
         QStringList lineas;
         for (int i = 0; i < control<common::TListViewEx>(d, "lista")->ItemCount(); ++i)
@@ -538,7 +535,7 @@ private Q_SLOTS:
     void listaContenedores()
     {
         dsConTresLineas();
-        ui::Tds_formcontenedores d(objetos());
+        ui::Tds_formcontenedores d(ds(), *objetos().tamano_cont);
         d.cargo_form();
         common::TListViewEx *lista = control<common::TListViewEx>(d, "lista");
         QCOMPARE(lista->ItemCount(), 2);
@@ -577,18 +574,17 @@ private Q_SLOTS:
         model::ds_documento *doc = ds().documentos.add();
         std::unique_ptr<QDialog> d;
         switch (cual) {
-        case 0: d = std::make_unique<ui::Tds_frmcontenedor>(objetos()); break;
-        case 1: d = std::make_unique<ui::Tds_frmAgregarCont>(objetos()); break;
+        case 0: d = std::make_unique<ui::Tds_frmcontenedor>(ds().contenedores, catalogos()); break;
+        case 1: d = std::make_unique<ui::Tds_frmAgregarCont>(common::ComboItems()); break;
         case 2: {
-            auto doc_dialog = std::make_unique<ui::TfrmDSDoc>(objetos());
-            doc_dialog->doc = doc;
+            auto doc_dialog = std::make_unique<ui::TfrmDSDoc>(*doc, ds().lineas, *objetos().certif_dna);
             doc_dialog->cargo_form();
             d = std::move(doc_dialog);
             break;
         }
-        case 3: d = std::make_unique<ui::TFormSelPais>(objetos()); break;
-        case 4: d = std::make_unique<ui::Taso_cont_lineas>(objetos()); break;
-        default: d = std::make_unique<ui::Tds_formcontenedores>(objetos()); break;
+        case 3: d = std::make_unique<ui::TFormSelPais>(*objetos().TPaises); break;
+        case 4: d = std::make_unique<ui::Taso_cont_lineas>(ds()); break;
+        default: d = std::make_unique<ui::Tds_formcontenedores>(ds(), *objetos().tamano_cont); break;
         }
         QCOMPARE(d->windowTitle(), titulo);
         QCOMPARE(test::sinNombreAccesible(d.get()), QStringList());
@@ -610,7 +606,7 @@ private Q_SLOTS:
     {
         dsConTresLineas();
         {
-            ui::Tds_frmcontenedor d(objetos());
+            ui::Tds_frmcontenedor d(ds().contenedores, catalogos());
             control<QLineEdit>(d, "edtnumero")->setText(numeroBueno);
             common::ComboSelectText(objetos().tamano_cont->doy_nombre(QStringLiteral("22G1")), control<QComboBox>(d, "tamano"));
             control<QLineEdit>(d, "precinto1")->setText(QStringLiteral("SEAL-001"));
@@ -618,15 +614,14 @@ private Q_SLOTS:
             test::guardoPantalla(&d, QStringLiteral("contenedor"));
         }
         {
-            ui::Tds_frmAgregarCont d(objetos());
             common::ComboItems candidatos;
             ds().contenedores.cargar_combo({numeroBueno}, candidatos);
-            common::fillComboBox(control<QComboBox>(d, "lista_cont"), candidatos);
+            ui::Tds_frmAgregarCont d(candidatos);
             QCOMPARE(control<QComboBox>(d, "lista_cont")->currentText(), otroNumero);
             test::guardoPantalla(&d, QStringLiteral("agregar_contenedor"));
         }
         {
-            ui::TFormSelPais d(objetos());
+            ui::TFormSelPais d(*objetos().TPaises);
             common::ComboSelectText(QStringLiteral("ALEMANIA"), control<QComboBox>(d, "paises"));
             test::guardoPantalla(&d, QStringLiteral("seleccionar_pais"));
         }

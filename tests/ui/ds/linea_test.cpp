@@ -5,11 +5,6 @@
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
-#include "ui_ds_formagregarcont.h"
-#include "ui_ds_formasocmanif.h"
-#include "ui_ds_formasocstock.h"
-#include "ui_ds_formcontenedor.h"
-#include "ui_ds_formlinea.h"
 
 #include <model/catalogs/bultos.h>
 #include <model/catalogs/lugares.h>
@@ -29,11 +24,13 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QLocale>
 
 #include <memory>
 
 using norva::test::como;
+using norva::test::control;
 
 using namespace norva;
 using norva::test::PresenterCall;
@@ -164,6 +161,7 @@ private:
 
     ui::ObjetosCompartidos &o() { return m_base->objetos(); }
     model::ds_cabezal &ds() { return *o().ds_cabezal; }
+    const ui::ds::CatalogosDs &catalogos() { return m_base->catalogosDs(); }
 
     // A blank DS of the operation type at the office, with two containers.
     model::ds_linea &dsConUnaLinea(const QString &tipo, int aduana)
@@ -191,9 +189,7 @@ private:
 
     std::unique_ptr<ui::Tds_frmlinea> abroLinea(model::ds_linea &l, bool alta = false)
     {
-        auto d = std::make_unique<ui::Tds_frmlinea>(o());
-        d->linea = &l;
-        d->alta = alta;
+        auto d = std::make_unique<ui::Tds_frmlinea>(ds(), l, alta, catalogos(), *o().consignatario, *o().lugares);
         d->cargo_form();
         return d;
     }
@@ -208,17 +204,17 @@ private:
     // Fills the manifest dialog with an acceptable association.
     void llenoManifiesto(ui::Tds_formmanif &m, const QString &numero)
     {
-        m.ui->tipo_manif->setCurrentIndex(0);
-        m.ui->tipo_trans->setCurrentIndex(m.ui->tipo_trans->findText(QStringLiteral("CARRETERO")));
-        m.ui->nro_manif->setText(numero);
-        m.ui->fecha->setFocus();
-        m.ui->fecha->setCursorPosition(0);
-        QTest::keyClicks(m.ui->fecha, QStringLiteral("05032025"));
-        QTest::keyClicks(m.ui->nro_conoc, QStringLiteral("bl9z"));
-        QTest::keyClicks(m.ui->linea, QStringLiteral("3"));
-        m.ui->dep_entr->setCurrentIndex(m.ui->dep_entr->findData(test::semilla::depositoCatorceB));
-        QTest::keyClicks(m.ui->bultos, QStringLiteral("4"));
-        QTest::keyClicks(m.ui->bruto, QStringLiteral("120.5"));
+        control<QComboBox>(m, "tipo_manif")->setCurrentIndex(0);
+        control<QComboBox>(m, "tipo_trans")->setCurrentIndex(control<QComboBox>(m, "tipo_trans")->findText(QStringLiteral("CARRETERO")));
+        control<QLineEdit>(m, "nro_manif")->setText(numero);
+        control<QLineEdit>(m, "fecha")->setFocus();
+        control<QLineEdit>(m, "fecha")->setCursorPosition(0);
+        QTest::keyClicks(control<QLineEdit>(m, "fecha"), QStringLiteral("05032025"));
+        QTest::keyClicks(control<QLineEdit>(m, "nro_conoc"), QStringLiteral("bl9z"));
+        QTest::keyClicks(control<QLineEdit>(m, "linea"), QStringLiteral("3"));
+        control<QComboBox>(m, "dep_entr")->setCurrentIndex(control<QComboBox>(m, "dep_entr")->findData(test::semilla::depositoCatorceB));
+        QTest::keyClicks(control<QLineEdit>(m, "bultos"), QStringLiteral("4"));
+        QTest::keyClicks(control<QLineEdit>(m, "bruto"), QStringLiteral("120.5"));
     }
 
 private Q_SLOTS:
@@ -660,8 +656,8 @@ private Q_SLOTS:
 
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
         auto d = abroLinea(l);
-        QCOMPARE(d->ui->valor->text(), QStringLiteral("        1234.50"));
-        QCOMPARE(d->ui->bruto->text(), QStringLiteral("340.250"));
+        QCOMPARE(control<QLineEdit>(*d, "valor")->text(), QStringLiteral("        1234.50"));
+        QCOMPARE(control<QLineEdit>(*d, "bruto")->text(), QStringLiteral("340.250"));
         QLocale::setDefault(anterior);
     }
 
@@ -790,14 +786,14 @@ private Q_SLOTS:
             stock(l, QStringLiteral("101"), 987, 4.5, 50.25)->tipo_reg = QStringLiteral("A");
         }
         auto d = abroLinea(l);
-        QCOMPARE(d->ui->bultos->isEnabled(), editables);
-        QCOMPARE(d->ui->bruto->isEnabled(), editables);
-        QCOMPARE(d->ui->bultos->text(), bultos);
-        QCOMPARE(d->ui->bruto->text(), bruto);
-        QCOMPARE(d->ui->asociaciones->topLevelItemCount(), l.asociaciones.Count());
+        QCOMPARE(control<QLineEdit>(*d, "bultos")->isEnabled(), editables);
+        QCOMPARE(control<QLineEdit>(*d, "bruto")->isEnabled(), editables);
+        QCOMPARE(control<QLineEdit>(*d, "bultos")->text(), bultos);
+        QCOMPARE(control<QLineEdit>(*d, "bruto")->text(), bruto);
+        QCOMPARE(control<QTreeWidget>(*d, "asociaciones")->topLevelItemCount(), l.asociaciones.Count());
         if (conAsociaciones) {
-            const QTreeWidgetItem *m = d->ui->asociaciones->topLevelItem(0);
-            const QTreeWidgetItem *s = d->ui->asociaciones->topLevelItem(1);
+            const QTreeWidgetItem *m = control<QTreeWidget>(*d, "asociaciones")->topLevelItem(0);
+            const QTreeWidgetItem *s = control<QTreeWidget>(*d, "asociaciones")->topLevelItem(1);
             QCOMPARE(QStringList({m->text(0), m->text(1), m->text(2)}),
                      QStringList({"MANIFIESTO", "00001234", "Modificación"}));
             QCOMPARE(QStringList({s->text(0), s->text(1), s->text(2)}),
@@ -814,21 +810,21 @@ private Q_SLOTS:
         l.moneda = 76;
         l.ncm = QStringLiteral("8708999000");
         auto d = abroLinea(l);
-        QCOMPARE(d->ui->descripcion->text(), l.Descripcion);
-        QCOMPARE(d->ui->marcas->text(), l.Marcas);
-        QCOMPARE(d->ui->tipo_bulto->currentText(), o().bultos->doy_nombre(l.TpoBul));
-        QCOMPARE(d->ui->cod_bulto->currentText(), l.TpoBul);
-        QCOMPARE(d->ui->consignatario->currentText(), QStringLiteral("CONSIGNATARIO LIBRE"));
-        QCOMPARE(d->ui->puerto_embarque->currentText(), QStringLiteral("UY MVD"));
-        QCOMPARE(d->ui->pais_destino->currentText(), o().TPaises->doy_nombre(l.PaisDestino));
-        QCOMPARE(d->ui->moneda->currentText(), QStringLiteral("REAL BRASILERO"));
-        QCOMPARE(d->ui->ncm->text(), QStringLiteral("8708999000"));
-        QCOMPARE(d->ui->descripcion->maxLength(), 85);
-        QCOMPARE(d->ui->marcas->maxLength(), 60);
-        QCOMPARE(d->ui->ncm->maxLength(), 10);
-        for (QPushButton *b : {d->ui->btnEmbarque, d->ui->btnDestino, d->ui->btnDescarga})
+        QCOMPARE(control<QLineEdit>(*d, "descripcion")->text(), l.Descripcion);
+        QCOMPARE(control<QLineEdit>(*d, "marcas")->text(), l.Marcas);
+        QCOMPARE(control<QComboBox>(*d, "tipo_bulto")->currentText(), o().bultos->doy_nombre(l.TpoBul));
+        QCOMPARE(control<QComboBox>(*d, "cod_bulto")->currentText(), l.TpoBul);
+        QCOMPARE(control<QComboBox>(*d, "consignatario")->currentText(), QStringLiteral("CONSIGNATARIO LIBRE"));
+        QCOMPARE(control<QComboBox>(*d, "puerto_embarque")->currentText(), QStringLiteral("UY MVD"));
+        QCOMPARE(control<QComboBox>(*d, "pais_destino")->currentText(), o().TPaises->doy_nombre(l.PaisDestino));
+        QCOMPARE(control<QComboBox>(*d, "moneda")->currentText(), QStringLiteral("REAL BRASILERO"));
+        QCOMPARE(control<QLineEdit>(*d, "ncm")->text(), QStringLiteral("8708999000"));
+        QCOMPARE(control<QLineEdit>(*d, "descripcion")->maxLength(), 85);
+        QCOMPARE(control<QLineEdit>(*d, "marcas")->maxLength(), 60);
+        QCOMPARE(control<QLineEdit>(*d, "ncm")->maxLength(), 10);
+        for (QPushButton *b : {control<QPushButton>(*d, "btnEmbarque"), control<QPushButton>(*d, "btnDestino"), control<QPushButton>(*d, "btnDescarga")})
             QVERIFY(b->isEnabled());
-        QVERIFY(d->ui->BitBtn1->isDefault());
+        QVERIFY(control<QPushButton>(*d, "BitBtn1")->isDefault());
     }
 
     void lineaNuevoLugar_data()
@@ -850,7 +846,7 @@ private Q_SLOTS:
         l.PuerEmb = QStringLiteral("UY MVD");
         l.PuerDestino = QStringLiteral("UY MVD");
         auto d = abroLinea(l);
-        QComboBox *const lugares[] = {d->ui->puerto_embarque, d->ui->puerto_destino, d->ui->puerto_descarga};
+        QComboBox *const lugares[] = {control<QComboBox>(*d, "puerto_embarque"), control<QComboBox>(*d, "puerto_destino"), control<QComboBox>(*d, "puerto_descarga")};
         QStringList antes;
         for (QComboBox *c : lugares)
             antes << c->currentText();
@@ -885,13 +881,13 @@ private Q_SLOTS:
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
         auto d = abroLinea(l);
         const model::Tdato &otro = o().bultos->datos().get_item(1);
-        d->ui->tipo_bulto->setCurrentIndex(d->ui->tipo_bulto->findText(otro.nombre));
-        Q_EMIT d->ui->tipo_bulto->activated(d->ui->tipo_bulto->currentIndex());
-        QCOMPARE(d->ui->cod_bulto->currentText(), o().bultos->doy_codigo(otro.nombre));
+        control<QComboBox>(*d, "tipo_bulto")->setCurrentIndex(control<QComboBox>(*d, "tipo_bulto")->findText(otro.nombre));
+        Q_EMIT control<QComboBox>(*d, "tipo_bulto")->activated(control<QComboBox>(*d, "tipo_bulto")->currentIndex());
+        QCOMPARE(control<QComboBox>(*d, "cod_bulto")->currentText(), o().bultos->doy_codigo(otro.nombre));
         const QString codigo = o().bultos->datos().get_item(2).codigo;
-        d->ui->cod_bulto->setCurrentIndex(d->ui->cod_bulto->findText(codigo));
-        Q_EMIT d->ui->cod_bulto->activated(d->ui->cod_bulto->currentIndex());
-        QCOMPARE(d->ui->tipo_bulto->currentText(), o().bultos->doy_nombre(codigo));
+        control<QComboBox>(*d, "cod_bulto")->setCurrentIndex(control<QComboBox>(*d, "cod_bulto")->findText(codigo));
+        Q_EMIT control<QComboBox>(*d, "cod_bulto")->activated(control<QComboBox>(*d, "cod_bulto")->currentIndex());
+        QCOMPARE(control<QComboBox>(*d, "tipo_bulto")->currentText(), o().bultos->doy_nombre(codigo));
     }
 
     void lineaOk_data()
@@ -915,8 +911,8 @@ private Q_SLOTS:
         model::ds_linea &l = dsConUnaLinea(tipo, 1);
         auto d = abroLinea(l, true);
         d->show();
-        d->ui->marcas->setFocus();
-        QTest::mouseClick(d->ui->BitBtn1, Qt::LeftButton);
+        control<QLineEdit>(*d, "marcas")->setFocus();
+        QTest::mouseClick(control<QPushButton>(*d, "BitBtn1"), Qt::LeftButton);
         if (mensaje.isEmpty()) {
             QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
             QCOMPARE(d->result(), int(QDialog::Accepted));
@@ -940,16 +936,16 @@ private Q_SLOTS:
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
         auto d = abroLinea(l, true);
         d->show();
-        test::tipeo(d->ui->bultos, QStringLiteral("1e400"));
-        QTest::mouseClick(d->ui->BitBtn1, Qt::LeftButton);
+        test::tipeo(control<QLineEdit>(*d, "bultos"), QStringLiteral("1e400"));
+        QTest::mouseClick(control<QPushButton>(*d, "BitBtn1"), Qt::LeftButton);
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("Cantidad de Bultos incorrecta")});
         QVERIFY(d->isVisible());
         QCOMPARE(l.CntBul, 12.0);
 
-        test::tipeo(d->ui->bultos, QStringLiteral("3"));
-        test::tipeo(d->ui->valor, QString(320, u'9'));
-        QTest::mouseClick(d->ui->BitBtn1, Qt::LeftButton);
+        test::tipeo(control<QLineEdit>(*d, "bultos"), QStringLiteral("3"));
+        test::tipeo(control<QLineEdit>(*d, "valor"), QString(320, u'9'));
+        QTest::mouseClick(control<QPushButton>(*d, "BitBtn1"), Qt::LeftButton);
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(l.CntBul, 3.0);
         QCOMPARE(l.valor, 0.0);
@@ -961,11 +957,11 @@ private Q_SLOTS:
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
         auto d = abroLinea(l);
         d->show();
-        QTest::mouseDClick(d->ui->marcas, Qt::LeftButton);
-        QCOMPARE(d->ui->marcas->text(), QStringLiteral("S/M"));
-        d->ui->marcas->clear();
-        QTest::mouseDClick(d->ui->marcas, Qt::LeftButton);
-        QCOMPARE(d->ui->marcas->text(), QStringLiteral("S/M - S/N"));
+        QTest::mouseDClick(control<QLineEdit>(*d, "marcas"), Qt::LeftButton);
+        QCOMPARE(control<QLineEdit>(*d, "marcas")->text(), QStringLiteral("S/M"));
+        control<QLineEdit>(*d, "marcas")->clear();
+        QTest::mouseDClick(control<QLineEdit>(*d, "marcas"), Qt::LeftButton);
+        QCOMPARE(control<QLineEdit>(*d, "marcas")->text(), QStringLiteral("S/M - S/N"));
     }
 
     void oficinaCatorce_data()
@@ -983,10 +979,10 @@ private Q_SLOTS:
         QFETCH(QString, embarque);
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), aduana);
         auto d = abroLinea(l);
-        QCOMPARE(d->ui->puerto_embarque->currentText(), embarque);
-        QCOMPARE(d->ui->puerto_destino->count(), d->ui->puerto_embarque->count());
+        QCOMPARE(control<QComboBox>(*d, "puerto_embarque")->currentText(), embarque);
+        QCOMPARE(control<QComboBox>(*d, "puerto_destino")->count(), control<QComboBox>(*d, "puerto_embarque")->count());
         if (aduana == 14)
-            QVERIFY(d->ui->puerto_embarque->currentIndex() >= 0);
+            QVERIFY(control<QComboBox>(*d, "puerto_embarque")->currentIndex() >= 0);
     }
 
     // A new stock association starts at the warehouse of the line's first
@@ -1000,17 +996,17 @@ private Q_SLOTS:
         QString codigo, nombre, foco;
         script->then([&](QDialog &dlg) {
             auto &s = como<ui::Tds_frmstock>(dlg);
-            codigo = s.ui->coddepo->currentText();
-            nombre = s.ui->depo->currentText();
+            codigo = control<QComboBox>(s, "coddepo")->currentText();
+            nombre = control<QComboBox>(s, "depo")->currentText();
             foco = s.focusWidget() ? s.focusWidget()->objectName() : QString();
             dlg.reject();
         });
-        d->ui->DesdeStock1->trigger();
+        control<QAction>(*d, "DesdeStock1")->trigger();
         QCOMPARE(codigo, QStringLiteral("123"));
         QCOMPARE(nombre, QStringLiteral("DEPOSITO CIENTO VEINTITRES"));
         QCOMPARE(foco, QStringLiteral("nro_stock"));
         QCOMPARE(l.asociaciones.Count(), 1);
-        QCOMPARE(d->ui->asociaciones->topLevelItemCount(), 1);
+        QCOMPARE(control<QTreeWidget>(*d, "asociaciones")->topLevelItemCount(), 1);
     }
 
     // "Modificar" shows the association in its dialog; its OK writes it and
@@ -1029,19 +1025,19 @@ private Q_SLOTS:
         QStringList manif;
         script->then([&](QDialog &dlg) {
             auto &m = como<ui::Tds_formmanif>(dlg);
-            manif << m.ui->nro_manif->text() << m.ui->nro_conoc->text() << m.ui->tipo_manif->currentText()
-                  << m.ui->tipo_trans->currentText() << m.ui->fecha->displayText()
-                  << m.ui->dep_entr->currentData().toString() << m.ui->linea->text() << m.ui->bultos->text()
-                  << m.ui->bruto->text() << QString::number(m.ui->contenedores->topLevelItemCount())
-                  << m.ui->contenedores->topLevelItem(0)->text(1);
-            m.ui->bruto->setText(QStringLiteral("0"));
-            m.ui->BitBtn1->click(); // refused: stays open
+            manif << control<QLineEdit>(m, "nro_manif")->text() << control<QLineEdit>(m, "nro_conoc")->text() << control<QComboBox>(m, "tipo_manif")->currentText()
+                  << control<QComboBox>(m, "tipo_trans")->currentText() << control<QLineEdit>(m, "fecha")->displayText()
+                  << control<QComboBox>(m, "dep_entr")->currentData().toString() << control<QLineEdit>(m, "linea")->text() << control<QLineEdit>(m, "bultos")->text()
+                  << control<QLineEdit>(m, "bruto")->text() << QString::number(control<QTreeWidget>(m, "contenedores")->topLevelItemCount())
+                  << control<QTreeWidget>(m, "contenedores")->topLevelItem(0)->text(1);
+            control<QLineEdit>(m, "bruto")->setText(QStringLiteral("0"));
+            control<QPushButton>(m, "BitBtn1")->click(); // refused: stays open
             manif << m.focusWidget()->objectName();
-            m.ui->bruto->setText(QStringLiteral("101.5"));
-            m.ui->BitBtn1->click();
+            control<QLineEdit>(m, "bruto")->setText(QStringLiteral("101.5"));
+            control<QPushButton>(m, "BitBtn1")->click();
         });
-        eligoFila(d->ui->asociaciones, 0);
-        d->ui->Modificar1->trigger();
+        eligoFila(control<QTreeWidget>(*d, "asociaciones"), 0);
+        control<QAction>(*d, "Modificar1")->trigger();
         QCOMPARE(manif, QStringList({"00004321", "AB12", "EGRESO", "CARRETERO", "15/03/2024", "1402", "7",
                                      "          3.000", "        100.000", "1", "Alta", "bruto"}));
         QCOMPARE(l.asociaciones.getitem(0)->bruto, 101.5);
@@ -1050,21 +1046,73 @@ private Q_SLOTS:
         QStringList stk;
         script->then([&](QDialog &dlg) {
             auto &s = como<ui::Tds_frmstock>(dlg);
-            stk << s.ui->nro_stock->text() << s.ui->depo->currentText() << s.ui->coddepo->currentText()
-                << s.ui->ano_mov->displayText() << s.ui->bultos->text() << s.ui->bruto->text();
-            s.ui->bultos->setText(QStringLiteral("6"));
-            s.ui->BitBtn1->click();
+            stk << control<QLineEdit>(s, "nro_stock")->text() << control<QComboBox>(s, "depo")->currentText() << control<QComboBox>(s, "coddepo")->currentText()
+                << control<QLineEdit>(s, "ano_mov")->displayText() << control<QLineEdit>(s, "bultos")->text() << control<QLineEdit>(s, "bruto")->text();
+            control<QLineEdit>(s, "bultos")->setText(QStringLiteral("6"));
+            control<QPushButton>(s, "BitBtn1")->click();
         });
         d->show();
-        const QPoint fila = d->ui->asociaciones->visualItemRect(d->ui->asociaciones->topLevelItem(1)).center();
-        QTest::mouseClick(d->ui->asociaciones->viewport(), Qt::LeftButton, {}, fila);
-        QTest::mouseDClick(d->ui->asociaciones->viewport(), Qt::LeftButton, {}, fila);
+        const QPoint fila = control<QTreeWidget>(*d, "asociaciones")->visualItemRect(control<QTreeWidget>(*d, "asociaciones")->topLevelItem(1)).center();
+        QTest::mouseClick(control<QTreeWidget>(*d, "asociaciones")->viewport(), Qt::LeftButton, {}, fila);
+        QTest::mouseDClick(control<QTreeWidget>(*d, "asociaciones")->viewport(), Qt::LeftButton, {}, fila);
         QCOMPARE(stk, QStringList({"            555", "DEPOSITO RIO BRANCO NORTE", "1401", "2024", "          4.500",
                                    "         50.250"}));
         QCOMPARE(l.asociaciones.getitem(1)->cant_bultos, 6.0);
-        QCOMPARE(d->ui->bultos->text(), QStringLiteral("          9.000"));
-        QCOMPARE(d->ui->bruto->text(), QStringLiteral("        151.750"));
+        QCOMPARE(control<QLineEdit>(*d, "bultos")->text(), QStringLiteral("          9.000"));
+        QCOMPARE(control<QLineEdit>(*d, "bruto")->text(), QStringLiteral("        151.750"));
         QCOMPARE(script->pending(), 0);
+    }
+
+    // An association shown in its dialog and accepted as it is keeps what the dialog shows.
+    void asociacionComoSeMuestra_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::newRow("manifiesto") << 0;
+        QTest::newRow("stock") << 1;
+    }
+
+    void asociacionComoSeMuestra()
+    {
+        QFETCH(int, tipo);
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
+        model::ds_asociacion &a = tipo == 0 ? *manifiesto(l, QStringLiteral("00004321"), 3, 100.5)
+                                            : *stock(l, QStringLiteral("1401"), 555, 4.5, 50.25);
+        const auto campos = [tipo](const model::ds_asociacion &x) {
+            QStringList v{QString::number(x.tipo), QString::number(x.cant_bultos), QString::number(x.bruto)};
+            if (tipo == 0)
+                v << QString::number(x.tipo_transporte) << QString::number(x.tipo_manifiesto) << x.numero_manif
+                  << x.cod_recinto << x.arribo << x.numero_conoc << QString::number(x.numero_linea);
+            else
+                v << x.cod_depo << QString::number(x.ano_mov) << QString::number(x.nro_stock);
+            return v;
+        };
+        const QStringList antes = campos(a);
+        const std::optional<Rechazo> no = tipo == 0 ? ui::ds::acepto_manif(ui::ds::manif_de(a), a)
+                                                     : ui::ds::acepto_stock(ui::ds::stock_de(a), a);
+        QVERIFY(!no);
+        QCOMPARE(campos(a), antes);
+    }
+
+    // A container shown in its dialog keeps its number; OK takes the size and
+    // the seals typed, an empty seal text left out.
+    void contenedorComoSeMuestra()
+    {
+        dsConUnaLinea(QStringLiteral("D"), 1);
+        model::ds_contenedor &c = *ds().contenedores.GetItem(0);
+        for (const QString &p : {QStringLiteral("P-1"), QStringLiteral("P-2")})
+            c.precintos.add()->precinto = p;
+        ui::ds::ContenedorEditado e = ui::ds::contenedor_editado(c);
+        QCOMPARE(e.numero, kCont1);
+        QCOMPARE(e.tamano, QStringLiteral("20"));
+        QCOMPARE(e.precintos, (QStringList{"P-1", "P-2"}));
+        e.tamano = QStringLiteral("42G1");
+        e.precintos = {QString(), QStringLiteral("P-9"), QString(), QString()};
+        ui::ds::modifico_contenedor(c, e);
+        QCOMPARE(c.Numero, kCont1);
+        QCOMPARE(c.Tamano, QStringLiteral("42G1"));
+        QCOMPARE(c.precintos.Count(), 1);
+        QCOMPARE(c.precintos.getitem(0)->precinto, QStringLiteral("P-9"));
+        QCOMPARE(c.precintos.getitem(0)->tipo_reg, QStringLiteral("A"));
     }
 
     // "Eliminar" takes the association from the line; its containers stay in the DS.
@@ -1074,12 +1122,12 @@ private Q_SLOTS:
         vinculo(*manifiesto(l, QStringLiteral("1"), 3, 100), kCont1);
         stock(l, QStringLiteral("101"), 9, 2, 20);
         auto d = abroLinea(l);
-        eligoFila(d->ui->asociaciones, 0);
-        d->ui->Eliminar1->trigger();
+        eligoFila(control<QTreeWidget>(*d, "asociaciones"), 0);
+        control<QAction>(*d, "Eliminar1")->trigger();
         QCOMPARE(l.asociaciones.Count(), 1);
         QCOMPARE(l.asociaciones.getitem(0)->tipo, 1);
-        QCOMPARE(d->ui->asociaciones->topLevelItemCount(), 1);
-        QCOMPARE(d->ui->bultos->text(), QStringLiteral("          2.000"));
+        QCOMPARE(control<QTreeWidget>(*d, "asociaciones")->topLevelItemCount(), 1);
+        QCOMPARE(control<QLineEdit>(*d, "bultos")->text(), QStringLiteral("          2.000"));
         QVERIFY(ds().contenedores.doy_item(kCont1));
         QCOMPARE(ds().contenedores.Count(), 2);
     }
@@ -1089,12 +1137,12 @@ private Q_SLOTS:
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
         manifiesto(l, QStringLiteral("1"), 3, 100);
         auto d = abroLinea(l);
-        eligoFila(d->ui->asociaciones, 0);
-        d->ui->Modificacin1->trigger();
+        eligoFila(control<QTreeWidget>(*d, "asociaciones"), 0);
+        control<QAction>(*d, "Modificacin1")->trigger();
         QCOMPARE(l.asociaciones.getitem(0)->tipo_reg, QStringLiteral("M"));
-        QCOMPARE(d->ui->asociaciones->topLevelItem(0)->text(2), QStringLiteral("Modificación"));
-        eligoFila(d->ui->asociaciones, 0);
-        d->ui->Alta1->trigger();
+        QCOMPARE(control<QTreeWidget>(*d, "asociaciones")->topLevelItem(0)->text(2), QStringLiteral("Modificación"));
+        eligoFila(control<QTreeWidget>(*d, "asociaciones"), 0);
+        control<QAction>(*d, "Alta1")->trigger();
         QCOMPARE(l.asociaciones.getitem(0)->tipo_reg, QStringLiteral("A"));
     }
 
@@ -1112,10 +1160,10 @@ private Q_SLOTS:
         const QStringList antes = valores(l);
         auto d = abroLinea(l);
 
-        d->ui->consignatario->setEditText(QStringLiteral("OTRO CONSIGNATARIO"));
-        d->ui->marcas->setText(QStringLiteral("NUEVAS MARCAS"));
-        d->ui->descripcion->clear();
-        d->ui->BitBtn1->click();
+        control<QComboBox>(*d, "consignatario")->setEditText(QStringLiteral("OTRO CONSIGNATARIO"));
+        control<QLineEdit>(*d, "marcas")->setText(QStringLiteral("NUEVAS MARCAS"));
+        control<QLineEdit>(*d, "descripcion")->clear();
+        control<QPushButton>(*d, "BitBtn1")->click();
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("Debe declarar descripcion de mercaderia")});
         QCOMPARE(valores(l), antes);
@@ -1123,22 +1171,22 @@ private Q_SLOTS:
         script->then([&](QDialog &dlg) {
             auto &m = como<ui::Tds_formmanif>(dlg);
             llenoManifiesto(m, QStringLiteral("00000022"));
-            m.ui->BitBtn1->click();
+            control<QPushButton>(m, "BitBtn1")->click();
         });
-        d->ui->DesdeConocimiento1->trigger();
+        control<QAction>(*d, "DesdeConocimiento1")->trigger();
         QCOMPARE(l.asociaciones.Count(), 2);
-        eligoFila(d->ui->asociaciones, 0);
-        d->ui->Modificacin1->trigger();
+        eligoFila(control<QTreeWidget>(*d, "asociaciones"), 0);
+        control<QAction>(*d, "Modificacin1")->trigger();
         script->then([&](QDialog &dlg) {
             auto &m = como<ui::Tds_formmanif>(dlg);
-            m.ui->bultos->setText(QStringLiteral("77"));
-            m.ui->BitBtn1->click();
+            control<QLineEdit>(m, "bultos")->setText(QStringLiteral("77"));
+            control<QPushButton>(m, "BitBtn1")->click();
         });
-        eligoFila(d->ui->asociaciones, 0);
-        d->ui->Modificar1->trigger();
+        eligoFila(control<QTreeWidget>(*d, "asociaciones"), 0);
+        control<QAction>(*d, "Modificar1")->trigger();
         QVERIFY(valores(l) != antes);
 
-        d->ui->BitBtn2->click();
+        control<QPushButton>(*d, "BitBtn2")->click();
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QCOMPARE(valores(l), antes);
     }
@@ -1185,24 +1233,24 @@ private Q_SLOTS:
         auto d = abroLinea(l, numeroDs == 0);
         script->then([&](QDialog &dlg) {
             auto &m = como<ui::Tds_formmanif>(dlg);
-            eligoFila(m.ui->contenedores, 0);
-            m.ui->Baja1->trigger();
-            eligoFila(m.ui->contenedores, 1);
-            m.ui->Eliminar1->trigger();
-            m.ui->Nuevo1->trigger();
-            m.ui->BitBtn1->click();
+            eligoFila(control<QTreeWidget>(m, "contenedores"), 0);
+            control<QAction>(m, "Baja1")->trigger();
+            eligoFila(control<QTreeWidget>(m, "contenedores"), 1);
+            control<QAction>(m, "Eliminar1")->trigger();
+            control<QAction>(m, "Nuevo1")->trigger();
+            control<QPushButton>(m, "BitBtn1")->click();
         });
         script->then([](QDialog &dlg) {
             auto &c = como<ui::Tds_frmcontenedor>(dlg);
-            c.ui->edtnumero->setFocus();
-            c.ui->edtnumero->setCursorPosition(0);
-            QTest::keyClicks(c.ui->edtnumero, QStringLiteral("csqu3054383"));
-            c.ui->tamano->setCurrentIndex(0);
-            c.ui->precinto1->setText(QStringLiteral("NUEVO-1"));
-            c.ui->OKBtn->click();
+            control<QLineEdit>(c, "edtnumero")->setFocus();
+            control<QLineEdit>(c, "edtnumero")->setCursorPosition(0);
+            QTest::keyClicks(control<QLineEdit>(c, "edtnumero"), QStringLiteral("csqu3054383"));
+            control<QComboBox>(c, "tamano")->setCurrentIndex(0);
+            control<QLineEdit>(c, "precinto1")->setText(QStringLiteral("NUEVO-1"));
+            control<QPushButton>(c, "OKBtn")->click();
         });
-        eligoFila(d->ui->asociaciones, 0);
-        d->ui->Modificar1->trigger();
+        eligoFila(control<QTreeWidget>(*d, "asociaciones"), 0);
+        control<QAction>(*d, "Modificar1")->trigger();
         QCOMPARE(script->pending(), 0);
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
         // The commands reached the other line and the DS's containers.
@@ -1210,7 +1258,7 @@ private Q_SLOTS:
         QVERIFY(ds().contenedores.doy_item(QStringLiteral("CSQU-305438-3")));
         QVERIFY(contenedores() != antesContenedores);
 
-        QTest::mouseClick(d->ui->BitBtn2, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(*d, "BitBtn2"), Qt::LeftButton);
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QCOMPARE(valores(l), antes);
         QCOMPARE(valores(otra), antesOtra);
@@ -1241,9 +1289,9 @@ private Q_SLOTS:
         const QStringList antes = valores(l);
         auto d = abroLinea(l);
         d->show();
-        d->ui->descripcion->setText(QStringLiteral("OTRA"));
-        d->ui->descripcion->setFocus();
-        QTest::keyClick(d->ui->descripcion, Qt::Key_Escape);
+        control<QLineEdit>(*d, "descripcion")->setText(QStringLiteral("OTRA"));
+        control<QLineEdit>(*d, "descripcion")->setFocus();
+        QTest::keyClick(control<QLineEdit>(*d, "descripcion"), Qt::Key_Escape);
         QCOMPARE(d->result(), int(QDialog::Rejected));
         QVERIFY(!d->isVisible());
         QCOMPARE(valores(l), antes);
@@ -1261,40 +1309,38 @@ private Q_SLOTS:
         model::ds_asociacion &b = *stock(*ds().lineas.Add(), QStringLiteral("101"), 5, 1, 1);
         vinculo(b, kCont2, QStringLiteral("A"));
 
-        ui::Tds_formmanif m(o());
-        m.item = &a;
+        ui::Tds_formmanif m(ds(), a, catalogos());
         m.cargo_form();
-        QCOMPARE(m.ui->contenedores->topLevelItemCount(), 2);
-        QCOMPARE(m.ui->contenedores->topLevelItem(1)->text(1), QStringLiteral("Sin Operacion"));
+        QCOMPARE(control<QTreeWidget>(m, "contenedores")->topLevelItemCount(), 2);
+        QCOMPARE(control<QTreeWidget>(m, "contenedores")->topLevelItem(1)->text(1), QStringLiteral("Sin Operacion"));
         // Every DS container is already listed.
-        m.ui->Agregar2->trigger();
+        control<QAction>(m, "Agregar2")->trigger();
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("No hay contenedores para agregar")});
-        eligoFila(m.ui->contenedores, 1);
-        m.ui->Baja1->trigger();
-        QCOMPARE(m.ui->contenedores->topLevelItem(1)->text(1), QStringLiteral("Baja"));
+        eligoFila(control<QTreeWidget>(m, "contenedores"), 1);
+        control<QAction>(m, "Baja1")->trigger();
+        QCOMPARE(control<QTreeWidget>(m, "contenedores")->topLevelItem(1)->text(1), QStringLiteral("Baja"));
         QCOMPARE(b.contenedores.getitem(0)->tipo_reg, QStringLiteral("B"));
         // kCont2 is also used by the other line: it stays in the DS.
-        eligoFila(m.ui->contenedores, 1);
-        m.ui->Eliminar1->trigger();
+        eligoFila(control<QTreeWidget>(m, "contenedores"), 1);
+        control<QAction>(m, "Eliminar1")->trigger();
         QCOMPARE(a.contenedores.Count(), 1);
         QVERIFY(ds().contenedores.doy_item(kCont2));
-        QCOMPARE(m.ui->contenedores->topLevelItemCount(), 1);
-        eligoFila(m.ui->contenedores, 0);
-        m.ui->Eliminar1->trigger();
+        QCOMPARE(control<QTreeWidget>(m, "contenedores")->topLevelItemCount(), 1);
+        eligoFila(control<QTreeWidget>(m, "contenedores"), 0);
+        control<QAction>(m, "Eliminar1")->trigger();
         QVERIFY(!ds().contenedores.doy_item(kCont1));
 
-        ui::Tds_frmstock s(o());
-        s.item = &b;
+        ui::Tds_frmstock s(ds(), b, catalogos());
         s.cargo_form();
-        QCOMPARE(s.ui->contenedores->topLevelItemCount(), 1);
+        QCOMPARE(control<QTreeWidget>(s, "contenedores")->topLevelItemCount(), 1);
         presenter->queueConfirm(true);
-        eligoFila(s.ui->contenedores, 0);
-        s.ui->Eliminar1->trigger();
+        eligoFila(control<QTreeWidget>(s, "contenedores"), 0);
+        control<QAction>(s, "Eliminar1")->trigger();
         QCOMPARE(presenter->texts(PresenterCall::Kind::Confirm),
                  QStringList{QStringLiteral("¿Seguro/a quiere eliminar el contenedor?")});
         QCOMPARE(b.contenedores.Count(), 0);
-        QCOMPARE(s.ui->contenedores->topLevelItemCount(), 0);
+        QCOMPARE(control<QTreeWidget>(s, "contenedores")->topLevelItemCount(), 0);
         QVERIFY(ds().contenedores.doy_item(kCont2));
     }
 
@@ -1304,24 +1350,23 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter presenter;
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 14);
         model::ds_asociacion &a = *l.asociaciones.add();
-        ui::Tds_frmstock s(o());
-        s.item = &a;
+        ui::Tds_frmstock s(ds(), a, catalogos());
         s.cargo_form();
         s.show();
-        QCOMPARE(s.ui->ano_mov->displayText(), QString::number(QDate::currentDate().year()));
-        QCOMPARE(s.ui->depo->currentIndex(), -1);
-        s.ui->BitBtn1->click();
+        QCOMPARE(control<QLineEdit>(s, "ano_mov")->displayText(), QString::number(QDate::currentDate().year()));
+        QCOMPARE(control<QComboBox>(s, "depo")->currentIndex(), -1);
+        control<QPushButton>(s, "BitBtn1")->click();
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{QStringLiteral("Debe indicar Deposito de Carga")});
         QCOMPARE(s.focusWidget()->objectName(), QStringLiteral("depo"));
-        s.ui->coddepo->setCurrentIndex(s.ui->coddepo->findText(QStringLiteral("1402")));
-        Q_EMIT s.ui->coddepo->activated(s.ui->coddepo->currentIndex());
-        QCOMPARE(s.ui->depo->currentText(), QStringLiteral("DEPOSITO RIO BRANCO SUR"));
-        s.ui->depo->setCurrentIndex(s.ui->depo->findText(QStringLiteral("DEPOSITO RIO BRANCO NORTE")));
-        Q_EMIT s.ui->depo->activated(s.ui->depo->currentIndex());
-        QCOMPARE(s.ui->coddepo->currentText(), QStringLiteral("1401"));
-        QTest::keyClicks(s.ui->nro_stock, QStringLiteral("12"));
-        s.ui->ano_mov->setText(QStringLiteral("20"));
-        s.ui->BitBtn1->click();
+        control<QComboBox>(s, "coddepo")->setCurrentIndex(control<QComboBox>(s, "coddepo")->findText(QStringLiteral("1402")));
+        Q_EMIT control<QComboBox>(s, "coddepo")->activated(control<QComboBox>(s, "coddepo")->currentIndex());
+        QCOMPARE(control<QComboBox>(s, "depo")->currentText(), QStringLiteral("DEPOSITO RIO BRANCO SUR"));
+        control<QComboBox>(s, "depo")->setCurrentIndex(control<QComboBox>(s, "depo")->findText(QStringLiteral("DEPOSITO RIO BRANCO NORTE")));
+        Q_EMIT control<QComboBox>(s, "depo")->activated(control<QComboBox>(s, "depo")->currentIndex());
+        QCOMPARE(control<QComboBox>(s, "coddepo")->currentText(), QStringLiteral("1401"));
+        QTest::keyClicks(control<QLineEdit>(s, "nro_stock"), QStringLiteral("12"));
+        control<QLineEdit>(s, "ano_mov")->setText(QStringLiteral("20"));
+        control<QPushButton>(s, "BitBtn1")->click();
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error).last(), QStringLiteral("Debe indicar año del mov. de stock"));
         QCOMPARE(s.focusWidget()->objectName(), QStringLiteral("ano_mov"));
         QCOMPARE(s.result(), int(QDialog::Rejected));
@@ -1338,64 +1383,64 @@ private Q_SLOTS:
         model::ds_linea &l = *ds().lineas.Add();
         auto d = abroLinea(l, true);
 
-        QTest::keyClicks(d->ui->descripcion, QStringLiteral("CUBIERTAS"));
-        QTest::keyClicks(d->ui->marcas, QStringLiteral("CUB-1"));
+        QTest::keyClicks(control<QLineEdit>(*d, "descripcion"), QStringLiteral("CUBIERTAS"));
+        QTest::keyClicks(control<QLineEdit>(*d, "marcas"), QStringLiteral("CUB-1"));
         const model::Tdato &bulto = o().bultos->datos().get_item(0);
-        d->ui->tipo_bulto->setCurrentIndex(d->ui->tipo_bulto->findText(bulto.nombre));
-        Q_EMIT d->ui->tipo_bulto->activated(d->ui->tipo_bulto->currentIndex());
-        d->ui->consignatario->setEditText(QStringLiteral("CLIENTE NUEVO"));
-        d->ui->puerto_destino->setEditText(QStringLiteral("UY MVD"));
-        d->ui->pais_destino->setCurrentIndex(d->ui->pais_destino->findText(QStringLiteral("BRASIL")));
-        QTest::keyClicks(d->ui->ncm, QStringLiteral("40111000001234"));
-        d->ui->valor->clear();
-        QTest::keyClicks(d->ui->valor, QStringLiteral("2500.4"));
+        control<QComboBox>(*d, "tipo_bulto")->setCurrentIndex(control<QComboBox>(*d, "tipo_bulto")->findText(bulto.nombre));
+        Q_EMIT control<QComboBox>(*d, "tipo_bulto")->activated(control<QComboBox>(*d, "tipo_bulto")->currentIndex());
+        control<QComboBox>(*d, "consignatario")->setEditText(QStringLiteral("CLIENTE NUEVO"));
+        control<QComboBox>(*d, "puerto_destino")->setEditText(QStringLiteral("UY MVD"));
+        control<QComboBox>(*d, "pais_destino")->setCurrentIndex(control<QComboBox>(*d, "pais_destino")->findText(QStringLiteral("BRASIL")));
+        QTest::keyClicks(control<QLineEdit>(*d, "ncm"), QStringLiteral("40111000001234"));
+        control<QLineEdit>(*d, "valor")->clear();
+        QTest::keyClicks(control<QLineEdit>(*d, "valor"), QStringLiteral("2500.4"));
         const QString moneda = QStringLiteral("REAL BRASILERO");
-        d->ui->moneda->setCurrentIndex(d->ui->moneda->findText(moneda));
+        control<QComboBox>(*d, "moneda")->setCurrentIndex(control<QComboBox>(*d, "moneda")->findText(moneda));
 
         // The manifest association gets a new container, the stock one takes it with "Agregar".
         const QString numero = QStringLiteral("CSQU-305438-3");
         script->then([&](QDialog &dlg) {
             auto &m = como<ui::Tds_formmanif>(dlg);
             llenoManifiesto(m, QStringLiteral("00005555"));
-            m.ui->Nuevo1->trigger();
-            QCOMPARE(m.ui->contenedores->topLevelItemCount(), 1);
-            QCOMPARE(m.ui->contenedores->topLevelItem(0)->text(0), numero);
-            m.ui->BitBtn1->click();
+            control<QAction>(m, "Nuevo1")->trigger();
+            QCOMPARE(control<QTreeWidget>(m, "contenedores")->topLevelItemCount(), 1);
+            QCOMPARE(control<QTreeWidget>(m, "contenedores")->topLevelItem(0)->text(0), numero);
+            control<QPushButton>(m, "BitBtn1")->click();
         });
         script->then([&](QDialog &dlg) {
             auto &c = como<ui::Tds_frmcontenedor>(dlg);
-            c.ui->edtnumero->setFocus();
-            c.ui->edtnumero->setCursorPosition(0);
-            QTest::keyClicks(c.ui->edtnumero, QStringLiteral("csqu3054383"));
-            c.ui->tamano->setCurrentIndex(c.ui->tamano->findText(QStringLiteral("40 PIES HIGH CUBE")));
-            c.ui->precinto1->setText(QStringLiteral("SEAL001"));
-            c.ui->precinto3->setText(QStringLiteral("SEAL003"));
-            c.ui->OKBtn->click();
+            control<QLineEdit>(c, "edtnumero")->setFocus();
+            control<QLineEdit>(c, "edtnumero")->setCursorPosition(0);
+            QTest::keyClicks(control<QLineEdit>(c, "edtnumero"), QStringLiteral("csqu3054383"));
+            control<QComboBox>(c, "tamano")->setCurrentIndex(control<QComboBox>(c, "tamano")->findText(QStringLiteral("40 PIES HIGH CUBE")));
+            control<QLineEdit>(c, "precinto1")->setText(QStringLiteral("SEAL001"));
+            control<QLineEdit>(c, "precinto3")->setText(QStringLiteral("SEAL003"));
+            control<QPushButton>(c, "OKBtn")->click();
         });
-        d->ui->DesdeConocimiento1->trigger();
+        control<QAction>(*d, "DesdeConocimiento1")->trigger();
         script->then([&](QDialog &dlg) {
             auto &s = como<ui::Tds_frmstock>(dlg);
-            s.ui->coddepo->setCurrentIndex(s.ui->coddepo->findText(QStringLiteral("123")));
-            Q_EMIT s.ui->coddepo->activated(s.ui->coddepo->currentIndex());
-            QTest::keyClicks(s.ui->nro_stock, QStringLiteral("3030"));
-            s.ui->ano_mov->setText(QStringLiteral("2025"));
-            QTest::keyClicks(s.ui->bultos, QStringLiteral("6"));
-            QTest::keyClicks(s.ui->bruto, QStringLiteral("79.5"));
-            s.ui->Agregar2->trigger();
-            QCOMPARE(s.ui->contenedores->topLevelItemCount(), 1);
-            QCOMPARE(s.ui->contenedores->topLevelItem(0)->text(1), QStringLiteral("Alta"));
-            s.ui->BitBtn1->click();
+            control<QComboBox>(s, "coddepo")->setCurrentIndex(control<QComboBox>(s, "coddepo")->findText(QStringLiteral("123")));
+            Q_EMIT control<QComboBox>(s, "coddepo")->activated(control<QComboBox>(s, "coddepo")->currentIndex());
+            QTest::keyClicks(control<QLineEdit>(s, "nro_stock"), QStringLiteral("3030"));
+            control<QLineEdit>(s, "ano_mov")->setText(QStringLiteral("2025"));
+            QTest::keyClicks(control<QLineEdit>(s, "bultos"), QStringLiteral("6"));
+            QTest::keyClicks(control<QLineEdit>(s, "bruto"), QStringLiteral("79.5"));
+            control<QAction>(s, "Agregar2")->trigger();
+            QCOMPARE(control<QTreeWidget>(s, "contenedores")->topLevelItemCount(), 1);
+            QCOMPARE(control<QTreeWidget>(s, "contenedores")->topLevelItem(0)->text(1), QStringLiteral("Alta"));
+            control<QPushButton>(s, "BitBtn1")->click();
         });
         script->then([&](QDialog &dlg) {
             auto &a = como<ui::Tds_frmAgregarCont>(dlg);
-            QCOMPARE(a.ui->lista_cont->currentText(), numero); // the only candidate
-            a.ui->BitBtn1->click();
+            QCOMPARE(control<QComboBox>(a, "lista_cont")->currentText(), numero); // the only candidate
+            control<QPushButton>(a, "BitBtn1")->click();
         });
-        d->ui->DesdeStock1->trigger();
-        QCOMPARE(d->ui->bultos->text(), QStringLiteral("         10.000"));
-        QCOMPARE(d->ui->bruto->text(), QStringLiteral("        200.000"));
+        control<QAction>(*d, "DesdeStock1")->trigger();
+        QCOMPARE(control<QLineEdit>(*d, "bultos")->text(), QStringLiteral("         10.000"));
+        QCOMPARE(control<QLineEdit>(*d, "bruto")->text(), QStringLiteral("        200.000"));
         test::guardoPantalla(d.get(), QStringLiteral("linea"));
-        d->ui->BitBtn1->click();
+        control<QPushButton>(*d, "BitBtn1")->click();
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
         QCOMPARE(d->result(), int(QDialog::Accepted));
         QCOMPARE(script->pending(), 0);
@@ -1472,8 +1517,9 @@ private Q_SLOTS:
     void ordenDeTabulacion()
     {
         auto d = abroLinea(dsConUnaLinea(QStringLiteral("Z"), 1));
-        ui::Tds_formmanif m(o());
-        ui::Tds_frmstock s(o());
+        model::ds_asociacion &a = *ds().lineas.GetItem(0)->asociaciones.add();
+        ui::Tds_formmanif m(ds(), a, catalogos());
+        ui::Tds_frmstock s(ds(), a, catalogos());
         const auto cadena = [](QWidget *desde, const QStringList &nombres) {
             QStringList vistos;
             QWidget *w = desde;
@@ -1487,13 +1533,13 @@ private Q_SLOTS:
         const QStringList linea{"descripcion", "marcas", "bultos", "bruto", "tipo_bulto", "cod_bulto", "consignatario",
                                 "puerto_embarque", "puerto_destino", "puerto_descarga", "pais_destino", "ncm", "valor",
                                 "moneda", "asociaciones", "BitBtn1", "BitBtn2"};
-        QCOMPARE(cadena(d->ui->descripcion, linea), linea);
+        QCOMPARE(cadena(control<QLineEdit>(*d, "descripcion"), linea), linea);
         const QStringList manif{"tipo_manif", "tipo_trans", "nro_manif", "fecha", "nro_conoc", "linea",
                                 "dep_entr", "bultos", "bruto", "contenedores", "BitBtn1", "BitBtn2"};
-        QCOMPARE(cadena(m.ui->tipo_manif, manif), manif);
+        QCOMPARE(cadena(control<QComboBox>(m, "tipo_manif"), manif), manif);
         const QStringList stock{"depo", "coddepo", "nro_stock", "ano_mov", "bultos", "bruto", "contenedores",
                                 "BitBtn1", "BitBtn2"};
-        QCOMPARE(cadena(s.ui->depo, stock), stock);
+        QCOMPARE(cadena(control<QComboBox>(s, "depo"), stock), stock);
     }
 
     // Every control of the three dialogs has a name a screen reader can say;
@@ -1508,27 +1554,25 @@ private Q_SLOTS:
         auto d = abroLinea(l);
         QCOMPARE(test::sinNombreAccesible(d.get()), QStringList());
 
-        ui::Tds_formmanif fm(o());
-        fm.item = &m;
+        ui::Tds_formmanif fm(ds(), m, catalogos());
         fm.cargo_form();
-        fm.ui->tipo_manif->setCurrentIndex(1);
-        fm.ui->tipo_trans->setCurrentIndex(fm.ui->tipo_trans->findText(o().tipo_transp->doy_nombre(m.tipo_transporte)));
-        fm.ui->nro_manif->setText(m.numero_manif);
-        fm.ui->fecha->setText(QStringLiteral("15/03/2024"));
-        fm.ui->nro_conoc->setText(m.numero_conoc);
-        fm.ui->linea->setText(QStringLiteral("7"));
+        control<QComboBox>(fm, "tipo_manif")->setCurrentIndex(1);
+        control<QComboBox>(fm, "tipo_trans")->setCurrentIndex(control<QComboBox>(fm, "tipo_trans")->findText(o().tipo_transp->doy_nombre(m.tipo_transporte)));
+        control<QLineEdit>(fm, "nro_manif")->setText(m.numero_manif);
+        control<QLineEdit>(fm, "fecha")->setText(QStringLiteral("15/03/2024"));
+        control<QLineEdit>(fm, "nro_conoc")->setText(m.numero_conoc);
+        control<QLineEdit>(fm, "linea")->setText(QStringLiteral("7"));
         fm.selecciono_recinto(1402);
-        fm.ui->bultos->setText(ui::ds::numero_ancho(3, 3));
-        fm.ui->bruto->setText(ui::ds::numero_ancho(100, 3));
+        control<QLineEdit>(fm, "bultos")->setText(ui::ds::numero_ancho(3, 3));
+        control<QLineEdit>(fm, "bruto")->setText(ui::ds::numero_ancho(100, 3));
         QCOMPARE(test::sinNombreAccesible(&fm), QStringList());
 
-        ui::Tds_frmstock fs(o());
-        fs.item = &s;
+        ui::Tds_frmstock fs(ds(), s, catalogos());
         fs.selecciono_deposito(1401);
-        fs.ui->nro_stock->setText(ui::ds::numero_ancho(555, 0));
-        fs.ui->ano_mov->setText(QString::number(s.ano_mov));
-        fs.ui->bultos->setText(ui::ds::numero_ancho(4.5, 3));
-        fs.ui->bruto->setText(ui::ds::numero_ancho(50.25, 3));
+        control<QLineEdit>(fs, "nro_stock")->setText(ui::ds::numero_ancho(555, 0));
+        control<QLineEdit>(fs, "ano_mov")->setText(QString::number(s.ano_mov));
+        control<QLineEdit>(fs, "bultos")->setText(ui::ds::numero_ancho(4.5, 3));
+        control<QLineEdit>(fs, "bruto")->setText(ui::ds::numero_ancho(50.25, 3));
         fs.cargar_lista();
         QCOMPARE(test::sinNombreAccesible(&fs), QStringList());
 

@@ -602,7 +602,7 @@ private Q_SLOTS:
         m_fake->enqueue(LookupService::MovStock, lenta);
         m_fake->enqueue(LookupService::MovStock, lenta);
 
-        ui::TDS w(m_base->objetos());
+        ui::TDS w = m_base->ventanaDs();
         w.cargo_form(false);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));

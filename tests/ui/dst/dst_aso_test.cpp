@@ -15,18 +15,18 @@
 #include <ui/dst/dst_aso_checks.h>
 #include <ui/dst/dst_aso_detalle.h>
 #include <ui/dst/dst_aso_manif.h>
-#include <ui_dst_aso_detalle.h>
-#include <ui_dst_aso_manif.h>
 
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 #include <memory>
 
+using norva::test::control;
 using norva::test::nombreFoco;
 using norva::test::tipeo;
 
@@ -97,7 +97,7 @@ ui::PedidoServicio ok(const QByteArray &cuerpo)
 
 void elijoLinea(ui::TfrmAsoDstManif &w, int linea)
 {
-    common::TListViewEx *lista = w.ui->lineas_ds;
+    common::TListViewEx *lista = control<common::TListViewEx>(w, "lineas_ds");
     QTreeWidgetItem *item = lista->Item(linea - 1);
     lista->setCurrentItem(item);
     item->setSelected(true);
@@ -108,8 +108,8 @@ void elijoLinea(ui::TfrmAsoDstManif &w, int linea)
 QStringList filasAsociaciones(ui::TfrmAsoDstManif &w)
 {
     QStringList r;
-    for (int i = 0; i < w.ui->asociaciones->ItemCount(); ++i) {
-        const QTreeWidgetItem *item = w.ui->asociaciones->Item(i);
+    for (int i = 0; i < control<common::TListViewEx>(w, "asociaciones")->ItemCount(); ++i) {
+        const QTreeWidgetItem *item = control<common::TListViewEx>(w, "asociaciones")->Item(i);
         r.append(item->text(0) + u'-' + item->text(1) + u' ' + item->text(2) + u' ' + item->text(3));
     }
     return r;
@@ -138,7 +138,7 @@ LookupAnswer saldo(const QString &total, const QString &usados)
 
 void elijoAsociacion(ui::TfrmAsoDstManif &w, int orden)
 {
-    common::TListViewEx *lista = w.ui->asociaciones;
+    common::TListViewEx *lista = control<common::TListViewEx>(w, "asociaciones");
     QTreeWidgetItem *item = lista->Item(orden - 1);
     lista->setCurrentItem(item);
     item->setSelected(true);
@@ -320,7 +320,7 @@ private Q_SLOTS:
     {
         dst({10});
         test::ScopedRecordingPresenter mensajes;
-        ui::TfrmAsoDstManif w(objetos());
+        ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
         w.cargo_form();
         QStringList urls;
         w.setPedido([&urls](const QString &url) {
@@ -339,8 +339,8 @@ private Q_SLOTS:
         QVERIFY2(urls.at(1).endsWith(QLatin1String("/ws/afMicXml.exe?7,1,M%2C1%202,1402,20260310,12,1")), qPrintable(urls.at(1)));
         QVERIFY2(urls.at(2).endsWith(QLatin1String("/ws/afMicXml.exe?7,1,M%2C1%202,1402,20260310,12,2")), qPrintable(urls.at(2)));
         QCOMPARE(describo(ds().asociaciones_dst), (QStringList{QStringLiteral("1/1 12-1 6 A"), QStringLiteral("1/2 12-2 4 A")}));
-        QCOMPARE(w.ui->cod_depo->currentText(), QStringLiteral("1402"));
-        QCOMPARE(w.ui->lineas_ds->Item(0)->ImageIndex(), 2);
+        QCOMPARE(control<QComboBox>(w, "cod_depo")->currentText(), QStringLiteral("1402"));
+        QCOMPARE(control<common::TListViewEx>(w, "lineas_ds")->Item(0)->ImageIndex(), 2);
     }
 
     // The window as a user works it against the lookup services over https:
@@ -359,7 +359,7 @@ private Q_SLOTS:
         m_fake->enqueue(LookupService::AfMic, saldo(QStringLiteral("8"), QStringLiteral("2")));
         m_fake->enqueue(LookupService::AfMic, saldo(QStringLiteral("9.5"), QStringLiteral("0")));
 
-        ui::TfrmAsoDstManif w(objetos());
+        ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
         w.cargo_form();
         muestro(w);
         elijoLinea(w, 1);
@@ -374,7 +374,7 @@ private Q_SLOTS:
         QCOMPARE(filasAsociaciones(w), QStringList{QStringLiteral("0012-001 3 A")});
         QVERIFY(m_fake->requests().isEmpty());
 
-        QTest::mouseClick(w.ui->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(w, "SpeedButton1"), Qt::LeftButton);
 
         QCOMPARE(mensajes->calls().size(), 0);
         QCOMPARE(consultas(m_fake->requests(LookupService::Norva)),
@@ -386,17 +386,17 @@ private Q_SLOTS:
                  (QStringList{"7", "1", "M,1 2", "1402", "20260310", "12", "1"}));
         QCOMPARE(m_fake->requests().size(), 3);
         // The header shows the warehouse and transport of the service's rows.
-        QCOMPARE(w.ui->cod_depo->currentText(), QStringLiteral("1402"));
-        QCOMPARE(w.ui->tipo_transp->currentText(), objetos().tipo_transp->doy_nombre(7));
-        QCOMPARE(w.ui->lineas_ds->Item(0)->ImageIndex(), 2);
-        QCOMPARE(w.ui->lineas_ds->Item(1)->ImageIndex(), 2);
+        QCOMPARE(control<QComboBox>(w, "cod_depo")->currentText(), QStringLiteral("1402"));
+        QCOMPARE(control<QComboBox>(w, "tipo_transp")->currentText(), objetos().tipo_transp->doy_nombre(7));
+        QCOMPARE(control<common::TListViewEx>(w, "lineas_ds")->Item(0)->ImageIndex(), 2);
+        QCOMPARE(control<common::TListViewEx>(w, "lineas_ds")->Item(1)->ImageIndex(), 2);
         elijoLinea(w, 1);
         QCOMPARE(filasAsociaciones(w), (QStringList{QStringLiteral("0012-001 3 A"), QStringLiteral("0012-001 6 A"),
                                                    QStringLiteral("0012-002 1 A")}));
         elijoLinea(w, 2);
         QCOMPARE(filasAsociaciones(w), QStringList{QStringLiteral("0012-002 5 A")});
 
-        QTest::mouseClick(w.ui->botonOk, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QCOMPARE(mensajes->calls().size(), 0);
         const int id = ds().Id;
@@ -438,7 +438,7 @@ private Q_SLOTS:
             lineasManif.rows = {{1402, 7, 12, 1}};
         m_fake->enqueue(LookupService::Norva, xml(lineasManif.xml()));
         m_fake->enqueue(LookupService::AfMic, LookupAnswer{estado, QByteArray(), 0});
-        ui::TfrmAsoDstManif w(objetos());
+        ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
         w.cargo_form();
         muestro(w);
         // Each request waits under the busy cursor; the message does not.
@@ -448,20 +448,20 @@ private Q_SLOTS:
             ocupado.append(cursor && cursor->shape() == Qt::WaitCursor);
             return ui::pido_servicio(url);
         });
-        QTest::mouseClick(w.ui->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(w, "SpeedButton1"), Qt::LeftButton);
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList{mensaje});
         QCOMPARE(m_fake->requests().size(), pedidos);
         QCOMPARE(ocupado, QList<bool>(pedidos, true));
         QVERIFY(!QGuiApplication::overrideCursor());
         QCOMPARE(ds().asociaciones_dst.Count(), 0);
-        QCOMPARE(w.ui->lineas_ds->Item(0)->ImageIndex(), 0);
+        QCOMPARE(control<common::TListViewEx>(w, "lineas_ds")->Item(0)->ImageIndex(), 0);
     }
 
     void descargaSinLineas()
     {
         dst({10});
         test::ScopedRecordingPresenter mensajes;
-        ui::TfrmAsoDstManif w(objetos());
+        ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
         w.cargo_form();
         int pedidos = 0;
         w.setPedido([&pedidos](const QString &) {
@@ -508,25 +508,24 @@ private Q_SLOTS:
         aso.conocimiento = 7;
         aso.linea = 8;
         aso.bultos = 9;
-        ui::Tfrmdetalle_aso_dst d(objetos());
-        d.aso = &aso;
-        d.cargo_form();
-        QCOMPARE(d.ui->bultos->text(), QStringLiteral("          9.000"));
+        ui::Tfrmdetalle_aso_dst d;
+        d.cargo_form(aso);
+        QCOMPARE(control<QLineEdit>(d, "bultos")->text(), QStringLiteral("          9.000"));
         muestro(d);
-        tipeo(d.ui->conoc, conoc);
-        tipeo(d.ui->linea, linea);
-        tipeo(d.ui->bultos, bultos);
-        QTest::mouseClick(d.ui->botonOk, Qt::LeftButton);
+        tipeo(control<QLineEdit>(d, "conoc"), conoc);
+        tipeo(control<QLineEdit>(d, "linea"), linea);
+        tipeo(control<QLineEdit>(d, "bultos"), bultos);
+        QTest::mouseClick(control<QPushButton>(d, "botonOk"), Qt::LeftButton);
 
         if (foco.isEmpty()) {
             QCOMPARE(d.result(), int(QDialog::Accepted));
             QVERIFY(mensajes->calls().isEmpty());
-            QCOMPARE(describo(aso), QStringLiteral("0/0 12-3 4.5 "));
+            QCOMPARE(describo(d.asociacion()), QStringLiteral("0/0 12-3 4.5 "));
         } else {
             QVERIFY(d.isVisible());
             QCOMPARE(mensajes->texts(PresenterCall::Kind::Error).size(), 1);
             QCOMPARE(nombreFoco(d), foco);
-            QCOMPARE(describo(aso), QStringLiteral("0/0 7-8 9 "));
+            QCOMPARE(describo(d.asociacion()), QStringLiteral("0/0 7-8 9 "));
         }
     }
 
@@ -537,11 +536,11 @@ private Q_SLOTS:
         dst({10, 5});
         test::ScopedRecordingPresenter mensajes;
         test::ScopedModalScript script;
-        ui::TfrmAsoDstManif w(objetos());
+        ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
         w.cargo_form();
         w.show();
         QCOMPARE(w.windowTitle(), QStringLiteral("Asociaciones Dst-Manifiesto - DST: DST-77"));
-        QCOMPARE(w.ui->fecha->displayText(), QStringLiteral("10/03/2026"));
+        QCOMPARE(control<QLineEdit>(w, "fecha")->displayText(), QStringLiteral("10/03/2026"));
 
         // Nothing without a selected line.
         w.Agregar1Click();
@@ -551,10 +550,10 @@ private Q_SLOTS:
         auto agrego = [&](const QString &conoc, const QString &linea, const QString &bultos) {
             script->then([=](QDialog &d) {
                 auto &det = static_cast<ui::Tfrmdetalle_aso_dst &>(d);
-                QVERIFY(det.ui->conoc->text().isEmpty());
-                det.ui->conoc->setText(conoc);
-                det.ui->linea->setText(linea);
-                det.ui->bultos->setText(bultos);
+                QVERIFY(control<QLineEdit>(det, "conoc")->text().isEmpty());
+                control<QLineEdit>(det, "conoc")->setText(conoc);
+                control<QLineEdit>(det, "linea")->setText(linea);
+                control<QLineEdit>(det, "bultos")->setText(bultos);
                 det.accept();
             });
             w.Agregar1Click();
@@ -567,9 +566,9 @@ private Q_SLOTS:
         QCOMPARE(script->pending(), 0);
         QCOMPARE(describo(ds().asociaciones_dst),
                  (QStringList{QStringLiteral("1/1 11-1 3 A"), QStringLiteral("1/2 12-2 4 A"), QStringLiteral("1/3 13-3 2 A")}));
-        QCOMPARE(w.ui->asociaciones->ItemCount(), 3);
-        QCOMPARE(w.ui->asociaciones->Item(0)->text(0), QStringLiteral("0011"));
-        QCOMPARE(w.ui->lineas_ds->Item(0)->ImageIndex(), 1);
+        QCOMPARE(control<common::TListViewEx>(w, "asociaciones")->ItemCount(), 3);
+        QCOMPARE(control<common::TListViewEx>(w, "asociaciones")->Item(0)->text(0), QStringLiteral("0011"));
+        QCOMPARE(control<common::TListViewEx>(w, "lineas_ds")->Item(0)->ImageIndex(), 1);
 
         // The first is registered; deleting it keeps it for cancelling at customs.
         elijoAsociacion(w, 1);
@@ -582,21 +581,21 @@ private Q_SLOTS:
         w.Eliminar1Click();
         QCOMPARE(describo(ds().asociaciones_dst),
                  (QStringList{QStringLiteral("1/1 11-1 3 B"), QStringLiteral("1/2 13-3 2 A")}));
-        QCOMPARE(w.ui->asociaciones->ItemCount(), 2);
-        QCOMPARE(w.ui->asociaciones->Item(0)->text(3), QStringLiteral("B"));
+        QCOMPARE(control<common::TListViewEx>(w, "asociaciones")->ItemCount(), 2);
+        QCOMPARE(control<common::TListViewEx>(w, "asociaciones")->Item(0)->text(3), QStringLiteral("B"));
 
         // Cancelling a change leaves the association as it was.
         elijoAsociacion(w, 2);
         script->then([](QDialog &d) {
             auto &det = static_cast<ui::Tfrmdetalle_aso_dst &>(d);
-            QCOMPARE(det.ui->conoc->text(), QStringLiteral("  13"));
-            det.ui->conoc->setText(QStringLiteral("99"));
+            QCOMPARE(control<QLineEdit>(det, "conoc")->text(), QStringLiteral("  13"));
+            control<QLineEdit>(det, "conoc")->setText(QStringLiteral("99"));
             det.reject();
         });
         w.Modificar1Click();
         QCOMPARE(describo(*ds().asociaciones_dst.getitem(1)), QStringLiteral("1/2 13-3 2 A"));
 
-        QTest::mouseClick(w.ui->botonOk, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
         QCOMPARE(w.result(), int(QDialog::Accepted));
         QVERIFY(mensajes->calls().isEmpty());
         const int id = ds().Id;
@@ -623,12 +622,12 @@ private Q_SLOTS:
         a->linea = 1;
         a->bultos = 6;
         a->tipo_reg = QStringLiteral("A");
-        ui::TfrmAsoDstManif w(objetos());
+        ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
         w.cargo_form();
         w.show();
         elijoLinea(w, 1);
         QCOMPARE(test::sinNombreAccesible(&w), QStringList());
-        ui::Tfrmdetalle_aso_dst d(objetos());
+        ui::Tfrmdetalle_aso_dst d;
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         test::guardoPantalla(&w, QStringLiteral("asociaciones_dst"));
     }

@@ -1,6 +1,7 @@
 #include "fakes/fake_http_server.h"
 #include "fakes/fake_lookup_services.h"
 #include "fakes/test_pki.h"
+#include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
@@ -18,8 +19,7 @@
 #include <ui/dst/dst_estados_proceso.h>
 #include <ui/modal_runner.h>
 
-#include "ui_dst_estados.h"
-
+#include <QLabel>
 #include <QElapsedTimer>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -30,6 +30,7 @@
 #include <memory>
 
 using namespace norva;
+using norva::test::control;
 using norva::test::DstStateAnswer;
 using norva::test::LookupAnswer;
 using norva::test::LookupService;
@@ -301,7 +302,7 @@ private Q_SLOTS:
         m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
         m_fake->enqueue(LookupService::Norva, LookupAnswer{200, "<html><body>Mantenimiento", 0});
         test::ScopedRecordingPresenter mensajes;
-        ui::Testados_dst d(objetos(), nullptr);
+        ui::Testados_dst d(ds(), nullptr);
         d.cargo_form();
         d.show();
         QTRY_VERIFY(!d.resultado().resultados.isEmpty());
@@ -314,7 +315,7 @@ private Q_SLOTS:
                  qPrintable(lineas.at(0)));
         QVERIFY2(lineas.at(1).startsWith(QStringLiteral("Respuesta ilegible del servicio para la DST DST-C (15): ")),
                  qPrintable(lineas.at(1)));
-        QCOMPARE(filas(d.ui->lista), QStringList{"DST-B|13|2024M02"});
+        QCOMPARE(filas(control<common::TListViewEx>(d, "lista")), QStringList{"DST-B|13|2024M02"});
         QCOMPARE((QList<int>{estadoDe(dst[0]), estadoDe(dst[1]), estadoDe(dst[2])}), (QList<int>{3, 7, 3}));
     }
 
@@ -370,19 +371,19 @@ private Q_SLOTS:
         m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
         test::ScopedModalScript script;
         test::ScopedRecordingPresenter mensajes;
-        ui::Testados_dst d(objetos(), nullptr);
+        ui::Testados_dst d(ds(), nullptr);
         QCOMPARE(d.windowTitle(), QStringLiteral("Actualizando estados de la DST"));
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         d.cargo_form();
         QString visto;
         script->then([&](QDialog &) {
             QTRY_VERIFY(!d.resultado().resultados.isEmpty());
-            visto = d.ui->Label2->text();
-            QVERIFY(!d.ui->ver->isHidden());
-            QCOMPARE(d.ui->barra->value(), 100);
-            QCOMPARE(filas(d.ui->lista), (QStringList{"DST-A|11|2024M01", "DST-C|15|2024M03"}));
-            d.ui->ver->click();
-            QVERIFY(!d.ui->lista->isHidden());
+            visto = control<QLabel>(d, "Label2")->text();
+            QVERIFY(!control<QToolButton>(d, "ver")->isHidden());
+            QCOMPARE(control<QProgressBar>(d, "barra")->value(), 100);
+            QCOMPARE(filas(control<common::TListViewEx>(d, "lista")), (QStringList{"DST-A|11|2024M01", "DST-C|15|2024M03"}));
+            control<QToolButton>(d, "ver")->click();
+            QVERIFY(!control<common::TListViewEx>(d, "lista")->isHidden());
             QCOMPARE(d.height(), qMax(250, d.minimumSizeHint().height()));
             test::guardoPantalla(&d, QStringLiteral("estados_dst"));
             // A later activation does not start it again.
@@ -394,7 +395,7 @@ private Q_SLOTS:
         ui::runModal(d);
         QCOMPARE(script->unexpected(), 0);
         QCOMPARE(visto, QStringLiteral("2 DST actualizadas"));
-        QCOMPARE(d.ui->Label1->text(), QStringLiteral("Procesando Informacion..."));
+        QCOMPARE(control<QLabel>(d, "Label1")->text(), QStringLiteral("Procesando Informacion..."));
         QCOMPARE(m_fake->requests(LookupService::Norva).size(), 3);
         QVERIFY(mensajes->calls().isEmpty());
     }
@@ -402,11 +403,11 @@ private Q_SLOTS:
     void dialogNothingToDo()
     {
         nuevaDs(QStringLiteral("TRANSITO"), 12, QStringLiteral("2024M01"), QStringLiteral("T"));
-        ui::Testados_dst d(objetos(), nullptr);
+        ui::Testados_dst d(ds(), nullptr);
         d.cargo_form();
         d.show();
-        QTRY_COMPARE(d.ui->Label1->text(), QStringLiteral("No hay DSTs para actualizar"));
-        QVERIFY(d.ui->ver->isHidden());
+        QTRY_COMPARE(control<QLabel>(d, "Label1")->text(), QStringLiteral("No hay DSTs para actualizar"));
+        QVERIFY(control<QToolButton>(d, "ver")->isHidden());
         QVERIFY(m_fake->requests().isEmpty());
     }
 
@@ -416,7 +417,7 @@ private Q_SLOTS:
     {
         tresDst();
         m_fake->enqueue(LookupService::Norva, LookupAnswer{200, DstStateAnswer().xml(), 1500});
-        ui::Testados_dst d(objetos(), nullptr);
+        ui::Testados_dst d(ds(), nullptr);
         d.cargo_form();
         QStringList visto;
         QTimer::singleShot(300, &d, [&] {
@@ -431,7 +432,7 @@ private Q_SLOTS:
         QCOMPARE(visto, (QStringList{"corriendo 1", "otra 0", "abierto 1"}));
         QVERIFY(!d.corriendo());
         QCOMPARE(m_fake->requests(LookupService::Norva).size(), 3);
-        QCOMPARE(d.ui->Label2->text(), QStringLiteral("1 DST actualizadas"));
+        QCOMPARE(control<QLabel>(d, "Label2")->text(), QStringLiteral("1 DST actualizadas"));
         d.reject();
         QVERIFY(!d.isVisible());
     }
@@ -444,13 +445,13 @@ private Q_SLOTS:
         m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
         m_fake->enqueue(LookupService::Norva, LookupAnswer{503, QByteArray(), 0});
         test::ScopedRecordingPresenter mensajes;
-        ui::Testados_dst d(objetos(), nullptr);
+        ui::Testados_dst d(ds(), nullptr);
         d.cargo_form();
         d.show();
         QTRY_VERIFY(!d.resultado().resultados.isEmpty());
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error),
                  QStringList{"el servicio respondió con el estado HTTP 503"});
-        QCOMPARE(filas(d.ui->lista), QStringList{"DST-A|11|2024M01"});
+        QCOMPARE(filas(control<common::TListViewEx>(d, "lista")), QStringList{"DST-A|11|2024M01"});
         QCOMPARE(estadoDe(dst[0]), 7);
     }
 };

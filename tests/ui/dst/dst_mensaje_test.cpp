@@ -3,6 +3,7 @@
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
+#include "support/controles.h"
 #include "support/fixed_clock.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
@@ -29,11 +30,12 @@
 #include <ui/master/master_checks.h>
 #include <ui/shared_objects.h>
 
-#include "ui_dst_envio.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -42,6 +44,7 @@
 #include <optional>
 
 using namespace norva;
+using norva::test::control;
 using norva::ui::dst::ClaveAso;
 using norva::ui::dst::FilaAso;
 
@@ -178,7 +181,7 @@ private:
     // Every waiting association, as the dialog lists it.
     QList<FilaAso> filasMarcadas()
     {
-        ui::Tdsenvio_aso d(objetos());
+        ui::Tdsenvio_aso d(fuentes());
         d.Marcartodos1Click();
         return d.filas();
     }
@@ -365,15 +368,15 @@ private Q_SLOTS:
                       + respuesta("I", "1450", "", referencias("123", "2024", "2", "10", "3")))
                 .toLatin1(),
             "text/xml", 0});
-        ui::Tdsenvio_aso d(objetos());
-        QCOMPARE(d.ui->declarantes->currentText(), kDeclarante);
-        QCOMPARE(d.ui->lista->ItemCount(), 3);
-        d.ui->lista->Item(0)->setChecked(true);
-        d.ui->lista->Item(1)->setChecked(true); // bill 11; DST line 2 stays out
-        QTest::mouseClick(d.ui->BitBtn1, Qt::LeftButton);
+        ui::Tdsenvio_aso d(fuentes());
+        QCOMPARE(control<QComboBox>(d, "declarantes")->currentText(), kDeclarante);
+        QCOMPARE(control<common::TListViewEx>(d, "lista")->ItemCount(), 3);
+        control<common::TListViewEx>(d, "lista")->Item(0)->setChecked(true);
+        control<common::TListViewEx>(d, "lista")->Item(1)->setChecked(true); // bill 11; DST line 2 stays out
+        QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
 
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), QStringList());
-        QVERIFY(!d.ui->BitBtn1->isEnabled());
+        QVERIFY(!control<QPushButton>(d, "BitBtn1")->isEnabled());
         const QList<test::RelayRequest> requests = m_relay->requests();
         QCOMPARE(requests.size(), 1);
         const test::RelayRequest &r = requests.first();
@@ -386,9 +389,9 @@ private Q_SLOTS:
         QCOMPARE(QFile::permissions(ui::dst::archivo_copia_aso()),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
-        QCOMPARE(d.ui->lista->Item(0)->text(8), QStringLiteral("Alta OK"));
-        QCOMPARE(d.ui->lista->Item(1)->text(8), QStringLiteral("Error: Linea inexistente"));
-        QCOMPARE(d.ui->lista->Item(2)->text(8), QString());
+        QCOMPARE(control<common::TListViewEx>(d, "lista")->Item(0)->text(8), QStringLiteral("Alta OK"));
+        QCOMPARE(control<common::TListViewEx>(d, "lista")->Item(1)->text(8), QStringLiteral("Error: Linea inexistente"));
+        QCOMPARE(control<common::TListViewEx>(d, "lista")->Item(2)->text(8), QString());
         QCOMPARE(aso(m_dstA, 1, 10, 3).estado, 2);
         const model::ds_asociacion_dst rechazada = aso(m_dstA, 1, 11, 5);
         QCOMPARE(rechazada.estado, 4);

@@ -29,11 +29,6 @@
 #include <ui/generate/generacion.h>
 #include <ui/principal.h>
 
-#include "ui_ds_formGNManif.h"
-#include "ui_ds_frmgeneromanif.h"
-#include "ui_ds_frmgeneromov.h"
-#include "ui_ds_frmnuevomov.h"
-
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -52,6 +47,7 @@
 
 using namespace norva;
 using norva::test::BillLineAnswer;
+using norva::test::control;
 using norva::test::LookupAnswer;
 using norva::test::LookupService;
 using norva::test::PresenterCall;
@@ -200,13 +196,18 @@ private:
 
     ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
     model::ds_cabezal &ds() { return *objetos().ds_cabezal; }
+    ui::generate::Fuentes fuentes()
+    {
+        return {*objetos().lugares,   *objetos().consignatario, *objetos().ds_declarantes,
+                *objetos().TPaises,   *objetos().deposito,      *objetos().tipo_transp};
+    }
 
     QString stockSolo(const QByteArray &respuesta, int codAdu, const QString &destino, const QString &descarga,
                       const QStringList &lista = {})
     {
         ds().Inicializar();
         ds().CodAdu = codAdu;
-        return ui::generate::proceso_xml(respuesta, ds(), objetos(), QStringLiteral("0101"), QStringLiteral("345"),
+        return ui::generate::proceso_xml(respuesta, ds(), fuentes(), QStringLiteral("0101"), QStringLiteral("345"),
                                          QStringLiteral("2024"), destino, descarga, lista);
     }
 
@@ -214,7 +215,7 @@ private:
     {
         ds().Inicializar();
         ds().CodAdu = codAdu;
-        return ui::generate::proceso_xml_manif(respuesta, ds(), objetos(), QStringLiteral("2024M01"),
+        return ui::generate::proceso_xml_manif(respuesta, ds(), fuentes(), QStringLiteral("2024M01"),
                                                QStringLiteral("20240105"), QStringLiteral("AB12"), QStringLiteral("7"),
                                                QStringLiteral("0101"), destino, descarga);
     }
@@ -396,7 +397,7 @@ private Q_SLOTS:
         for (const char *movimiento : {"345", "346"}) {
             StockAnswer a = stock();
             cambioValor(a.extra, "MOVIMIENTO", QString::fromLatin1(movimiento));
-            QCOMPARE(ui::generate::proceso_xml(a.xml(), ds(), objetos(), "0101", movimiento, "2024", {}, {}),
+            QCOMPARE(ui::generate::proceso_xml(a.xml(), ds(), fuentes(), "0101", movimiento, "2024", {}, {}),
                      QString());
         }
         QCOMPARE(contenedoresTexto(ds()), (QStringList{"CSQU3054383|22G1|S-1|A", "MSKU9070323||P1,P2|A"}));
@@ -551,7 +552,7 @@ private Q_SLOTS:
         for (const char *linea : {"7", "8"}) {
             BillLineAnswer a = bill();
             cambioValor(a.lineExtra, "CGNroLin", QString::fromLatin1(linea));
-            QCOMPARE(ui::generate::proceso_xml_manif(a.xml(), ds(), objetos(), "2024M01", "20240105", "AB12", linea,
+            QCOMPARE(ui::generate::proceso_xml_manif(a.xml(), ds(), fuentes(), "2024M01", "20240105", "AB12", linea,
                                                      "0101", {}, {}),
                      QString());
         }
@@ -581,7 +582,7 @@ private Q_SLOTS:
         QFETCH(QString, deposito);
         QFETCH(QString, stock);
         QFETCH(QString, ano);
-        ui::Tds_formGenerar d(objetos(), nullptr);
+        ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
         d.agrego_movimiento(Movimiento{"CARRETERO", "101", "2024", "UY MVD", "UY MVD"});
         d.agrego_movimiento(Movimiento{"OTRO", "7", "2023", "", ""});
         QTEST(d.esta_movimiento(deposito, stock, ano), "esta");
@@ -613,7 +614,7 @@ private Q_SLOTS:
         QFETCH(QStringList, filas);
         QFETCH(QStringList, mensajes);
         test::ScopedRecordingPresenter presentador;
-        ui::Tds_formGenerar d(objetos(), nullptr);
+        ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
         common::clipboard().setText(texto);
         d.Pegar1Click();
         QStringList obtenidas;
@@ -622,7 +623,7 @@ private Q_SLOTS:
         QCOMPARE(obtenidas, filas);
         const QStringList errores = presentador->texts(PresenterCall::Kind::Error);
         QCOMPARE(errores, mensajes.isEmpty() ? QStringList() : QStringList{mensajes.join(u'\n')});
-        QCOMPARE(d.ui->aduanas->isEnabled(), filas.isEmpty());
+        QCOMPARE(control<QComboBox>(d, "aduanas")->isEnabled(), filas.isEmpty());
     }
 
     void pasteBillLines_data()
@@ -650,7 +651,7 @@ private Q_SLOTS:
         QFETCH(QStringList, filas);
         QFETCH(QStringList, mensajes);
         test::ScopedRecordingPresenter presentador;
-        ui::Tds_GenerarManif d(objetos(), nullptr);
+        ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
         common::clipboard().setText(texto);
         d.Pegar1Click();
         QStringList obtenidas;
@@ -668,38 +669,38 @@ private Q_SLOTS:
     void stockDialog()
     {
         test::ScopedRecordingPresenter presentador;
-        ui::Tds_formGenerar d(objetos(), nullptr);
+        ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
         QCOMPARE(d.windowTitle(), QStringLiteral("Generar NORVA por Stock"));
-        QCOMPARE(d.ui->aduanas->currentText(), QStringLiteral("MONTEVIDEO"));
+        QCOMPARE(control<QComboBox>(d, "aduanas")->currentText(), QStringLiteral("MONTEVIDEO"));
         QCOMPARE(ds().CodAdu, 1);
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
-        QCOMPARE(d.ui->lista->headerItem()->text(2), QStringLiteral("Año"));
-        QCOMPARE(d.ui->lista_errores->columnWidth(0), 440);
+        QCOMPARE(control<common::TListViewEx>(d, "lista")->headerItem()->text(2), QStringLiteral("Año"));
+        QCOMPARE(control<common::TListViewEx>(d, "lista_errores")->columnWidth(0), 440);
 
         d.agrego_movimiento({kPuerto, "345", "2024", "", ""});
         d.agrego_movimiento({kPuerto, "346", "24", "UY FZB", ""});
-        QVERIFY(!d.ui->aduanas->isEnabled());
+        QVERIFY(!control<QComboBox>(d, "aduanas")->isEnabled());
         m_fake->enqueue(LookupService::MovStock, xml(stock().xml()));
         m_fake->enqueue(LookupService::MovStock, LookupAnswer{500, stock().xml(), 0});
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        QTest::mouseClick(d.ui->generar, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(d, "generar"), Qt::LeftButton);
 
         QCOMPARE(consultas(m_fake->requests(LookupService::MovStock)),
                  (QList<QByteArray>{"Depo=0101&Num_Mov=345&Ano_Mov=2024", "Depo=0101&Num_Mov=346&Ano_Mov=0024"}));
-        QCOMPARE(filasError(d.ui->lista_errores),
+        QCOMPARE(filasError(control<common::TListViewEx>(d, "lista_errores")),
                  QStringList{"Deposito: 0101 Stock: 346 Año: 0024, Error de Conexion"});
         QVERIFY(d.isVisible());
-        QVERIFY(d.ui->barra->isHidden());
-        QVERIFY(d.ui->generar->isEnabled());
+        QVERIFY(control<QProgressBar>(d, "barra")->isHidden());
+        QVERIFY(control<QToolButton>(d, "generar")->isEnabled());
         QCOMPARE(ds().lineas.Count(), 1);
         QCOMPARE(presentador->calls().size(), 0);
         test::guardoPantalla(&d, QStringLiteral("generar_stock"));
 
-        d.ui->lista->setCurrentItem(d.ui->lista->Item(1));
+        control<common::TListViewEx>(d, "lista")->setCurrentItem(control<common::TListViewEx>(d, "lista")->Item(1));
         d.Eliminar1Click();
         m_fake->clear();
-        QTest::mouseClick(d.ui->generar, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(d, "generar"), Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Accepted));
         QCOMPARE(m_fake->requests().size(), 1);
         QCOMPARE(ds().lineas.Count(), 1);
@@ -715,7 +716,7 @@ private Q_SLOTS:
         ds().Inicializar();
         ds().numero = QStringLiteral("EN CURSO");
         ds().lineas.Add()->Descripcion = QStringLiteral("REPUESTOS");
-        ui::Tds_formGenerar d(objetos(), nullptr);
+        ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
         QCOMPARE(ds().numero, QStringLiteral("EN CURSO"));
         QCOMPARE(ds().lineas.Count(), 1);
     }
@@ -750,15 +751,15 @@ private Q_SLOTS:
             m_fake->setDefaultAnswer(LookupService::MovStock,
                                      xml(stockCon([](StockAnswer &a) { a.hasChildren = false; }).xml()));
         }
-        ui::Tds_formGenerar d(objetos(), nullptr);
+        ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
         d.agrego_movimiento({kPuerto, "345", "2024", "", ""});
         QElapsedTimer reloj;
         reloj.start();
         d.generarClick();
         QVERIFY2(reloj.elapsed() < 6000, qPrintable(QString::number(reloj.elapsed())));
-        QCOMPARE(filasError(d.ui->lista_errores), QStringList{fila});
+        QCOMPARE(filasError(control<common::TListViewEx>(d, "lista_errores")), QStringList{fila});
         QVERIFY(d.result() != QDialog::Accepted);
-        QVERIFY(d.ui->generar->isEnabled());
+        QVERIFY(control<QToolButton>(d, "generar")->isEnabled());
         QCOMPARE(ds().lineas.Count(), 0);
     }
 
@@ -767,7 +768,7 @@ private Q_SLOTS:
     void dialogWhileWaiting()
     {
         m_fake->enqueue(LookupService::MovStock, LookupAnswer{200, stock().xml(), 1500});
-        ui::Tds_formGenerar d(objetos(), nullptr);
+        ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
         d.agrego_movimiento({kPuerto, "345", "2024", "", ""});
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
@@ -775,9 +776,9 @@ private Q_SLOTS:
         QTimer::singleShot(300, &d, [&] {
             const QCursor *cursor = QGuiApplication::overrideCursor();
             visto << QStringLiteral("cursor %1").arg(cursor && cursor->shape() == Qt::WaitCursor)
-                  << QStringLiteral("barra %1").arg(!d.ui->barra->isHidden())
-                  << QStringLiteral("lista %1").arg(d.ui->lista->isEnabled())
-                  << QStringLiteral("generar %1").arg(d.ui->generar->isEnabled());
+                  << QStringLiteral("barra %1").arg(!control<QProgressBar>(d, "barra")->isHidden())
+                  << QStringLiteral("lista %1").arg(control<common::TListViewEx>(d, "lista")->isEnabled())
+                  << QStringLiteral("generar %1").arg(control<QToolButton>(d, "generar")->isEnabled());
             d.reject();
             visto << QStringLiteral("abierto %1").arg(d.isVisible());
         });
@@ -792,7 +793,7 @@ private Q_SLOTS:
     // and a blank reaches the service as that value; a failing bill line gets its row.
     void manifestDialog()
     {
-        ui::Tds_GenerarManif d(objetos(), nullptr);
+        ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
         QCOMPARE(d.windowTitle(), QStringLiteral("Generar NORVA por Manifiesto"));
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         const QString raro = QStringLiteral("A&B #=,C");
@@ -802,27 +803,27 @@ private Q_SLOTS:
         m_fake->enqueue(LookupService::Conoc, LookupAnswer{503, QByteArray(), 0});
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
-        QTest::mouseClick(d.ui->generar, Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(d, "generar"), Qt::LeftButton);
 
         const QList<test::LookupRequest> pedidos = m_fake->requests(LookupService::Conoc);
         QCOMPARE(consultas(pedidos),
                  (QList<QByteArray>{"Num_Manif=A%26B%20%23%3D%2CC&Recinto=0101&Arribo=20240105&Conoc=AB12&Lin=7&Tipo_Manif=6",
                                     "Num_Manif=2024M02&Recinto=0201&Arribo=20240106&Conoc=CD34&Lin=3&Tipo_Manif=7"}));
         QCOMPARE(pedidos.first().value(QStringLiteral("Num_Manif")), raro);
-        QCOMPARE(filasError(d.ui->lista_errores),
+        QCOMPARE(filasError(control<common::TListViewEx>(d, "lista_errores")),
                  QStringList{"Manifiesto: 2024M02 Arribo: 06/01/2024 Conoc: CD34 Linea: 3, Error de Conexion"});
         QVERIFY(d.result() != QDialog::Accepted);
-        QVERIFY(d.ui->generar->isEnabled());
+        QVERIFY(control<QToolButton>(d, "generar")->isEnabled());
         QCOMPARE(ds().lineas.Count(), 1);
         QCOMPARE(ds().TpoTmt, QStringLiteral("T"));
         test::guardoPantalla(&d, QStringLiteral("generar_manifiesto"));
 
         // Every bill line fails: no success with an empty DS.
-        d.ui->lista->setCurrentItem(d.ui->lista->Item(0));
+        control<common::TListViewEx>(d, "lista")->setCurrentItem(control<common::TListViewEx>(d, "lista")->Item(0));
         d.Eliminar1Click();
         m_fake->enqueue(LookupService::Conoc, xml("<MANIFIESTO/>"));
         d.generarClick();
-        QCOMPARE(filasError(d.ui->lista_errores),
+        QCOMPARE(filasError(control<common::TListViewEx>(d, "lista_errores")),
                  QStringList{"Manifiesto: 2024M02 Arribo: 06/01/2024 Conoc: CD34 Linea: 3, No existe."});
         QVERIFY(d.result() != QDialog::Accepted);
         QCOMPARE(ds().lineas.Count(), 0);
@@ -834,7 +835,7 @@ private Q_SLOTS:
         reloj.start();
         d.generarClick();
         QVERIFY2(reloj.elapsed() < 6000, qPrintable(QString::number(reloj.elapsed())));
-        QCOMPARE(filasError(d.ui->lista_errores),
+        QCOMPARE(filasError(control<common::TListViewEx>(d, "lista_errores")),
                  QStringList{"Manifiesto: 2024M02 Arribo: 06/01/2024 Conoc: CD34 Linea: 3, Error de Conexion"});
 
         common::RegistryStore().writeInt(kUserKey, QStringLiteral("HTTPTIMEOUT"), 20);
@@ -848,15 +849,15 @@ private Q_SLOTS:
     void stockAddThroughEntryDialog()
     {
         test::ScopedModalScript script;
-        ui::Tds_formGenerar d(objetos(), nullptr);
+        ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
         d.agrego_movimiento({kPuerto, "345", "2023", "UY MVD", "UY MVD"});
         QString ofrecido;
         script->then([&ofrecido](QDialog &dlg) {
             auto &m = static_cast<ui::Tds_nuevo_mov &>(dlg);
-            ofrecido = m.ui->deposito->currentText() + u'|' + m.ui->cod_Depo->currentText() + u'|'
-                       + m.ui->nro_stock->text() + u'|' + m.ui->ano_mov->text();
-            m.ui->nro_stock->setText(QStringLiteral("777"));
-            m.ui->BitBtn1->click();
+            ofrecido = control<QComboBox>(m, "deposito")->currentText() + u'|' + control<QComboBox>(m, "cod_Depo")->currentText() + u'|'
+                       + control<QLineEdit>(m, "nro_stock")->text() + u'|' + control<QLineEdit>(m, "ano_mov")->text();
+            control<QLineEdit>(m, "nro_stock")->setText(QStringLiteral("777"));
+            control<QPushButton>(m, "BitBtn1")->click();
         });
         d.Agregar1Click();
         QCOMPARE(ofrecido, kPuerto + QStringLiteral("|101||2024"));
@@ -869,7 +870,7 @@ private Q_SLOTS:
     void manifestModifyThroughEntryDialog()
     {
         test::ScopedModalScript script;
-        ui::Tds_GenerarManif d(objetos(), nullptr);
+        ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
         d.agrego_fila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY MVD", "UY MVD"});
         objetos().lugares->alta_referencia(QStringLiteral("UY MVD"), QStringLiteral("UY MVD"), QStringLiteral("MONTEVIDEO"));
         QString mostrado;
@@ -879,12 +880,12 @@ private Q_SLOTS:
             mostrado = QStringList{f.tipoTransporte, f.manifiesto, f.arribo, f.conoc, f.linea, f.deposito, f.destino,
                                    f.descarga}
                            .join(u'|');
-            m.ui->linea->setText(QStringLiteral("9"));
-            m.ui->descarga->setCurrentIndex(-1);
-            m.ui->BitBtn1->click();
+            control<QLineEdit>(m, "linea")->setText(QStringLiteral("9"));
+            control<QComboBox>(m, "descarga")->setCurrentIndex(-1);
+            control<QPushButton>(m, "BitBtn1")->click();
         });
-        d.ui->lista->setCurrentItem(d.ui->lista->Item(0));
-        Q_EMIT d.ui->lista->itemDoubleClicked(d.ui->lista->Item(0), 0);
+        control<common::TListViewEx>(d, "lista")->setCurrentItem(control<common::TListViewEx>(d, "lista")->Item(0));
+        Q_EMIT control<common::TListViewEx>(d, "lista")->itemDoubleClicked(control<common::TListViewEx>(d, "lista")->Item(0), 0);
         QCOMPARE(script->shown(), QStringList{"Tds_frmGNManif"});
         QCOMPARE(mostrado, QStringLiteral("CARRETERO|M1|05/01/2024|AB|7|") + kPuerto + QStringLiteral("|UY MVD|UY MVD"));
         QCOMPARE(d.filas().size(), 1);
@@ -914,7 +915,7 @@ private Q_SLOTS:
         QFETCH(QString, foco);
         test::ScopedRecordingPresenter presentador;
         ds().CodAdu = 1;
-        ui::Tds_nuevo_mov d(objetos(), nullptr);
+        ui::Tds_nuevo_mov d(ds().CodAdu, *objetos().deposito, *objetos().lugares, nullptr);
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         d.show();
         d.cargo({kPuerto, stock, ano, {}, {}});
@@ -960,17 +961,17 @@ private Q_SLOTS:
         QFETCH(QString, recinto);
         QFETCH(QString, mensaje);
         test::ScopedRecordingPresenter presentador;
-        ui::Tds_frmGNManif d(objetos(), nullptr);
+        ui::Tds_frmGNManif d(*objetos().deposito, *objetos().tipo_transp, *objetos().lugares, nullptr);
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         d.show();
-        d.ui->tipo_trans->setCurrentIndex(d.ui->tipo_trans->findText(tipo));
-        d.ui->dep_entr->setCurrentIndex(d.ui->dep_entr->findText(recinto));
-        QTest::keyClicks(d.ui->nro_manif, manif);
-        d.ui->fecha->setFocus();
-        d.ui->fecha->home(false);
-        QTest::keyClicks(d.ui->fecha, fecha);
-        QTest::keyClicks(d.ui->nro_conoc, conoc);
-        QTest::keyClicks(d.ui->linea, linea);
+        control<QComboBox>(d, "tipo_trans")->setCurrentIndex(control<QComboBox>(d, "tipo_trans")->findText(tipo));
+        control<QComboBox>(d, "dep_entr")->setCurrentIndex(control<QComboBox>(d, "dep_entr")->findText(recinto));
+        QTest::keyClicks(control<QLineEdit>(d, "nro_manif"), manif);
+        control<QLineEdit>(d, "fecha")->setFocus();
+        control<QLineEdit>(d, "fecha")->home(false);
+        QTest::keyClicks(control<QLineEdit>(d, "fecha"), fecha);
+        QTest::keyClicks(control<QLineEdit>(d, "nro_conoc"), conoc);
+        QTest::keyClicks(control<QLineEdit>(d, "linea"), linea);
         d.accept();
         QCOMPARE(presentador->texts(PresenterCall::Kind::Error),
                  mensaje.isEmpty() ? QStringList() : QStringList{mensaje});
@@ -979,9 +980,9 @@ private Q_SLOTS:
             QCOMPARE(d.fila().conoc, conoc.toUpper());
             QCOMPARE(d.fila().arribo, QStringLiteral("05/01/2024"));
             // Offered again next time.
-            ui::Tds_frmGNManif otro(objetos(), nullptr);
-            QCOMPARE(otro.ui->tipo_trans->currentText(), tipo);
-            QCOMPARE(otro.ui->dep_entr->currentText(), recinto);
+            ui::Tds_frmGNManif otro(*objetos().deposito, *objetos().tipo_transp, *objetos().lugares, nullptr);
+            QCOMPARE(control<QComboBox>(otro, "tipo_trans")->currentText(), tipo);
+            QCOMPARE(control<QComboBox>(otro, "dep_entr")->currentText(), recinto);
         }
     }
 
@@ -1214,13 +1215,13 @@ private Q_SLOTS:
 
         QStringList destinos, descargas;
         if (stock) {
-            ui::Tds_formGenerar d(objetos(), nullptr);
+            ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
             d.agrego_movimiento({kPuerto, "345", "2024", "UY FZB", "UY NVP"});
             test::control<QAction>(d, "Agregar1")->trigger();
             for (const Movimiento &m : d.movimientos())
                 destinos << m.destino, descargas << m.descarga;
         } else {
-            ui::Tds_GenerarManif d(objetos(), nullptr);
+            ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
             d.agrego_fila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY FZB", "UY NVP"});
             test::control<QAction>(d, "Agregar1")->trigger();
             for (const FilaManifiesto &f : d.filas())
@@ -1247,14 +1248,14 @@ private Q_SLOTS:
 
     void transportTypeSetsTheDate()
     {
-        ui::Tds_frmGNManif d(objetos(), nullptr);
-        QCOMPARE(d.ui->fecha->displayText(), QStringLiteral("01/01/2024"));
+        ui::Tds_frmGNManif d(*objetos().deposito, *objetos().tipo_transp, *objetos().lugares, nullptr);
+        QCOMPARE(control<QLineEdit>(d, "fecha")->displayText(), QStringLiteral("01/01/2024"));
         for (const auto &[tipo, fecha] : {std::pair{"AEREO", "06/05/2024"}, std::pair{"CARRETERO", "01/01/2024"}}) {
-            const int i = d.ui->tipo_trans->findText(QString::fromLatin1(tipo));
+            const int i = control<QComboBox>(d, "tipo_trans")->findText(QString::fromLatin1(tipo));
             QVERIFY(i >= 0);
-            d.ui->tipo_trans->setCurrentIndex(i);
-            Q_EMIT d.ui->tipo_trans->activated(i);
-            QCOMPARE(d.ui->fecha->displayText(), QString::fromLatin1(fecha));
+            control<QComboBox>(d, "tipo_trans")->setCurrentIndex(i);
+            Q_EMIT control<QComboBox>(d, "tipo_trans")->activated(i);
+            QCOMPARE(control<QLineEdit>(d, "fecha")->displayText(), QString::fromLatin1(fecha));
         }
     }
 };

@@ -30,14 +30,6 @@
 #include <ui/master/tnuevo_transp.h>
 #include <ui/master/tpido_nombre.h>
 
-#include "ui_tacerca_norva.h"
-#include "ui_tconfiguracion.h"
-#include "ui_tfrmlistacons.h"
-#include "ui_tlugar.h"
-#include "ui_tnuevo_consign.h"
-#include "ui_tnuevo_transp.h"
-#include "ui_tpido_nombre.h"
-
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -222,7 +214,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(QString, foco);
         test::ScopedRecordingPresenter mensajes;
-        ui::Tnuevo_transp d(objetos());
+        ui::Tnuevo_transp d(*objetos().empresa_transportista, *objetos().tipo_doc);
         muestro(d);
         tipeo(control<QLineEdit>(d, "nombre"), nombre);
         tipeo(control<QLineEdit>(d, "direccion"), QStringLiteral("rambla 1"));
@@ -256,7 +248,7 @@ private Q_SLOTS:
         test::exec(conn(), QStringLiteral("insert into DUA00062 (nombre) values ('ZETA')"));
         test::exec(conn(), QStringLiteral("insert into DUA00062 (nombre) values ('ALFA')"));
         test::ScopedRecordingPresenter mensajes;
-        ui::TPido_nombre d(objetos());
+        ui::TPido_nombre d(*objetos().empresa_transportista);
         muestro(d);
         QCOMPARE(nombreFoco(d), QStringLiteral("ok"));
         QCOMPARE(textos(control<QComboBox>(d, "Lista")), (QStringList{QStringLiteral("ALFA"), QStringLiteral("ZETA")}));
@@ -282,7 +274,7 @@ private Q_SLOTS:
             tipeo(control<QLineEdit>(d, "ruc"), QStringLiteral("210000000011"));
             aceptar(d, "ok");
         });
-        ui::master::transportista_nuevo(objetos(), nullptr);
+        ui::master::transportista_nuevo(*objetos().empresa_transportista, *objetos().tipo_doc, nullptr);
         QCOMPARE(test::rows(conn(), QStringLiteral("select nombre, ruc, tipo_doc from DUA00062")),
                  QStringList{QStringLiteral("DEL ESTE|210000000011|1")});
 
@@ -298,7 +290,7 @@ private Q_SLOTS:
             tipeo(control<QLineEdit>(d, "direccion"), QStringLiteral("ruta 8"));
             aceptar(d, "ok");
         });
-        ui::master::transportista_modificar(objetos(), nullptr);
+        ui::master::transportista_modificar(*objetos().empresa_transportista, *objetos().tipo_doc, nullptr);
         QCOMPARE(test::rows(conn(), QStringLiteral("select nombre, direccion, tipo_doc from DUA00062")),
                  QStringList{QStringLiteral("DEL ESTE|RUTA 8|3")});
 
@@ -309,7 +301,7 @@ private Q_SLOTS:
                 elijo(control<QComboBox>(d, "Lista"), QStringLiteral("DEL ESTE"));
                 aceptar(d, "ok");
             });
-            ui::master::transportista_eliminar(objetos(), nullptr);
+            ui::master::transportista_eliminar(*objetos().empresa_transportista, nullptr);
             QCOMPARE(test::count(conn(), QStringLiteral("DUA00062")), respuesta ? 0 : 1);
         }
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Confirm),
@@ -344,7 +336,7 @@ private Q_SLOTS:
         QFETCH(QString, foco);
         test::exec(conn(), QStringLiteral("insert into DUA00004 (tipo, codigo, nombre) values (1, '55', 'EXISTE SA')"));
         test::ScopedRecordingPresenter mensajes;
-        ui::Tnuevo_consign d(objetos());
+        ui::Tnuevo_consign d(*objetos().consignatario, *objetos().tipo_doc);
         muestro(d);
         // "R.U.C." is proposed when the dialog opens.
         QCOMPARE(control<QComboBox>(d, "tipo")->currentText(), QStringLiteral("R.U.C."));
@@ -396,7 +388,7 @@ private Q_SLOTS:
                                QStringLiteral("insert into DUA00004 (tipo, codigo, nombre) values (4, 'B-200', 'BETA ACME')"),
                                QStringLiteral("insert into DUA00004 (tipo, codigo, nombre) values (4, 'C-100', 'GAMMA')"),
                                QStringLiteral("insert into DUA00004 (tipo, codigo, nombre) values (1, '210', 'RUC SA')")});
-        ui::TfrmListaCons d(objetos());
+        ui::TfrmListaCons d(*objetos().consignatario, *objetos().tipo_doc);
         muestro(d);
         QCOMPARE(control<QComboBox>(d, "cboTipo")->currentText(), QStringLiteral("DOCUMENTO EXTRANJERO"));
         if (!tipo.isEmpty())
@@ -418,7 +410,7 @@ private Q_SLOTS:
                                QStringLiteral("insert into DUA00004 (tipo, codigo, nombre) values (1, 'A-100', 'ACME RUC')"),
                                QStringLiteral("insert into DUA00004 (tipo, codigo, nombre) values (4, 'C-100', 'GAMMA')")});
         test::ScopedRecordingPresenter mensajes;
-        ui::TfrmListaCons d(objetos());
+        ui::TfrmListaCons d(*objetos().consignatario, *objetos().tipo_doc);
         muestro(d);
         d.btnBuscarClick();
         auto *lista = control<common::TListViewEx>(d, "lista");
@@ -456,7 +448,7 @@ private Q_SLOTS:
     {
         test::ScopedRecordingPresenter mensajes;
         {
-            ui::Tlugar d(objetos());
+            ui::Tlugar d(*objetos().lugares);
             muestro(d);
             QVERIFY(control<QComboBox>(d, "pais")->currentIndex() < 0);
             QVERIFY(control<QComboBox>(d, "pais")->findText(QStringLiteral("URUGUAY")) >= 0);
@@ -478,13 +470,13 @@ private Q_SLOTS:
             QCOMPARE(d.codigo(), QStringLiteral("MONTEV"));
             aceptar(d, "boton1");
             QVERIFY(d.result() == QDialog::Accepted);
-            QCOMPARE(d.ui->codigo->text(), QStringLiteral("MONTEV"));
+            QCOMPARE(control<QLineEdit>(d, "codigo")->text(), QStringLiteral("MONTEV"));
         }
         QCOMPARE(test::rows(conn(), QStringLiteral("select codigo, lugar, nombre from DS000008 order by codigo")),
                  (QStringList{QStringLiteral("MONTEV|UY MVD|MONTEVIDEO"), QStringLiteral("UY MVD|UY MVD|MONTEVIDEO")}));
 
         // Opened again, the place shows the user's reference.
-        ui::Tlugar d(objetos());
+        ui::Tlugar d(*objetos().lugares);
         muestro(d);
         QCOMPARE(d.codigo(), QString());
         elijo(control<QComboBox>(d, "pais"), QStringLiteral("URUGUAY"));
@@ -502,7 +494,7 @@ private Q_SLOTS:
         QTemporaryDir carpeta;
         {
             test::ScopedModalScript script;
-            ui::Tconfiguracion d(objetos());
+            ui::Tconfiguracion d(*objetos().config_ds, *objetos().TX509Certificate);
             d.cargo_form();
             muestro(d);
             QCOMPARE(textos(control<QComboBox>(d, "certificados")),
@@ -538,21 +530,21 @@ private Q_SLOTS:
         QCOMPARE(common::ReadUserSetting(QStringLiteral("CERT211111110011")), QStringLiteral("Firma Uno"));
 
         // Opened again: everything back, the certificate selected.
-        ui::Tconfiguracion d(objetos());
+        ui::Tconfiguracion d(*objetos().config_ds, *objetos().TX509Certificate);
         d.cargo_form();
-        QCOMPARE(d.ui->nombre->text(), leida.nombre);
-        QCOMPARE(d.ui->ruc->text(), leida.ruc);
-        QCOMPARE(d.ui->idlugar->text(), leida.idlugar);
-        QCOMPARE(d.ui->envio->text(), carpeta.path());
-        QCOMPARE(d.ui->txtCorreo->text(), QStringLiteral("avisos@agencia.uy"));
-        QCOMPARE(d.ui->certificados->currentText(), QStringLiteral("Firma Dos"));
+        QCOMPARE(control<QLineEdit>(d, "nombre")->text(), leida.nombre);
+        QCOMPARE(control<QLineEdit>(d, "ruc")->text(), leida.ruc);
+        QCOMPARE(control<QLineEdit>(d, "idlugar")->text(), leida.idlugar);
+        QCOMPARE(control<QLineEdit>(d, "envio")->text(), carpeta.path());
+        QCOMPARE(control<QLineEdit>(d, "txtCorreo")->text(), QStringLiteral("avisos@agencia.uy"));
+        QCOMPARE(control<QComboBox>(d, "certificados")->currentText(), QStringLiteral("Firma Dos"));
 
         // Gone from the store, it is no longer selected.
         vacioAlmacen();
         guardoCertificado(QStringLiteral("Firma Uno"));
-        ui::Tconfiguracion otra(objetos());
+        ui::Tconfiguracion otra(*objetos().config_ds, *objetos().TX509Certificate);
         otra.cargo_form();
-        QCOMPARE(otra.ui->certificados->currentIndex(), -1);
+        QCOMPARE(control<QComboBox>(otra, "certificados")->currentIndex(), -1);
     }
 
     // The combo lists the certificates valid three hours from now that have a
@@ -568,10 +560,10 @@ private Q_SLOTS:
         model::config_ds &config = *objetos().config_ds;
         config.ruc.clear();
         config.salvo();
-        ui::Tconfiguracion d(objetos());
+        ui::Tconfiguracion d(*objetos().config_ds, *objetos().TX509Certificate);
         d.cargo_form();
-        QCOMPARE(textos(d.ui->certificados), (QStringList{QStringLiteral("Empieza pronto"), QStringLiteral("Vigente")}));
-        QCOMPARE(d.ui->certificados->currentIndex(), -1);
+        QCOMPARE(textos(control<QComboBox>(d, "certificados")), (QStringList{QStringLiteral("Empieza pronto"), QStringLiteral("Vigente")}));
+        QCOMPARE(control<QComboBox>(d, "certificados")->currentIndex(), -1);
     }
 
     void importoCertificado_data()
@@ -606,7 +598,7 @@ private Q_SLOTS:
                                                                  : std::optional<QString>(frase));
         test::ScopedRecordingPresenter mensajes;
         test::ScopedModalScript script;
-        ui::Tconfiguracion d(objetos());
+        ui::Tconfiguracion d(*objetos().config_ds, *objetos().TX509Certificate);
         d.cargo_form();
         muestro(d);
         eligeArchivo(*script, archivo);
@@ -617,9 +609,9 @@ private Q_SLOTS:
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Info), info.isEmpty() ? QStringList() : QStringList{info});
         QCOMPARE(exchange::CertificateStore().certificates().size(), guardados);
-        QCOMPARE(textos(d.ui->certificados), guardados ? QStringList{QStringLiteral("Nuevo")} : QStringList());
+        QCOMPARE(textos(control<QComboBox>(d, "certificados")), guardados ? QStringList{QStringLiteral("Nuevo")} : QStringList());
         if (guardados)
-            QCOMPARE(d.ui->certificados->currentText(), QStringLiteral("Nuevo"));
+            QCOMPARE(control<QComboBox>(d, "certificados")->currentText(), QStringLiteral("Nuevo"));
     }
 
     void quitoCertificado()
@@ -627,24 +619,24 @@ private Q_SLOTS:
         guardoCertificado(QStringLiteral("Queda"));
         guardoCertificado(QStringLiteral("Se va"));
         test::ScopedRecordingPresenter mensajes;
-        ui::Tconfiguracion d(objetos());
+        ui::Tconfiguracion d(*objetos().config_ds, *objetos().TX509Certificate);
         d.cargo_form();
         muestro(d);
-        d.ui->certificados->setCurrentIndex(-1);
+        control<QComboBox>(d, "certificados")->setCurrentIndex(-1);
         aceptar(d, "quitar");
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList{QStringLiteral("Debe seleccionar un certificado")});
         QCOMPARE(nombreFoco(d), QStringLiteral("certificados"));
 
-        elijo(d.ui->certificados, QStringLiteral("Se va"));
+        elijo(control<QComboBox>(d, "certificados"), QStringLiteral("Se va"));
         mensajes->queueConfirm(false);
         aceptar(d, "quitar");
         QCOMPARE(exchange::CertificateStore().certificates().size(), 2);
-        elijo(d.ui->certificados, QStringLiteral("Se va"));
+        elijo(control<QComboBox>(d, "certificados"), QStringLiteral("Se va"));
         mensajes->queueConfirm(true);
         aceptar(d, "quitar");
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Confirm),
                  QStringList(2, QStringLiteral("Seguro quiere quitar el certificado Se va")));
-        QCOMPARE(textos(d.ui->certificados), QStringList{QStringLiteral("Queda")});
+        QCOMPARE(textos(control<QComboBox>(d, "certificados")), QStringList{QStringLiteral("Queda")});
         const QList<exchange::StoredCertificate> quedan = exchange::CertificateStore().certificates();
         QCOMPARE(quedan.size(), 1);
         QCOMPARE(quedan.first().commonName(), QStringLiteral("Queda"));
@@ -680,7 +672,7 @@ private Q_SLOTS:
         ScopedOpener opener;
         ui::Tacerca_norva d;
         muestro(d);
-        QCOMPARE(d.ui->Label6->text().contains(QLatin1String("<a ")), abre);
+        QCOMPARE(control<QLabel>(d, "Label6")->text().contains(QLatin1String("<a ")), abre);
         d.Label6Click();
         d.Label6Click();
         QCOMPARE(opener->opened, abre ? QStringList{direccion} : QStringList());
@@ -700,7 +692,7 @@ private Q_SLOTS:
             script->thenAccept();
             ui::Tacerca_norva d;
             ui::runModal(d);
-            QCOMPARE(d.ui->Label5->text(), QStringLiteral("Version ") + common::ProgramVersion(4));
+            QCOMPARE(control<QLabel>(d, "Label5")->text(), QStringLiteral("Version ") + common::ProgramVersion(4));
         }
         QCOMPARE(QLocale().decimalPoint(), QStringLiteral(","));
         QCOMPARE(QLocale().toString(1234.5, 'f', 2), QStringLiteral("1.234,50"));
@@ -778,23 +770,23 @@ private Q_SLOTS:
         QString nombre;
         switch (dialogo) {
         case 0: {
-            auto c = std::make_unique<ui::Tconfiguracion>(objetos());
+            auto c = std::make_unique<ui::Tconfiguracion>(*objetos().config_ds, *objetos().TX509Certificate);
             c->cargo_form();
             d = std::move(c);
             nombre = QStringLiteral("configuracion_vacia");
             break;
         }
-        case 1: d = std::make_unique<ui::Tnuevo_transp>(objetos()); nombre = QStringLiteral("transportista"); break;
-        case 2: d = std::make_unique<ui::TPido_nombre>(objetos()); nombre = QStringLiteral("seleccionar_transportista"); break;
-        case 3: d = std::make_unique<ui::Tnuevo_consign>(objetos()); nombre = QStringLiteral("consignatario"); break;
+        case 1: d = std::make_unique<ui::Tnuevo_transp>(*objetos().empresa_transportista, *objetos().tipo_doc); nombre = QStringLiteral("transportista"); break;
+        case 2: d = std::make_unique<ui::TPido_nombre>(*objetos().empresa_transportista); nombre = QStringLiteral("seleccionar_transportista"); break;
+        case 3: d = std::make_unique<ui::Tnuevo_consign>(*objetos().consignatario, *objetos().tipo_doc); nombre = QStringLiteral("consignatario"); break;
         case 4: {
-            auto c = std::make_unique<ui::TfrmListaCons>(objetos());
+            auto c = std::make_unique<ui::TfrmListaCons>(*objetos().consignatario, *objetos().tipo_doc);
             c->btnBuscarClick();
             d = std::move(c);
             nombre = QStringLiteral("lista_consignatarios");
             break;
         }
-        case 5: d = std::make_unique<ui::Tlugar>(objetos()); nombre = QStringLiteral("lugares"); break;
+        case 5: d = std::make_unique<ui::Tlugar>(*objetos().lugares); nombre = QStringLiteral("lugares"); break;
         default: d = std::make_unique<ui::Tacerca_norva>(); nombre = QStringLiteral("acerca"); break;
         }
         muestro(*d);
@@ -827,11 +819,11 @@ private Q_SLOTS:
         QFETCH(QStringList, orden);
         std::unique_ptr<QDialog> d;
         switch (dialogo) {
-        case 0: d = std::make_unique<ui::Tconfiguracion>(objetos()); break;
-        case 1: d = std::make_unique<ui::Tnuevo_transp>(objetos()); break;
-        case 3: d = std::make_unique<ui::Tnuevo_consign>(objetos()); break;
-        case 4: d = std::make_unique<ui::TfrmListaCons>(objetos()); break;
-        default: d = std::make_unique<ui::Tlugar>(objetos()); break;
+        case 0: d = std::make_unique<ui::Tconfiguracion>(*objetos().config_ds, *objetos().TX509Certificate); break;
+        case 1: d = std::make_unique<ui::Tnuevo_transp>(*objetos().empresa_transportista, *objetos().tipo_doc); break;
+        case 3: d = std::make_unique<ui::Tnuevo_consign>(*objetos().consignatario, *objetos().tipo_doc); break;
+        case 4: d = std::make_unique<ui::TfrmListaCons>(*objetos().consignatario, *objetos().tipo_doc); break;
+        default: d = std::make_unique<ui::Tlugar>(*objetos().lugares); break;
         }
         muestro(*d);
         d->findChild<QWidget *>(orden.first())->setFocus();
@@ -847,22 +839,22 @@ private Q_SLOTS:
     // Edits stop at the width of the column they are stored in.
     void limitesDeLasEdiciones()
     {
-        ui::Tconfiguracion c(objetos());
-        QCOMPARE(c.ui->idlugar->maxLength(), 4);
-        QCOMPARE(c.ui->nombre->maxLength(), 30);
-        QCOMPARE(c.ui->ruc->maxLength(), 12);
-        ui::Tnuevo_transp t(objetos());
-        QCOMPARE(t.ui->nombre->maxLength(), 30);
-        QCOMPARE(t.ui->direccion->maxLength(), 30);
-        QCOMPARE(t.ui->ruc->maxLength(), 12);
-        QCOMPARE(t.ui->mail->maxLength(), 200);
-        ui::Tnuevo_consign n(objetos());
-        QCOMPARE(n.ui->nombre->maxLength(), 30);
-        QCOMPARE(n.ui->ruc->maxLength(), 12);
-        ui::TfrmListaCons l(objetos());
-        QCOMPARE(l.ui->txtDoc->maxLength(), 12);
-        ui::Tlugar g(objetos());
-        QCOMPARE(g.ui->codigo->maxLength(), 6);
+        ui::Tconfiguracion c(*objetos().config_ds, *objetos().TX509Certificate);
+        QCOMPARE(control<QLineEdit>(c, "idlugar")->maxLength(), 4);
+        QCOMPARE(control<QLineEdit>(c, "nombre")->maxLength(), 30);
+        QCOMPARE(control<QLineEdit>(c, "ruc")->maxLength(), 12);
+        ui::Tnuevo_transp t(*objetos().empresa_transportista, *objetos().tipo_doc);
+        QCOMPARE(control<QLineEdit>(t, "nombre")->maxLength(), 30);
+        QCOMPARE(control<QLineEdit>(t, "direccion")->maxLength(), 30);
+        QCOMPARE(control<QLineEdit>(t, "ruc")->maxLength(), 12);
+        QCOMPARE(control<QLineEdit>(t, "mail")->maxLength(), 200);
+        ui::Tnuevo_consign n(*objetos().consignatario, *objetos().tipo_doc);
+        QCOMPARE(control<QLineEdit>(n, "nombre")->maxLength(), 30);
+        QCOMPARE(control<QLineEdit>(n, "ruc")->maxLength(), 12);
+        ui::TfrmListaCons l(*objetos().consignatario, *objetos().tipo_doc);
+        QCOMPARE(control<QLineEdit>(l, "txtDoc")->maxLength(), 12);
+        ui::Tlugar g(*objetos().lugares);
+        QCOMPARE(control<QLineEdit>(g, "codigo")->maxLength(), 6);
     }
 };
 

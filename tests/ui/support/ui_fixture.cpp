@@ -4,6 +4,8 @@
 
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
+#include <ui/ds/catalogos_ds.h>
+#include <ui/ds/ds_ppal.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -65,11 +67,20 @@ UiBase::UiBase(const QString &nombre)
     cargoSemilla(*m_conn);
     m_objetos = ui::crear_objetos(*m_conn, *m_conn);
     ui::creo_esquema_ds(*m_objetos, *m_conn);
+    m_catalogosDs = std::make_unique<ui::ds::CatalogosDs>(ui::catalogos_ds(*m_objetos));
 }
 
 UiBase::~UiBase()
 {
+    m_catalogosDs.reset();
     m_objetos.reset(); // before the connection they use
+}
+
+ui::TDS UiBase::ventanaDs(QWidget *parent)
+{
+    ui::ObjetosCompartidos &o = *m_objetos;
+    return ui::TDS(*o.ds_cabezal, *m_catalogosDs, *o.consignatario, *o.lugares, *o.ds_declarantes, *o.config_ds,
+                   parent);
 }
 
 QStringList sinNombreAccesible(QWidget *window)

@@ -10,6 +10,13 @@
 
 class QWidget;
 
+namespace norva::ui {
+class TDS;
+namespace ds {
+struct CatalogosDs;
+}
+} // namespace norva::ui
+
 namespace norva::test {
 
 // A DS database made by the program's own schema code, which doubles as the
@@ -28,10 +35,15 @@ public:
 
     common::DBConn &conn() { return *m_conn; }
     ui::ObjetosCompartidos &objetos() { return *m_objetos; }
+    // The catalogs the DS window family looks up, as the main window hands them.
+    const ui::ds::CatalogosDs &catalogosDs() const { return *m_catalogosDs; }
+    // The DS window over the shared DS, given what the main window gives it.
+    ui::TDS ventanaDs(QWidget *parent = nullptr);
 
 private:
     std::unique_ptr<common::DBConn> m_conn;
     std::unique_ptr<ui::ObjetosCompartidos> m_objetos;
+    std::unique_ptr<ui::ds::CatalogosDs> m_catalogosDs;
 };
 
 // The codes of the seed, for tests that name them.
