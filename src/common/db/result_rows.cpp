@@ -4,34 +4,34 @@
 
 namespace norva::common {
 
-void ResultRows::push_back(std::vector<Value> &&row)
-{
-    m_rowStart.push_back(m_cells.size());
-    m_cells.reserve(m_cells.size() + row.size());
-    for (std::size_t c = 0; c < row.size(); ++c)
-        m_cells.push_back(Cell{int(c), std::move(row[c])});
-}
-
 void ResultRows::beginRow()
 {
     m_rowStart.push_back(m_cells.size());
+    m_rowOrdered = true;
 }
 
-void ResultRows::addValue(int column, Value value)
+TCell &ResultRows::addCell(int column)
 {
-    m_cells.push_back(Cell{column, std::move(value)});
+    if (!m_rowStart.empty() && m_cells.size() > m_rowStart.back() && m_cells.back().column >= column)
+        m_rowOrdered = false;
+    return m_cells.emplace_back(Cell{column, TCell()}).value;
+}
+
+void ResultRows::addValue(int column, std::optional<QString> value)
+{
+    TCell &cell = addCell(column);
+    if (value) {
+        cell.kind = TCell::Kind::Text;
+        cell.text = std::move(*value);
+    }
 }
 
 void ResultRows::endRow()
 {
-    if (m_rowStart.empty())
+    if (m_rowStart.empty() || m_rowOrdered)
         return;
     const auto first = m_cells.begin() + std::ptrdiff_t(m_rowStart.back());
     const auto byColumn = [](const Cell &a, const Cell &b) { return a.column < b.column; };
-    if (std::is_sorted(first, m_cells.end(), byColumn)
-        && std::adjacent_find(first, m_cells.end(), [](const Cell &a, const Cell &b) { return a.column == b.column; })
-               == m_cells.end())
-        return;
     std::stable_sort(first, m_cells.end(), byColumn);
     // Of the values of one column the last one given stays.
     auto kept = first;
@@ -43,6 +43,7 @@ void ResultRows::endRow()
         ++kept;
     }
     m_cells.erase(kept, m_cells.end());
+    m_rowOrdered = true;
 }
 
 std::size_t ResultRows::rowEnd(std::size_t row) const
@@ -50,7 +51,7 @@ std::size_t ResultRows::rowEnd(std::size_t row) const
     return row + 1 < m_rowStart.size() ? m_rowStart[row + 1] : m_cells.size();
 }
 
-const ResultRows::Value *ResultRows::cell(std::size_t row, int column) const
+const TCell *ResultRows::cell(std::size_t row, int column) const
 {
     if (row >= m_rowStart.size() || column < 0)
         return nullptr;
@@ -69,6 +70,7 @@ void ResultRows::clear()
 {
     m_cells.clear();
     m_rowStart.clear();
+    m_rowOrdered = true;
 }
 
 } // namespace norva::common

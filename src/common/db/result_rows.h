@@ -8,6 +8,19 @@
 
 namespace norva::common {
 
+// One value of a result as read: none, a whole number or a real number read
+// in its own kind, or text.
+struct TCell
+{
+    enum class Kind : quint8 { Null, Integer, Real, Text };
+    QString text;
+    union {
+        qint64 integer = 0;
+        double real;
+    };
+    Kind kind = Kind::Null;
+};
+
 // The rows of an open query, held in memory. A row keeps the values it has,
 // each with its column: a row of a local query has every column, a row of
 // the remote data service's answer only those the answer gave it, so an
@@ -15,19 +28,16 @@ namespace norva::common {
 class ResultRows
 {
 public:
-    using Value = std::optional<QString>; // none: SQL NULL
-
-    // Appends a row with a value for every column, in column order.
-    void push_back(std::vector<Value> &&row);
-
     // Appends a row value by value: any column order; a later value for a
     // column replaces the earlier one.
     void beginRow();
-    void addValue(int column, Value value);
+    // A new value of the current row, none until the caller fills it.
+    TCell &addCell(int column);
+    void addValue(int column, std::optional<QString> value);
     void endRow();
 
     // The row's value of the column; nullptr when the row has none.
-    const Value *cell(std::size_t row, int column) const;
+    const TCell *cell(std::size_t row, int column) const;
 
     std::size_t size() const { return m_rowStart.size(); }
     bool empty() const { return m_rowStart.empty(); }
@@ -39,12 +49,13 @@ private:
     struct Cell
     {
         int column;
-        Value value;
+        TCell value;
     };
     std::size_t rowEnd(std::size_t row) const;
 
     std::vector<Cell> m_cells;
     std::vector<std::size_t> m_rowStart; // a row's first cell; its cells are ordered by column
+    bool m_rowOrdered = true;            // the current row's cells came in column order, once each
 };
 
 } // namespace norva::common
