@@ -63,6 +63,8 @@ private Q_SLOTS:
             layout->addWidget(edit);
         }
         ventana.show();
+        // No window manager under Xvfb activates a new window by itself.
+        ventana.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&ventana));
         ventana.findChild<QLineEdit *>(QStringLiteral("segundo"))->setFocus();
 
