@@ -42,6 +42,17 @@ bool TKorQuery::tryInsertKey(const QString &tabla, const QString &clave, int val
     }
 }
 
+// Frees a key the caller chose: the row holding it, if any, goes.
+static void deleteKey(TKorQuery &q, const QString &tabla, const QString &clave, int value)
+{
+    q.Close();
+    q.SQL.clear();
+    q.SQL << QStringLiteral("delete from ") + tabla;
+    q.SQL << QStringLiteral("where ") + clave + QStringLiteral(" = :valor");
+    q.ParamByName(QStringLiteral("valor"), value);
+    q.ExecSQL();
+}
+
 int TKorQuery::ProximoCodigo(const QString &tabla, int valorID, const QString &nombreClave)
 {
     int max = 0;
@@ -55,12 +66,7 @@ int TKorQuery::ProximoCodigo(const QString &tabla, int valorID, const QString &n
         throw;
     }
     if (valorID != 0) {
-        Close();
-        SQL.clear();
-        SQL << QStringLiteral("delete from ") + tabla;
-        SQL << QStringLiteral("where ") + nombreClave + QStringLiteral(" = :valor");
-        ParamByName(QStringLiteral("valor"), valorID);
-        ExecSQL();
+        deleteKey(*this, tabla, nombreClave, valorID);
         insertKey(tabla, nombreClave, valorID);
         return valorID;
     }
@@ -74,12 +80,7 @@ int TKorQuery::ProximoCodigoNombre(const QString &tabla, const QString &campo, i
 {
     if (valorID != 0) {
         maxOf(tabla, campo);
-        Close();
-        SQL.clear();
-        SQL << QStringLiteral("delete from ") + tabla;
-        SQL << QStringLiteral("where ") + campo + QStringLiteral(" = :valor");
-        ParamByName(QStringLiteral("valor"), valorID);
-        ExecSQL();
+        deleteKey(*this, tabla, campo, valorID);
         insertKey(tabla, campo, valorID);
         return valorID;
     }
