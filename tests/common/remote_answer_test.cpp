@@ -77,8 +77,8 @@ private Q_SLOTS:
                 if (c >= columns)
                     continue;
                 const auto *cell = table.rows.cell(size_t(r), c);
-                QVERIFY(cell && *cell);
-                QCOMPARE(**cell, QStringLiteral("%1.%2").arg(r).arg(c));
+                QVERIFY(cell && cell->kind == TCell::Kind::Text);
+                QCOMPARE(cell->text, QStringLiteral("%1.%2").arg(r).arg(c));
             }
             const int absent = columns - 1;
             if (!records[r].contains(absent))

@@ -4,22 +4,23 @@
 
 namespace norva::common {
 
-void ResultRows::push_back(std::vector<Value> &&row)
-{
-    m_rowStart.push_back(m_cells.size());
-    m_cells.reserve(m_cells.size() + row.size());
-    for (std::size_t c = 0; c < row.size(); ++c)
-        m_cells.push_back(Cell{int(c), std::move(row[c])});
-}
-
 void ResultRows::beginRow()
 {
     m_rowStart.push_back(m_cells.size());
 }
 
-void ResultRows::addValue(int column, Value value)
+void ResultRows::addValue(int column, std::optional<QString> value)
 {
-    m_cells.push_back(Cell{column, std::move(value)});
+    TCell &cell = addCell(column);
+    if (value) {
+        cell.kind = TCell::Kind::Text;
+        cell.text = std::move(*value);
+    }
+}
+
+TCell &ResultRows::addCell(int column)
+{
+    return m_cells.emplace_back(Cell{column, TCell()}).value;
 }
 
 void ResultRows::endRow()
@@ -50,7 +51,7 @@ std::size_t ResultRows::rowEnd(std::size_t row) const
     return row + 1 < m_rowStart.size() ? m_rowStart[row + 1] : m_cells.size();
 }
 
-const ResultRows::Value *ResultRows::cell(std::size_t row, int column) const
+const TCell *ResultRows::cell(std::size_t row, int column) const
 {
     if (row >= m_rowStart.size() || column < 0)
         return nullptr;

@@ -1,12 +1,24 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <cstddef>
 #include <optional>
 #include <vector>
 
 namespace norva::common {
+
+// One value of a result as read: none, a whole number or a real number read
+// in its own kind, or text.
+struct TCell
+{
+    enum class Kind : quint8 { Null, Integer, Real, Text };
+    Kind kind = Kind::Null;
+    qint64 integer = 0;
+    double real = 0;
+    QString text;
+};
 
 // The rows of an open query, held in memory. A row keeps the values it has,
 // each with its column: a row of a local query has every column, a row of
@@ -15,19 +27,17 @@ namespace norva::common {
 class ResultRows
 {
 public:
-    using Value = std::optional<QString>; // none: SQL NULL
-
-    // Appends a row with a value for every column, in column order.
-    void push_back(std::vector<Value> &&row);
-
     // Appends a row value by value: any column order; a later value for a
     // column replaces the earlier one.
     void beginRow();
-    void addValue(int column, Value value);
+    // A text value; none is SQL NULL.
+    void addValue(int column, std::optional<QString> value);
+    // A NULL value to be filled in place by the caller.
+    TCell &addCell(int column);
     void endRow();
 
     // The row's value of the column; nullptr when the row has none.
-    const Value *cell(std::size_t row, int column) const;
+    const TCell *cell(std::size_t row, int column) const;
 
     std::size_t size() const { return m_rowStart.size(); }
     bool empty() const { return m_rowStart.empty(); }
@@ -39,7 +49,7 @@ private:
     struct Cell
     {
         int column;
-        Value value;
+        TCell value;
     };
     std::size_t rowEnd(std::size_t row) const;
 
