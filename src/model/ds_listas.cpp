@@ -143,10 +143,17 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     if (!numero.isEmpty() && !nroDs)
         return;
 
-    // Only the columns the rows show: the list may hold every stored DS.
-    setStatement(Cons, {"select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001", "where 1=1"});
+    // Only the columns the rows show: the list may hold every stored DS. The
+    // operation names come with the rows, as stored when the list is asked for.
+    setStatement(Cons, {"select id,numero,ds,mandes,fechaIngresado,estado,"
+                            + tipos.nombre_de(QStringLiteral("ds000001.tpotmt")),
+                        "from ds000001", "where 1=1"});
+    // The dates are the program's own digits, written into the text: with them
+    // as parameters PostgreSQL settles after a few lists on a plan made for any
+    // range, which sorts the whole table instead of reading the newest rows.
     if (numero.isEmpty())
-        Cons.SQL << QStringLiteral("and fechaIngresado <:hasta") << QStringLiteral("and fechaIngresado >=:desde");
+        Cons.SQL << QStringLiteral("and fechaIngresado <") + Cons.StrQuoted(fhasta)
+                 << QStringLiteral("and fechaIngresado >=") + Cons.StrQuoted(fdesde);
     if (!tipo_oper.isEmpty())
         Cons.SQL << QStringLiteral("and TPOTMT = :tipo_oper");
     if (estado != -1)
@@ -159,10 +166,6 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     // The newest ones only: the database reads no more rows than are shown.
     if (limite >= 0)
         Cons.SQL << QStringLiteral("limit %1").arg(limite);
-    if (numero.isEmpty()) {
-        Cons.ParamByName(QStringLiteral("hasta"), fhasta);
-        Cons.ParamByName(QStringLiteral("desde"), fdesde);
-    }
     if (!tipo_oper.isEmpty())
         Cons.ParamByName(QStringLiteral("tipo_oper"), tipo_oper);
     if (estado != -1)
@@ -173,17 +176,16 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
         Cons.ParamByName(QStringLiteral("numero"), *nroDs);
     Cons.Open();
 
-    NombresOperacion nombreOperacion(tipos);
     FechasIngreso fechaIngreso;
     lista.reserve(limite < 0 ? Cons.RecordCount() : qMin(limite, Cons.RecordCount()));
     // The columns in the order the select names them.
-    enum { cId, cNumero, cTpotmt, cDs, cMandes, cFechaIngresado, cEstado };
+    enum { cId, cNumero, cDs, cMandes, cFechaIngresado, cEstado, cNombreOperacion };
     const common::TFields campos = Cons.Fields();
     for (; !Cons.Eof() && (limite < 0 || lista.size() < limite); Cons.Next()) {
         ListRow row;
         row.subItems.reserve(4);
         row.caption = campos[cNumero].AsString();
-        row.subItems << nombreOperacion(campos[cTpotmt].AsString()) << ds_mensaje::R(campos[cDs].AsInteger(), 10)
+        row.subItems << campos[cNombreOperacion].AsString() << ds_mensaje::R(campos[cDs].AsInteger(), 10)
                      << campos[cMandes].AsString() << fechaIngreso(campos[cFechaIngresado].AsInteger());
         row.stateIndex = campos[cId].AsInteger();
         row.imageIndex = campos[cEstado].AsInteger();

@@ -256,6 +256,28 @@ private Q_SLOTS:
         QCOMPARE(rows[0].subItems, (QStringList{"", "      1234", "24000077", ""}));
     }
 
+    // The operation name as stored when the list is asked for, changed after
+    // the catalog was made; a letter the table holds twice still lists its DS once.
+    void browserOperationNameAsStored()
+    {
+        FilaDs f;
+        f.id = 1;
+        f.tpotmt = QStringLiteral("S");
+        f.fecha = QStringLiteral("20240307");
+        insertar(*m_db, f);
+        QCOMPARE(navegador(false, QString(), -1, QString(), QString()).value(0).subItems.value(0),
+                 QStringLiteral("D.S.E."));
+        TKorQuery q(*m_db);
+        q.SQL << QStringLiteral("update ds000003 set nombre='EXPORTACION' where codigo='S'");
+        q.ExecSQL();
+        q.SQL.clear();
+        q.SQL << QStringLiteral("insert into ds000003 (codigo,nombre,tipo,asocia) values ('S','EXPORTACION','E',0)");
+        q.ExecSQL();
+        const QList<ListRow> rows = navegador(false, QString(), -1, QString(), QString());
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].subItems.value(0), QStringLiteral("EXPORTACION"));
+    }
+
     // The entry-date column of rows listed together, newest first: each row
     // its own date, whatever the row before it showed.
     void browserEntryDates_data()

@@ -791,7 +791,11 @@ void TKorQuery::readResult()
                 const qsizetype chars = (len == SQL_NO_TOTAL || len / qsizetype(sizeof(SQLWCHAR)) > room)
                                             ? room
                                             : len / qsizetype(sizeof(SQLWCHAR));
-                value += fromWide(buffer.data(), chars);
+                // A value read in one piece is taken as made, not copied again.
+                if (value.isEmpty() && chars > 0)
+                    value = fromWide(buffer.data(), chars);
+                else
+                    value += fromWide(buffer.data(), chars);
                 if (g == SQL_SUCCESS)
                     break;
             }

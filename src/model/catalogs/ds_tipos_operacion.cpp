@@ -103,6 +103,12 @@ QString ds_tipos_operacion::doy_nombre(const QString &cod) const
     return result;
 }
 
+QString ds_tipos_operacion::nombre_de(const QString &columna)
+{
+    // The table has no unique key: the first row of the letter, as doy_nombre reads it.
+    return QStringLiteral("(select nombre from ds000003 where ds000003.codigo=") + columna + QStringLiteral(" limit 1)");
+}
+
 bool ds_tipos_operacion::lleva_asociacion(const QString &cod) const
 {
     openStatement(cons, {"select asocia from ds000003 where codigo=:codigo"}, {{"codigo", cod}});
