@@ -13,8 +13,8 @@
 #include <model/ds_cabezal.h>
 #include <ui/consulta_servicio.h>
 #include <ui/dst/dst_aso_checks.h>
-#include <ui/dst/dst_aso_detalle.h>
-#include <ui/dst/dst_aso_manif.h>
+#include <ui/dst/frm_aso_dst_manif.h>
+#include <ui/dst/frm_detalle_aso_dst.h>
 
 #include <QApplication>
 #include <QComboBox>

@@ -15,8 +15,8 @@
 #include <common/widgets/list_view_ex.h>
 #include <common/xml/xml_doc.h>
 #include <model/ds_cabezal.h>
-#include <ui/dst/dst_estados.h>
 #include <ui/dst/dst_estados_proceso.h>
+#include <ui/dst/frm_actualizo_estados.h>
 #include <ui/modal_runner.h>
 
 #include <QLabel>

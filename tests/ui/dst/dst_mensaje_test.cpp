@@ -24,7 +24,7 @@
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_mensaje.h>
-#include <ui/dst/dst_envio.h>
+#include <ui/dst/ds_formevio_aso.h>
 #include <ui/dst/dst_envio_flujo.h>
 #include <ui/dst/dst_mensaje.h>
 #include <ui/master/master_checks.h>

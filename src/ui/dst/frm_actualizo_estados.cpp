@@ -1,6 +1,6 @@
-#include "dst_estados.h"
+#include "frm_actualizo_estados.h"
 
-#include "ui_dst_estados.h"
+#include "ui_frm_actualizo_estados.h"
 
 #include <common/presenter.h>
 #include <common/widgets/list_view_ex.h>

@@ -1,7 +1,7 @@
-#include "dst_aso_manif.h"
+#include "frm_aso_dst_manif.h"
 
-#include "dst_aso_detalle.h"
-#include "ui_dst_aso_manif.h"
+#include "frm_detalle_aso_dst.h"
+#include "ui_frm_aso_dst_manif.h"
 
 #include <common/combo_items.h>
 #include <common/db/db_error.h>

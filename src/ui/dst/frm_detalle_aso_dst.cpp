@@ -1,7 +1,7 @@
-#include "dst_aso_detalle.h"
+#include "frm_detalle_aso_dst.h"
 
 #include "dst_aso_checks.h"
-#include "ui_dst_aso_detalle.h"
+#include "ui_frm_detalle_aso_dst.h"
 
 #include <common/presenter.h>
 #include <ui/muestro_rechazo.h>

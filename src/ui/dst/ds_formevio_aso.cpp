@@ -1,6 +1,6 @@
-#include "dst_envio.h"
+#include "ds_formevio_aso.h"
 
-#include "ui_dst_envio.h"
+#include "ui_ds_formevio_aso.h"
 
 #include <common/combo_items.h>
 #include <common/list_row.h>
