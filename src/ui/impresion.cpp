@@ -25,7 +25,7 @@ QString carpeta_plantillas()
     return QDir(model::referenceDataDir()).filePath(QStringLiteral("html"));
 }
 
-void imprimo_ds_actual(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos)
+void imprimoDsActual(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos)
 {
     const model::ds_impresion_fuentes fuentes{catalogos.ds_tipos_operacion, catalogos.aduanas,
                                               catalogos.deposito,           catalogos.Tmonedas,

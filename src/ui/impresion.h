@@ -18,6 +18,6 @@ QString carpeta_plantillas();
 
 // Prints the DS loaded in ds, its codes named by catalogos: the page is
 // filled from the templates and opened once for viewing.
-void imprimo_ds_actual(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos);
+void imprimoDsActual(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos);
 
 } // namespace norva::ui

@@ -345,7 +345,7 @@ void TPrincipal::Imprimir1Click()
 {
     comando(QStringLiteral("Imprimir DS"), [this] {
         if (elijo_ds(QString()))
-            imprimo_ds_actual(*m_objetos.ds_cabezal, m_catalogosDs);
+            imprimoDsActual(*m_objetos.ds_cabezal, m_catalogosDs);
     });
 }
 
@@ -403,7 +403,7 @@ void TPrincipal::ToolButton19Click()
             return;
         const QString aduana = m_objetos.aduanas->doy_nombre(m_objetos.ds_cabezal->CodAdu);
         abro_ds([&](TDS &ventana) {
-            ventana.selecciono_aduana(aduana);
+            ventana.seleccionoAduana(aduana);
             ventana.aduanasChange();
         });
     });
@@ -419,9 +419,9 @@ void TPrincipal::ToolButton21Click()
         const QString tipo = m_objetos.ds_tipos_operacion->doy_nombre(ds.TpoTmt);
         const QString aduana = m_objetos.aduanas->doy_nombre(ds.CodAdu);
         abro_ds([&](TDS &ventana) {
-            ventana.selecciono_tipo(tipo);
+            ventana.seleccionoTipo(tipo);
             ventana.tipoChange();
-            ventana.selecciono_aduana(aduana);
+            ventana.seleccionoAduana(aduana);
             ventana.aduanasChange();
         });
     });

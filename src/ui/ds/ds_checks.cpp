@@ -208,7 +208,7 @@ std::optional<Rechazo> verificacion(const EncabezadoForm &f, const ContenidoDs &
     return r;
 }
 
-std::optional<Rechazo> copio_encabezado(const EncabezadoForm &f, model::ds_cabezal &ds)
+std::optional<Rechazo> copioEncabezado(const EncabezadoForm &f, model::ds_cabezal &ds)
 {
     ds.numero = f.numero;
     ds.NombreDcl = f.declarante;

@@ -111,6 +111,6 @@ std::optional<Rechazo> verificacion(const EncabezadoForm &f, const ContenidoDs &
 
 // Copies the controls into the DS, in the window's order; a bulk DS ("G")
 // without a manifest is refused after the fields before it were copied.
-std::optional<Rechazo> copio_encabezado(const EncabezadoForm &f, model::ds_cabezal &ds);
+std::optional<Rechazo> copioEncabezado(const EncabezadoForm &f, model::ds_cabezal &ds);
 
 } // namespace norva::ui::ds

@@ -51,7 +51,7 @@ QList<common::ListRow> filas_contenedores(const model::ds_contenedores &contened
     return filas;
 }
 
-QList<common::ListRow> filas_documentos(const model::ds_documentos &documentos, const model::certif_dna &clases)
+QList<common::ListRow> filasDocumentos(const model::ds_documentos &documentos, const model::certif_dna &clases)
 {
     QList<common::ListRow> filas;
     for (int i = 0; i < documentos.Count(); ++i) {

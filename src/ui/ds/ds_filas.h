@@ -24,6 +24,6 @@ QList<common::ListRow> filas_contenedores(const model::ds_contenedores &contened
                                           const model::TTipo_contenedor &tipos);
 // One row per document: line number in three digits ("000" for the DS as a
 // whole), kind name, document number, image number, and an empty operation.
-QList<common::ListRow> filas_documentos(const model::ds_documentos &documentos, const model::certif_dna &clases);
+QList<common::ListRow> filasDocumentos(const model::ds_documentos &documentos, const model::certif_dna &clases);
 
 } // namespace norva::ui::ds

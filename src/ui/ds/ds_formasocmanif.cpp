@@ -88,7 +88,7 @@ void Tds_formmanif::cargo(const ds::ManifForm &f)
         common::ComboSelectText(m_catalogos.tipo_transp.doy_nombre(f.tipoTransporte), ui->tipo_trans);
     }
     ui->fecha->setText(f.fecha);
-    selecciono_recinto(f.recinto);
+    seleccionoRecinto(f.recinto);
     ui->linea->setText(f.linea);
     ui->bultos->setText(f.bultos);
     ui->bruto->setText(f.bruto);
@@ -98,13 +98,13 @@ void Tds_formmanif::cargo(const ds::ManifForm &f)
 void Tds_formmanif::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaVinculo &fila : ds::filas_vinculos(m_item, m_ds.contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filasVinculos(m_item, m_ds.contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }
 }
 
-void Tds_formmanif::selecciono_recinto(int codigo)
+void Tds_formmanif::seleccionoRecinto(int codigo)
 {
     const QSignalBlocker blocker(ui->dep_entr);
     ui->dep_entr->setCurrentIndex(ui->dep_entr->findData(codigo));
@@ -122,7 +122,7 @@ void Tds_formmanif::accept()
     f.recinto = ui->dep_entr->currentIndex() < 0 ? 0 : ui->dep_entr->currentData().toInt();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (muestroRechazo(*this, ds::acepto_manif(f, m_item)))
+    if (muestroRechazo(*this, ds::aceptoManif(f, m_item)))
         return;
     QDialog::accept();
 }
@@ -159,7 +159,7 @@ void Tds_formmanif::marco(const QString &letra)
     model::ds_contenedor_asoc *vinculo = vinculoElegido();
     if (!vinculo)
         return;
-    ds::marco_contenedor(m_ds, *vinculo, letra);
+    ds::marcoContenedor(m_ds, *vinculo, letra);
     cargar_lista();
 }
 

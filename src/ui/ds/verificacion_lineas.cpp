@@ -197,7 +197,7 @@ FilasError verifico_aso_stock(int linea, const model::ds_asociacion &asociacion,
     return filas;
 }
 
-void valido_lineas(const model::ds_cabezal &ds, const std::function<void(const AsociacionConErrores &)> &conErrores)
+void validoLineas(const model::ds_cabezal &ds, const std::function<void(const AsociacionConErrores &)> &conErrores)
 {
     for (int i = 0; i < ds.lineas.Count(); ++i) {
         const model::ds_asociaciones &asociaciones = ds.lineas.GetItem(i)->asociaciones;

@@ -398,7 +398,7 @@ private Q_SLOTS:
         ds.Id = id;
         ds.numerado = numerado;
         ds.estado = estadoAntes;
-        QVERIFY(!copio_encabezado(formularioValido(), ds));
+        QVERIFY(!copioEncabezado(formularioValido(), ds));
         QTEST(ds.TpoRgC, "tpoRgC");
         QTEST(ds.estado, "estado");
     }
@@ -473,7 +473,7 @@ private Q_SLOTS:
         ContenidoDs c;
         preparo(f, c);
         ds_cabezal &ds = *m_ds;
-        QVERIFY(!copio_encabezado(f, ds));
+        QVERIFY(!copioEncabezado(f, ds));
         QTEST(ds.DepDest, "depDest");
         QTEST(ds.ManDes, "manDes");
         QTEST(ds.FechaManDes, "fechaManDes");
@@ -491,7 +491,7 @@ private Q_SLOTS:
         f.viaTransporteCodigo = 7;
         f.idTransaccion = QStringLiteral("  0042000017 ");
         ds_cabezal &ds = *m_ds;
-        QVERIFY(!copio_encabezado(f, ds));
+        QVERIFY(!copioEncabezado(f, ds));
         QCOMPARE(ds.numero, f.numero);
         QCOMPARE(ds.NombreDcl, f.declarante);
         QCOMPARE(ds.Cliente, f.cliente);
@@ -508,7 +508,7 @@ private Q_SLOTS:
 
         // No modification type selected leaves it empty.
         f.tipomodificacionCodigo.clear();
-        QVERIFY(!copio_encabezado(f, ds));
+        QVERIFY(!copioEncabezado(f, ds));
         QCOMPARE(ds.tipomodificacion, QString());
     }
 
@@ -538,7 +538,7 @@ private Q_SLOTS:
         f.viaTransporteCodigo = 7;
         f.idTransaccion = QStringLiteral("T-DESPUES");
 
-        const std::optional<Rechazo> r = copio_encabezado(f, ds);
+        const std::optional<Rechazo> r = copioEncabezado(f, ds);
         QVERIFY(r);
         QCOMPARE(r->mensajes, QStringList{QStringLiteral("Debe indicar el Manifiesto de Salida.")});
         QCOMPARE(r->foco, QStringLiteral("manifiesto"));

@@ -742,7 +742,7 @@ private Q_SLOTS:
         QCOMPARE(leido.lineas.GetItem(0)->PesBru, 1520.75);
 
         // The container usage list of the DS window.
-        const QList<common::ListRow> filas = ui::ds::filas_contenedor_en_lineas(leido, QStringLiteral("ABCU1234567"));
+        const QList<common::ListRow> filas = ui::ds::filasContenedorEnLineas(leido, QStringLiteral("ABCU1234567"));
         QCOMPARE(filas.size(), 1);
         QVERIFY2(filas.first().subItems.join(u'|').contains(QLatin1String("1520.750")),
                  qPrintable(filas.first().subItems.join(u'|')));
