@@ -37,7 +37,7 @@ Respuesta consulto(const QString &url, const QString &servicio)
 {
     Respuesta respuesta;
     // The window keeps painting while the service is slow.
-    const PedidoServicio pedido = pido_sin_bloquear(url);
+    const PedidoServicio pedido = pidoSinBloquear(url);
     if (!pedido.fallo.isEmpty()) {
         respuesta.fallo = pedido.fallo;
     } else {

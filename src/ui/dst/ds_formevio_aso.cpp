@@ -89,8 +89,8 @@ QList<dst::FilaAso> Tdsenvio_aso::filas() const
         dst::FilaAso f;
         f.id_ds = item->ImageIndex();
         f.numero = item->text(cNumero);
-        f.nro_dst = entero(item, cNroDst);
-        f.linea_dst = entero(item, cLineaDst);
+        f.nroDst = entero(item, cNroDst);
+        f.lineaDst = entero(item, cLineaDst);
         f.orden = entero(item, cOrden);
         f.conoc = entero(item, cConoc);
         f.linea = entero(item, cLinea);

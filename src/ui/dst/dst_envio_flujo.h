@@ -40,7 +40,7 @@ QString archivo_copia_aso();
 // Loads the signing certificate named "CERT" + ruc in the user's settings,
 // unless one is loaded already or the external signer is in use. Shows the
 // error and returns false when there is none or it has no private key.
-bool cargo_certificado(const EnvioAsoFuentes &f, const QString &ruc);
+bool cargoCertificado(const EnvioAsoFuentes &f, const QString &ruc);
 
 // The whole send of the checked rows of filas for declarante: certificate,
 // message, signature, debug copy, post as "MANIF" and the answer applied.

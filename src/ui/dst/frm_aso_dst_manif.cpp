@@ -163,7 +163,7 @@ void TfrmAsoDstManif::listo_lineas()
 {
     const int elegida = lineaElegida();
     const QSignalBlocker blocker(ui->lineas_ds);
-    lleno(ui->lineas_ds, dst::filas_lineas_dst(m_ds));
+    lleno(ui->lineas_ds, dst::filasLineasDst(m_ds));
     if (elegida > 0 && elegida <= ui->lineas_ds->ItemCount()) {
         QTreeWidgetItem *item = ui->lineas_ds->Item(elegida - 1);
         ui->lineas_ds->setCurrentItem(item);
@@ -251,9 +251,9 @@ void TfrmAsoDstManif::SpeedButton1Click()
 {
     const QString servidor =
         common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"));
-    const dst::Pedido pedido = m_pedido ? m_pedido : dst::Pedido(&pido_servicio);
+    const dst::Pedido pedido = m_pedido ? m_pedido : dst::Pedido(&pidoServicio);
     CursorEspera espera;
-    const dst::Descarga d = dst::descargo_dna(m_ds, servidor, Lineas_del_Manif, pedido);
+    const dst::Descarga d = dst::descargoDna(m_ds, servidor, Lineas_del_Manif, pedido);
     espera.quito();
     for (const dst::FilaAsocCab &f : d.filas) {
         seleccionoDeposito(f.recinto);

@@ -117,7 +117,7 @@ void Tds_GenerarManif::generarClick()
     const QStringList errores = generate::generar_manifiesto(m_ds, m_fuentes, filas(), [this](int porcentaje) {
         ui->barra->setValue(porcentaje);
         ui->barra->repaint();
-    }, pido_sin_bloquear);
+    }, pidoSinBloquear);
     ui->barra->hide();
     generate::muestro_errores(ui->lista_errores, errores);
     if (generate::generacion_completa(errores, m_ds)) {

@@ -154,7 +154,7 @@ void Tds_formGenerar::generarClick()
                                                             ui->barra->setValue(porcentaje);
                                                             ui->barra->repaint();
                                                         },
-                                                        pido_sin_bloquear);
+                                                        pidoSinBloquear);
     ui->barra->hide();
     generate::muestro_errores(ui->lista_errores, errores);
     if (generate::generacion_completa(errores, m_ds)) {

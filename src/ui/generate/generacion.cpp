@@ -465,7 +465,7 @@ int porcentaje(int hechos, int total)
 
 PedidoServicio pido(const Pedido &pedido, const QString &url)
 {
-    return pedido ? pedido(url) : pido_servicio(url);
+    return pedido ? pedido(url) : pidoServicio(url);
 }
 
 } // namespace

@@ -80,7 +80,7 @@ QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, co
 
 // Progress of a run, 0 to 100, after each row.
 using Avance = std::function<void(int porcentaje)>;
-// How a run asks the lookup service; empty: pido_servicio, on this thread.
+// How a run asks the lookup service; empty: pidoServicio, on this thread.
 using Pedido = std::function<PedidoServicio(const QString &url)>;
 
 // The runs: blank ds (office codAdu for stock), then fetch and process each

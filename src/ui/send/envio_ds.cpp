@@ -210,7 +210,7 @@ bool EnvioDs::modoDepuracion()
     return exchange::isPlainFile(carpetaDepuracion() + QStringLiteral("/ws.dat"));
 }
 
-bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
+bool cargoCertificadoFirma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
                              const exchange::ds_configuracion &configuracion, const QString &ruc)
 {
     if (!certificado.SerialNumber().isEmpty() || configuracion.usar_firmador_externo)
@@ -229,7 +229,7 @@ bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::
     return true;
 }
 
-bool desbloqueo_clave_firma(const exchange::TX509Certificate &certificado,
+bool desbloqueoClaveFirma(const exchange::TX509Certificate &certificado,
                             const exchange::ds_configuracion &configuracion)
 {
     if (configuracion.usar_firmador_externo || !certificado.cert)
@@ -259,7 +259,7 @@ bool desbloqueo_clave_firma(const exchange::TX509Certificate &certificado,
 
 bool EnvioDs::preparo_certificado(const QString &ruc)
 {
-    return cargo_certificado_firma(*m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion, ruc);
+    return cargoCertificadoFirma(*m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion, ruc);
 }
 
 std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros)
@@ -272,7 +272,7 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     if (!preparo_certificado(ruc))
         return std::nullopt;
     // Asked once for the run, before any number is drawn.
-    if (!numeros.isEmpty() && !desbloqueo_clave_firma(*m_objetos.TX509Certificate, *m_objetos.configuracion))
+    if (!numeros.isEmpty() && !desbloqueoClaveFirma(*m_objetos.TX509Certificate, *m_objetos.configuracion))
         return std::nullopt;
     m_objetos.config_ds->cargo();
     const QString idLugar = m_objetos.config_ds->idlugar;

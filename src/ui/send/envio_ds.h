@@ -30,7 +30,7 @@ namespace send {
 // hands it to the signer, unless one is loaded already or the external signer
 // is in use. Shows the error and returns false when there is none or it has
 // no private key. Both sends (DSs and associations) start with it.
-bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
+bool cargoCertificadoFirma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
                              const exchange::ds_configuracion &configuracion, const QString &ruc);
 
 // Unlocks the private key of the loaded certificate for the run, unless the
@@ -38,7 +38,7 @@ bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::
 // and not again for each message. When the user cancels, or the phrase is
 // refused every try, shows one "Envío cancelado: ..." message and returns
 // false: the run sends nothing.
-bool desbloqueo_clave_firma(const exchange::TX509Certificate &certificado,
+bool desbloqueoClaveFirma(const exchange::TX509Certificate &certificado,
                             const exchange::ds_configuracion &configuracion);
 
 // One response of the relay's answer.

@@ -254,16 +254,16 @@ private Q_SLOTS:
         QList<FilaAso> filas = filasMarcadas();
         QCOMPARE(filas.size(), 3);
         QList<ClaveAso> enviadas;
-        const ui::dst::TManifiestos manifiestos = ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        const ui::dst::TManifiestos manifiestos = ui::dst::armoManifiestos(ds(), filas, enviadas);
         QCOMPARE(manifiestos.items.size(), 1);
         QCOMPARE(enviadas.size(), 3);
-        const QString texto = ui::dst::escribo_mensaje_aso(manifiestos, kNamespace, kRuc, common::now(),
-                                                           ui::dst::nro_transaccion_aso(QStringLiteral("0123"), 57));
+        const QString texto = ui::dst::escriboMensajeAso(manifiestos, kNamespace, kRuc, common::now(),
+                                                           ui::dst::nroTransaccionAso(QStringLiteral("0123"), 57));
         const QByteArray golden = leo(QStringLiteral(NORVA_TEST_DATA_DIR "/dst/asociaciones.xml"));
         QVERIFY(!golden.isEmpty());
         QCOMPARE(texto.toLatin1(), golden);
 
-        QVERIFY(ui::dst::cargo_certificado(fuentes(), kRuc));
+        QVERIFY(ui::dst::cargoCertificado(fuentes(), kRuc));
         common::XmlDocPtr doc = common::parseXml(texto.toUtf8());
         const QString firmado = objetos().TX509Signer->SignXml(doc);
         const test::SignatureCheck check = test::verifyTextWithXmlsec1(firmado.toUtf8(), m_caFile);
@@ -276,10 +276,10 @@ private Q_SLOTS:
         QList<FilaAso> filas = filasMarcadas();
         QCOMPARE(filas.size(), 4);
         QList<ClaveAso> enviadas;
-        const ui::dst::TManifiestos manifiestos = ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        const ui::dst::TManifiestos manifiestos = ui::dst::armoManifiestos(ds(), filas, enviadas);
         QCOMPARE(enviadas.size(), 3);
         QCOMPARE(filas.last().resultado, QStringLiteral("Error: linea DST inexistente"));
-        const QString texto = ui::dst::escribo_mensaje_aso(manifiestos, kNamespace, kRuc, common::now(), "1");
+        const QString texto = ui::dst::escriboMensajeAso(manifiestos, kNamespace, kRuc, common::now(), "1");
         QVERIFY(!texto.contains(QStringLiteral("<ConocimientoNumeroSecuencial>12<")));
     }
 
@@ -342,10 +342,10 @@ private Q_SLOTS:
         for (FilaAso &f : filas)
             f.marcada = f.conoc != 11; // the cancellation of bill 11 is not sent
         QList<ClaveAso> enviadas;
-        ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        ui::dst::armoManifiestos(ds(), filas, enviadas);
         QCOMPARE(enviadas.size(), 2);
 
-        ui::dst::aplico_respuesta_aso(ds(), documento(answer).toUtf8(), enviadas, filas);
+        ui::dst::aplicoRespuestaAso(ds(), documento(answer).toUtf8(), enviadas, filas);
 
         const model::ds_asociacion_dst a = aso(m_dstA, linea_ds, conoc, linea);
         QCOMPARE(a.estado, estado);
@@ -425,7 +425,7 @@ private Q_SLOTS:
         m_relay->enqueue(test::ScriptedAnswer{200, cuerpo, "text/xml", 0});
         QList<FilaAso> filas = filasMarcadas();
         for (FilaAso &f : filas)
-            f.marcada = f.linea_dst == 1 && f.conoc == 10;
+            f.marcada = f.lineaDst == 1 && f.conoc == 10;
         QVERIFY(ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas));
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), QStringList());
         const int fila = ui::dst::busco_item_lista(filas, 123, 1, 10, 3);
