@@ -50,7 +50,7 @@ Tds_GenerarManif::Tds_GenerarManif(model::ds_cabezal &ds, const generate::Fuente
     lista->AddColumn(QStringLiteral("Deposito"), 215);
     lista->AddColumn(QStringLiteral("Destino"), 80, common::ctString, Qt::AlignCenter);
     lista->AddColumn(QStringLiteral("Descarga"), 70);
-    PopupMenu1 = generate::preparo_dialogo(this, lista, ui->lista_errores, ui->barra, 670);
+    PopupMenu1 = generate::preparoDialogo(this, lista, ui->lista_errores, ui->barra, 670);
     connect(ui->generar, &QToolButton::clicked, this, &Tds_GenerarManif::generarClick);
 }
 
@@ -86,7 +86,7 @@ void Tds_GenerarManif::Pegar1Click()
     if (texto.isEmpty())
         return;
     ui->Memo->setPlainText(texto);
-    const generate::Pegado pegado = generate::pego_manifiestos(ui->Memo->toPlainText(), m_fuentes.depositos,
+    const generate::Pegado pegado = generate::pegoManifiestos(ui->Memo->toPlainText(), m_fuentes.depositos,
                                                                    m_fuentes.transportes);
     for (const generate::FilaManifiesto &f : pegado.filas)
         agrego_fila(f);
@@ -119,8 +119,8 @@ void Tds_GenerarManif::generarClick()
         ui->barra->repaint();
     }, pidoSinBloquear);
     ui->barra->hide();
-    generate::muestro_errores(ui->lista_errores, errores);
-    if (generate::generacion_completa(errores, m_ds)) {
+    generate::muestroErrores(ui->lista_errores, errores);
+    if (generate::generacionCompleta(errores, m_ds)) {
         m_corriendo = false;
         accept();
     }

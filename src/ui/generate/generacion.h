@@ -74,7 +74,7 @@ QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, const Fuentes &f
                     const QStringList &listaContenedores = QStringList());
 
 // The same for a manifest bill-line answer; Arribo is yyyymmdd.
-QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, const Fuentes &fuentes,
+QString procesoXmlManif(const QByteArray &resultado, model::ds_cabezal &ds, const Fuentes &fuentes,
                           const QString &Manif, const QString &Arribo, const QString &Conoc, const QString &Linea,
                           const QString &Cod_Depo, const QString &destino, const QString &descarga);
 
@@ -93,7 +93,7 @@ QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, co
                                const Avance &avance = {}, const Pedido &pedido = {});
 
 // A run closes with OK only when every row became a line and there is a line.
-bool generacion_completa(const QStringList &errores, const model::ds_cabezal &ds);
+bool generacionCompleta(const QStringList &errores, const model::ds_cabezal &ds);
 
 // Pasted text turned into rows: lines split at TAB characters; a line that
 // fails a check is skipped and its reason kept for one message.
@@ -103,8 +103,8 @@ struct Pegado
     QList<FilaManifiesto> filas;
     QStringList mensajes;
 };
-Pegado pego_movimientos(const QString &texto, const model::deposito &depositos);
-Pegado pego_manifiestos(const QString &texto, const model::deposito &depositos,
+Pegado pegoMovimientos(const QString &texto, const model::deposito &depositos);
+Pegado pegoManifiestos(const QString &texto, const model::deposito &depositos,
                         const model::tipo_transp &transportes);
 
 // A place code of exactly five characters gets a blank after its country
@@ -115,8 +115,8 @@ QString codigo_deposito(int codigo);
 
 // The entry dialogs' checks: the message of the first failure, or nothing.
 // The year of a movement is 1999 or later.
-bool ano_valido(const QString &ano);
-bool stock_valido(const QString &stock);
+bool anoValido(const QString &ano);
+bool stockValido(const QString &stock);
 
 // The stock movement entry dialog as the user left it.
 struct MovimientoOk
