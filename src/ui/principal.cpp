@@ -223,17 +223,17 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->Acercade2, &QAction::triggered, this, &TPrincipal::Acercade2Click);
     connect(ui->Nuevo1, &QAction::triggered, this, [this] {
         comando(QStringLiteral("Nuevo Transportista"), [this] {
-            master::transportista_nuevo(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
+            master::transportistaNuevo(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
         });
     });
     connect(ui->Modificar1, &QAction::triggered, this, [this] {
         comando(QStringLiteral("Modificar Transportista"), [this] {
-            master::transportista_modificar(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
+            master::transportistaModificar(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
         });
     });
     connect(ui->Eliminar1, &QAction::triggered, this, [this] {
         comando(QStringLiteral("Eliminar Transportista"), [this] {
-            master::transportista_eliminar(*m_objetos.empresa_transportista, this);
+            master::transportistaEliminar(*m_objetos.empresa_transportista, this);
         });
     });
     connect(ui->Nuevo2, &QAction::triggered, this, [this] {
@@ -474,7 +474,7 @@ void TPrincipal::SQL1Click()
         TformValidarUsuario candado(this);
         if (runModal(candado) != QDialog::Accepted)
             return;
-        if (acceso_sql_permitido(candado.usuario(), candado.password())) {
+        if (accesoSqlPermitido(candado.usuario(), candado.password())) {
             const EsperaConMensajes espera;
             common::DownloadSqlTool(exchange::verifyDetachedSignature);
         }

@@ -46,8 +46,8 @@ public:
     void accept() override;
 
 private:
-    void cargo_certificados(const QString &elegido);
-    void elijo_carpeta(QLineEdit *carpeta);
+    void cargoCertificados(const QString &elegido);
+    void elijoCarpeta(QLineEdit *carpeta);
 
     std::unique_ptr<Ui::Tconfiguracion> ui;
     model::config_ds &m_config;

@@ -215,7 +215,7 @@ bool cargoCertificadoFirma(exchange::TX509Certificate &certificado, exchange::TX
 {
     if (!certificado.SerialNumber().isEmpty() || configuracion.usar_firmador_externo)
         return true;
-    const QString nombre = common::ReadUserSetting(master::clave_certificado(ruc));
+    const QString nombre = common::ReadUserSetting(master::claveCertificado(ruc));
     if (!certificado.LoadByCommonName(nombre)) {
         common::ShowError(QStringLiteral("No se encontro certificado Digital de ") + nombre);
         return false;

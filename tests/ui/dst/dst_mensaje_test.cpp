@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(test::TestPki::writeFile(p12, test::TestPki::pkcs12(cert, cert.key, "f", kCertificado, false)));
         exchange::CertificateStore().importPkcs12(p12, "f");
         m_prompt = std::make_unique<test::ScopedPassPhrase>(QStringLiteral("f"));
-        common::WriteUserSetting(ui::master::clave_certificado(kRuc), kCertificado);
+        common::WriteUserSetting(ui::master::claveCertificado(kRuc), kCertificado);
         common::WriteIniSetting(QString(), QLatin1String(model::ds_mensaje::seccionNamespace),
                                 QLatin1String(model::ds_mensaje::claveNamespace), kNamespace);
 
@@ -531,12 +531,12 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter presenter;
         exchange::TX509Certificate vacio;
         exchange::TX509Signer firmador;
-        common::WriteUserSetting(ui::master::clave_certificado(kRuc), QStringLiteral("Nadie"));
+        common::WriteUserSetting(ui::master::claveCertificado(kRuc), QStringLiteral("Nadie"));
         ui::dst::EnvioAsoFuentes f{ds(), *objetos().config_ds, *objetos().ds_declarantes, vacio, firmador,
                                    *objetos().configuracion, *objetos().TSoapDNA};
         QList<FilaAso> filas = filasMarcadas();
         QVERIFY(!ui::dst::envio_asociaciones(f, kDeclarante, filas));
-        common::WriteUserSetting(ui::master::clave_certificado(kRuc), kCertificado);
+        common::WriteUserSetting(ui::master::claveCertificado(kRuc), kCertificado);
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("No se encontro certificado Digital de Nadie")});
         QVERIFY(m_relay->requests().isEmpty());
