@@ -55,7 +55,7 @@ struct RespuestaRelay
 // The responses of the relay's answer in document order: the children of
 // "Respuestas" under the document element; none when it has no "Respuestas".
 // Throws common::XmlError when the answer is no XML document (an empty one included).
-QList<RespuestaRelay> leo_respuesta(const QByteArray &respuesta);
+QList<RespuestaRelay> leoRespuesta(const QByteArray &respuesta);
 
 // What became of one DS of a send run.
 enum class Desenlace {
@@ -83,7 +83,7 @@ struct Aplicacion
 // stored, so a later save of the same answer keeps the number; a "2599"
 // without a positive whole "NRO_DS" numbers nothing; a "2598" leaves a new
 // DS, without the modification type of its numbered life.
-Aplicacion aplico_respuestas(model::ds_cabezal &ds, model::dss_errores &errores,
+Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
                              const QList<RespuestaRelay> &respuestas, const QDate &hoy);
 
 struct FilaEnvio
@@ -123,8 +123,8 @@ public:
     static bool modoDepuracion();
 
 private:
-    bool preparo_certificado(const QString &ruc);
-    FilaEnvio envio_uno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
+    bool preparoCertificado(const QString &ruc);
+    FilaEnvio envioUno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
                         bool &detener);
 
     ObjetosCompartidos &m_objetos;
