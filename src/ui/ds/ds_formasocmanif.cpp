@@ -168,7 +168,7 @@ void Tds_formmanif::Eliminar1Click()
     model::ds_contenedor_asoc *vinculo = vinculoElegido();
     if (!vinculo)
         return;
-    ds::quito_vinculo_manif(m_ds, m_item, vinculo);
+    ds::quitoVinculoManif(m_ds, m_item, vinculo);
     // Refilled rather than one row dropped: the rows name links by position.
     cargar_lista();
 }
@@ -190,7 +190,7 @@ model::ds_contenedor_asoc *agregoContenedorExistente(model::ds_cabezal &ds, QWid
     Tds_frmAgregarCont d(candidatos, parent);
     if (runModal(d) != QDialog::Accepted)
         return nullptr;
-    return ds::agrego_contenedor_existente(ds, item, d.contenedor());
+    return ds::agregoContenedorExistente(ds, item, d.contenedor());
 }
 
 model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos,
@@ -199,7 +199,7 @@ model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, const ds
     Tds_frmcontenedor d(ds.contenedores, catalogos, parent);
     if (runModal(d) != QDialog::Accepted)
         return nullptr;
-    return ds::agrego_contenedor_nuevo(ds, item, d.contenedor());
+    return ds::agregoContenedorNuevo(ds, item, d.contenedor());
 }
 
 void muestroMenuContenedores(QTreeWidget *lista, const QPoint &pos, QAction *agregar, QAction *nuevo,

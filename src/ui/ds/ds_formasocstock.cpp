@@ -76,7 +76,7 @@ void Tds_frmstock::cargo_form()
 void Tds_frmstock::cargo(const ds::StockForm &f)
 {
     ui->nro_stock->setText(f.nroStock);
-    selecciono_deposito(f.depo);
+    seleccionoDeposito(f.depo);
     ui->ano_mov->setText(f.anoMov);
     ui->bultos->setText(f.bultos);
     ui->bruto->setText(f.bruto);
@@ -92,7 +92,7 @@ void Tds_frmstock::cargar_lista()
     }
 }
 
-void Tds_frmstock::selecciono_deposito(int codigo)
+void Tds_frmstock::seleccionoDeposito(int codigo)
 {
     {
         const QSignalBlocker blocker(ui->depo);
@@ -179,7 +179,7 @@ void Tds_frmstock::Eliminar1Click()
         return;
     // A copy: the visit removes links, the chosen one among them.
     const QString numero = vinculos.first()->numero;
-    ds::quito_vinculos_stock(m_ds, numero, [] {
+    ds::quitoVinculosStock(m_ds, numero, [] {
         return common::AskConfirm(QStringLiteral("¿Seguro/a quiere eliminar el contenedor?"));
     });
     cargar_lista();

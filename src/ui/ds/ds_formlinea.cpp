@@ -145,7 +145,7 @@ void Tds_frmlinea::cargo_form()
 void Tds_frmlinea::cargo_asociaciones()
 {
     ui->asociaciones->clear();
-    for (const ds::FilaAsociacion &fila : ds::filas_asociaciones(m_linea))
+    for (const ds::FilaAsociacion &fila : ds::filasAsociaciones(m_linea))
         new QTreeWidgetItem(ui->asociaciones, {fila.tipo, fila.numero, fila.accion});
     if (m_linea.asociaciones.Count() > 0) {
         const ds::Sumas s = ds::sumasAsociaciones(m_linea);

@@ -329,7 +329,7 @@ void TDS::cargo_form(bool restaura)
             ui->numerado->setText(cabezal.numerado.toString(QStringLiteral("dd/MM/yyyy")));
         }
         ui->txtIdTransaccion->setText(cabezal.idtransaccion);
-        ui->botonOk->setEnabled(ds::aceptar_habilitado(cabezal.estado, cabezal.TpoTmt, restaura));
+        ui->botonOk->setEnabled(ds::aceptarHabilitado(cabezal.estado, cabezal.TpoTmt, restaura));
         seleccionoTexto(ui->cliente, cabezal.Cliente);
         ui->mtractor->setText(cabezal.MatTractor);
         ui->msemi->setText(cabezal.MatSemi);
@@ -351,7 +351,7 @@ void TDS::cargo_form(bool restaura)
 void TDS::tipoChange()
 {
     const QString codigo = m_catalogos.ds_tipos_operacion.doy_codigo(ui->tipo->currentText());
-    const ds::PanelesTipo p = ds::paneles_por_tipo(codigo);
+    const ds::PanelesTipo p = ds::panelesPorTipo(codigo);
 
     if (p.sugiereFecha && !m_config.no_sugiere_fecha_manif)
         ui->fecha_manif->setText(common::now().date().toString(QStringLiteral("01/01/yyyy")));
@@ -454,7 +454,7 @@ void TDS::botonOkClick()
     model::ds_cabezal &cabezal = m_ds;
     const ds::EncabezadoForm f = leoEncabezado();
     const auto existe = [&cabezal](const QString &numero) { return cabezal.existe_numero(numero, cabezal.Id); };
-    if (muestroRechazo(*this, ds::controlo_encabezado(f, ds::contenido_de(cabezal), existe)))
+    if (muestroRechazo(*this, ds::controloEncabezado(f, ds::contenidoDe(cabezal), existe)))
         return;
     if (muestroRechazo(*this, ds::copioEncabezado(f, cabezal)))
         return;
@@ -510,7 +510,7 @@ void TDS::cargo_clips()
 void TDS::listo_lineas()
 {
     model::ds_cabezal &cabezal = m_ds;
-    common::fillListView(ui->lineas, ds::filas_lineas(cabezal.lineas));
+    common::fillListView(ui->lineas, ds::filasLineas(cabezal.lineas));
     if (cabezal.lineas.Count() == 0 || cabezal.lineas.GetItem(0)->asociaciones.Count() > 0) {
         llenoTipos();
         seleccionoTexto(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
@@ -521,7 +521,7 @@ void TDS::listo_lineas()
 void TDS::listo_contenedores()
 {
     common::fillListView(ui->contenedores,
-                         ds::filas_contenedores(m_ds.contenedores, m_catalogos.TTipo_contenedor));
+                         ds::filasContenedores(m_ds.contenedores, m_catalogos.TTipo_contenedor));
 }
 
 void TDS::listo_documentos()
@@ -721,7 +721,7 @@ void TDS::Modificardatos1Click()
         Tds_frmcontenedor d(m_ds.contenedores, m_catalogos, this);
         d.cargo(ds::contenedorEditado(*c));
         if (runModal(d) == QDialog::Accepted)
-            ds::modifico_contenedor(*c, d.contenedor());
+            ds::modificoContenedor(*c, d.contenedor());
     }
     listo_contenedores();
 }

@@ -115,7 +115,7 @@ QList<common::ListRow> filasContenedorEnLineas(const model::ds_cabezal &ds, cons
     return filas;
 }
 
-QList<common::ListRow> filas_contenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos)
+QList<common::ListRow> filasContenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos)
 {
     QList<common::ListRow> filas;
     for (int i = 0; i < ds.contenedores.Count(); ++i) {

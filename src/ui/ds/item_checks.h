@@ -68,6 +68,6 @@ QStringList lineasDocumento(int cantidadLineas);
 QList<common::ListRow> filasContenedorEnLineas(const model::ds_cabezal &ds, const QString &num);
 
 // The rows of the container list: number, size name and the first two seals.
-QList<common::ListRow> filas_contenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos);
+QList<common::ListRow> filasContenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos);
 
 } // namespace norva::ui::ds

@@ -102,7 +102,7 @@ QString textoAccion(const QString &tipo_reg)
     return QStringLiteral("Sin Operación");
 }
 
-QList<FilaAsociacion> filas_asociaciones(const model::ds_linea &linea)
+QList<FilaAsociacion> filasAsociaciones(const model::ds_linea &linea)
 {
     QList<FilaAsociacion> filas;
     for (int j = 0; j < linea.asociaciones.Count(); ++j) {
@@ -311,7 +311,7 @@ int codigoDeposito(const QString &texto)
 
 } // namespace
 
-void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
+void agregoContenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
                        const QStringList &precintos)
 {
     model::ds_contenedor *c = ds.contenedores.Add();
@@ -332,20 +332,20 @@ ContenedorEditado contenedorEditado(const model::ds_contenedor &c)
     return e;
 }
 
-void modifico_contenedor(model::ds_contenedor &c, const ContenedorEditado &e)
+void modificoContenedor(model::ds_contenedor &c, const ContenedorEditado &e)
 {
     c.Tamano = e.tamano;
     reemplazoPrecintos(c, e.precintos);
 }
 
-model::ds_contenedor_asoc *agrego_contenedor_nuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
+model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
                                                    const ContenedorEditado &e)
 {
-    agrego_contenedor(ds, e.numero, e.tamano, e.precintos);
+    agregoContenedor(ds, e.numero, e.tamano, e.precintos);
     return agregoVinculo(item, e.numero, numeroDe(e.bultos), numeroDe(e.peso));
 }
 
-model::ds_contenedor_asoc *agrego_contenedor_existente(model::ds_cabezal &ds, model::ds_asociacion &item,
+model::ds_contenedor_asoc *agregoContenedorExistente(model::ds_cabezal &ds, model::ds_asociacion &item,
                                                        const ContenedorEditado &e)
 {
     if (!ds.contenedores.doy_item(e.numero))
@@ -355,7 +355,7 @@ model::ds_contenedor_asoc *agrego_contenedor_existente(model::ds_cabezal &ds, mo
 
 void asignoContenedorATodas(model::ds_cabezal &ds, const ContenedorEditado &e)
 {
-    agrego_contenedor(ds, e.numero, e.tamano, e.precintos);
+    agregoContenedor(ds, e.numero, e.tamano, e.precintos);
     ds.lineas.contenedor_a_todas(e.numero);
 }
 
@@ -436,7 +436,7 @@ bool usadoPorOtra(const model::ds_cabezal &ds, const model::ds_asociacion &item,
     return usado;
 }
 
-void quito_vinculo_manif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo)
+void quitoVinculoManif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo)
 {
     const QString numero = vinculo->numero; // the removal may free the link
     if (!usadoPorOtra(ds, item, numero))
@@ -445,7 +445,7 @@ void quito_vinculo_manif(model::ds_cabezal &ds, model::ds_asociacion &item, mode
     item.contenedores.Remove(vinculo);
 }
 
-void quito_vinculos_stock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma)
+void quitoVinculosStock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma)
 {
     const bool numerada = ds.ds != 0;
     cadaAsociacion(ds, [&](model::ds_asociacion &a) {

@@ -53,7 +53,7 @@ struct FilaAsociacion
     QString accion;
 };
 // One row per association of the line, in order.
-QList<FilaAsociacion> filas_asociaciones(const model::ds_linea &linea);
+QList<FilaAsociacion> filasAsociaciones(const model::ds_linea &linea);
 
 struct Sumas
 {
@@ -157,7 +157,7 @@ model::ds_contenedor_asoc *agregoVinculo(model::ds_asociacion &item, const QStri
                                           double peso);
 // Adds a container with mark "A", state 0 and one seal marked "A" per
 // non-empty seal text, in order.
-void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
+void agregoContenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
                        const QStringList &precintos);
 // Replaces the seals of a container by one marked "A", state 0, per non-empty
 // seal text, in order.
@@ -191,13 +191,13 @@ struct ContenedorEditado
 ContenedorEditado contenedorEditado(const model::ds_contenedor &c);
 // The size and seals of c from the dialog: one seal marked "A" per non-empty
 // seal text, in order; the number stays.
-void modifico_contenedor(model::ds_contenedor &c, const ContenedorEditado &e);
+void modificoContenedor(model::ds_contenedor &c, const ContenedorEditado &e);
 // "Nuevo" of an association: the container joins the DS and item gets a link to it.
-model::ds_contenedor_asoc *agrego_contenedor_nuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
+model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
                                                    const ContenedorEditado &e);
 // "Agregar" of an association: a link to a container the DS holds; nothing
 // when the DS has no container with that number.
-model::ds_contenedor_asoc *agrego_contenedor_existente(model::ds_cabezal &ds, model::ds_asociacion &item,
+model::ds_contenedor_asoc *agregoContenedorExistente(model::ds_cabezal &ds, model::ds_asociacion &item,
                                                        const ContenedorEditado &e);
 // A new container of the DS that every line uses.
 void asignoContenedorATodas(model::ds_cabezal &ds, const ContenedorEditado &e);
@@ -208,11 +208,11 @@ StockForm stockDe(const model::ds_asociacion &a);
 
 // The manifest dialog's removal of a link: the container leaves the DS when
 // no other association uses it, then the link leaves the association.
-void quito_vinculo_manif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo);
+void quitoVinculoManif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo);
 // The stock dialog's removal: every link to numero in the DS, in order, each
 // after confirma(); a numbered DS marks it "B", else it is removed. The
 // container stays in the DS.
-void quito_vinculos_stock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma);
+void quitoVinculosStock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma);
 
 // ---- what a Cancel of the line dialog restores ----
 

@@ -89,7 +89,7 @@ void Tds_GenerarManif::Pegar1Click()
     const generate::Pegado pegado = generate::pegoManifiestos(ui->Memo->toPlainText(), m_fuentes.depositos,
                                                                    m_fuentes.transportes);
     for (const generate::FilaManifiesto &f : pegado.filas)
-        agrego_fila(f);
+        agregoFila(f);
     if (!pegado.mensajes.isEmpty())
         common::ShowError(pegado.mensajes.join(QLatin1Char('\n')));
 }
@@ -132,7 +132,7 @@ void Tds_GenerarManif::reject()
         QDialog::reject();
 }
 
-void Tds_GenerarManif::agrego_fila(const generate::FilaManifiesto &f)
+void Tds_GenerarManif::agregoFila(const generate::FilaManifiesto &f)
 {
     fila(ui->lista, f, nullptr);
 }

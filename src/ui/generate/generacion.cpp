@@ -179,7 +179,7 @@ std::optional<XmlElement> leo(const QByteArray &s)
 
 } // namespace
 
-QString codigo_lugar(const QString &codigo)
+QString codigoLugar(const QString &codigo)
 {
     const QString c = codigo.trimmed();
     if (c.size() == 5)
@@ -187,7 +187,7 @@ QString codigo_lugar(const QString &codigo)
     return c;
 }
 
-QString codigo_deposito(int codigo)
+QString codigoDeposito(int codigo)
 {
     return QString::number(codigo).rightJustified(4, QLatin1Char('0'));
 }
@@ -480,7 +480,7 @@ QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const Q
     QStringList errores;
     for (int i = 0; i < movimientos.size(); ++i) {
         const Movimiento &m = movimientos.at(i);
-        const QString depo = codigo_deposito(fuentes.depositos.doy_codigo(m.deposito));
+        const QString depo = codigoDeposito(fuentes.depositos.doy_codigo(m.deposito));
         bool stockOk = false;
         const double stock = m.stock.trimmed().toDouble(&stockOk);
         bool anoOk = false;
@@ -516,7 +516,7 @@ QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, co
         const QDate fecha = QDate::fromString(f.arribo.trimmed(), QStringLiteral("dd/MM/yyyy"));
         const QString arribo = fecha.isValid() ? fecha.toString(QStringLiteral("yyyyMMdd")) : QString();
         const int codigo = fuentes.depositos.doy_codigo(f.deposito);
-        const QString depo = codigo_deposito(codigo);
+        const QString depo = codigoDeposito(codigo);
         if (!fecha.isValid()) {
             errores << QStringLiteral("Manifiesto: ") + f.manifiesto + QStringLiteral(" Arribo: ") + f.arribo
                            + QStringLiteral(" Conoc: ") + f.conoc + QStringLiteral(" Linea: ") + f.linea
@@ -566,7 +566,7 @@ Pegado pegoMovimientos(const QString &texto, const model::deposito &depositos)
                 sinDeposito = QStringLiteral("No se encontro Deposito ") + codigo;
             continue;
         }
-        Movimiento m{nombre, campo(2).trimmed(), campo(3).trimmed(), codigo_lugar(campo(4)), campo(5)};
+        Movimiento m{nombre, campo(2).trimmed(), campo(3).trimmed(), codigoLugar(campo(4)), campo(5)};
         if (!stockValido(m.stock)) {
             pegado.mensajes << QStringLiteral("Numero de Stock incorrecto: ") + linea;
             continue;

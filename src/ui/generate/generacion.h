@@ -109,9 +109,9 @@ Pegado pegoManifiestos(const QString &texto, const model::deposito &depositos,
 
 // A place code of exactly five characters gets a blank after its country
 // letters ("UYMVD" becomes "UY MVD").
-QString codigo_lugar(const QString &codigo);
+QString codigoLugar(const QString &codigo);
 // The warehouse code right-aligned in four characters with zeros ("0012").
-QString codigo_deposito(int codigo);
+QString codigoDeposito(int codigo);
 
 // The entry dialogs' checks: the message of the first failure, or nothing.
 // The year of a movement is 1999 or later.

@@ -108,7 +108,7 @@ QString mensajeImportacion(const exchange::CertificateError &error)
     return QStringLiteral("No se pudo importar el certificado: ") + QString::fromUtf8(error.what());
 }
 
-QString direccion_web()
+QString direccionWeb()
 {
     const QString guardada = common::ReadUserSetting(QStringLiteral("WEB")).trimmed();
     return guardada.isEmpty() ? QStringLiteral("https://www.tramacorp.com.uy") : guardada;

@@ -70,7 +70,7 @@ QString claveCertificado(const QString &ruc);
 QString mensajeImportacion(const exchange::CertificateError &error);
 
 // The maker's web address of the about box: the per-user value "WEB", else the program's own.
-QString direccion_web();
+QString direccionWeb();
 // True only for an absolute http or https address with a host: nothing else is
 // handed to the desktop opener.
 bool esDireccionWeb(const QString &direccion);

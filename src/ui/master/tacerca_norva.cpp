@@ -15,7 +15,7 @@ namespace norva::ui {
 Tacerca_norva::Tacerca_norva(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tacerca_norva>())
-    , m_direccion(master::direccion_web())
+    , m_direccion(master::direccionWeb())
 {
     ui->setupUi(this);
     ui->Image1->setPixmap(QApplication::windowIcon().isNull()

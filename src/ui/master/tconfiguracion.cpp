@@ -54,8 +54,8 @@ Tconfiguracion::Tconfiguracion(model::config_ds &config, const exchange::TX509Ce
     connect(ui->SpeedButton1, &QPushButton::clicked, this, [this] { elijoCarpeta(ui->envio); });
     connect(ui->SpeedButton2, &QPushButton::clicked, this, [this] { elijoCarpeta(ui->recep); });
     connect(ui->SpeedButton3, &QPushButton::clicked, this, [this] { elijoCarpeta(ui->temporal); });
-    connect(ui->importar, &QPushButton::clicked, this, &Tconfiguracion::importo_certificado);
-    connect(ui->quitar, &QPushButton::clicked, this, &Tconfiguracion::quito_certificado);
+    connect(ui->importar, &QPushButton::clicked, this, &Tconfiguracion::importoCertificado);
+    connect(ui->quitar, &QPushButton::clicked, this, &Tconfiguracion::quitoCertificado);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tconfiguracion::accept);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &Tconfiguracion::reject);
 }
@@ -95,7 +95,7 @@ void Tconfiguracion::elijoCarpeta(QLineEdit *carpeta)
         carpeta->setText(d.selectedFiles().constFirst());
 }
 
-void Tconfiguracion::importo_certificado()
+void Tconfiguracion::importoCertificado()
 {
     QFileDialog d(this, QStringLiteral("Importar Certificado"));
     d.setObjectName(QStringLiteral("abro_certificado"));
@@ -121,7 +121,7 @@ void Tconfiguracion::importo_certificado()
     }
 }
 
-void Tconfiguracion::quito_certificado()
+void Tconfiguracion::quitoCertificado()
 {
     const QString nombre = ui->certificados->currentText();
     if (muestroRechazo(*this, master::controloCertificado(ui->certificados->currentIndex() >= 0)))

@@ -38,9 +38,9 @@ public:
     void cargo_form();
 
     // "Importar...": a .p12 or .pfx file into the store, its pass phrase asked once.
-    void importo_certificado();
+    void importoCertificado();
     // "Quitar": the store's certificates of the chosen name, after a question.
-    void quito_certificado();
+    void quitoCertificado();
 
     // Stores everything; no check.
     void accept() override;

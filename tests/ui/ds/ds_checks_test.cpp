@@ -115,7 +115,7 @@ private Q_SLOTS:
     void panelesPorTipo()
     {
         QFETCH(QString, codigo);
-        const PanelesTipo p = paneles_por_tipo(codigo);
+        const PanelesTipo p = norva::ui::ds::panelesPorTipo(codigo);
         QTEST(p.depo, "depo");
         QTEST(p.manif, "manif");
         QTEST(p.matriculas, "matriculas");
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QFETCH(int, estado);
         QFETCH(QString, tipo);
         QFETCH(bool, restaura);
-        QTEST(aceptar_habilitado(estado, tipo, restaura), "habilitado");
+        QTEST(norva::ui::ds::aceptarHabilitado(estado, tipo, restaura), "habilitado");
     }
 
     void fechaDeMascara_data()
@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, texto);
         QFETCH(QDate, fecha);
-        const std::optional<QDate> leida = fecha_de_mascara(texto);
+        const std::optional<QDate> leida = norva::ui::ds::fechaDeMascara(texto);
         QCOMPARE(leida.has_value(), fecha.isValid());
         if (leida)
             QCOMPARE(*leida, fecha);
@@ -329,7 +329,7 @@ private Q_SLOTS:
             preguntados << numero;
             return numero == tomado;
         };
-        const std::optional<Rechazo> r = controlo_encabezado(f, c, existe);
+        const std::optional<Rechazo> r = norva::ui::ds::controloEncabezado(f, c, existe);
         QCOMPARE(r.has_value(), !mensajes.isEmpty());
         if (r) {
             QCOMPARE(r->mensajes, mensajes);
@@ -363,7 +363,7 @@ private Q_SLOTS:
                 a->cod_depo = depo;
             }
         }
-        const ContenidoDs c = contenido_de(ds);
+        const ContenidoDs c = norva::ui::ds::contenidoDe(ds);
         QCOMPARE(c.id, 8);
         QCOMPARE(c.lineas, 3);
         QCOMPARE(c.contenedores.size(), 2);

@@ -208,7 +208,7 @@ private:
 
     void contenedor(const QString &numero)
     {
-        ui::ds::agrego_contenedor(ds(), numero, QStringLiteral("22G1"), {QStringLiteral("P-") + numero.left(4)});
+        ui::ds::agregoContenedor(ds(), numero, QStringLiteral("22G1"), {QStringLiteral("P-") + numero.left(4)});
     }
 
     static QStringList contenedoresDe(const model::ds_asociacion &a)

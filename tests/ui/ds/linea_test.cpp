@@ -704,7 +704,7 @@ private Q_SLOTS:
         vinculo(a, kCont2);
         if (otraLineaLoUsa)
             vinculo(*manifiesto(*ds().lineas.Add(), QStringLiteral("2"), 1, 1), kCont1);
-        ui::ds::quito_vinculo_manif(ds(), a, v);
+        ui::ds::quitoVinculoManif(ds(), a, v);
         QCOMPARE(a.contenedores.Count(), 1);
         QCOMPARE(a.contenedores.getitem(0)->numero, kCont2);
         const model::ds_contenedor *c = ds().contenedores.doy_item(kCont1);
@@ -739,7 +739,7 @@ private Q_SLOTS:
         vinculo(otra, kCont2, QStringLiteral("A"));
         vinculo(otra, kCont1, QStringLiteral("A"));
         int preguntas = 0;
-        ui::ds::quito_vinculos_stock(ds(), kCont1, [&] { return respuestas.value(preguntas++); });
+        ui::ds::quitoVinculosStock(ds(), kCont1, [&] { return respuestas.value(preguntas++); });
         QCOMPARE(preguntas, 2);
         QStringList hay;
         for (int i = 0; i < ds().lineas.Count(); ++i) {
@@ -1107,7 +1107,7 @@ private Q_SLOTS:
         QCOMPARE(e.precintos, (QStringList{"P-1", "P-2"}));
         e.tamano = QStringLiteral("42G1");
         e.precintos = {QString(), QStringLiteral("P-9"), QString(), QString()};
-        ui::ds::modifico_contenedor(c, e);
+        ui::ds::modificoContenedor(c, e);
         QCOMPARE(c.Numero, kCont1);
         QCOMPARE(c.Tamano, QStringLiteral("42G1"));
         QCOMPARE(c.precintos.Count(), 1);
@@ -1568,7 +1568,7 @@ private Q_SLOTS:
         QCOMPARE(test::sinNombreAccesible(&fm), QStringList());
 
         ui::Tds_frmstock fs(ds(), s, catalogos());
-        fs.selecciono_deposito(1401);
+        fs.seleccionoDeposito(1401);
         control<QLineEdit>(fs, "nro_stock")->setText(ui::ds::numero_ancho(555, 0));
         control<QLineEdit>(fs, "ano_mov")->setText(QString::number(s.ano_mov));
         control<QLineEdit>(fs, "bultos")->setText(ui::ds::numero_ancho(4.5, 3));

@@ -797,8 +797,8 @@ private Q_SLOTS:
         QCOMPARE(d.windowTitle(), QStringLiteral("Generar NORVA por Manifiesto"));
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         const QString raro = QStringLiteral("A&B #=,C");
-        d.agrego_fila({"CARRETERO", raro, "05/01/2024", "AB12", "7", kPuerto, "", ""});
-        d.agrego_fila({"MULTIMODAL", "2024M02", "06/01/2024", "CD34", "3", kColonia, "UY FZB", ""});
+        d.agregoFila({"CARRETERO", raro, "05/01/2024", "AB12", "7", kPuerto, "", ""});
+        d.agregoFila({"MULTIMODAL", "2024M02", "06/01/2024", "CD34", "3", kColonia, "UY FZB", ""});
         m_fake->enqueue(LookupService::Conoc, xml(bill().xml()));
         m_fake->enqueue(LookupService::Conoc, LookupAnswer{503, QByteArray(), 0});
         d.show();
@@ -871,7 +871,7 @@ private Q_SLOTS:
     {
         test::ScopedModalScript script;
         ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
-        d.agrego_fila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY MVD", "UY MVD"});
+        d.agregoFila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY MVD", "UY MVD"});
         objetos().lugares->alta_referencia(QStringLiteral("UY MVD"), QStringLiteral("UY MVD"), QStringLiteral("MONTEVIDEO"));
         QString mostrado;
         script->then([&mostrado](QDialog &dlg) {
@@ -1222,7 +1222,7 @@ private Q_SLOTS:
                 destinos << m.destino, descargas << m.descarga;
         } else {
             ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
-            d.agrego_fila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY FZB", "UY NVP"});
+            d.agregoFila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY FZB", "UY NVP"});
             test::control<QAction>(d, "Agregar1")->trigger();
             for (const FilaManifiesto &f : d.filas())
                 destinos << f.destino, descargas << f.descarga;
