@@ -111,7 +111,7 @@ std::optional<QDate> fechaDeMascara(const QString &texto)
     return fecha;
 }
 
-QString mascara_de_yyyymmdd(const QString &yyyymmdd)
+QString mascaraDeYyyymmdd(const QString &yyyymmdd)
 {
     return yyyymmdd.mid(6, 2) + QLatin1Char('/') + yyyymmdd.mid(4, 2) + QLatin1Char('/') + yyyymmdd.left(4);
 }

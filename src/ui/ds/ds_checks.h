@@ -51,7 +51,7 @@ bool aceptarHabilitado(int estado, const QString &tipoCodigo, bool restaura);
 // is not a date (blanks left in the mask included).
 std::optional<QDate> fechaDeMascara(const QString &texto);
 // "yyyymmdd" shown as "dd/mm/yyyy" by position, as the manifest date is loaded.
-QString mascara_de_yyyymmdd(const QString &yyyymmdd);
+QString mascaraDeYyyymmdd(const QString &yyyymmdd);
 
 struct ContenedorForm
 {

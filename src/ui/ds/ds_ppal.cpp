@@ -320,7 +320,7 @@ void TDS::cargo_form(bool restaura)
         seleccionoTexto(ui->depositos, m_catalogos.deposito.doy_nombre(cabezal.DepDest.trimmed().toInt()));
         depositosChange();
         ui->manifiesto->setText(cabezal.ManDes);
-        ui->fecha_manif->setText(ds::mascara_de_yyyymmdd(cabezal.FechaManDes));
+        ui->fecha_manif->setText(ds::mascaraDeYyyymmdd(cabezal.FechaManDes));
         if (cabezal.estado == 4)
             ui->boton_error->show();
         if (cabezal.ds > 0) {

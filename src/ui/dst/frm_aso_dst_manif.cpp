@@ -116,7 +116,7 @@ void TfrmAsoDstManif::cargo_form()
     const model::ds_cabezal &ds = m_ds;
     seleccionoTexto(ui->tipo_transp, m_transportes.doy_nombre(ds.tipo_transp));
     ui->manifiesto->setText(ds.ManDes);
-    ui->fecha->setText(ui::ds::mascara_de_yyyymmdd(ds.FechaManDes));
+    ui->fecha->setText(ui::ds::mascaraDeYyyymmdd(ds.FechaManDes));
     seleccionoTexto(ui->deposito, m_depositos.doy_nombre(ds.depo_manif));
     depositoChange();
     listo_lineas();

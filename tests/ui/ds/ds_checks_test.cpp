@@ -189,7 +189,7 @@ private Q_SLOTS:
     void mascaraDeYyyymmdd()
     {
         QFETCH(QString, guardada);
-        QTEST(mascara_de_yyyymmdd(guardada), "mostrada");
+        QTEST(norva::ui::ds::mascaraDeYyyymmdd(guardada), "mostrada");
     }
 
     // Each check in its order: the row breaks one thing (or two, where the
