@@ -130,7 +130,7 @@ void Tds_frmlinea::cargo_form()
     seleccionoTexto(ui->puerto_descarga, m_linea.PuerDescarga);
     seleccionoTexto(ui->pais_destino, m_catalogos.TPaises.doy_nombre(m_linea.PaisDestino));
     ui->ncm->setText(m_linea.ncm);
-    ui->valor->setText(ds::numero_ancho(m_linea.valor, 2));
+    ui->valor->setText(ds::numeroAncho(m_linea.valor, 2));
     seleccionoTexto(ui->moneda, m_catalogos.Tmonedas.doy_nombre(m_linea.moneda));
     if (const std::optional<QString> embarque = ds::embarqueDeOficina(ds.CodAdu))
         seleccionoTexto(ui->puerto_embarque, *embarque);
@@ -149,8 +149,8 @@ void Tds_frmlinea::cargo_asociaciones()
         new QTreeWidgetItem(ui->asociaciones, {fila.tipo, fila.numero, fila.accion});
     if (m_linea.asociaciones.Count() > 0) {
         const ds::Sumas s = ds::sumasAsociaciones(m_linea);
-        ui->bultos->setText(ds::numero_ancho(s.bultos, 3));
-        ui->bruto->setText(ds::numero_ancho(s.bruto, 3));
+        ui->bultos->setText(ds::numeroAncho(s.bultos, 3));
+        ui->bruto->setText(ds::numeroAncho(s.bruto, 3));
     }
 }
 

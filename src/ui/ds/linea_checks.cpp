@@ -77,7 +77,7 @@ double numeroDe(const QString &texto)
     return ok && std::isfinite(valor) ? valor : 0;
 }
 
-QString numero_ancho(double valor, int decimales)
+QString numeroAncho(double valor, int decimales)
 {
     return numeroCorto(valor, decimales).rightJustified(15, QLatin1Char(' '));
 }
@@ -113,7 +113,7 @@ QList<FilaAsociacion> filasAsociaciones(const model::ds_linea &linea)
             fila.numero = a.numero_manif;
         } else if (a.tipo == 1) {
             fila.tipo = QStringLiteral("MOV. STOCK");
-            fila.numero = numero_ancho(a.nro_stock, 0);
+            fila.numero = numeroAncho(a.nro_stock, 0);
         }
         fila.accion = textoAccion(a.tipo_reg);
         filas.append(fila);
@@ -369,8 +369,8 @@ ManifForm manifDe(const model::ds_asociacion &a)
     f.nroConoc = a.numero_conoc;
     f.linea = QString::number(a.numero_linea);
     f.recinto = codigoDeposito(a.cod_recinto);
-    f.bultos = numero_ancho(a.cant_bultos, 3);
-    f.bruto = numero_ancho(a.bruto, 3);
+    f.bultos = numeroAncho(a.cant_bultos, 3);
+    f.bruto = numeroAncho(a.bruto, 3);
     return f;
 }
 
@@ -379,10 +379,10 @@ StockForm stockDe(const model::ds_asociacion &a)
     StockForm f;
     f.depo = codigoDeposito(a.cod_depo);
     f.depoElegido = f.depo != 0;
-    f.nroStock = numero_ancho(a.nro_stock, 0);
+    f.nroStock = numeroAncho(a.nro_stock, 0);
     f.anoMov = QString::number(a.ano_mov);
-    f.bultos = numero_ancho(a.cant_bultos, 3);
-    f.bruto = numero_ancho(a.bruto, 3);
+    f.bultos = numeroAncho(a.cant_bultos, 3);
+    f.bruto = numeroAncho(a.bruto, 3);
     return f;
 }
 

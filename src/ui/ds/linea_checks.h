@@ -32,7 +32,7 @@ namespace norva::ui::ds {
 // 0, and so does a number in exponent form or one too large to be finite.
 double numeroDe(const QString &texto);
 // A number right-aligned in 15 characters, as the dialogs show amounts.
-QString numero_ancho(double valor, int decimales);
+QString numeroAncho(double valor, int decimales);
 // The same without the blanks.
 QString numeroCorto(double valor, int decimales);
 

@@ -107,7 +107,7 @@ void Tdsenvio_aso::BitBtn1Click()
 {
     ui->BitBtn1->setEnabled(false);
     QList<dst::FilaAso> filas = this->filas();
-    dst::envio_asociaciones(m_fuentes, ui->declarantes->currentText(), filas);
+    dst::envioAsociaciones(m_fuentes, ui->declarantes->currentText(), filas);
     for (int i = 0; i < filas.size() && i < ui->lista->ItemCount(); ++i)
         ui->lista->Item(i)->setText(cResultado, filas.at(i).resultado);
 }

@@ -29,7 +29,7 @@ bool guardoCopia(const QString &texto)
     try {
         if (!exchange::makePrivateFolder(exchange::TSoapDNA::intercambioFolder()))
             return false;
-        exchange::writePrivateFile(archivo_copia_aso(), common::toCp1252(texto) + "\r\n");
+        exchange::writePrivateFile(archivoCopiaAso(), common::toCp1252(texto) + "\r\n");
     } catch (const std::runtime_error &) {
         return false;
     }
@@ -38,7 +38,7 @@ bool guardoCopia(const QString &texto)
 
 } // namespace
 
-QString archivo_copia_aso()
+QString archivoCopiaAso()
 {
     return exchange::TSoapDNA::intercambioFolder() + QStringLiteral("/asows.xml");
 }
@@ -48,7 +48,7 @@ bool cargoCertificado(const EnvioAsoFuentes &f, const QString &ruc)
     return send::cargoCertificadoFirma(f.certificado, f.firmador, f.configuracion, ruc);
 }
 
-bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)
+bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)
 {
     const QString ruc = f.declarantes.doy_ruc(declarante);
     if (!cargoCertificado(f, ruc) || !send::desbloqueoClaveFirma(f.certificado, f.configuracion))
@@ -74,7 +74,7 @@ bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLi
         return false;
     }
     if (!guardoCopia(firmado)) {
-        common::ShowError(QStringLiteral("No se pudo escribir ") + archivo_copia_aso());
+        common::ShowError(QStringLiteral("No se pudo escribir ") + archivoCopiaAso());
         return false;
     }
 

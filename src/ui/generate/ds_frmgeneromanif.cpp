@@ -114,7 +114,7 @@ void Tds_GenerarManif::generarClick()
     ui->barra->show();
     ui->generar->setEnabled(false);
     ui->lista_errores->clear();
-    const QStringList errores = generate::generar_manifiesto(m_ds, m_fuentes, filas(), [this](int porcentaje) {
+    const QStringList errores = generate::generarManifiesto(m_ds, m_fuentes, filas(), [this](int porcentaje) {
         ui->barra->setValue(porcentaje);
         ui->barra->repaint();
     }, pidoSinBloquear);

@@ -149,7 +149,7 @@ void Tds_formGenerar::generarClick()
     ui->lista_errores->clear();
     const int aduana =
         ui->aduanas->currentIndex() >= 0 ? m_aduanas.doy_codigo(ui->aduanas->currentText()) : 0;
-    const QStringList errores = generate::generar_stock(m_ds, m_fuentes, movimientos(), aduana, listaContenedores,
+    const QStringList errores = generate::generarStock(m_ds, m_fuentes, movimientos(), aduana, listaContenedores,
                                                         [this](int porcentaje) {
                                                             ui->barra->setValue(porcentaje);
                                                             ui->barra->repaint();

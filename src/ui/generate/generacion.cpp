@@ -470,7 +470,7 @@ PedidoServicio pido(const Pedido &pedido, const QString &url)
 
 } // namespace
 
-QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos,
+QStringList generarStock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos,
                           int codAdu, const QStringList &listaContenedores, const Avance &avance,
                           const Pedido &pedido)
 {
@@ -505,7 +505,7 @@ QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const Q
     return errores;
 }
 
-QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
+QStringList generarManifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
                                const Avance &avance, const Pedido &pedido)
 {
     ds.Inicializar();

@@ -86,10 +86,10 @@ using Pedido = std::function<PedidoServicio(const QString &url)>;
 // The runs: blank ds (office codAdu for stock), then fetch and process each
 // row in order. One entry per row: its error row, empty when it
 // became a line. A row that fails never stops the run.
-QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos, int codAdu,
+QStringList generarStock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos, int codAdu,
                           const QStringList &listaContenedores = QStringList(), const Avance &avance = {},
                           const Pedido &pedido = {});
-QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
+QStringList generarManifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
                                const Avance &avance = {}, const Pedido &pedido = {});
 
 // A run closes with OK only when every row became a line and there is a line.

@@ -648,8 +648,8 @@ private Q_SLOTS:
     {
         const QLocale anterior;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(ui::ds::numero_ancho(1234.5, 2), QStringLiteral("        1234.50"));
-        QCOMPARE(ui::ds::numero_ancho(555, 0), QStringLiteral("            555"));
+        QCOMPARE(ui::ds::numeroAncho(1234.5, 2), QStringLiteral("        1234.50"));
+        QCOMPARE(ui::ds::numeroAncho(555, 0), QStringLiteral("            555"));
         QCOMPARE(ui::ds::numeroCorto(12.0625, 3), QStringLiteral("12.063"));
         QCOMPARE(ui::ds::numeroDe(QStringLiteral("  -12.5kg")), -12.5);
         QCOMPARE(ui::ds::numeroDe(QStringLiteral("1,5")), 1.0);
@@ -1563,16 +1563,16 @@ private Q_SLOTS:
         control<QLineEdit>(fm, "nro_conoc")->setText(m.numero_conoc);
         control<QLineEdit>(fm, "linea")->setText(QStringLiteral("7"));
         fm.seleccionoRecinto(1402);
-        control<QLineEdit>(fm, "bultos")->setText(ui::ds::numero_ancho(3, 3));
-        control<QLineEdit>(fm, "bruto")->setText(ui::ds::numero_ancho(100, 3));
+        control<QLineEdit>(fm, "bultos")->setText(ui::ds::numeroAncho(3, 3));
+        control<QLineEdit>(fm, "bruto")->setText(ui::ds::numeroAncho(100, 3));
         QCOMPARE(test::sinNombreAccesible(&fm), QStringList());
 
         ui::Tds_frmstock fs(ds(), s, catalogos());
         fs.seleccionoDeposito(1401);
-        control<QLineEdit>(fs, "nro_stock")->setText(ui::ds::numero_ancho(555, 0));
+        control<QLineEdit>(fs, "nro_stock")->setText(ui::ds::numeroAncho(555, 0));
         control<QLineEdit>(fs, "ano_mov")->setText(QString::number(s.ano_mov));
-        control<QLineEdit>(fs, "bultos")->setText(ui::ds::numero_ancho(4.5, 3));
-        control<QLineEdit>(fs, "bruto")->setText(ui::ds::numero_ancho(50.25, 3));
+        control<QLineEdit>(fs, "bultos")->setText(ui::ds::numeroAncho(4.5, 3));
+        control<QLineEdit>(fs, "bruto")->setText(ui::ds::numeroAncho(50.25, 3));
         fs.cargar_lista();
         QCOMPARE(test::sinNombreAccesible(&fs), QStringList());
 

@@ -385,8 +385,8 @@ private Q_SLOTS:
         QVERIFY2(r.signatureValid, qPrintable(r.signatureDetail));
         QVERIFY(r.text().contains(QStringLiteral("<NroTransaccion>0123000000000")));
         QVERIFY(!r.text().contains(QStringLiteral("<DocumentoLinea>0002<")));
-        QCOMPARE(leo(ui::dst::archivo_copia_aso()), r.message);
-        QCOMPARE(QFile::permissions(ui::dst::archivo_copia_aso()),
+        QCOMPARE(leo(ui::dst::archivoCopiaAso()), r.message);
+        QCOMPARE(QFile::permissions(ui::dst::archivoCopiaAso()),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
         QCOMPARE(control<common::TListViewEx>(d, "lista")->Item(0)->text(8), QStringLiteral("Alta OK"));
@@ -426,7 +426,7 @@ private Q_SLOTS:
         QList<FilaAso> filas = filasMarcadas();
         for (FilaAso &f : filas)
             f.marcada = f.lineaDst == 1 && f.conoc == 10;
-        QVERIFY(ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas));
+        QVERIFY(ui::dst::envioAsociaciones(fuentes(), kDeclarante, filas));
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), QStringList());
         const int fila = ui::dst::busco_item_lista(filas, 123, 1, 10, 3);
         QVERIFY(fila >= 0);
@@ -461,29 +461,29 @@ private Q_SLOTS:
             QVERIFY(QFile::link(otro.path(), carpeta));
         } else {
             QVERIFY(QDir().mkpath(carpeta));
-            QVERIFY(QFile::link(ajeno, ui::dst::archivo_copia_aso()));
+            QVERIFY(QFile::link(ajeno, ui::dst::archivoCopiaAso()));
         }
         m_relay->enqueue(test::ScriptedAnswer{
             200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
             "text/xml", 0});
         QList<FilaAso> filas = filasMarcadas();
-        const bool enviado = ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas);
+        const bool enviado = ui::dst::envioAsociaciones(fuentes(), kDeclarante, filas);
         QFile::remove(carpeta); // the link, when there is one
 
         QCOMPARE(leo(ajeno), QByteArray("ajeno"));
         if (carpetaEnlazada) {
             QVERIFY(!enviado);
             QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
-                     QStringList{QStringLiteral("No se pudo escribir ") + ui::dst::archivo_copia_aso()});
+                     QStringList{QStringLiteral("No se pudo escribir ") + ui::dst::archivoCopiaAso()});
             QVERIFY(m_relay->requests().isEmpty());
             QCOMPARE(aso(m_dstA, 1, 10, 3).estado, 0);
         } else {
             QVERIFY(enviado);
             const QList<test::RelayRequest> requests = m_relay->requests();
             QCOMPARE(requests.size(), 1);
-            QVERIFY(exchange::isPlainFile(ui::dst::archivo_copia_aso()));
-            QCOMPARE(leo(ui::dst::archivo_copia_aso()), requests.first().message);
-            QCOMPARE(QFile::permissions(ui::dst::archivo_copia_aso()),
+            QVERIFY(exchange::isPlainFile(ui::dst::archivoCopiaAso()));
+            QCOMPARE(leo(ui::dst::archivoCopiaAso()), requests.first().message);
+            QCOMPARE(QFile::permissions(ui::dst::archivoCopiaAso()),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                          | QFileDevice::WriteUser);
         }
@@ -513,7 +513,7 @@ private Q_SLOTS:
             200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
             "text/xml", 0});
         QList<FilaAso> filas = filasMarcadas();
-        const bool enviado = ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas);
+        const bool enviado = ui::dst::envioAsociaciones(fuentes(), kDeclarante, filas);
         QDir(archivo).removeRecursively();
 
         const QStringList errores = presenter->texts(test::PresenterCall::Kind::Error);
@@ -535,7 +535,7 @@ private Q_SLOTS:
         ui::dst::EnvioAsoFuentes f{ds(), *objetos().config_ds, *objetos().ds_declarantes, vacio, firmador,
                                    *objetos().configuracion, *objetos().TSoapDNA};
         QList<FilaAso> filas = filasMarcadas();
-        QVERIFY(!ui::dst::envio_asociaciones(f, kDeclarante, filas));
+        QVERIFY(!ui::dst::envioAsociaciones(f, kDeclarante, filas));
         common::WriteUserSetting(ui::master::claveCertificado(kRuc), kCertificado);
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("No se encontro certificado Digital de Nadie")});
@@ -550,7 +550,7 @@ private Q_SLOTS:
         test::ScopedPassPhrase prompt;
         const int mensajes = test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds"));
         QList<FilaAso> filas = filasMarcadas();
-        QVERIFY(!ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas));
+        QVERIFY(!ui::dst::envioAsociaciones(fuentes(), kDeclarante, filas));
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del certificado ")
