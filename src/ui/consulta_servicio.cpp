@@ -4,7 +4,7 @@
 
 namespace norva::ui {
 
-PedidoServicio pido_servicio(const QString &url)
+PedidoServicio pidoServicio(const QString &url)
 {
     PedidoServicio pedido;
     // The client's own time-outs bound the wait, its size limit the answer.

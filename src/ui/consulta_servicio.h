@@ -14,6 +14,6 @@ struct PedidoServicio
     QString fallo;      // why there is no usable answer (not 200); empty otherwise
 };
 
-PedidoServicio pido_servicio(const QString &url);
+PedidoServicio pidoServicio(const QString &url);
 
 } // namespace norva::ui

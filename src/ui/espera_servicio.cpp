@@ -7,11 +7,11 @@
 
 namespace norva::ui {
 
-PedidoServicio pido_sin_bloquear(const QString &url)
+PedidoServicio pidoSinBloquear(const QString &url)
 {
     PedidoServicio resultado;
     QEventLoop bucle;
-    std::unique_ptr<QThread> hilo(QThread::create([&resultado, url] { resultado = pido_servicio(url); }));
+    std::unique_ptr<QThread> hilo(QThread::create([&resultado, url] { resultado = pidoServicio(url); }));
     // Queued: the quit reaches the loop even when the request ends before exec() starts.
     QObject::connect(hilo.get(), &QThread::finished, &bucle, &QEventLoop::quit, Qt::QueuedConnection);
     hilo->start();

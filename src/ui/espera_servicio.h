@@ -6,9 +6,9 @@
 
 namespace norva::ui {
 
-// pido_servicio on a thread of its own, with the event loop turning until it
+// pidoServicio on a thread of its own, with the event loop turning until it
 // ends: the window repaints and moves while the request waits (the caller
 // keeps the controls that would change the run disabled).
-PedidoServicio pido_sin_bloquear(const QString &url);
+PedidoServicio pidoSinBloquear(const QString &url);
 
 } // namespace norva::ui

@@ -17,7 +17,7 @@
 
 namespace norva::ui {
 
-QString carpeta_plantillas()
+QString carpetaPlantillas()
 {
     const QString trabajo = QDir::currentPath();
     if (QFileInfo::exists(QDir(trabajo).filePath(QStringLiteral("DS.Cabezal.html"))))
@@ -25,12 +25,12 @@ QString carpeta_plantillas()
     return QDir(model::referenceDataDir()).filePath(QStringLiteral("html"));
 }
 
-void imprimo_ds_actual(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos)
+void imprimoDsActual(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos)
 {
     const model::ds_impresion_fuentes fuentes{catalogos.ds_tipos_operacion, catalogos.aduanas,
                                               catalogos.deposito,           catalogos.Tmonedas,
                                               catalogos.tipo_transp,        catalogos.TTipo_contenedor};
-    const QString carpeta = carpeta_plantillas();
+    const QString carpeta = carpetaPlantillas();
     QString contenido;
     // The page opens from a temporary file, so its background picture is named
     // by the templates' folder.

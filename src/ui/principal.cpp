@@ -8,10 +8,10 @@
 #include "ds/catalogos_ds.h"
 #include "ds/ds_comandos.h"
 #include "ds/ds_ppal.h"
+#include "dst/ds_formevio_aso.h"
 #include "dst/dst_aso_checks.h"
-#include "dst/dst_aso_manif.h"
-#include "dst/dst_envio.h"
-#include "dst/dst_estados.h"
+#include "dst/frm_actualizo_estados.h"
+#include "dst/frm_aso_dst_manif.h"
 #include "generate/ds_frmgeneromanif.h"
 #include "generate/ds_frmgeneromov.h"
 #include "impresion.h"
@@ -223,17 +223,17 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
     connect(ui->Acercade2, &QAction::triggered, this, &TPrincipal::Acercade2Click);
     connect(ui->Nuevo1, &QAction::triggered, this, [this] {
         comando(QStringLiteral("Nuevo Transportista"), [this] {
-            master::transportista_nuevo(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
+            master::transportistaNuevo(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
         });
     });
     connect(ui->Modificar1, &QAction::triggered, this, [this] {
         comando(QStringLiteral("Modificar Transportista"), [this] {
-            master::transportista_modificar(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
+            master::transportistaModificar(*m_objetos.empresa_transportista, *m_objetos.tipo_doc, this);
         });
     });
     connect(ui->Eliminar1, &QAction::triggered, this, [this] {
         comando(QStringLiteral("Eliminar Transportista"), [this] {
-            master::transportista_eliminar(*m_objetos.empresa_transportista, this);
+            master::transportistaEliminar(*m_objetos.empresa_transportista, this);
         });
     });
     connect(ui->Nuevo2, &QAction::triggered, this, [this] {
@@ -294,7 +294,7 @@ void TPrincipal::comando(const QString &descripcion, const std::function<void()>
     }
 }
 
-bool TPrincipal::elijo_ds(const QString &tipo_oper)
+bool TPrincipal::elijoDs(const QString &tipo_oper)
 {
     Tdsleer_oper browser(*m_objetos.ds_cabezal, *m_objetos.ds_tipos_operacion, this);
     browser.cargo_form(tipo_oper);
@@ -305,7 +305,7 @@ bool TPrincipal::elijo_ds(const QString &tipo_oper)
     return m_objetos.ds_cabezal->Cargo(browser.codigo);
 }
 
-void TPrincipal::abro_ds(const std::function<void(TDS &)> &antes)
+void TPrincipal::abroDs(const std::function<void(TDS &)> &antes)
 {
     TDS ventana(*m_objetos.ds_cabezal, m_catalogosDs, *m_objetos.consignatario, *m_objetos.lugares,
                 *m_objetos.ds_declarantes, *m_objetos.config_ds, this);
@@ -319,22 +319,22 @@ void TPrincipal::Nueva1Click()
 {
     comando(QStringLiteral("Nueva DS"), [this] {
         m_objetos.ds_cabezal->Inicializar();
-        abro_ds();
+        abroDs();
     });
 }
 
 void TPrincipal::Abrir1Click()
 {
     comando(QStringLiteral("Abrir DS"), [this] {
-        if (elijo_ds(QString()))
-            abro_ds();
+        if (elijoDs(QString()))
+            abroDs();
     });
 }
 
 void TPrincipal::Eliminar3Click()
 {
     comando(QStringLiteral("Eliminar DS"), [this] {
-        if (!elijo_ds(QString()))
+        if (!elijoDs(QString()))
             return;
         muestroRechazo(*this, ds::eliminoDs(*m_objetos.ds_cabezal,
                                             [](const QString &pregunta) { return common::AskConfirm(pregunta); }));
@@ -344,8 +344,8 @@ void TPrincipal::Eliminar3Click()
 void TPrincipal::Imprimir1Click()
 {
     comando(QStringLiteral("Imprimir DS"), [this] {
-        if (elijo_ds(QString()))
-            imprimo_ds_actual(*m_objetos.ds_cabezal, m_catalogosDs);
+        if (elijoDs(QString()))
+            imprimoDsActual(*m_objetos.ds_cabezal, m_catalogosDs);
     });
 }
 
@@ -375,7 +375,7 @@ void TPrincipal::ToolButton17Click()
 void TPrincipal::ToolButton23Click()
 {
     comando(QStringLiteral("Asociaciones"), [this] {
-        if (!elijo_ds(QStringLiteral("Z")))
+        if (!elijoDs(QStringLiteral("Z")))
             return;
         if (muestroRechazo(*this, dst::controloAsociar(*m_objetos.ds_cabezal)))
             return;
@@ -402,8 +402,8 @@ void TPrincipal::ToolButton19Click()
         if (runModal(generar) != QDialog::Accepted)
             return;
         const QString aduana = m_objetos.aduanas->doy_nombre(m_objetos.ds_cabezal->CodAdu);
-        abro_ds([&](TDS &ventana) {
-            ventana.selecciono_aduana(aduana);
+        abroDs([&](TDS &ventana) {
+            ventana.seleccionoAduana(aduana);
             ventana.aduanasChange();
         });
     });
@@ -418,10 +418,10 @@ void TPrincipal::ToolButton21Click()
         const model::ds_cabezal &ds = *m_objetos.ds_cabezal;
         const QString tipo = m_objetos.ds_tipos_operacion->doy_nombre(ds.TpoTmt);
         const QString aduana = m_objetos.aduanas->doy_nombre(ds.CodAdu);
-        abro_ds([&](TDS &ventana) {
-            ventana.selecciono_tipo(tipo);
+        abroDs([&](TDS &ventana) {
+            ventana.seleccionoTipo(tipo);
             ventana.tipoChange();
-            ventana.selecciono_aduana(aduana);
+            ventana.seleccionoAduana(aduana);
             ventana.aduanasChange();
         });
     });
@@ -474,7 +474,7 @@ void TPrincipal::SQL1Click()
         TformValidarUsuario candado(this);
         if (runModal(candado) != QDialog::Accepted)
             return;
-        if (acceso_sql_permitido(candado.usuario(), candado.password())) {
+        if (accesoSqlPermitido(candado.usuario(), candado.password())) {
             const EsperaConMensajes espera;
             common::DownloadSqlTool(exchange::verifyDetachedSignature);
         }

@@ -67,10 +67,10 @@ private:
 
     // The browser limited to tipo_oper (empty for all); on OK the chosen DS is
     // loaded into the shared header. False when cancelled or no longer stored.
-    bool elijo_ds(const QString &tipo_oper);
+    bool elijoDs(const QString &tipo_oper);
     // The DS window over the shared header; antes runs on the window after
     // cargo_form, before it shows.
-    void abro_ds(const std::function<void(TDS &)> &antes = {});
+    void abroDs(const std::function<void(TDS &)> &antes = {});
     // Runs a command; a failure shows the system-error window with its detail.
     void comando(const QString &descripcion, const std::function<void()> &accion);
 

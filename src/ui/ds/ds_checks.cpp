@@ -31,13 +31,13 @@ QString fechaManDes(const EncabezadoForm &f)
 {
     if (!f.manifVisible)
         return QStringLiteral(" ");
-    const std::optional<QDate> fecha = fecha_de_mascara(f.fechaManif);
+    const std::optional<QDate> fecha = fechaDeMascara(f.fechaManif);
     return fecha ? fecha->toString(QStringLiteral("yyyyMMdd")) : QStringLiteral(" ");
 }
 
 } // namespace
 
-PanelesTipo paneles_por_tipo(const QString &codigo)
+PanelesTipo panelesPorTipo(const QString &codigo)
 {
     PanelesTipo p;
     // The steps of the type change in order: a later step may undo an earlier one.
@@ -90,7 +90,7 @@ PanelesTipo paneles_por_tipo(const QString &codigo)
     return p;
 }
 
-bool aceptar_habilitado(int estado, const QString &tipoCodigo, bool restaura)
+bool aceptarHabilitado(int estado, const QString &tipoCodigo, bool restaura)
 {
     if (estado == 5 && !restaura)
         return false;
@@ -99,7 +99,7 @@ bool aceptar_habilitado(int estado, const QString &tipoCodigo, bool restaura)
     return true;
 }
 
-std::optional<QDate> fecha_de_mascara(const QString &texto)
+std::optional<QDate> fechaDeMascara(const QString &texto)
 {
     // Every position of the mask filled with a digit: a blank left in it is no date.
     static const QRegularExpression forma(QStringLiteral("^[0-9]{2}/[0-9]{2}/[0-9]{4}$"));
@@ -111,12 +111,12 @@ std::optional<QDate> fecha_de_mascara(const QString &texto)
     return fecha;
 }
 
-QString mascara_de_yyyymmdd(const QString &yyyymmdd)
+QString mascaraDeYyyymmdd(const QString &yyyymmdd)
 {
     return yyyymmdd.mid(6, 2) + QLatin1Char('/') + yyyymmdd.mid(4, 2) + QLatin1Char('/') + yyyymmdd.left(4);
 }
 
-ContenidoDs contenido_de(const model::ds_cabezal &ds)
+ContenidoDs contenidoDe(const model::ds_cabezal &ds)
 {
     ContenidoDs c;
     c.id = ds.Id;
@@ -141,7 +141,7 @@ ContenidoDs contenido_de(const model::ds_cabezal &ds)
     return c;
 }
 
-std::optional<Rechazo> controlo_encabezado(const EncabezadoForm &f, const ContenidoDs &contenido,
+std::optional<Rechazo> controloEncabezado(const EncabezadoForm &f, const ContenidoDs &contenido,
                                            const std::function<bool(const QString &)> &existeNumero)
 {
     if (f.numero.isEmpty())
@@ -165,7 +165,7 @@ std::optional<Rechazo> controlo_encabezado(const EncabezadoForm &f, const Conten
     if (f.manifVisible) {
         if (f.manifiesto.isEmpty())
             return rechazo(QStringLiteral("Debe indicar el Manifiesto de Salida."), QStringLiteral("manifiesto"));
-        const std::optional<QDate> fecha = fecha_de_mascara(f.fechaManif);
+        const std::optional<QDate> fecha = fechaDeMascara(f.fechaManif);
         if (!fecha)
             return rechazo(QStringLiteral("Error en la Fecha de Manifiesto de Salida."), QStringLiteral("fecha_manif"));
         if (*fecha < QDate(2000, 1, 1))
@@ -208,7 +208,7 @@ std::optional<Rechazo> verificacion(const EncabezadoForm &f, const ContenidoDs &
     return r;
 }
 
-std::optional<Rechazo> copio_encabezado(const EncabezadoForm &f, model::ds_cabezal &ds)
+std::optional<Rechazo> copioEncabezado(const EncabezadoForm &f, model::ds_cabezal &ds)
 {
     ds.numero = f.numero;
     ds.NombreDcl = f.declarante;

@@ -42,16 +42,16 @@ struct PanelesTipo
     bool aduanaCatorce = false;  // the office with code 14 is selected and its handler run first
 };
 
-PanelesTipo paneles_por_tipo(const QString &codigo);
+PanelesTipo panelesPorTipo(const QString &codigo);
 
 // The modal result of a DS opened in the window: false disables "Aceptar".
-bool aceptar_habilitado(int estado, const QString &tipoCodigo, bool restaura);
+bool aceptarHabilitado(int estado, const QString &tipoCodigo, bool restaura);
 
 // A masked "dd/MM/yyyy" text read as the process reads dates; nothing when it
 // is not a date (blanks left in the mask included).
-std::optional<QDate> fecha_de_mascara(const QString &texto);
+std::optional<QDate> fechaDeMascara(const QString &texto);
 // "yyyymmdd" shown as "dd/mm/yyyy" by position, as the manifest date is loaded.
-QString mascara_de_yyyymmdd(const QString &yyyymmdd);
+QString mascaraDeYyyymmdd(const QString &yyyymmdd);
 
 struct ContenedorForm
 {
@@ -97,12 +97,12 @@ struct ContenidoDs
     QList<int> depositosStock;
 };
 
-ContenidoDs contenido_de(const model::ds_cabezal &ds);
+ContenidoDs contenidoDe(const model::ds_cabezal &ds);
 
 // The ordered checks of "Aceptar"; the first failure ends them. existeNumero
 // answers whether another DS already has the typed internal number; it is
 // asked only when the number is not empty.
-std::optional<Rechazo> controlo_encabezado(const EncabezadoForm &f, const ContenidoDs &contenido,
+std::optional<Rechazo> controloEncabezado(const EncabezadoForm &f, const ContenidoDs &contenido,
                                            const std::function<bool(const QString &)> &existeNumero);
 
 // The destination warehouse check alone: one message per stock association
@@ -111,6 +111,6 @@ std::optional<Rechazo> verificacion(const EncabezadoForm &f, const ContenidoDs &
 
 // Copies the controls into the DS, in the window's order; a bulk DS ("G")
 // without a manifest is refused after the fields before it were copied.
-std::optional<Rechazo> copio_encabezado(const EncabezadoForm &f, model::ds_cabezal &ds);
+std::optional<Rechazo> copioEncabezado(const EncabezadoForm &f, model::ds_cabezal &ds);
 
 } // namespace norva::ui::ds

@@ -28,7 +28,7 @@ QString cortado(const QString &texto, int ancho)
 
 } // namespace
 
-std::optional<double> numero_pegado(const QString &texto)
+std::optional<double> numeroPegado(const QString &texto)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
     const QString t = texto.trimmed();
@@ -40,13 +40,13 @@ std::optional<double> numero_pegado(const QString &texto)
     return t.toDouble();
 }
 
-std::optional<FilaPegada> leo_fila_pegada(const QString &texto)
+std::optional<FilaPegada> leoFilaPegada(const QString &texto)
 {
-    const std::optional<double> bultos = numero_pegado(campo(texto, 3));
+    const std::optional<double> bultos = numeroPegado(campo(texto, 3));
     if (!bultos || *bultos <= 0)
         return std::nullopt;
-    const std::optional<double> peso = numero_pegado(campo(texto, 5));
-    const std::optional<double> valor = numero_pegado(campo(texto, 10));
+    const std::optional<double> peso = numeroPegado(campo(texto, 5));
+    const std::optional<double> valor = numeroPegado(campo(texto, 10));
     if (!peso || !valor)
         return std::nullopt;
     FilaPegada f;
@@ -64,18 +64,18 @@ std::optional<FilaPegada> leo_fila_pegada(const QString &texto)
     return f;
 }
 
-QList<FilaPegada> leo_filas_pegadas(const QString &bloque)
+QList<FilaPegada> leoFilasPegadas(const QString &bloque)
 {
     static const QRegularExpression finDeLinea(QStringLiteral("\r\n|\r|\n"));
     QList<FilaPegada> filas;
     for (const QString &texto : bloque.split(finDeLinea, Qt::SkipEmptyParts)) {
-        if (const std::optional<FilaPegada> f = leo_fila_pegada(texto))
+        if (const std::optional<FilaPegada> f = leoFilaPegada(texto))
             filas.append(*f);
     }
     return filas;
 }
 
-void agrego_filas_pegadas(model::ds_lineas &lineas, const QList<FilaPegada> &filas,
+void agregoFilasPegadas(model::ds_lineas &lineas, const QList<FilaPegada> &filas,
                           const CatalogosPegado &catalogos)
 {
     namespace t = model::tablas;
@@ -120,7 +120,7 @@ std::optional<Rechazo> eliminoDs(model::ds_cabezal &ds, const std::function<bool
     return std::nullopt;
 }
 
-void elimino_linea(model::ds_cabezal &ds, int indice)
+void eliminoLinea(model::ds_cabezal &ds, int indice)
 {
     model::ds_linea *l = ds.lineas.GetItem(indice);
     QStringList contenedores;
@@ -135,13 +135,13 @@ void elimino_linea(model::ds_cabezal &ds, int indice)
     ds.lineas.Delete(indice);
 }
 
-void marco_lineas(model::ds_lineas &lineas, const QList<int> &indices, const QString &letra)
+void marcoLineas(model::ds_lineas &lineas, const QList<int> &indices, const QString &letra)
 {
     for (const int i : indices)
         lineas.GetItem(i)->TipoReg = letra;
 }
 
-common::TCeldas celdas_lineas(const model::ds_lineas &lineas, const QList<int> &orden,
+common::TCeldas celdasLineas(const model::ds_lineas &lineas, const QList<int> &orden,
                               const std::function<QString(int codigo)> &nombreMoneda)
 {
     common::TCeldas celdas;

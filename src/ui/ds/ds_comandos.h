@@ -40,15 +40,15 @@ struct FilaPegada
 
 // A pasted number: "." is the decimal mark whatever the locale; an empty
 // field is 0; a text that is not a number as a whole reads as nothing.
-std::optional<double> numero_pegado(const QString &texto);
+std::optional<double> numeroPegado(const QString &texto);
 
 // One text row: TAB-separated fields ("|" separates too, a field in double
 // quotes keeps its separators). Nothing when the third field is not a number
 // above 0 (a heading row) or a weight or value is not a number.
-std::optional<FilaPegada> leo_fila_pegada(const QString &texto);
+std::optional<FilaPegada> leoFilaPegada(const QString &texto);
 
 // Every readable row of a pasted block, in order.
-QList<FilaPegada> leo_filas_pegadas(const QString &bloque);
+QList<FilaPegada> leoFilasPegadas(const QString &bloque);
 
 // The catalog answers a paste asks.
 struct CatalogosPegado
@@ -60,13 +60,13 @@ struct CatalogosPegado
 
 // Appends one line per row: mark "A", state 0, no associations, texts cut
 // to their columns; a consignee the catalog knows brings its document.
-void agrego_filas_pegadas(model::ds_lineas &lineas, const QList<FilaPegada> &filas,
+void agregoFilasPegadas(model::ds_lineas &lineas, const QList<FilaPegada> &filas,
                           const CatalogosPegado &catalogos);
 
 // Removes line indice: its containers leave the DS (and every other line);
 // on a numbered DS a line customs knows (mark other than "A") is marked "B"
 // and kept, so the later lines keep their numbers.
-void elimino_linea(model::ds_cabezal &ds, int indice);
+void eliminoLinea(model::ds_cabezal &ds, int indice);
 
 // "Eliminar DS" on the DS just loaded: refused while it waits for an answer
 // (state 5); after confirma agrees, a DS customs never numbered is deleted and
@@ -75,11 +75,11 @@ void elimino_linea(model::ds_cabezal &ds, int indice);
 std::optional<Rechazo> eliminoDs(model::ds_cabezal &ds, const std::function<bool(const QString &)> &confirma);
 
 // Sets the mark of each line of indices.
-void marco_lineas(model::ds_lineas &lineas, const QList<int> &indices, const QString &letra);
+void marcoLineas(model::ds_lineas &lineas, const QList<int> &indices, const QString &letra);
 
 // The export of the lines: sheet "Lineas MS", the headings in row 0 and one
 // row per line of orden (line indices in list order).
-common::TCeldas celdas_lineas(const model::ds_lineas &lineas, const QList<int> &orden,
+common::TCeldas celdasLineas(const model::ds_lineas &lineas, const QList<int> &orden,
                               const std::function<QString(int codigo)> &nombreMoneda);
 
 } // namespace norva::ui::ds

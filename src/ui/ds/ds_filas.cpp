@@ -21,7 +21,7 @@ QString cantidad(double valor)
 
 } // namespace
 
-QList<common::ListRow> filas_lineas(const model::ds_lineas &lineas)
+QList<common::ListRow> filasLineas(const model::ds_lineas &lineas)
 {
     QList<common::ListRow> filas;
     for (int i = 0; i < lineas.Count(); ++i) {
@@ -33,7 +33,7 @@ QList<common::ListRow> filas_lineas(const model::ds_lineas &lineas)
     return filas;
 }
 
-QList<common::ListRow> filas_contenedores(const model::ds_contenedores &contenedores,
+QList<common::ListRow> filasContenedores(const model::ds_contenedores &contenedores,
                                           const model::TTipo_contenedor &tipos)
 {
     QList<common::ListRow> filas;
@@ -51,7 +51,7 @@ QList<common::ListRow> filas_contenedores(const model::ds_contenedores &contened
     return filas;
 }
 
-QList<common::ListRow> filas_documentos(const model::ds_documentos &documentos, const model::certif_dna &clases)
+QList<common::ListRow> filasDocumentos(const model::ds_documentos &documentos, const model::certif_dna &clases)
 {
     QList<common::ListRow> filas;
     for (int i = 0; i < documentos.Count(); ++i) {

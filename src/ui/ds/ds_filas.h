@@ -17,13 +17,13 @@ namespace norva::ui::ds {
 
 // One row per line, in collection order: its 1-based position, then
 // description, marks, package count, package kind, gross weight, consignee.
-QList<common::ListRow> filas_lineas(const model::ds_lineas &lineas);
+QList<common::ListRow> filasLineas(const model::ds_lineas &lineas);
 // One row per container number (a number held twice shows once): number,
 // size name, first and second seal.
-QList<common::ListRow> filas_contenedores(const model::ds_contenedores &contenedores,
+QList<common::ListRow> filasContenedores(const model::ds_contenedores &contenedores,
                                           const model::TTipo_contenedor &tipos);
 // One row per document: line number in three digits ("000" for the DS as a
 // whole), kind name, document number, image number, and an empty operation.
-QList<common::ListRow> filas_documentos(const model::ds_documentos &documentos, const model::certif_dna &clases);
+QList<common::ListRow> filasDocumentos(const model::ds_documentos &documentos, const model::certif_dna &clases);
 
 } // namespace norva::ui::ds

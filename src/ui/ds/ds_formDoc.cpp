@@ -59,7 +59,7 @@ void TfrmDSDoc::cargo_form()
     {
         const QSignalBlocker bloqueo(ui->lineas);
         ui->lineas->clear();
-        ui->lineas->addItems(ds::lineas_documento(m_lineas.Count()));
+        ui->lineas->addItems(ds::lineasDocumento(m_lineas.Count()));
         ui->lineas->setCurrentIndex(m_doc.linea >= 0 && m_doc.linea < ui->lineas->count() ? m_doc.linea : -1);
     }
     {
@@ -86,7 +86,7 @@ void TfrmDSDoc::tipoChange()
 
 void TfrmDSDoc::accept()
 {
-    if (muestroRechazo(*this, ds::controlo_documento(ui->lineas->currentIndex(), ui->tipo->currentIndex() >= 0)))
+    if (muestroRechazo(*this, ds::controloDocumento(ui->lineas->currentIndex(), ui->tipo->currentIndex() >= 0)))
         return;
     m_doc.linea = ui->lineas->currentIndex();
     m_doc.CodigoDocumento = m_clases.doy_codigo(ui->tipo->currentText());

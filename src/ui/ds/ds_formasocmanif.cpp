@@ -88,7 +88,7 @@ void Tds_formmanif::cargo(const ds::ManifForm &f)
         common::ComboSelectText(m_catalogos.tipo_transp.doy_nombre(f.tipoTransporte), ui->tipo_trans);
     }
     ui->fecha->setText(f.fecha);
-    selecciono_recinto(f.recinto);
+    seleccionoRecinto(f.recinto);
     ui->linea->setText(f.linea);
     ui->bultos->setText(f.bultos);
     ui->bruto->setText(f.bruto);
@@ -98,13 +98,13 @@ void Tds_formmanif::cargo(const ds::ManifForm &f)
 void Tds_formmanif::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaVinculo &fila : ds::filas_vinculos(m_item, m_ds.contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filasVinculos(m_item, m_ds.contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }
 }
 
-void Tds_formmanif::selecciono_recinto(int codigo)
+void Tds_formmanif::seleccionoRecinto(int codigo)
 {
     const QSignalBlocker blocker(ui->dep_entr);
     ui->dep_entr->setCurrentIndex(ui->dep_entr->findData(codigo));
@@ -122,7 +122,7 @@ void Tds_formmanif::accept()
     f.recinto = ui->dep_entr->currentIndex() < 0 ? 0 : ui->dep_entr->currentData().toInt();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (muestroRechazo(*this, ds::acepto_manif(f, m_item)))
+    if (muestroRechazo(*this, ds::aceptoManif(f, m_item)))
         return;
     QDialog::accept();
 }
@@ -159,7 +159,7 @@ void Tds_formmanif::marco(const QString &letra)
     model::ds_contenedor_asoc *vinculo = vinculoElegido();
     if (!vinculo)
         return;
-    ds::marco_contenedor(m_ds, *vinculo, letra);
+    ds::marcoContenedor(m_ds, *vinculo, letra);
     cargar_lista();
 }
 
@@ -168,7 +168,7 @@ void Tds_formmanif::Eliminar1Click()
     model::ds_contenedor_asoc *vinculo = vinculoElegido();
     if (!vinculo)
         return;
-    ds::quito_vinculo_manif(m_ds, m_item, vinculo);
+    ds::quitoVinculoManif(m_ds, m_item, vinculo);
     // Refilled rather than one row dropped: the rows name links by position.
     cargar_lista();
 }
@@ -190,7 +190,7 @@ model::ds_contenedor_asoc *agregoContenedorExistente(model::ds_cabezal &ds, QWid
     Tds_frmAgregarCont d(candidatos, parent);
     if (runModal(d) != QDialog::Accepted)
         return nullptr;
-    return ds::agrego_contenedor_existente(ds, item, d.contenedor());
+    return ds::agregoContenedorExistente(ds, item, d.contenedor());
 }
 
 model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos,
@@ -199,7 +199,7 @@ model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, const ds
     Tds_frmcontenedor d(ds.contenedores, catalogos, parent);
     if (runModal(d) != QDialog::Accepted)
         return nullptr;
-    return ds::agrego_contenedor_nuevo(ds, item, d.contenedor());
+    return ds::agregoContenedorNuevo(ds, item, d.contenedor());
 }
 
 void muestroMenuContenedores(QTreeWidget *lista, const QPoint &pos, QAction *agregar, QAction *nuevo,

@@ -44,7 +44,7 @@ public:
     // The association's links whose container is in the DS.
     void cargar_lista();
     // Selects the warehouse with that code in dep_entr; none when it is not listed.
-    void selecciono_recinto(int codigo);
+    void seleccionoRecinto(int codigo);
 
     void accept() override;
 

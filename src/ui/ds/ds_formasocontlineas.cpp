@@ -50,7 +50,7 @@ Taso_cont_lineas::~Taso_cont_lineas() = default;
 
 void Taso_cont_lineas::cargo_form(const QString &num)
 {
-    common::fillListView(ui->lista, ds::filas_contenedor_en_lineas(m_ds, num));
+    common::fillListView(ui->lista, ds::filasContenedorEnLineas(m_ds, num));
     ui->numero->setText(num);
 }
 

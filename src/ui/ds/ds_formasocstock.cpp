@@ -76,7 +76,7 @@ void Tds_frmstock::cargo_form()
 void Tds_frmstock::cargo(const ds::StockForm &f)
 {
     ui->nro_stock->setText(f.nroStock);
-    selecciono_deposito(f.depo);
+    seleccionoDeposito(f.depo);
     ui->ano_mov->setText(f.anoMov);
     ui->bultos->setText(f.bultos);
     ui->bruto->setText(f.bruto);
@@ -86,13 +86,13 @@ void Tds_frmstock::cargo(const ds::StockForm &f)
 void Tds_frmstock::cargar_lista()
 {
     ui->contenedores->clear();
-    for (const ds::FilaVinculo &fila : ds::filas_vinculos(m_item, m_ds.contenedores)) {
+    for (const ds::FilaVinculo &fila : ds::filasVinculos(m_item, m_ds.contenedores)) {
         auto *row = new QTreeWidgetItem(ui->contenedores, {fila.numero, fila.operacion});
         row->setData(0, Qt::UserRole, fila.vinculo);
     }
 }
 
-void Tds_frmstock::selecciono_deposito(int codigo)
+void Tds_frmstock::seleccionoDeposito(int codigo)
 {
     {
         const QSignalBlocker blocker(ui->depo);
@@ -113,7 +113,7 @@ void Tds_frmstock::depoChange()
 void Tds_frmstock::coddepoChange()
 {
     const QSignalBlocker blocker(ui->depo);
-    const int codigo = int(ds::numero_de(ui->coddepo->currentText()));
+    const int codigo = int(ds::numeroDe(ui->coddepo->currentText()));
     ui->depo->setCurrentIndex(ui->coddepo->currentIndex() < 0 ? -1 : ui->depo->findData(codigo));
 }
 
@@ -126,7 +126,7 @@ void Tds_frmstock::accept()
     f.anoMov = ui->ano_mov->displayText();
     f.bultos = ui->bultos->text();
     f.bruto = ui->bruto->text();
-    if (muestroRechazo(*this, ds::acepto_stock(f, m_item)))
+    if (muestroRechazo(*this, ds::aceptoStock(f, m_item)))
         return;
     QDialog::accept();
 }
@@ -160,7 +160,7 @@ void Tds_frmstock::marco(const QString &letra)
     const QList<model::ds_contenedor_asoc *> vinculos = vinculosElegidos();
     if (vinculos.isEmpty())
         return;
-    ds::marco_contenedor(m_ds, *vinculos.first(), letra);
+    ds::marcoContenedor(m_ds, *vinculos.first(), letra);
     cargar_lista();
 }
 
@@ -168,7 +168,7 @@ void Tds_frmstock::Eliminado1Click()
 {
     // "Baja" acts on every selected row.
     for (model::ds_contenedor_asoc *vinculo : vinculosElegidos())
-        ds::marco_contenedor(m_ds, *vinculo, QStringLiteral("B"));
+        ds::marcoContenedor(m_ds, *vinculo, QStringLiteral("B"));
     cargar_lista();
 }
 
@@ -179,7 +179,7 @@ void Tds_frmstock::Eliminar1Click()
         return;
     // A copy: the visit removes links, the chosen one among them.
     const QString numero = vinculos.first()->numero;
-    ds::quito_vinculos_stock(m_ds, numero, [] {
+    ds::quitoVinculosStock(m_ds, numero, [] {
         return common::AskConfirm(QStringLiteral("¿Seguro/a quiere eliminar el contenedor?"));
     });
     cargar_lista();

@@ -44,7 +44,7 @@ public:
     void cargar_lista();
     // Selects the warehouse with that code in depo and its code in coddepo;
     // none when it is not listed.
-    void selecciono_deposito(int codigo);
+    void seleccionoDeposito(int codigo);
 
     void accept() override;
 

@@ -82,7 +82,7 @@ void Tds_frmcontenedor::accept()
     f.nuevo = ui->edtnumero->isEnabled();
     f.tamanoElegido = ui->tamano->currentIndex() >= 0;
     const model::ds_contenedores &contenedores = m_contenedores;
-    if (!muestroRechazo(*this, ds::controlo_contenedor(
+    if (!muestroRechazo(*this, ds::controloContenedor(
                                    f, [](const QString &pregunta) { return common::AskConfirm(pregunta); },
                                    [&contenedores](const QString &num) { return contenedores.esta_contenedor(num); })))
         QDialog::accept();

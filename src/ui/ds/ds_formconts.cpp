@@ -30,7 +30,7 @@ void Tds_formcontenedores::cargo_form()
 {
     common::TListViewEx *lista = ui->lista;
     lista->BeginUpdate();
-    for (const common::ListRow &fila : ds::filas_contenedores(m_ds, m_tamanos)) {
+    for (const common::ListRow &fila : ds::filasContenedores(m_ds, m_tamanos)) {
         common::TListItemEx *item = lista->AddItem();
         item->setCaption(fila.caption);
         item->setSubItems(fila.subItems);

@@ -78,7 +78,7 @@ void Tdserrores::agrego_error(const QString &lugar, const QString &mensaje, cons
     item->setImageIndex((tipo == QLatin1String("W") || tipo == QLatin1String("A")) ? 1 : 0);
 }
 
-void Tdserrores::agrego_filas(const QList<common::ListRow> &filas)
+void Tdserrores::agregoFilas(const QList<common::ListRow> &filas)
 {
     for (const common::ListRow &fila : filas) {
         common::TListItemEx *item = ui->lista->AddItem();
@@ -94,7 +94,7 @@ common::TListViewEx *Tdserrores::lista() const
     return ui->lista;
 }
 
-void valido_lineas_con_ventanas(const model::ds_cabezal &ds, QWidget *parent)
+void validoLineasConVentanas(const model::ds_cabezal &ds, QWidget *parent)
 {
     CursorEspera cursor;
     // The window repaints while a service answers, but takes no command; an
@@ -110,7 +110,7 @@ void valido_lineas_con_ventanas(const model::ds_cabezal &ds, QWidget *parent)
         ~SinComandos() { habilito(true); }
     } sinComandos{parent};
     sinComandos.habilito(false);
-    ds::valido_lineas(ds, [&](const ds::AsociacionConErrores &asociacion) {
+    ds::validoLineas(ds, [&](const ds::AsociacionConErrores &asociacion) {
         Tdserrores ventana(parent);
         for (const ds::FilaError &fila : asociacion.filas)
             ventana.agrego_error(fila.lugar, fila.mensaje, fila.tipo);

@@ -35,7 +35,7 @@ public:
     // One row: the place, the message and the kind letter ("W" and "A" are warnings).
     void agrego_error(const QString &lugar, const QString &mensaje, const QString &tipo);
     // Rows a model filler produced (the answer errors), after those already listed.
-    void agrego_filas(const QList<common::ListRow> &filas);
+    void agregoFilas(const QList<common::ListRow> &filas);
 
     common::TListViewEx *lista() const;
 
@@ -46,6 +46,6 @@ private:
 // "Validar Lineas": checks every association of ds in order and shows one
 // errors window per association with findings, through the modal runner,
 // before the next association is looked up.
-void valido_lineas_con_ventanas(const model::ds_cabezal &ds, QWidget *parent);
+void validoLineasConVentanas(const model::ds_cabezal &ds, QWidget *parent);
 
 } // namespace norva::ui

@@ -118,8 +118,8 @@ void Tds_frmlinea::cargo_form()
     for (QComboBox *lugar : {ui->puerto_embarque, ui->puerto_destino, ui->puerto_descarga})
         lleno(lugar, items, false);
 
-    ui->bultos->setText(ds::numero_corto(m_linea.CntBul, 3));
-    ui->bruto->setText(ds::numero_corto(m_linea.PesBru, 3));
+    ui->bultos->setText(ds::numeroCorto(m_linea.CntBul, 3));
+    ui->bruto->setText(ds::numeroCorto(m_linea.PesBru, 3));
     seleccionoTexto(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(m_linea.TpoBul));
     tipo_bultoChange();
     seleccionoTexto(ui->consignatario, m_linea.NbCons);
@@ -130,11 +130,11 @@ void Tds_frmlinea::cargo_form()
     seleccionoTexto(ui->puerto_descarga, m_linea.PuerDescarga);
     seleccionoTexto(ui->pais_destino, m_catalogos.TPaises.doy_nombre(m_linea.PaisDestino));
     ui->ncm->setText(m_linea.ncm);
-    ui->valor->setText(ds::numero_ancho(m_linea.valor, 2));
+    ui->valor->setText(ds::numeroAncho(m_linea.valor, 2));
     seleccionoTexto(ui->moneda, m_catalogos.Tmonedas.doy_nombre(m_linea.moneda));
     if (const std::optional<QString> embarque = ds::embarqueDeOficina(ds.CodAdu))
         seleccionoTexto(ui->puerto_embarque, *embarque);
-    const bool editables = ds::edita_bultos_y_peso(ds.TpoTmt);
+    const bool editables = ds::editaBultosYPeso(ds.TpoTmt);
     ui->bultos->setEnabled(editables);
     ui->bruto->setEnabled(editables);
     cargo_asociaciones();
@@ -145,12 +145,12 @@ void Tds_frmlinea::cargo_form()
 void Tds_frmlinea::cargo_asociaciones()
 {
     ui->asociaciones->clear();
-    for (const ds::FilaAsociacion &fila : ds::filas_asociaciones(m_linea))
+    for (const ds::FilaAsociacion &fila : ds::filasAsociaciones(m_linea))
         new QTreeWidgetItem(ui->asociaciones, {fila.tipo, fila.numero, fila.accion});
     if (m_linea.asociaciones.Count() > 0) {
-        const ds::Sumas s = ds::sumas_asociaciones(m_linea);
-        ui->bultos->setText(ds::numero_ancho(s.bultos, 3));
-        ui->bruto->setText(ds::numero_ancho(s.bruto, 3));
+        const ds::Sumas s = ds::sumasAsociaciones(m_linea);
+        ui->bultos->setText(ds::numeroAncho(s.bultos, 3));
+        ui->bruto->setText(ds::numeroAncho(s.bruto, 3));
     }
 }
 
@@ -185,7 +185,7 @@ void Tds_frmlinea::accept()
     c.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
 
     const bool llevaAsociacion = m_catalogos.ds_tipos_operacion.lleva_asociacion(m_ds.TpoTmt);
-    if (muestroRechazo(*this, ds::acepto_linea(f, llevaAsociacion, m_alta, c, m_linea)))
+    if (muestroRechazo(*this, ds::aceptoLinea(f, llevaAsociacion, m_alta, c, m_linea)))
         return;
     m_copia.reset();
     m_copiaContenedores.reset();
@@ -260,11 +260,11 @@ void Tds_frmlinea::Modificar1Click()
     model::ds_asociacion *a = m_linea.asociaciones.getitem(fila);
     if (a->tipo == 1) {
         Tds_frmstock d(m_ds, *a, m_catalogos, this);
-        d.cargo(ds::stock_de(*a));
+        d.cargo(ds::stockDe(*a));
         runModal(d);
     } else if (a->tipo == 0) {
         Tds_formmanif d(m_ds, *a, m_catalogos, this);
-        d.cargo(ds::manif_de(*a));
+        d.cargo(ds::manifDe(*a));
         runModal(d);
     }
     cargo_asociaciones();

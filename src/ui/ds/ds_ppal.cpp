@@ -320,7 +320,7 @@ void TDS::cargo_form(bool restaura)
         seleccionoTexto(ui->depositos, m_catalogos.deposito.doy_nombre(cabezal.DepDest.trimmed().toInt()));
         depositosChange();
         ui->manifiesto->setText(cabezal.ManDes);
-        ui->fecha_manif->setText(ds::mascara_de_yyyymmdd(cabezal.FechaManDes));
+        ui->fecha_manif->setText(ds::mascaraDeYyyymmdd(cabezal.FechaManDes));
         if (cabezal.estado == 4)
             ui->boton_error->show();
         if (cabezal.ds > 0) {
@@ -329,7 +329,7 @@ void TDS::cargo_form(bool restaura)
             ui->numerado->setText(cabezal.numerado.toString(QStringLiteral("dd/MM/yyyy")));
         }
         ui->txtIdTransaccion->setText(cabezal.idtransaccion);
-        ui->botonOk->setEnabled(ds::aceptar_habilitado(cabezal.estado, cabezal.TpoTmt, restaura));
+        ui->botonOk->setEnabled(ds::aceptarHabilitado(cabezal.estado, cabezal.TpoTmt, restaura));
         seleccionoTexto(ui->cliente, cabezal.Cliente);
         ui->mtractor->setText(cabezal.MatTractor);
         ui->msemi->setText(cabezal.MatSemi);
@@ -351,7 +351,7 @@ void TDS::cargo_form(bool restaura)
 void TDS::tipoChange()
 {
     const QString codigo = m_catalogos.ds_tipos_operacion.doy_codigo(ui->tipo->currentText());
-    const ds::PanelesTipo p = ds::paneles_por_tipo(codigo);
+    const ds::PanelesTipo p = ds::panelesPorTipo(codigo);
 
     if (p.sugiereFecha && !m_config.no_sugiere_fecha_manif)
         ui->fecha_manif->setText(common::now().date().toString(QStringLiteral("01/01/yyyy")));
@@ -454,9 +454,9 @@ void TDS::botonOkClick()
     model::ds_cabezal &cabezal = m_ds;
     const ds::EncabezadoForm f = leoEncabezado();
     const auto existe = [&cabezal](const QString &numero) { return cabezal.existe_numero(numero, cabezal.Id); };
-    if (muestroRechazo(*this, ds::controlo_encabezado(f, ds::contenido_de(cabezal), existe)))
+    if (muestroRechazo(*this, ds::controloEncabezado(f, ds::contenidoDe(cabezal), existe)))
         return;
-    if (muestroRechazo(*this, ds::copio_encabezado(f, cabezal)))
+    if (muestroRechazo(*this, ds::copioEncabezado(f, cabezal)))
         return;
     try {
         cabezal.Salvo();
@@ -510,7 +510,7 @@ void TDS::cargo_clips()
 void TDS::listo_lineas()
 {
     model::ds_cabezal &cabezal = m_ds;
-    common::fillListView(ui->lineas, ds::filas_lineas(cabezal.lineas));
+    common::fillListView(ui->lineas, ds::filasLineas(cabezal.lineas));
     if (cabezal.lineas.Count() == 0 || cabezal.lineas.GetItem(0)->asociaciones.Count() > 0) {
         llenoTipos();
         seleccionoTexto(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
@@ -521,13 +521,13 @@ void TDS::listo_lineas()
 void TDS::listo_contenedores()
 {
     common::fillListView(ui->contenedores,
-                         ds::filas_contenedores(m_ds.contenedores, m_catalogos.TTipo_contenedor));
+                         ds::filasContenedores(m_ds.contenedores, m_catalogos.TTipo_contenedor));
 }
 
 void TDS::listo_documentos()
 {
     common::fillListView(ui->documentos,
-                         ds::filas_documentos(m_ds.documentos, m_catalogos.certif_dna));
+                         ds::filasDocumentos(m_ds.documentos, m_catalogos.certif_dna));
 }
 
 void TDS::marcoLinea(int itemIndice)
@@ -611,7 +611,7 @@ void TDS::Eliminar1Click()
     model::ds_cabezal &cabezal = m_ds;
     if (fila < 0 || fila >= cabezal.lineas.Count())
         return;
-    ds::elimino_linea(cabezal, fila);
+    ds::eliminoLinea(cabezal, fila);
     listo_lineas();
 }
 
@@ -636,7 +636,7 @@ void TDS::Pegar1Click()
     catalogos.codigoLugar = [this](const QString &t) { return m_lugares.doy_cod_lugar(t); };
     catalogos.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
     try {
-        ds::agrego_filas_pegadas(cabezal.lineas, ds::leo_filas_pegadas(common::clipboard().text()), catalogos);
+        ds::agregoFilasPegadas(cabezal.lineas, ds::leoFilasPegadas(common::clipboard().text()), catalogos);
     } catch (const common::DbError &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }
@@ -656,12 +656,12 @@ void TDS::lugarDeLineas(QString model::ds_linea_datos::*lugar)
         m_ds.lineas.GetItem(fila)->*lugar = d.codigo();
 }
 
-void TDS::selecciono_tipo(const QString &nombre)
+void TDS::seleccionoTipo(const QString &nombre)
 {
     seleccionoTexto(ui->tipo, nombre);
 }
 
-void TDS::selecciono_aduana(const QString &nombre)
+void TDS::seleccionoAduana(const QString &nombre)
 {
     seleccionoTexto(ui->aduanas, nombre);
 }
@@ -681,7 +681,7 @@ void TDS::PaisdeDestino1Click()
 
 void TDS::marcoComo(const QString &letra)
 {
-    ds::marco_lineas(m_ds.lineas, filasElegidas(ui->lineas), letra);
+    ds::marcoLineas(m_ds.lineas, filasElegidas(ui->lineas), letra);
 }
 
 void TDS::AsignaraTodaslasMercaderias1Click()
@@ -694,7 +694,7 @@ void TDS::AsignaraTodaslasMercaderias1Click()
     {
         Tds_frmcontenedor d(cabezal.contenedores, m_catalogos, this);
         if (runModal(d) == QDialog::Accepted)
-            ds::asigno_contenedor_a_todas(cabezal, d.contenedor());
+            ds::asignoContenedorATodas(cabezal, d.contenedor());
     }
     listo_contenedores();
 }
@@ -719,9 +719,9 @@ void TDS::Modificardatos1Click()
         return;
     {
         Tds_frmcontenedor d(m_ds.contenedores, m_catalogos, this);
-        d.cargo(ds::contenedor_editado(*c));
+        d.cargo(ds::contenedorEditado(*c));
         if (runModal(d) == QDialog::Accepted)
-            ds::modifico_contenedor(*c, d.contenedor());
+            ds::modificoContenedor(*c, d.contenedor());
     }
     listo_contenedores();
 }
@@ -781,7 +781,7 @@ void TDS::Eliminar2Click()
 void TDS::SpeedButton2Click()
 {
     const QScopedValueRollback<bool> validando(m_validando, true);
-    valido_lineas_con_ventanas(m_ds, this);
+    validoLineasConVentanas(m_ds, this);
 }
 
 void TDS::closeEvent(QCloseEvent *event)
@@ -802,7 +802,7 @@ void TDS::SpeedButton1Click()
         return;
     }
     try {
-        imprimo_ds_actual(m_ds, m_catalogos);
+        imprimoDsActual(m_ds, m_catalogos);
     } catch (const std::exception &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }
@@ -820,7 +820,7 @@ void TDS::btnExcelClick()
         orden.append(i);
     const model::Tmonedas &monedas = m_catalogos.Tmonedas;
     try {
-        ds::celdas_lineas(m_ds.lineas, orden, [&monedas](int codigo) {
+        ds::celdasLineas(m_ds.lineas, orden, [&monedas](int codigo) {
             return monedas.doy_nombre(codigo);
         }).MuestroPlanilla();
     } catch (const std::exception &e) {
@@ -833,7 +833,7 @@ void TDS::boton_errorClick()
     QList<common::ListRow> filas;
     m_ds.errores.cargo_lista(filas);
     Tdserrores d(this);
-    d.agrego_filas(filas);
+    d.agregoFilas(filas);
     runModal(d);
 }
 

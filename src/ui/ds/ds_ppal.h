@@ -55,8 +55,8 @@ public:
     void tipoChange();
     void aduanasChange();
     // Select by name from code, running no handler.
-    void selecciono_tipo(const QString &nombre);
-    void selecciono_aduana(const QString &nombre);
+    void seleccionoTipo(const QString &nombre);
+    void seleccionoAduana(const QString &nombre);
 
     // Refill the lists from the current DS; listo_lineas also refills the containers.
     void listo_lineas();

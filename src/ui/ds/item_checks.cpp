@@ -24,14 +24,14 @@ QString numeroContenedorVacio()
     return QStringLiteral("    -      - ");
 }
 
-bool numero_completo(const QString &numero)
+bool numeroCompleto(const QString &numero)
 {
     // Owner code and category, then the serial; the check digit may stay blank.
     const QString lugares = numero.mid(0, 4) + numero.mid(5, 6);
     return lugares.size() == 10 && !lugares.contains(QLatin1Char(' '));
 }
 
-std::optional<QString> aviso_digito_control(const QString &numero)
+std::optional<QString> avisoDigitoControl(const QString &numero)
 {
     const int calculado = common::ContainerCheckDigit(numero.mid(0, 4), numero.mid(5, 6));
     const int ingresado = common::BlanksToZeros(numero.mid(12, 1)).toInt();
@@ -42,16 +42,16 @@ std::optional<QString> aviso_digito_control(const QString &numero)
            + QStringLiteral(" - Digito Calculado: ") + QString::number(calculado);
 }
 
-std::optional<Rechazo> controlo_contenedor(const ContenedorOk &f,
+std::optional<Rechazo> controloContenedor(const ContenedorOk &f,
                                                const std::function<bool(const QString &)> &confirma,
                                                const std::function<bool(const QString &)> &existe)
 {
     if (f.numero == numeroContenedorVacio())
         return rechazo(QStringLiteral("Debe definir Numero de Contenedor"), QStringLiteral("edtnumero"));
     if (f.nuevo) {
-        if (!numero_completo(f.numero))
+        if (!numeroCompleto(f.numero))
             return rechazo(QStringLiteral("Numero de Contenedor incompleto"), QStringLiteral("edtnumero"));
-        if (const std::optional<QString> aviso = aviso_digito_control(f.numero); aviso && !confirma(*aviso))
+        if (const std::optional<QString> aviso = avisoDigitoControl(f.numero); aviso && !confirma(*aviso))
             return Rechazo{{}, QStringLiteral("edtnumero")};
     }
     if (!f.tamanoElegido)
@@ -72,7 +72,7 @@ std::optional<Rechazo> controloContenedorElegido(bool elegido)
     return exijo(elegido, QStringLiteral("Debe seleccionar el contenedor"), QStringLiteral("lista_cont"));
 }
 
-std::optional<Rechazo> controlo_documento(int linea, bool tipoElegido)
+std::optional<Rechazo> controloDocumento(int linea, bool tipoElegido)
 {
     if (linea < 0)
         return rechazo(QStringLiteral("Debe seleccionar Linea MS"), QStringLiteral("lineas"));
@@ -81,7 +81,7 @@ std::optional<Rechazo> controlo_documento(int linea, bool tipoElegido)
     return std::nullopt;
 }
 
-QStringList lineas_documento(int cantidadLineas)
+QStringList lineasDocumento(int cantidadLineas)
 {
     QStringList textos;
     for (int i = 0; i <= cantidadLineas; ++i)
@@ -89,7 +89,7 @@ QStringList lineas_documento(int cantidadLineas)
     return textos;
 }
 
-QList<common::ListRow> filas_contenedor_en_lineas(const model::ds_cabezal &ds, const QString &num)
+QList<common::ListRow> filasContenedorEnLineas(const model::ds_cabezal &ds, const QString &num)
 {
     QList<common::ListRow> filas;
     if (!ds.contenedores.doy_item(num))
@@ -115,7 +115,7 @@ QList<common::ListRow> filas_contenedor_en_lineas(const model::ds_cabezal &ds, c
     return filas;
 }
 
-QList<common::ListRow> filas_contenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos)
+QList<common::ListRow> filasContenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos)
 {
     QList<common::ListRow> filas;
     for (int i = 0; i < ds.contenedores.Count(); ++i) {

@@ -25,12 +25,12 @@ QString numeroContenedorVacio();
 
 // Whether every place of the owner code and of the serial of a container
 // number (blanks as spaces) is typed; the check digit is not looked at.
-bool numero_completo(const QString &numero);
+bool numeroCompleto(const QString &numero);
 
 // The question asked when the check digit typed into the container number
 // (owner code, serial and digit separated by "-") differs from the computed
 // one; nothing when they agree. A blank digit reads as 0.
-std::optional<QString> aviso_digito_control(const QString &numero);
+std::optional<QString> avisoDigitoControl(const QString &numero);
 
 // The container dialog as the user left it.
 struct ContenedorOk
@@ -44,13 +44,13 @@ struct ContenedorOk
 // them. A new container's number must have its owner code and serial whole. confirma asks the check digit question (true: go on); existe answers
 // whether the DS already holds a container with that number. Both are asked
 // only for a new container.
-std::optional<Rechazo> controlo_contenedor(const ContenedorOk &f,
+std::optional<Rechazo> controloContenedor(const ContenedorOk &f,
                                                const std::function<bool(const QString &)> &confirma,
                                                const std::function<bool(const QString &)> &existe);
 
 // OK of the attached document dialog: a line (0 for the DS as a whole) and a
 // document kind must be chosen. linea is -1 and tipoElegido false when none is.
-std::optional<Rechazo> controlo_documento(int linea, bool tipoElegido);
+std::optional<Rechazo> controloDocumento(int linea, bool tipoElegido);
 
 // OK of the country dialog: a country must be chosen.
 std::optional<Rechazo> controloPais(bool elegido);
@@ -60,14 +60,14 @@ std::optional<Rechazo> controloContenedorElegido(bool elegido);
 
 // The texts of the line choice of the document dialog: "000" for the DS as a
 // whole, then "001", "002", ... one per line.
-QStringList lineas_documento(int cantidadLineas);
+QStringList lineasDocumento(int cantidadLineas);
 
 // The rows of the container usage view for container num: one per
 // association of every line, in line and association order, image 0 when the
 // association links num and 1 otherwise. None when num is not a container of ds.
-QList<common::ListRow> filas_contenedor_en_lineas(const model::ds_cabezal &ds, const QString &num);
+QList<common::ListRow> filasContenedorEnLineas(const model::ds_cabezal &ds, const QString &num);
 
 // The rows of the container list: number, size name and the first two seals.
-QList<common::ListRow> filas_contenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos);
+QList<common::ListRow> filasContenedores(const model::ds_cabezal &ds, const model::tamano_cont &tamanos);
 
 } // namespace norva::ui::ds

@@ -41,7 +41,7 @@ std::vector<model::ds_contenedor_asoc> copioVinculos(const model::ds_contenedore
 
 } // namespace
 
-double numero_de(const QString &texto)
+double numeroDe(const QString &texto)
 {
     const auto digito = [&texto](qsizetype k) {
         return k < texto.size() && texto[k] >= QLatin1Char('0') && texto[k] <= QLatin1Char('9');
@@ -77,23 +77,23 @@ double numero_de(const QString &texto)
     return ok && std::isfinite(valor) ? valor : 0;
 }
 
-QString numero_ancho(double valor, int decimales)
+QString numeroAncho(double valor, int decimales)
 {
-    return numero_corto(valor, decimales).rightJustified(15, QLatin1Char(' '));
+    return numeroCorto(valor, decimales).rightJustified(15, QLatin1Char(' '));
 }
 
-QString numero_corto(double valor, int decimales)
+QString numeroCorto(double valor, int decimales)
 {
     return common::formatAmount(valor, decimales);
 }
 
-bool edita_bultos_y_peso(const QString &tipoOperacion)
+bool editaBultosYPeso(const QString &tipoOperacion)
 {
     return tipoOperacion == QLatin1String("Z") || tipoOperacion == QLatin1String("G")
            || tipoOperacion == QLatin1String("S");
 }
 
-QString texto_accion(const QString &tipo_reg)
+QString textoAccion(const QString &tipo_reg)
 {
     if (tipo_reg == QLatin1String("A"))
         return QStringLiteral("Alta");
@@ -102,7 +102,7 @@ QString texto_accion(const QString &tipo_reg)
     return QStringLiteral("Sin Operación");
 }
 
-QList<FilaAsociacion> filas_asociaciones(const model::ds_linea &linea)
+QList<FilaAsociacion> filasAsociaciones(const model::ds_linea &linea)
 {
     QList<FilaAsociacion> filas;
     for (int j = 0; j < linea.asociaciones.Count(); ++j) {
@@ -113,15 +113,15 @@ QList<FilaAsociacion> filas_asociaciones(const model::ds_linea &linea)
             fila.numero = a.numero_manif;
         } else if (a.tipo == 1) {
             fila.tipo = QStringLiteral("MOV. STOCK");
-            fila.numero = numero_ancho(a.nro_stock, 0);
+            fila.numero = numeroAncho(a.nro_stock, 0);
         }
-        fila.accion = texto_accion(a.tipo_reg);
+        fila.accion = textoAccion(a.tipo_reg);
         filas.append(fila);
     }
     return filas;
 }
 
-Sumas sumas_asociaciones(const model::ds_linea &linea)
+Sumas sumasAsociaciones(const model::ds_linea &linea)
 {
     Sumas s;
     for (int j = 0; j < linea.asociaciones.Count(); ++j) {
@@ -131,15 +131,15 @@ Sumas sumas_asociaciones(const model::ds_linea &linea)
     return s;
 }
 
-std::optional<Rechazo> acepto_linea(const LineaForm &f, bool llevaAsociacion, bool alta,
+std::optional<Rechazo> aceptoLinea(const LineaForm &f, bool llevaAsociacion, bool alta,
                                      const CatalogosLinea &catalogos, model::ds_linea &linea)
 {
     // Every check runs before anything is written, so a refusal leaves the
     // line as it was.
-    const double bultos = numero_de(f.bultos);
+    const double bultos = numeroDe(f.bultos);
     if (bultos <= 0)
         return rechazo(QStringLiteral("Cantidad de Bultos incorrecta"));
-    const double bruto = numero_de(f.bruto);
+    const double bruto = numeroDe(f.bruto);
     if (bruto <= 0)
         return rechazo(QStringLiteral("Peso bruto incorrecto"));
     const QString tipoBulto = catalogos.codigoBulto(f.tipoBulto);
@@ -169,13 +169,13 @@ std::optional<Rechazo> acepto_linea(const LineaForm &f, bool llevaAsociacion, bo
     linea.PuerDescarga = catalogos.codigoLugar(f.descarga);
     linea.PaisDestino = catalogos.codigoPais(f.pais);
     linea.ncm = f.ncm.left(10);
-    linea.valor = numero_de(f.valor);
+    linea.valor = numeroDe(f.valor);
     linea.moneda = catalogos.codigoMoneda(f.moneda);
     linea.TipoReg = alta ? QStringLiteral("A") : QStringLiteral("M");
     return std::nullopt;
 }
 
-std::optional<QDate> fecha_mascara(const QString &texto)
+std::optional<QDate> fechaMascara(const QString &texto)
 {
     const QDate d = QDate::fromString(texto, formatoFecha);
     if (!d.isValid())
@@ -183,7 +183,7 @@ std::optional<QDate> fecha_mascara(const QString &texto)
     return d;
 }
 
-QString mascara_de_arribo(const QString &arribo)
+QString mascaraDeArribo(const QString &arribo)
 {
     const QDate d = common::YyyymmddToDate(arribo);
     return d.isValid() ? d.toString(formatoFecha) : QString();
@@ -203,22 +203,22 @@ std::optional<Rechazo> controloCarga(double bultos, double bruto)
 
 } // namespace
 
-std::optional<Rechazo> acepto_manif(const ManifForm &f, model::ds_asociacion &item)
+std::optional<Rechazo> aceptoManif(const ManifForm &f, model::ds_asociacion &item)
 {
     if (f.tipoManif < 0)
         return rechazo(QStringLiteral("Debe seleccionar tipo de Manifiesto"), QStringLiteral("tipo_manif"));
     if (f.nroManif.isEmpty())
         return rechazo(QStringLiteral("Debe indicar numero de Manifiesto"), QStringLiteral("nro_manif"));
-    const std::optional<QDate> fecha = fecha_mascara(f.fecha);
+    const std::optional<QDate> fecha = fechaMascara(f.fecha);
     if (!fecha)
         return rechazo(QStringLiteral("Fecha de Manifiesto invalida"), QStringLiteral("fecha"));
     if (f.nroConoc.isEmpty())
         return rechazo(QStringLiteral("Debe indicar numero de Conocimiento"), QStringLiteral("nro_conoc"));
-    const int linea = int(numero_de(f.linea));
+    const int linea = int(numeroDe(f.linea));
     if (linea == 0)
         return rechazo(QStringLiteral("Debe indicar numero de Linea"), QStringLiteral("linea"));
-    const double bultos = numero_de(f.bultos);
-    const double bruto = numero_de(f.bruto);
+    const double bultos = numeroDe(f.bultos);
+    const double bruto = numeroDe(f.bruto);
     if (std::optional<Rechazo> r = controloCarga(bultos, bruto))
         return r;
 
@@ -240,11 +240,11 @@ std::optional<Rechazo> acepto_manif(const ManifForm &f, model::ds_asociacion &it
     return std::nullopt;
 }
 
-std::optional<Rechazo> acepto_stock(const StockForm &f, model::ds_asociacion &item)
+std::optional<Rechazo> aceptoStock(const StockForm &f, model::ds_asociacion &item)
 {
     if (!f.depoElegido)
         return rechazo(QStringLiteral("Debe indicar Deposito de Carga"), QStringLiteral("depo"));
-    const double nroStock = numero_de(f.nroStock);
+    const double nroStock = numeroDe(f.nroStock);
     if (nroStock <= 0)
         return rechazo(QStringLiteral("Debe indicar numero de Stock del deposito"), QStringLiteral("nro_stock"));
     // A partly typed year is refused too: the four-digit mask does not let it
@@ -253,8 +253,8 @@ std::optional<Rechazo> acepto_stock(const StockForm &f, model::ds_asociacion &it
     ano.remove(QLatin1Char('_')).remove(QLatin1Char(' '));
     if (ano.size() != 4)
         return rechazo(QStringLiteral("Debe indicar año del mov. de stock"), QStringLiteral("ano_mov"));
-    const double bultos = numero_de(f.bultos);
-    const double bruto = numero_de(f.bruto);
+    const double bultos = numeroDe(f.bultos);
+    const double bruto = numeroDe(f.bruto);
     if (std::optional<Rechazo> r = controloCarga(bultos, bruto))
         return r;
 
@@ -268,7 +268,7 @@ std::optional<Rechazo> acepto_stock(const StockForm &f, model::ds_asociacion &it
     item.numero_conoc = QStringLiteral(" ");
     item.numero_linea = 0;
     item.cod_depo = QString::number(f.depo);
-    item.ano_mov = int(numero_de(ano));
+    item.ano_mov = int(numeroDe(ano));
     item.nro_stock = nroStock;
     item.tipo = 1;
     item.cant_bultos = bultos;
@@ -276,7 +276,7 @@ std::optional<Rechazo> acepto_stock(const StockForm &f, model::ds_asociacion &it
     return std::nullopt;
 }
 
-QList<FilaVinculo> filas_vinculos(const model::ds_asociacion &item, const model::ds_contenedores &contenedores)
+QList<FilaVinculo> filasVinculos(const model::ds_asociacion &item, const model::ds_contenedores &contenedores)
 {
     QList<FilaVinculo> filas;
     for (int k = 0; k < item.contenedores.Count(); ++k) {
@@ -287,7 +287,7 @@ QList<FilaVinculo> filas_vinculos(const model::ds_asociacion &item, const model:
     return filas;
 }
 
-model::ds_contenedor_asoc *agrego_vinculo(model::ds_asociacion &item, const QString &numero, double bultos,
+model::ds_contenedor_asoc *agregoVinculo(model::ds_asociacion &item, const QString &numero, double bultos,
                                           double peso)
 {
     model::ds_contenedor_asoc *v = item.contenedores.add();
@@ -311,7 +311,7 @@ int codigoDeposito(const QString &texto)
 
 } // namespace
 
-void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
+void agregoContenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
                        const QStringList &precintos)
 {
     model::ds_contenedor *c = ds.contenedores.Add();
@@ -322,7 +322,7 @@ void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QStri
     reemplazoPrecintos(*c, precintos);
 }
 
-ContenedorEditado contenedor_editado(const model::ds_contenedor &c)
+ContenedorEditado contenedorEditado(const model::ds_contenedor &c)
 {
     ContenedorEditado e;
     e.numero = c.Numero;
@@ -332,57 +332,57 @@ ContenedorEditado contenedor_editado(const model::ds_contenedor &c)
     return e;
 }
 
-void modifico_contenedor(model::ds_contenedor &c, const ContenedorEditado &e)
+void modificoContenedor(model::ds_contenedor &c, const ContenedorEditado &e)
 {
     c.Tamano = e.tamano;
     reemplazoPrecintos(c, e.precintos);
 }
 
-model::ds_contenedor_asoc *agrego_contenedor_nuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
+model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
                                                    const ContenedorEditado &e)
 {
-    agrego_contenedor(ds, e.numero, e.tamano, e.precintos);
-    return agrego_vinculo(item, e.numero, numero_de(e.bultos), numero_de(e.peso));
+    agregoContenedor(ds, e.numero, e.tamano, e.precintos);
+    return agregoVinculo(item, e.numero, numeroDe(e.bultos), numeroDe(e.peso));
 }
 
-model::ds_contenedor_asoc *agrego_contenedor_existente(model::ds_cabezal &ds, model::ds_asociacion &item,
+model::ds_contenedor_asoc *agregoContenedorExistente(model::ds_cabezal &ds, model::ds_asociacion &item,
                                                        const ContenedorEditado &e)
 {
     if (!ds.contenedores.doy_item(e.numero))
         return nullptr;
-    return agrego_vinculo(item, e.numero, numero_de(e.bultos), numero_de(e.peso));
+    return agregoVinculo(item, e.numero, numeroDe(e.bultos), numeroDe(e.peso));
 }
 
-void asigno_contenedor_a_todas(model::ds_cabezal &ds, const ContenedorEditado &e)
+void asignoContenedorATodas(model::ds_cabezal &ds, const ContenedorEditado &e)
 {
-    agrego_contenedor(ds, e.numero, e.tamano, e.precintos);
+    agregoContenedor(ds, e.numero, e.tamano, e.precintos);
     ds.lineas.contenedor_a_todas(e.numero);
 }
 
-ManifForm manif_de(const model::ds_asociacion &a)
+ManifForm manifDe(const model::ds_asociacion &a)
 {
     ManifForm f;
     f.tipoManif = a.tipo_manifiesto;
     f.tipoTransporte = a.tipo_transporte;
     f.nroManif = a.numero_manif;
-    f.fecha = mascara_de_arribo(a.arribo);
+    f.fecha = mascaraDeArribo(a.arribo);
     f.nroConoc = a.numero_conoc;
     f.linea = QString::number(a.numero_linea);
     f.recinto = codigoDeposito(a.cod_recinto);
-    f.bultos = numero_ancho(a.cant_bultos, 3);
-    f.bruto = numero_ancho(a.bruto, 3);
+    f.bultos = numeroAncho(a.cant_bultos, 3);
+    f.bruto = numeroAncho(a.bruto, 3);
     return f;
 }
 
-StockForm stock_de(const model::ds_asociacion &a)
+StockForm stockDe(const model::ds_asociacion &a)
 {
     StockForm f;
     f.depo = codigoDeposito(a.cod_depo);
     f.depoElegido = f.depo != 0;
-    f.nroStock = numero_ancho(a.nro_stock, 0);
+    f.nroStock = numeroAncho(a.nro_stock, 0);
     f.anoMov = QString::number(a.ano_mov);
-    f.bultos = numero_ancho(a.cant_bultos, 3);
-    f.bruto = numero_ancho(a.bruto, 3);
+    f.bultos = numeroAncho(a.cant_bultos, 3);
+    f.bruto = numeroAncho(a.bruto, 3);
     return f;
 }
 
@@ -414,7 +414,7 @@ model::ds_asociacion *agregoAsociacionStock(model::ds_linea &linea)
     return a;
 }
 
-void marco_contenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra)
+void marcoContenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra)
 {
     vinculo.tipo_reg = letra;
     const QString numero = vinculo.numero;
@@ -426,7 +426,7 @@ void marco_contenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo,
     });
 }
 
-bool usado_por_otra(const model::ds_cabezal &ds, const model::ds_asociacion &item, const QString &numero)
+bool usadoPorOtra(const model::ds_cabezal &ds, const model::ds_asociacion &item, const QString &numero)
 {
     bool usado = false;
     cadaAsociacion(ds, [&](const model::ds_asociacion &a) {
@@ -436,16 +436,16 @@ bool usado_por_otra(const model::ds_cabezal &ds, const model::ds_asociacion &ite
     return usado;
 }
 
-void quito_vinculo_manif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo)
+void quitoVinculoManif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo)
 {
     const QString numero = vinculo->numero; // the removal may free the link
-    if (!usado_por_otra(ds, item, numero))
+    if (!usadoPorOtra(ds, item, numero))
         ds.eliminar_contenedor(numero);
     // The removal above may have taken the link already.
     item.contenedores.Remove(vinculo);
 }
 
-void quito_vinculos_stock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma)
+void quitoVinculosStock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma)
 {
     const bool numerada = ds.ds != 0;
     cadaAsociacion(ds, [&](model::ds_asociacion &a) {

@@ -30,21 +30,21 @@ namespace norva::ui::ds {
 // A number as the dialogs read it: leading blanks, an optional sign, digits
 // with "." as the decimal mark; what follows is ignored. No number reads as
 // 0, and so does a number in exponent form or one too large to be finite.
-double numero_de(const QString &texto);
+double numeroDe(const QString &texto);
 // A number right-aligned in 15 characters, as the dialogs show amounts.
-QString numero_ancho(double valor, int decimales);
+QString numeroAncho(double valor, int decimales);
 // The same without the blanks.
-QString numero_corto(double valor, int decimales);
+QString numeroCorto(double valor, int decimales);
 
 
 // ---- line dialog ----
 
 // Whether the package and weight edits of a line are typed in; for the other
 // operation types they show the sums of the associations.
-bool edita_bultos_y_peso(const QString &tipoOperacion);
+bool editaBultosYPeso(const QString &tipoOperacion);
 
 // The "Acción" column of the association list.
-QString texto_accion(const QString &tipo_reg);
+QString textoAccion(const QString &tipo_reg);
 
 struct FilaAsociacion
 {
@@ -53,14 +53,14 @@ struct FilaAsociacion
     QString accion;
 };
 // One row per association of the line, in order.
-QList<FilaAsociacion> filas_asociaciones(const model::ds_linea &linea);
+QList<FilaAsociacion> filasAsociaciones(const model::ds_linea &linea);
 
 struct Sumas
 {
     double bultos = 0;
     double bruto = 0;
 };
-Sumas sumas_asociaciones(const model::ds_linea &linea);
+Sumas sumasAsociaciones(const model::ds_linea &linea);
 
 // The line controls as the user left them.
 struct LineaForm
@@ -102,7 +102,7 @@ struct CatalogosLinea
 // The ordered checks of the line's "Aceptar"; the first failure ends them
 // and nothing is written. When all pass the controls are written into the
 // line: alta gives the mark "A", else "M".
-std::optional<Rechazo> acepto_linea(const LineaForm &f, bool llevaAsociacion, bool alta,
+std::optional<Rechazo> aceptoLinea(const LineaForm &f, bool llevaAsociacion, bool alta,
                                      const CatalogosLinea &catalogos, model::ds_linea &linea);
 
 // ---- association dialogs ----
@@ -122,7 +122,7 @@ struct ManifForm
 
 // The checks of the manifest association's "Aceptar"; when they pass the
 // association is written.
-std::optional<Rechazo> acepto_manif(const ManifForm &f, model::ds_asociacion &item);
+std::optional<Rechazo> aceptoManif(const ManifForm &f, model::ds_asociacion &item);
 
 struct StockForm
 {
@@ -134,12 +134,12 @@ struct StockForm
     QString bruto;
 };
 
-std::optional<Rechazo> acepto_stock(const StockForm &f, model::ds_asociacion &item);
+std::optional<Rechazo> aceptoStock(const StockForm &f, model::ds_asociacion &item);
 
 // A "dd/MM/yyyy" mask text as a date; nothing when it is not one.
-std::optional<QDate> fecha_mascara(const QString &texto);
+std::optional<QDate> fechaMascara(const QString &texto);
 // "yyyymmdd" as "dd/MM/yyyy"; blank when it is not a date.
-QString mascara_de_arribo(const QString &arribo);
+QString mascaraDeArribo(const QString &arribo);
 
 // ---- container links ----
 
@@ -150,14 +150,14 @@ struct FilaVinculo
     int vinculo = 0; // position of the link in the association
 };
 // The links of the association whose container is in the DS, in order.
-QList<FilaVinculo> filas_vinculos(const model::ds_asociacion &item, const model::ds_contenedores &contenedores);
+QList<FilaVinculo> filasVinculos(const model::ds_asociacion &item, const model::ds_contenedores &contenedores);
 
 // Appends a link to container numero with mark "A" and state 0.
-model::ds_contenedor_asoc *agrego_vinculo(model::ds_asociacion &item, const QString &numero, double bultos,
+model::ds_contenedor_asoc *agregoVinculo(model::ds_asociacion &item, const QString &numero, double bultos,
                                           double peso);
 // Adds a container with mark "A", state 0 and one seal marked "A" per
 // non-empty seal text, in order.
-void agrego_contenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
+void agregoContenedor(model::ds_cabezal &ds, const QString &numero, const QString &tamano,
                        const QStringList &precintos);
 // Replaces the seals of a container by one marked "A", state 0, per non-empty
 // seal text, in order.
@@ -172,9 +172,9 @@ std::optional<QString> embarqueDeOficina(int codAdu);
 model::ds_asociacion *agregoAsociacionStock(model::ds_linea &linea);
 // The link's mark, then the same mark on every link to that container number
 // in every association of every line.
-void marco_contenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra);
+void marcoContenedor(model::ds_cabezal &ds, model::ds_contenedor_asoc &vinculo, const QString &letra);
 // Whether an association of the DS other than item has a link to numero.
-bool usado_por_otra(const model::ds_cabezal &ds, const model::ds_asociacion &item, const QString &numero);
+bool usadoPorOtra(const model::ds_cabezal &ds, const model::ds_asociacion &item, const QString &numero);
 // A container as the container dialogs show and give it back: number, size
 // code, the seal texts in order, and the packages and weight the association
 // puts in it, as typed.
@@ -188,31 +188,31 @@ struct ContenedorEditado
 };
 
 // An existing container of the DS as the container dialog shows it.
-ContenedorEditado contenedor_editado(const model::ds_contenedor &c);
+ContenedorEditado contenedorEditado(const model::ds_contenedor &c);
 // The size and seals of c from the dialog: one seal marked "A" per non-empty
 // seal text, in order; the number stays.
-void modifico_contenedor(model::ds_contenedor &c, const ContenedorEditado &e);
+void modificoContenedor(model::ds_contenedor &c, const ContenedorEditado &e);
 // "Nuevo" of an association: the container joins the DS and item gets a link to it.
-model::ds_contenedor_asoc *agrego_contenedor_nuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
+model::ds_contenedor_asoc *agregoContenedorNuevo(model::ds_cabezal &ds, model::ds_asociacion &item,
                                                    const ContenedorEditado &e);
 // "Agregar" of an association: a link to a container the DS holds; nothing
 // when the DS has no container with that number.
-model::ds_contenedor_asoc *agrego_contenedor_existente(model::ds_cabezal &ds, model::ds_asociacion &item,
+model::ds_contenedor_asoc *agregoContenedorExistente(model::ds_cabezal &ds, model::ds_asociacion &item,
                                                        const ContenedorEditado &e);
 // A new container of the DS that every line uses.
-void asigno_contenedor_a_todas(model::ds_cabezal &ds, const ContenedorEditado &e);
+void asignoContenedorATodas(model::ds_cabezal &ds, const ContenedorEditado &e);
 
 // The association's fields as the manifest and stock dialogs show them.
-ManifForm manif_de(const model::ds_asociacion &a);
-StockForm stock_de(const model::ds_asociacion &a);
+ManifForm manifDe(const model::ds_asociacion &a);
+StockForm stockDe(const model::ds_asociacion &a);
 
 // The manifest dialog's removal of a link: the container leaves the DS when
 // no other association uses it, then the link leaves the association.
-void quito_vinculo_manif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo);
+void quitoVinculoManif(model::ds_cabezal &ds, model::ds_asociacion &item, model::ds_contenedor_asoc *vinculo);
 // The stock dialog's removal: every link to numero in the DS, in order, each
 // after confirma(); a numbered DS marks it "B", else it is removed. The
 // container stays in the DS.
-void quito_vinculos_stock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma);
+void quitoVinculosStock(model::ds_cabezal &ds, const QString &numero, const std::function<bool()> &confirma);
 
 // ---- what a Cancel of the line dialog restores ----
 

@@ -37,7 +37,7 @@ Respuesta consulto(const QString &url, const QString &servicio)
 {
     Respuesta respuesta;
     // The window keeps painting while the service is slow.
-    const PedidoServicio pedido = pido_sin_bloquear(url);
+    const PedidoServicio pedido = pidoSinBloquear(url);
     if (!pedido.fallo.isEmpty()) {
         respuesta.fallo = pedido.fallo;
     } else {
@@ -197,7 +197,7 @@ FilasError verifico_aso_stock(int linea, const model::ds_asociacion &asociacion,
     return filas;
 }
 
-void valido_lineas(const model::ds_cabezal &ds, const std::function<void(const AsociacionConErrores &)> &conErrores)
+void validoLineas(const model::ds_cabezal &ds, const std::function<void(const AsociacionConErrores &)> &conErrores)
 {
     for (int i = 0; i < ds.lineas.Count(); ++i) {
         const model::ds_asociaciones &asociaciones = ds.lineas.GetItem(i)->asociaciones;

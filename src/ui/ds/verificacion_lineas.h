@@ -43,6 +43,6 @@ struct AsociacionConErrores
 // "Validar Lineas": every association of every line in order; conErrores runs
 // for each one with findings before the next one is looked up. Associations
 // of another kind are skipped. The DS is not changed.
-void valido_lineas(const model::ds_cabezal &ds, const std::function<void(const AsociacionConErrores &)> &conErrores);
+void validoLineas(const model::ds_cabezal &ds, const std::function<void(const AsociacionConErrores &)> &conErrores);
 
 } // namespace norva::ui::ds

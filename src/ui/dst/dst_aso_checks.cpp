@@ -65,7 +65,7 @@ TLinea &TLineas::get_linea(int conocimiento, int linea)
     return nueva;
 }
 
-QList<FilaAsocCab> leo_asociaciones_cabezal(const QByteArray &respuesta)
+QList<FilaAsocCab> leoAsociacionesCabezal(const QByteArray &respuesta)
 {
     QList<FilaAsocCab> filas;
     const std::optional<XmlElement> raiz = leo(respuesta);
@@ -86,7 +86,7 @@ QList<FilaAsocCab> leo_asociaciones_cabezal(const QByteArray &respuesta)
     return filas;
 }
 
-void leo_saldo(const QByteArray &respuesta, TLinea &linea)
+void leoSaldo(const QByteArray &respuesta, TLinea &linea)
 {
     const std::optional<XmlElement> raiz = leo(respuesta);
     if (!raiz)
@@ -107,13 +107,13 @@ void leo_saldo(const QByteArray &respuesta, TLinea &linea)
     linea.saldo = linea.bultos - linea.usados;
 }
 
-QString url_datos_dst(const QString &servidor, int anoEnv, int numeroDs)
+QString urlDatosDst(const QString &servidor, int anoEnv, int numeroDs)
 {
     return servidor + QStringLiteral("/ws/wsnorva.exe?ano_ds=") + encoded(QString::number(anoEnv))
         + QStringLiteral("&num_ds=") + encoded(QString::number(numeroDs)) + QStringLiteral("&dest=SI");
 }
 
-QString url_datos_manifiesto(const QString &servidor, int tipoTransporte, const QString &manifiesto, int deposito,
+QString urlDatosManifiesto(const QString &servidor, int tipoTransporte, const QString &manifiesto, int deposito,
                              const QString &fecha, int conocimiento, int linea)
 {
     const QStringList valores{QString::number(tipoTransporte), QStringLiteral("1"), manifiesto,
@@ -125,7 +125,7 @@ QString url_datos_manifiesto(const QString &servidor, int tipoTransporte, const 
     return servidor + QStringLiteral("/ws/afMicXml.exe?") + partes.join(QLatin1Char(','));
 }
 
-void distribuyo_bultos(model::ds_cabezal &ds, TLineas &lineas)
+void distribuyoBultos(model::ds_cabezal &ds, TLineas &lineas)
 {
     model::ds_asociaciones_dst &asos = ds.asociaciones_dst;
     for (int i = 0; i < ds.lineas.Count(); ++i) {
@@ -158,16 +158,16 @@ void distribuyo_bultos(model::ds_cabezal &ds, TLineas &lineas)
     }
 }
 
-Descarga descargo_dna(model::ds_cabezal &ds, const QString &servidor, TLineas &lineas, const Pedido &pedido)
+Descarga descargoDna(model::ds_cabezal &ds, const QString &servidor, TLineas &lineas, const Pedido &pedido)
 {
     Descarga d;
     lineas.clear();
-    const PedidoServicio datos = pedido(url_datos_dst(servidor, ds.AnoEnv, ds.ds));
+    const PedidoServicio datos = pedido(urlDatosDst(servidor, ds.AnoEnv, ds.ds));
     if (!datos.fallo.isEmpty()) {
         d.error = datos.fallo;
         return d;
     }
-    d.filas = leo_asociaciones_cabezal(datos.cuerpo);
+    d.filas = leoAsociacionesCabezal(datos.cuerpo);
     // An answer that lists no bill line, whatever its shape, leaves nothing to distribute.
     if (d.filas.isEmpty()) {
         d.error = QStringLiteral("No hay asociaciones al cabezal de esta DST");
@@ -178,20 +178,20 @@ Descarga descargo_dna(model::ds_cabezal &ds, const QString &servidor, TLineas &l
     const FilaAsocCab &ultima = d.filas.last();
     for (int j = 0; j < lineas.Count(); ++j) {
         TLinea &l = lineas.get_item(j);
-        const PedidoServicio saldo = pedido(url_datos_manifiesto(servidor, ultima.tipoTransporte, ds.ManDes,
+        const PedidoServicio saldo = pedido(urlDatosManifiesto(servidor, ultima.tipoTransporte, ds.ManDes,
                                                                  ultima.recinto, ds.FechaManDes,
                                                                  l.conocimiento, l.linea));
         if (!saldo.fallo.isEmpty()) {
             d.error = saldo.fallo;
             return d;
         }
-        leo_saldo(saldo.cuerpo, l);
+        leoSaldo(saldo.cuerpo, l);
     }
-    distribuyo_bultos(ds, lineas);
+    distribuyoBultos(ds, lineas);
     return d;
 }
 
-QList<common::ListRow> filas_lineas_dst(const model::ds_cabezal &ds)
+QList<common::ListRow> filasLineasDst(const model::ds_cabezal &ds)
 {
     QList<common::ListRow> filas;
     for (int i = 0; i < ds.lineas.Count(); ++i) {
@@ -244,7 +244,7 @@ void copioManifiesto(const ManifiestoDst &f, model::ds_cabezal &ds)
     ds.FechaManDes = f.fecha.mid(6, 4) + f.fecha.mid(3, 2) + f.fecha.left(2);
 }
 
-std::optional<Rechazo> controlo_detalle(const QString &conoc, const QString &linea, const QString &bultos)
+std::optional<Rechazo> controloDetalle(const QString &conoc, const QString &linea, const QString &bultos)
 {
     bool ok = false;
     const int c = conoc.trimmed().toInt(&ok);

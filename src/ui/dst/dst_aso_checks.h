@@ -59,22 +59,22 @@ struct FilaAsocCab
 
 // The bill lines the DST data answer lists; empty when it lists none or the
 // answer does not read.
-QList<FilaAsocCab> leo_asociaciones_cabezal(const QByteArray &respuesta);
+QList<FilaAsocCab> leoAsociacionesCabezal(const QByteArray &respuesta);
 
 // Sets bultos, usados and saldo of the bill line from a manifest data answer;
 // a missing level leaves all three at 0.
-void leo_saldo(const QByteArray &respuesta, TLinea &linea);
+void leoSaldo(const QByteArray &respuesta, TLinea &linea);
 
 // The lookup addresses after the base address servidor; every value is
 // percent-encoded, so none can add a parameter or shift a positional field.
-QString url_datos_dst(const QString &servidor, int anoEnv, int numeroDs);
-QString url_datos_manifiesto(const QString &servidor, int tipoTransporte, const QString &manifiesto, int deposito,
+QString urlDatosDst(const QString &servidor, int anoEnv, int numeroDs);
+QString urlDatosManifiesto(const QString &servidor, int tipoTransporte, const QString &manifiesto, int deposito,
                              const QString &fecha, int conocimiento, int linea);
 
 // Appends the associations that give each DST line its packages from the free
 // balances of lineas, in DST line order and then bill line order; the
 // packages already associated with a line count.
-void distribuyo_bultos(model::ds_cabezal &ds, TLineas &lineas);
+void distribuyoBultos(model::ds_cabezal &ds, TLineas &lineas);
 
 using Pedido = std::function<PedidoServicio(const QString &url)>;
 
@@ -87,11 +87,11 @@ struct Descarga
 // The whole automatic distribution: the bill lines of the DST, the balance
 // of each and the distribution over them. A failed request stops it before
 // anything is appended.
-Descarga descargo_dna(model::ds_cabezal &ds, const QString &servidor, TLineas &lineas, const Pedido &pedido);
+Descarga descargoDna(model::ds_cabezal &ds, const QString &servidor, TLineas &lineas, const Pedido &pedido);
 
 // The rows of the DST lines: number, description and packages; image 0 with
 // no association, 2 when the associated packages reach the line's, 1 otherwise.
-QList<common::ListRow> filas_lineas_dst(const model::ds_cabezal &ds);
+QList<common::ListRow> filasLineasDst(const model::ds_cabezal &ds);
 
 // The associations of DST line lineaDs in collection order, renumbered 1, 2, ...
 // as they are listed; image their estado.
@@ -114,6 +114,6 @@ struct ManifiestoDst
 void copioManifiesto(const ManifiestoDst &f, model::ds_cabezal &ds);
 
 // Bill, line and packages must be positive numbers (bill and line whole).
-std::optional<Rechazo> controlo_detalle(const QString &conoc, const QString &linea, const QString &bultos);
+std::optional<Rechazo> controloDetalle(const QString &conoc, const QString &linea, const QString &bultos);
 
 } // namespace norva::ui::dst

@@ -24,12 +24,12 @@ namespace {
 
 // The copy holds a signed customs message: only its user reads it, and no
 // link put in its place is followed.
-bool guardo_copia(const QString &texto)
+bool guardoCopia(const QString &texto)
 {
     try {
         if (!exchange::makePrivateFolder(exchange::TSoapDNA::intercambioFolder()))
             return false;
-        exchange::writePrivateFile(archivo_copia_aso(), common::toCp1252(texto) + "\r\n");
+        exchange::writePrivateFile(archivoCopiaAso(), common::toCp1252(texto) + "\r\n");
     } catch (const std::runtime_error &) {
         return false;
     }
@@ -38,20 +38,20 @@ bool guardo_copia(const QString &texto)
 
 } // namespace
 
-QString archivo_copia_aso()
+QString archivoCopiaAso()
 {
     return exchange::TSoapDNA::intercambioFolder() + QStringLiteral("/asows.xml");
 }
 
-bool cargo_certificado(const EnvioAsoFuentes &f, const QString &ruc)
+bool cargoCertificado(const EnvioAsoFuentes &f, const QString &ruc)
 {
-    return send::cargo_certificado_firma(f.certificado, f.firmador, f.configuracion, ruc);
+    return send::cargoCertificadoFirma(f.certificado, f.firmador, f.configuracion, ruc);
 }
 
-bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)
+bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)
 {
     const QString ruc = f.declarantes.doy_ruc(declarante);
-    if (!cargo_certificado(f, ruc) || !send::desbloqueo_clave_firma(f.certificado, f.configuracion))
+    if (!cargoCertificado(f, ruc) || !send::desbloqueoClaveFirma(f.certificado, f.configuracion))
         return false;
     const QString ns = model::ds_mensaje::namespaceDae();
     if (ns.isEmpty()) {
@@ -59,11 +59,11 @@ bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLi
         return false;
     }
     f.config.cargo();
-    const QString nro = nro_transaccion_aso(f.config.idlugar, f.config.proximo_mensaje());
+    const QString nro = nroTransaccionAso(f.config.idlugar, f.config.proximo_mensaje());
 
     QList<ClaveAso> enviadas;
-    const TManifiestos manifiestos = armo_manifiestos(f.ds, filas, enviadas);
-    const QString texto = escribo_mensaje_aso(manifiestos, ns, ruc, common::now(), nro);
+    const TManifiestos manifiestos = armoManifiestos(f.ds, filas, enviadas);
+    const QString texto = escriboMensajeAso(manifiestos, ns, ruc, common::now(), nro);
 
     QString firmado;
     try {
@@ -73,8 +73,8 @@ bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLi
         common::ShowError(QString::fromUtf8(e.what()));
         return false;
     }
-    if (!guardo_copia(firmado)) {
-        common::ShowError(QStringLiteral("No se pudo escribir ") + archivo_copia_aso());
+    if (!guardoCopia(firmado)) {
+        common::ShowError(QStringLiteral("No se pudo escribir ") + archivoCopiaAso());
         return false;
     }
 
@@ -87,7 +87,7 @@ bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLi
     }
     try {
         // The octets as they came: the document says how they are decoded.
-        aplico_respuesta_aso(f.ds, f.soap.ResponseStream, enviadas, filas);
+        aplicoRespuestaAso(f.ds, f.soap.ResponseStream, enviadas, filas);
     } catch (const common::XmlError &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }

@@ -35,16 +35,16 @@ struct EnvioAsoFuentes
 
 // The debug copy of the last association message: the exchange archive's
 // per-user folder, file "asows.xml".
-QString archivo_copia_aso();
+QString archivoCopiaAso();
 
 // Loads the signing certificate named "CERT" + ruc in the user's settings,
 // unless one is loaded already or the external signer is in use. Shows the
 // error and returns false when there is none or it has no private key.
-bool cargo_certificado(const EnvioAsoFuentes &f, const QString &ruc);
+bool cargoCertificado(const EnvioAsoFuentes &f, const QString &ruc);
 
 // The whole send of the checked rows of filas for declarante: certificate,
 // message, signature, debug copy, post as "MANIF" and the answer applied.
 // Every failure is shown; returns false when nothing was posted.
-bool envio_asociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas);
+bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas);
 
 } // namespace norva::ui::dst

@@ -22,13 +22,13 @@ QString encoded(const QString &value)
 
 } // namespace
 
-QString url_estado_dst(const QString &base, const QString &ano_ds, const QString &num_ds)
+QString urlEstadoDst(const QString &base, const QString &ano_ds, const QString &num_ds)
 {
     return common::TrimControls(base + QStringLiteral("/ws/wsnorva.exe?ano_ds=") + encoded(ano_ds)
                                 + QStringLiteral("&num_ds=") + encoded(num_ds));
 }
 
-bool dst_cerrada(const QByteArray &respuesta)
+bool dstCerrada(const QByteArray &respuesta)
 {
     const common::XmlElement raiz = common::parseXmlElement(respuesta, QStringLiteral("estado de la DST"));
     if (raiz.children.isEmpty())
@@ -51,7 +51,7 @@ QString ActualizacionDst::mensaje() const
     return lineas.join(u'\n');
 }
 
-ActualizacionDst actualizo_estados_dst(model::ds_cabezal &ds, const QStringList &ids,
+ActualizacionDst actualizoEstadosDst(model::ds_cabezal &ds, const QStringList &ids,
                                        const std::function<void(int)> &progreso,
                                        const std::function<void(const DstActualizada &)> &actualizada,
                                        const PedidoDst &pedido)
@@ -65,7 +65,7 @@ ActualizacionDst actualizo_estados_dst(model::ds_cabezal &ds, const QStringList 
             fila.tipo = ResultadoDst::NoCargada;
         } else {
             const PedidoServicio respuesta =
-                pedido(url_estado_dst(base, QString::number(ds.AnoEnv), QString::number(ds.ds)));
+                pedido(urlEstadoDst(base, QString::number(ds.AnoEnv), QString::number(ds.ds)));
             if (!respuesta.fallo.isEmpty()) {
                 fila.tipo = ResultadoDst::Fallo;
                 fila.detalle = respuesta.fallo;
@@ -75,7 +75,7 @@ ActualizacionDst actualizo_estados_dst(model::ds_cabezal &ds, const QStringList 
             }
             bool cerrada = false;
             try {
-                cerrada = dst_cerrada(respuesta.cuerpo);
+                cerrada = dstCerrada(respuesta.cuerpo);
             } catch (const common::XmlError &e) {
                 fila.tipo = ResultadoDst::ErrorXml;
                 fila.detalle = QStringLiteral("Respuesta ilegible del servicio para la DST %1 (%2): %3")

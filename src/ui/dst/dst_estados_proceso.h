@@ -17,13 +17,13 @@ namespace norva::ui::dst {
 
 // The DST data service's address for one DST on the base address base.
 // Values are percent-encoded, so none can add or shift a query field.
-QString url_estado_dst(const QString &base, const QString &ano_ds, const QString &num_ds);
+QString urlEstadoDst(const QString &base, const QString &ano_ds, const QString &num_ds);
 
 // True when the state answer reports the DST closed at customs: root / its
 // first child element / "ROW_CABEZAL" / "ESTADO_CABEZAL" is exactly "ARC".
 // A missing element anywhere on that path is no closing. Throws
 // common::XmlError when the answer is not XML.
-bool dst_cerrada(const QByteArray &respuesta);
+bool dstCerrada(const QByteArray &respuesta);
 
 // A DST moved to the closed state.
 struct DstActualizada
@@ -69,9 +69,9 @@ using PedidoDst = std::function<PedidoServicio(const QString &url)>;
 // actualizada(the DST). An answer that is not XML leaves its DST unchanged and
 // the run goes on; a request without a usable answer stops the run; the DSTs
 // updated before keep their new state. Uses ds as its working copy.
-ActualizacionDst actualizo_estados_dst(model::ds_cabezal &ds, const QStringList &ids,
+ActualizacionDst actualizoEstadosDst(model::ds_cabezal &ds, const QStringList &ids,
                                        const std::function<void(int)> &progreso = {},
                                        const std::function<void(const DstActualizada &)> &actualizada = {},
-                                       const PedidoDst &pedido = pido_servicio);
+                                       const PedidoDst &pedido = pidoServicio);
 
 } // namespace norva::ui::dst

@@ -117,7 +117,7 @@ int positivo(const QHash<QString, QString> &refs, const char *codigo)
 
 // What the response is about: "A" an association; a shipping agency reference
 // makes it "AM" (about the agency), wherever it stands among the references.
-QString tipo_respuesta(const QHash<QString, QString> &refs)
+QString tipoRespuesta(const QHash<QString, QString> &refs)
 {
     if (refs.contains(QStringLiteral("AGENCIAMARITIMATIPODOCUMENTO"))
         || refs.contains(QStringLiteral("AGENCIAMARITIMADOCUMENTO")))
@@ -162,7 +162,7 @@ TManifiesto &TManifiestos::add_manif(int tipo_transp, int tipo_manif, const QStr
     return items.last();
 }
 
-TManifiestos armo_manifiestos(model::ds_cabezal &ds, QList<FilaAso> &filas, QList<ClaveAso> &enviadas)
+TManifiestos armoManifiestos(model::ds_cabezal &ds, QList<FilaAso> &filas, QList<ClaveAso> &enviadas)
 {
     TManifiestos lista;
     enviadas.clear();
@@ -170,7 +170,7 @@ TManifiestos armo_manifiestos(model::ds_cabezal &ds, QList<FilaAso> &filas, QLis
         if (!f.marcada)
             continue;
         // The line may have been removed since the association was made.
-        if (!ds.Cargo(f.id_ds) || f.linea_dst < 1 || f.linea_dst > ds.lineas.Count()) {
+        if (!ds.Cargo(f.id_ds) || f.lineaDst < 1 || f.lineaDst > ds.lineas.Count()) {
             f.resultado = QStringLiteral("Error: linea DST inexistente");
             continue;
         }
@@ -181,24 +181,24 @@ TManifiestos armo_manifiestos(model::ds_cabezal &ds, QList<FilaAso> &filas, QLis
         a.nro_doc = QString::number(ds.ds);
         a.aduana = ds.CodAdu;
         a.ano = ds.AnoEnv;
-        a.serie = f.linea_dst;
+        a.serie = f.lineaDst;
         a.operacion = f.operacion.trimmed().left(1).toUpper();
         a.bultos = f.bultos;
-        a.tipo_bulto = ds.lineas.GetItem(f.linea_dst - 1)->TpoBul;
+        a.tipo_bulto = ds.lineas.GetItem(f.lineaDst - 1)->TpoBul;
         a.orden = f.orden;
         a.id_ds = f.id_ds;
         l.Asociaciones.append(a);
-        enviadas.append(ClaveAso{ds.ds, ds.AnoEnv, f.linea_dst, f.conoc, f.linea});
+        enviadas.append(ClaveAso{ds.ds, ds.AnoEnv, f.lineaDst, f.conoc, f.linea});
     }
     return lista;
 }
 
-QString nro_transaccion_aso(const QString &idLugar, int contador)
+QString nroTransaccionAso(const QString &idLugar, int contador)
 {
     return idLugar + ds_mensaje::Z(contador, 14);
 }
 
-QString escribo_mensaje_aso(const TManifiestos &manifiestos, const QString &ns, const QString &ruc,
+QString escriboMensajeAso(const TManifiestos &manifiestos, const QString &ns, const QString &ruc,
                             const QDateTime &ahora, const QString &nroTransaccion)
 {
     Escritor w;
@@ -220,18 +220,18 @@ QString escribo_mensaje_aso(const TManifiestos &manifiestos, const QString &ns, 
     return w.out;
 }
 
-int busco_item_lista(const QList<FilaAso> &filas, int nro_dst, int linea_dst, int conoc, int linea)
+int busco_item_lista(const QList<FilaAso> &filas, int nroDst, int lineaDst, int conoc, int linea)
 {
     int found = -1;
     for (int i = 0; i < filas.size(); ++i) {
         const FilaAso &f = filas.at(i);
-        if (f.nro_dst == nro_dst && f.linea_dst == linea_dst && f.conoc == conoc && f.linea == linea)
+        if (f.nroDst == nroDst && f.lineaDst == lineaDst && f.conoc == conoc && f.linea == linea)
             found = i;
     }
     return found;
 }
 
-void aplico_respuesta_aso(model::ds_cabezal &ds, const QByteArray &respuesta, const QList<ClaveAso> &enviadas,
+void aplicoRespuestaAso(model::ds_cabezal &ds, const QByteArray &respuesta, const QList<ClaveAso> &enviadas,
                           QList<FilaAso> &filas)
 {
     const common::XmlElement raiz = common::parseXmlElement(respuesta, QStringLiteral("respuesta"));
@@ -247,19 +247,19 @@ void aplico_respuesta_aso(model::ds_cabezal &ds, const QByteArray &respuesta, co
             for (const common::XmlElement &ref : referencias->children)
                 refs.insert(texto(ref, u"Codigo").toUpper(), texto(ref, u"Valor"));
         }
-        if (tipo_respuesta(refs) != QLatin1String("A"))
+        if (tipoRespuesta(refs) != QLatin1String("A"))
             continue;
         const ClaveAso clave{positivo(refs, "DOCUMENTONUMERO"), positivo(refs, "DOCUMENTOANO"),
                              positivo(refs, "DOCUMENTOITEM"), positivo(refs, "CONOCIMIENTONUMEROSECUENCIAL"),
                              positivo(refs, "LINEANUMERO")};
         // Without all five the response names no association; one not sent now is not ours to change.
-        if (!clave.nro_dst || !clave.ano || !clave.linea_dst || !clave.conoc || !clave.linea
+        if (!clave.nroDst || !clave.ano || !clave.lineaDst || !clave.conoc || !clave.linea
             || !enviadas.contains(clave))
             continue;
-        const int id = ds.doy_codigo_ds_por_nro_ano(clave.nro_dst, clave.ano);
+        const int id = ds.doy_codigo_ds_por_nro_ano(clave.nroDst, clave.ano);
         if (id == 0 || !ds.Cargo(id))
             continue;
-        model::ds_asociacion_dst *aso = ds.asociaciones_dst.getAsoPorConocLinea(clave.linea_dst, clave.conoc,
+        model::ds_asociacion_dst *aso = ds.asociaciones_dst.getAsoPorConocLinea(clave.lineaDst, clave.conoc,
                                                                                 clave.linea);
         if (!aso)
             continue;
@@ -288,7 +288,7 @@ void aplico_respuesta_aso(model::ds_cabezal &ds, const QByteArray &respuesta, co
             ds.Salvo();
             resultado = QStringLiteral("Error: ") + descripcion;
         }
-        const int fila = busco_item_lista(filas, clave.nro_dst, clave.linea_dst, clave.conoc, clave.linea);
+        const int fila = busco_item_lista(filas, clave.nroDst, clave.lineaDst, clave.conoc, clave.linea);
         if (fila >= 0)
             filas[fila].resultado = resultado;
     }

@@ -65,8 +65,8 @@ struct FilaAso
 {
     int id_ds = 0;
     QString numero;
-    int nro_dst = 0;
-    int linea_dst = 0;
+    int nroDst = 0;
+    int lineaDst = 0;
     int orden = 0;
     int conoc = 0;
     int linea = 0;
@@ -79,9 +79,9 @@ struct FilaAso
 // What names one association in the message and in its answer.
 struct ClaveAso
 {
-    int nro_dst = 0;
+    int nroDst = 0;
     int ano = 0;
-    int linea_dst = 0;
+    int lineaDst = 0;
     int conoc = 0;
     int linea = 0;
     bool operator==(const ClaveAso &) const = default;
@@ -90,16 +90,16 @@ struct ClaveAso
 // Builds the tree from the checked rows in order, loading each row's DS into
 // ds. A row whose DS or DST line no longer exists is left out with the result
 // "Error: linea DST inexistente". enviadas gets the key of every association put in.
-TManifiestos armo_manifiestos(model::ds_cabezal &ds, QList<FilaAso> &filas, QList<ClaveAso> &enviadas);
+TManifiestos armoManifiestos(model::ds_cabezal &ds, QList<FilaAso> &filas, QList<ClaveAso> &enviadas);
 
 // The text of the association message ("WS_MANIFIESTO"), one element per
 // line ended by CR LF. Every value is escaped; characters outside ISO-8859-1
 // become character references.
-QString escribo_mensaje_aso(const TManifiestos &manifiestos, const QString &ns, const QString &ruc,
+QString escriboMensajeAso(const TManifiestos &manifiestos, const QString &ns, const QString &ruc,
                             const QDateTime &ahora, const QString &nroTransaccion);
 
 // The transaction number: the place id and the message counter in 14 digits.
-QString nro_transaccion_aso(const QString &idLugar, int contador);
+QString nroTransaccionAso(const QString &idLugar, int contador);
 
 // Applies the relay's answer (its octets, decoded as the document declares)
 // to the associations of enviadas, storing each affected DS through ds, and
@@ -107,10 +107,10 @@ QString nro_transaccion_aso(const QString &idLugar, int contador);
 // shipping agency, about an association not in enviadas, lacking one of its
 // five references or with one of them 0 or less, is skipped. Throws
 // common::XmlError when the answer is not XML.
-void aplico_respuesta_aso(model::ds_cabezal &ds, const QByteArray &respuesta, const QList<ClaveAso> &enviadas,
+void aplicoRespuestaAso(model::ds_cabezal &ds, const QByteArray &respuesta, const QList<ClaveAso> &enviadas,
                           QList<FilaAso> &filas);
 
 // The list item (last one) with that DST number, DST line, bill and bill line; -1 when none.
-int busco_item_lista(const QList<FilaAso> &filas, int nro_dst, int linea_dst, int conoc, int linea);
+int busco_item_lista(const QList<FilaAso> &filas, int nroDst, int lineaDst, int conoc, int linea);
 
 } // namespace norva::ui::dst

@@ -15,7 +15,7 @@ namespace norva::ui::generate {
 // "Eliminar" and "Pegar", double-click modifies), the error list of width
 // anchoErrores and the progress bar, hidden until a run.
 template<typename Dialogo>
-QMenu *preparo_dialogo(Dialogo *d, common::TListViewEx *lista, common::TListViewEx *errores, QProgressBar *barra,
+QMenu *preparoDialogo(Dialogo *d, common::TListViewEx *lista, common::TListViewEx *errores, QProgressBar *barra,
                        int anchoErrores)
 {
     lista->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -45,7 +45,7 @@ QMenu *preparo_dialogo(Dialogo *d, common::TListViewEx *lista, common::TListView
 }
 
 // Lists a run's errors, one row each; an empty entry is a row that went well.
-inline void muestro_errores(common::TListViewEx *lista, const QStringList &errores)
+inline void muestroErrores(common::TListViewEx *lista, const QStringList &errores)
 {
     for (const QString &error : errores) {
         if (error.isEmpty())

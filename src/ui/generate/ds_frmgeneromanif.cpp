@@ -50,7 +50,7 @@ Tds_GenerarManif::Tds_GenerarManif(model::ds_cabezal &ds, const generate::Fuente
     lista->AddColumn(QStringLiteral("Deposito"), 215);
     lista->AddColumn(QStringLiteral("Destino"), 80, common::ctString, Qt::AlignCenter);
     lista->AddColumn(QStringLiteral("Descarga"), 70);
-    PopupMenu1 = generate::preparo_dialogo(this, lista, ui->lista_errores, ui->barra, 670);
+    PopupMenu1 = generate::preparoDialogo(this, lista, ui->lista_errores, ui->barra, 670);
     connect(ui->generar, &QToolButton::clicked, this, &Tds_GenerarManif::generarClick);
 }
 
@@ -86,10 +86,10 @@ void Tds_GenerarManif::Pegar1Click()
     if (texto.isEmpty())
         return;
     ui->Memo->setPlainText(texto);
-    const generate::Pegado pegado = generate::pego_manifiestos(ui->Memo->toPlainText(), m_fuentes.depositos,
+    const generate::Pegado pegado = generate::pegoManifiestos(ui->Memo->toPlainText(), m_fuentes.depositos,
                                                                    m_fuentes.transportes);
     for (const generate::FilaManifiesto &f : pegado.filas)
-        agrego_fila(f);
+        agregoFila(f);
     if (!pegado.mensajes.isEmpty())
         common::ShowError(pegado.mensajes.join(QLatin1Char('\n')));
 }
@@ -114,13 +114,13 @@ void Tds_GenerarManif::generarClick()
     ui->barra->show();
     ui->generar->setEnabled(false);
     ui->lista_errores->clear();
-    const QStringList errores = generate::generar_manifiesto(m_ds, m_fuentes, filas(), [this](int porcentaje) {
+    const QStringList errores = generate::generarManifiesto(m_ds, m_fuentes, filas(), [this](int porcentaje) {
         ui->barra->setValue(porcentaje);
         ui->barra->repaint();
-    }, pido_sin_bloquear);
+    }, pidoSinBloquear);
     ui->barra->hide();
-    generate::muestro_errores(ui->lista_errores, errores);
-    if (generate::generacion_completa(errores, m_ds)) {
+    generate::muestroErrores(ui->lista_errores, errores);
+    if (generate::generacionCompleta(errores, m_ds)) {
         m_corriendo = false;
         accept();
     }
@@ -132,7 +132,7 @@ void Tds_GenerarManif::reject()
         QDialog::reject();
 }
 
-void Tds_GenerarManif::agrego_fila(const generate::FilaManifiesto &f)
+void Tds_GenerarManif::agregoFila(const generate::FilaManifiesto &f)
 {
     fila(ui->lista, f, nullptr);
 }

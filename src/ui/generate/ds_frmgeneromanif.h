@@ -36,7 +36,7 @@ public:
     // Closing is refused while a run waits for the service.
     void reject() override;
 
-    void agrego_fila(const generate::FilaManifiesto &fila);
+    void agregoFila(const generate::FilaManifiesto &fila);
     QList<generate::FilaManifiesto> filas() const;
 
     QMenu *PopupMenu1 = nullptr;

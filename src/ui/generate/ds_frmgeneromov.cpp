@@ -49,7 +49,7 @@ Tds_formGenerar::Tds_formGenerar(model::ds_cabezal &ds, const generate::Fuentes 
     ui->lista->AddColumn(QStringLiteral("Año"), 70);
     ui->lista->AddColumn(QStringLiteral("Destino"), 65);
     ui->lista->AddColumn(QStringLiteral("Descarga"), 65);
-    PopupMenu1 = generate::preparo_dialogo(this, ui->lista, ui->lista_errores, ui->barra, 440);
+    PopupMenu1 = generate::preparoDialogo(this, ui->lista, ui->lista_errores, ui->barra, 440);
     connect(ui->generar, &QToolButton::clicked, this, &Tds_formGenerar::generarClick);
     connect(ui->aduanas, &QComboBox::activated, this, &Tds_formGenerar::aduanasChange);
 
@@ -120,9 +120,9 @@ void Tds_formGenerar::Pegar1Click()
     if (texto.isEmpty())
         return;
     ui->Memo->setPlainText(texto);
-    const generate::Pegado pegado = generate::pego_movimientos(ui->Memo->toPlainText(), m_fuentes.depositos);
+    const generate::Pegado pegado = generate::pegoMovimientos(ui->Memo->toPlainText(), m_fuentes.depositos);
     for (const generate::Movimiento &m : pegado.movimientos)
-        agrego_movimiento(m);
+        agregoMovimiento(m);
     if (!pegado.mensajes.isEmpty())
         common::ShowError(pegado.mensajes.join(QLatin1Char('\n')));
 }
@@ -149,15 +149,15 @@ void Tds_formGenerar::generarClick()
     ui->lista_errores->clear();
     const int aduana =
         ui->aduanas->currentIndex() >= 0 ? m_aduanas.doy_codigo(ui->aduanas->currentText()) : 0;
-    const QStringList errores = generate::generar_stock(m_ds, m_fuentes, movimientos(), aduana, listaContenedores,
+    const QStringList errores = generate::generarStock(m_ds, m_fuentes, movimientos(), aduana, listaContenedores,
                                                         [this](int porcentaje) {
                                                             ui->barra->setValue(porcentaje);
                                                             ui->barra->repaint();
                                                         },
-                                                        pido_sin_bloquear);
+                                                        pidoSinBloquear);
     ui->barra->hide();
-    generate::muestro_errores(ui->lista_errores, errores);
-    if (generate::generacion_completa(errores, m_ds)) {
+    generate::muestroErrores(ui->lista_errores, errores);
+    if (generate::generacionCompleta(errores, m_ds)) {
         m_corriendo = false;
         accept();
     }
@@ -182,7 +182,7 @@ void Tds_formGenerar::reject()
         QDialog::reject();
 }
 
-void Tds_formGenerar::agrego_movimiento(const generate::Movimiento &movimiento)
+void Tds_formGenerar::agregoMovimiento(const generate::Movimiento &movimiento)
 {
     fila(ui->lista, movimiento, nullptr);
     habilitoAduanas();

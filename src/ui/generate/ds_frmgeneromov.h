@@ -45,7 +45,7 @@ public:
     bool correspondeContenedor(const QString &numero) const;
     bool esta_movimiento(const QString &deposito, const QString &movimiento, const QString &ano) const;
 
-    void agrego_movimiento(const generate::Movimiento &movimiento);
+    void agregoMovimiento(const generate::Movimiento &movimiento);
     QList<generate::Movimiento> movimientos() const;
 
     // Container numbers the generated DS keeps; empty keeps every one.

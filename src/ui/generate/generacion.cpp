@@ -179,7 +179,7 @@ std::optional<XmlElement> leo(const QByteArray &s)
 
 } // namespace
 
-QString codigo_lugar(const QString &codigo)
+QString codigoLugar(const QString &codigo)
 {
     const QString c = codigo.trimmed();
     if (c.size() == 5)
@@ -187,19 +187,19 @@ QString codigo_lugar(const QString &codigo)
     return c;
 }
 
-QString codigo_deposito(int codigo)
+QString codigoDeposito(int codigo)
 {
     return QString::number(codigo).rightJustified(4, QLatin1Char('0'));
 }
 
-bool ano_valido(const QString &ano)
+bool anoValido(const QString &ano)
 {
     bool ok = false;
     const int valor = ano.trimmed().toInt(&ok);
     return ok && valor >= 1999 && valor <= 9999;
 }
 
-bool stock_valido(const QString &stock)
+bool stockValido(const QString &stock)
 {
     bool ok = false;
     const double valor = stock.trimmed().toDouble(&ok);
@@ -210,9 +210,9 @@ std::optional<Rechazo> controloMovimiento(const MovimientoOk &f)
 {
     if (!f.depositoElegido)
         return rechazo(QStringLiteral("Debe indicar Deposito de Carga"), QStringLiteral("deposito"));
-    if (!stock_valido(f.stock))
+    if (!stockValido(f.stock))
         return rechazo(QStringLiteral("Debe indicar numero de Stock del deposito"), QStringLiteral("nro_stock"));
-    if (!ano_valido(f.ano))
+    if (!anoValido(f.ano))
         return rechazo(QStringLiteral("Año del movimiento incorrecto"), QStringLiteral("ano_mov"));
     return std::nullopt;
 }
@@ -332,7 +332,7 @@ QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, const Fuentes &f
     return QString();
 }
 
-QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, const Fuentes &fuentes,
+QString procesoXmlManif(const QByteArray &resultado, model::ds_cabezal &ds, const Fuentes &fuentes,
                           const QString &Manif, const QString &Arribo, const QString &Conoc, const QString &Linea,
                           const QString &Cod_Depo, const QString &destino, const QString &descarga)
 {
@@ -465,12 +465,12 @@ int porcentaje(int hechos, int total)
 
 PedidoServicio pido(const Pedido &pedido, const QString &url)
 {
-    return pedido ? pedido(url) : pido_servicio(url);
+    return pedido ? pedido(url) : pidoServicio(url);
 }
 
 } // namespace
 
-QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos,
+QStringList generarStock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos,
                           int codAdu, const QStringList &listaContenedores, const Avance &avance,
                           const Pedido &pedido)
 {
@@ -480,7 +480,7 @@ QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const Q
     QStringList errores;
     for (int i = 0; i < movimientos.size(); ++i) {
         const Movimiento &m = movimientos.at(i);
-        const QString depo = codigo_deposito(fuentes.depositos.doy_codigo(m.deposito));
+        const QString depo = codigoDeposito(fuentes.depositos.doy_codigo(m.deposito));
         bool stockOk = false;
         const double stock = m.stock.trimmed().toDouble(&stockOk);
         bool anoOk = false;
@@ -505,7 +505,7 @@ QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const Q
     return errores;
 }
 
-QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
+QStringList generarManifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
                                const Avance &avance, const Pedido &pedido)
 {
     ds.Inicializar();
@@ -516,7 +516,7 @@ QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, co
         const QDate fecha = QDate::fromString(f.arribo.trimmed(), QStringLiteral("dd/MM/yyyy"));
         const QString arribo = fecha.isValid() ? fecha.toString(QStringLiteral("yyyyMMdd")) : QString();
         const int codigo = fuentes.depositos.doy_codigo(f.deposito);
-        const QString depo = codigo_deposito(codigo);
+        const QString depo = codigoDeposito(codigo);
         if (!fecha.isValid()) {
             errores << QStringLiteral("Manifiesto: ") + f.manifiesto + QStringLiteral(" Arribo: ") + f.arribo
                            + QStringLiteral(" Conoc: ") + f.conoc + QStringLiteral(" Linea: ") + f.linea
@@ -529,7 +529,7 @@ QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, co
                                + fecha.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Conoc: ") + f.conoc
                                + QStringLiteral(" Linea: ") + f.linea + QStringLiteral(", Error de Conexion");
             else
-                errores << proceso_xml_manif(respuesta.cuerpo, ds, fuentes, f.manifiesto, arribo, f.conoc, f.linea,
+                errores << procesoXmlManif(respuesta.cuerpo, ds, fuentes, f.manifiesto, arribo, f.conoc, f.linea,
                                              depo, f.destino, f.descarga);
         }
         if (avance)
@@ -539,7 +539,7 @@ QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, co
     return errores;
 }
 
-bool generacion_completa(const QStringList &errores, const model::ds_cabezal &ds)
+bool generacionCompleta(const QStringList &errores, const model::ds_cabezal &ds)
 {
     for (const QString &e : errores)
         if (!e.isEmpty())
@@ -547,7 +547,7 @@ bool generacion_completa(const QStringList &errores, const model::ds_cabezal &ds
     return ds.lineas.Count() > 0;
 }
 
-Pegado pego_movimientos(const QString &texto, const model::deposito &depositos)
+Pegado pegoMovimientos(const QString &texto, const model::deposito &depositos)
 {
     Pegado pegado;
     QString sinDeposito;
@@ -566,12 +566,12 @@ Pegado pego_movimientos(const QString &texto, const model::deposito &depositos)
                 sinDeposito = QStringLiteral("No se encontro Deposito ") + codigo;
             continue;
         }
-        Movimiento m{nombre, campo(2).trimmed(), campo(3).trimmed(), codigo_lugar(campo(4)), campo(5)};
-        if (!stock_valido(m.stock)) {
+        Movimiento m{nombre, campo(2).trimmed(), campo(3).trimmed(), codigoLugar(campo(4)), campo(5)};
+        if (!stockValido(m.stock)) {
             pegado.mensajes << QStringLiteral("Numero de Stock incorrecto: ") + linea;
             continue;
         }
-        if (!ano_valido(m.ano)) {
+        if (!anoValido(m.ano)) {
             pegado.mensajes << QStringLiteral("Año del movimiento incorrecto: ") + linea;
             continue;
         }
@@ -582,7 +582,7 @@ Pegado pego_movimientos(const QString &texto, const model::deposito &depositos)
     return pegado;
 }
 
-Pegado pego_manifiestos(const QString &texto, const model::deposito &depositos,
+Pegado pegoManifiestos(const QString &texto, const model::deposito &depositos,
                         const model::tipo_transp &transportes)
 {
     Pegado pegado;

@@ -74,26 +74,26 @@ QString proceso_xml(const QByteArray &s, model::ds_cabezal &ds, const Fuentes &f
                     const QStringList &listaContenedores = QStringList());
 
 // The same for a manifest bill-line answer; Arribo is yyyymmdd.
-QString proceso_xml_manif(const QByteArray &resultado, model::ds_cabezal &ds, const Fuentes &fuentes,
+QString procesoXmlManif(const QByteArray &resultado, model::ds_cabezal &ds, const Fuentes &fuentes,
                           const QString &Manif, const QString &Arribo, const QString &Conoc, const QString &Linea,
                           const QString &Cod_Depo, const QString &destino, const QString &descarga);
 
 // Progress of a run, 0 to 100, after each row.
 using Avance = std::function<void(int porcentaje)>;
-// How a run asks the lookup service; empty: pido_servicio, on this thread.
+// How a run asks the lookup service; empty: pidoServicio, on this thread.
 using Pedido = std::function<PedidoServicio(const QString &url)>;
 
 // The runs: blank ds (office codAdu for stock), then fetch and process each
 // row in order. One entry per row: its error row, empty when it
 // became a line. A row that fails never stops the run.
-QStringList generar_stock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos, int codAdu,
+QStringList generarStock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos, int codAdu,
                           const QStringList &listaContenedores = QStringList(), const Avance &avance = {},
                           const Pedido &pedido = {});
-QStringList generar_manifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
+QStringList generarManifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<FilaManifiesto> &filas,
                                const Avance &avance = {}, const Pedido &pedido = {});
 
 // A run closes with OK only when every row became a line and there is a line.
-bool generacion_completa(const QStringList &errores, const model::ds_cabezal &ds);
+bool generacionCompleta(const QStringList &errores, const model::ds_cabezal &ds);
 
 // Pasted text turned into rows: lines split at TAB characters; a line that
 // fails a check is skipped and its reason kept for one message.
@@ -103,20 +103,20 @@ struct Pegado
     QList<FilaManifiesto> filas;
     QStringList mensajes;
 };
-Pegado pego_movimientos(const QString &texto, const model::deposito &depositos);
-Pegado pego_manifiestos(const QString &texto, const model::deposito &depositos,
+Pegado pegoMovimientos(const QString &texto, const model::deposito &depositos);
+Pegado pegoManifiestos(const QString &texto, const model::deposito &depositos,
                         const model::tipo_transp &transportes);
 
 // A place code of exactly five characters gets a blank after its country
 // letters ("UYMVD" becomes "UY MVD").
-QString codigo_lugar(const QString &codigo);
+QString codigoLugar(const QString &codigo);
 // The warehouse code right-aligned in four characters with zeros ("0012").
-QString codigo_deposito(int codigo);
+QString codigoDeposito(int codigo);
 
 // The entry dialogs' checks: the message of the first failure, or nothing.
 // The year of a movement is 1999 or later.
-bool ano_valido(const QString &ano);
-bool stock_valido(const QString &stock);
+bool anoValido(const QString &ano);
+bool stockValido(const QString &stock);
 
 // The stock movement entry dialog as the user left it.
 struct MovimientoOk

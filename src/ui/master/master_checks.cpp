@@ -19,7 +19,7 @@ bool vacio(const QString &texto)
 
 } // namespace
 
-std::optional<Rechazo> controlo_transportista(const TransportistaOk &f)
+std::optional<Rechazo> controloTransportista(const TransportistaOk &f)
 {
     if (vacio(f.nombre))
         return rechazo(QStringLiteral("Ddebe ingresar Nombre de Empresa"), QStringLiteral("nombre"));
@@ -30,12 +30,12 @@ std::optional<Rechazo> controlo_transportista(const TransportistaOk &f)
     return std::nullopt;
 }
 
-std::optional<Rechazo> controlo_pido_nombre(bool elegido)
+std::optional<Rechazo> controloPidoNombre(bool elegido)
 {
     return exijo(elegido, QStringLiteral("Debe seleccionar Transportista"), QStringLiteral("Lista"));
 }
 
-std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
+std::optional<Rechazo> controloConsignatario(const ConsignatarioOk &f,
                                               const std::function<bool(const QString &)> &existe)
 {
     if (vacio(f.nombre))
@@ -54,12 +54,12 @@ std::optional<Rechazo> controloCertificado(bool elegido)
     return exijo(elegido, QStringLiteral("Debe seleccionar un certificado"), QStringLiteral("certificados"));
 }
 
-std::optional<Rechazo> controlo_lugar(bool lugarElegido)
+std::optional<Rechazo> controloLugar(bool lugarElegido)
 {
     return exijo(lugarElegido, QStringLiteral("Debe definir Lugar"), QStringLiteral("lugares"));
 }
 
-QList<common::ListRow> busco_consignatarios(common::DBConn &db, const model::tipo_doc &tipos, int tipo,
+QList<common::ListRow> buscoConsignatarios(common::DBConn &db, const model::tipo_doc &tipos, int tipo,
                                             const QString &nombre, const QString &numero)
 {
     common::TKorQuery q(db);
@@ -87,12 +87,12 @@ QList<common::ListRow> busco_consignatarios(common::DBConn &db, const model::tip
     return filas;
 }
 
-QString clave_certificado(const QString &ruc)
+QString claveCertificado(const QString &ruc)
 {
     return QStringLiteral("CERT") + ruc;
 }
 
-QString mensaje_importacion(const exchange::CertificateError &error)
+QString mensajeImportacion(const exchange::CertificateError &error)
 {
     using Reason = exchange::CertificateError::Reason;
     switch (error.reason()) {
@@ -108,13 +108,13 @@ QString mensaje_importacion(const exchange::CertificateError &error)
     return QStringLiteral("No se pudo importar el certificado: ") + QString::fromUtf8(error.what());
 }
 
-QString direccion_web()
+QString direccionWeb()
 {
     const QString guardada = common::ReadUserSetting(QStringLiteral("WEB")).trimmed();
     return guardada.isEmpty() ? QStringLiteral("https://www.tramacorp.com.uy") : guardada;
 }
 
-bool es_direccion_web(const QString &direccion)
+bool esDireccionWeb(const QString &direccion)
 {
     const QUrl url(direccion.trimmed(), QUrl::StrictMode);
     const QString esquema = url.scheme().toLower();
@@ -122,7 +122,7 @@ bool es_direccion_web(const QString &direccion)
            && !url.host().isEmpty();
 }
 
-void uso_coma_decimal()
+void usoComaDecimal()
 {
     // Spanish (Uruguay) writes 1.234,5: the separators the program has always shown.
     QLocale coma(QLocale::Spanish, QLocale::Uruguay);

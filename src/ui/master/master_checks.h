@@ -34,10 +34,10 @@ struct TransportistaOk
     bool tipoElegido = false;
     QString numero;
 };
-std::optional<Rechazo> controlo_transportista(const TransportistaOk &f);
+std::optional<Rechazo> controloTransportista(const TransportistaOk &f);
 
 // The carrier picker: a name must be chosen.
-std::optional<Rechazo> controlo_pido_nombre(bool elegido);
+std::optional<Rechazo> controloPidoNombre(bool elegido);
 
 // The consignee dialog as the user left it; existe answers whether a consignee
 // of that name is stored, and is asked last.
@@ -47,37 +47,37 @@ struct ConsignatarioOk
     bool tipoElegido = false;
     QString numero;
 };
-std::optional<Rechazo> controlo_consignatario(const ConsignatarioOk &f,
+std::optional<Rechazo> controloConsignatario(const ConsignatarioOk &f,
                                               const std::function<bool(const QString &)> &existe);
 
 // Removing a certificate of the configuration: one must be chosen.
 std::optional<Rechazo> controloCertificado(bool elegido);
 
 // The places dialog: a place must be chosen.
-std::optional<Rechazo> controlo_lugar(bool lugarElegido);
+std::optional<Rechazo> controloLugar(bool lugarElegido);
 
 // The consignee list's search on the DS database: the consignees of document
 // type tipo (0 when none is chosen) whose name and number contain the trimmed
 // texts given (an empty text does not filter). Rows: name, the type's name,
 // number; the type's code in stateIndex.
-QList<common::ListRow> busco_consignatarios(common::DBConn &db, const model::tipo_doc &tipos, int tipo,
+QList<common::ListRow> buscoConsignatarios(common::DBConn &db, const model::tipo_doc &tipos, int tipo,
                                             const QString &nombre, const QString &numero);
 
 // The per-user value that names the signing certificate of a sender RUC.
-QString clave_certificado(const QString &ruc);
+QString claveCertificado(const QString &ruc);
 
 // The message shown when importing a certificate file fails.
-QString mensaje_importacion(const exchange::CertificateError &error);
+QString mensajeImportacion(const exchange::CertificateError &error);
 
 // The maker's web address of the about box: the per-user value "WEB", else the program's own.
-QString direccion_web();
+QString direccionWeb();
 // True only for an absolute http or https address with a host: nothing else is
 // handed to the desktop opener.
-bool es_direccion_web(const QString &direccion);
+bool esDireccionWeb(const QString &direccion);
 
 // Shows and reads numbers with "," for decimals and "." for thousands in the
 // controls from now on (the default QLocale). The program's number formatter,
 // and so SQL, XML, message and list texts, keeps ".".
-void uso_coma_decimal();
+void usoComaDecimal();
 
 } // namespace norva::ui::master

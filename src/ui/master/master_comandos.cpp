@@ -9,14 +9,14 @@
 
 namespace norva::ui::master {
 
-void transportista_nuevo(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
+void transportistaNuevo(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
                          QWidget *parent)
 {
     Tnuevo_transp d(transportistas, tipos, parent);
     runModal(d);
 }
 
-void transportista_modificar(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
+void transportistaModificar(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
                              QWidget *parent)
 {
     QString nombre;
@@ -31,11 +31,11 @@ void transportista_modificar(model::empresa_transportista &transportistas, const
         return;
     }
     Tnuevo_transp d(transportistas, tipos, parent);
-    d.cargo_transportista();
+    d.cargoTransportista();
     runModal(d);
 }
 
-void transportista_eliminar(model::empresa_transportista &transportistas, QWidget *parent)
+void transportistaEliminar(model::empresa_transportista &transportistas, QWidget *parent)
 {
     QString nombre;
     {

@@ -14,14 +14,14 @@ namespace norva::ui {
 namespace master {
 
 // "Transportistas" > "Nuevo": the carrier dialog, empty.
-void transportista_nuevo(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
+void transportistaNuevo(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
                          QWidget *parent);
 // "Transportistas" > "Modificar": the picker, then the chosen carrier in the
 // carrier dialog with its name fixed; "No se encontro Transportista" when it is gone.
-void transportista_modificar(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
+void transportistaModificar(model::empresa_transportista &transportistas, const model::tipo_doc &tipos,
                              QWidget *parent);
 // "Transportistas" > "Eliminar": the picker, a question, then the deletion.
-void transportista_eliminar(model::empresa_transportista &transportistas, QWidget *parent);
+void transportistaEliminar(model::empresa_transportista &transportistas, QWidget *parent);
 
 } // namespace master
 } // namespace norva::ui

@@ -4,7 +4,7 @@
 
 namespace norva::ui::master {
 
-void en_mayusculas(QLineEdit *edit)
+void enMayusculas(QLineEdit *edit)
 {
     QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &texto) {
         const QString mayusculas = texto.toUpper();

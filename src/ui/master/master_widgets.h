@@ -6,6 +6,6 @@ class QLineEdit;
 namespace norva::ui::master {
 
 // The edit turns what the user types into capitals, keeping the cursor.
-void en_mayusculas(QLineEdit *edit);
+void enMayusculas(QLineEdit *edit);
 
 } // namespace norva::ui::master

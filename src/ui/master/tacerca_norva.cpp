@@ -15,7 +15,7 @@ namespace norva::ui {
 Tacerca_norva::Tacerca_norva(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tacerca_norva>())
-    , m_direccion(master::direccion_web())
+    , m_direccion(master::direccionWeb())
 {
     ui->setupUi(this);
     ui->Image1->setPixmap(QApplication::windowIcon().isNull()
@@ -45,7 +45,7 @@ void Tacerca_norva::FormActivate()
 {
     ui->Label5->setText(QStringLiteral("Version ") + common::ProgramVersion(4));
     // Only an http or https address is offered as a link; anything else is plain text.
-    m_ofrecida = master::es_direccion_web(m_direccion);
+    m_ofrecida = master::esDireccionWeb(m_direccion);
     ui->Label6->setStyleSheet(QString());
     if (m_ofrecida) {
         ui->Label6->setTextFormat(Qt::RichText);
@@ -57,7 +57,7 @@ void Tacerca_norva::FormActivate()
         ui->Label6->setTextInteractionFlags(Qt::NoTextInteraction);
         ui->Label6->setText(m_direccion);
     }
-    master::uso_coma_decimal();
+    master::usoComaDecimal();
 }
 
 void Tacerca_norva::Label6Click()

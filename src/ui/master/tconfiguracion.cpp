@@ -51,11 +51,11 @@ Tconfiguracion::Tconfiguracion(model::config_ds &config, const exchange::TX509Ce
     ui->temporal->setText(common::ReadIniSetting(norvaIni, van, temporalClave));
     ui->txtCorreo->setText(common::ReadIniSetting(norvaIni, van, correo));
 
-    connect(ui->SpeedButton1, &QPushButton::clicked, this, [this] { elijo_carpeta(ui->envio); });
-    connect(ui->SpeedButton2, &QPushButton::clicked, this, [this] { elijo_carpeta(ui->recep); });
-    connect(ui->SpeedButton3, &QPushButton::clicked, this, [this] { elijo_carpeta(ui->temporal); });
-    connect(ui->importar, &QPushButton::clicked, this, &Tconfiguracion::importo_certificado);
-    connect(ui->quitar, &QPushButton::clicked, this, &Tconfiguracion::quito_certificado);
+    connect(ui->SpeedButton1, &QPushButton::clicked, this, [this] { elijoCarpeta(ui->envio); });
+    connect(ui->SpeedButton2, &QPushButton::clicked, this, [this] { elijoCarpeta(ui->recep); });
+    connect(ui->SpeedButton3, &QPushButton::clicked, this, [this] { elijoCarpeta(ui->temporal); });
+    connect(ui->importar, &QPushButton::clicked, this, &Tconfiguracion::importoCertificado);
+    connect(ui->quitar, &QPushButton::clicked, this, &Tconfiguracion::quitoCertificado);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &Tconfiguracion::accept);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &Tconfiguracion::reject);
 }
@@ -70,10 +70,10 @@ void Tconfiguracion::cargo_form()
     ui->nombre->setText(config.nombre);
     ui->idlugar->setText(config.idlugar);
     ui->txtCorreo->setText(common::ReadIniSetting(norvaIni, van, correo));
-    cargo_certificados(common::ReadUserSetting(master::clave_certificado(config.ruc)));
+    cargoCertificados(common::ReadUserSetting(master::claveCertificado(config.ruc)));
 }
 
-void Tconfiguracion::cargo_certificados(const QString &elegido)
+void Tconfiguracion::cargoCertificados(const QString &elegido)
 {
     const QSignalBlocker bloqueo(ui->certificados);
     ui->certificados->clear();
@@ -84,7 +84,7 @@ void Tconfiguracion::cargo_certificados(const QString &elegido)
     ui->certificados->setCurrentIndex(elegido.isEmpty() ? -1 : ui->certificados->findText(elegido));
 }
 
-void Tconfiguracion::elijo_carpeta(QLineEdit *carpeta)
+void Tconfiguracion::elijoCarpeta(QLineEdit *carpeta)
 {
     QFileDialog d(this, QStringLiteral("Busco Directorio"), carpeta->text());
     d.setObjectName(QStringLiteral("Tbusco_dir"));
@@ -95,7 +95,7 @@ void Tconfiguracion::elijo_carpeta(QLineEdit *carpeta)
         carpeta->setText(d.selectedFiles().constFirst());
 }
 
-void Tconfiguracion::importo_certificado()
+void Tconfiguracion::importoCertificado()
 {
     QFileDialog d(this, QStringLiteral("Importar Certificado"));
     d.setObjectName(QStringLiteral("abro_certificado"));
@@ -112,16 +112,16 @@ void Tconfiguracion::importo_certificado()
         const exchange::StoredCertificate importado =
             exchange::CertificateStore().importPkcs12(archivo, *clave, exchange::CertificateStore::Expired::Refuse);
         const QString elegido = ui->certificados->currentText();
-        cargo_certificados(importado.commonName());
+        cargoCertificados(importado.commonName());
         if (ui->certificados->currentIndex() < 0)
-            cargo_certificados(elegido);
+            cargoCertificados(elegido);
         common::ShowInfo(QStringLiteral("Certificado importado: ") + importado.commonName());
     } catch (const exchange::CertificateError &e) {
-        common::ShowError(master::mensaje_importacion(e));
+        common::ShowError(master::mensajeImportacion(e));
     }
 }
 
-void Tconfiguracion::quito_certificado()
+void Tconfiguracion::quitoCertificado()
 {
     const QString nombre = ui->certificados->currentText();
     if (muestroRechazo(*this, master::controloCertificado(ui->certificados->currentIndex() >= 0)))
@@ -136,7 +136,7 @@ void Tconfiguracion::quito_certificado()
     } catch (const exchange::CertificateError &e) {
         common::ShowError(QStringLiteral("No se pudo quitar el certificado: ") + QString::fromUtf8(e.what()));
     }
-    cargo_certificados(QString());
+    cargoCertificados(QString());
 }
 
 void Tconfiguracion::accept()
@@ -150,7 +150,7 @@ void Tconfiguracion::accept()
     common::WriteIniSetting(norvaIni, van, entrada, ui->recep->text());
     common::WriteIniSetting(norvaIni, van, temporalClave, ui->temporal->text());
     common::WriteIniSetting(norvaIni, van, correo, ui->txtCorreo->text());
-    common::WriteUserSetting(master::clave_certificado(config.ruc), ui->certificados->currentText());
+    common::WriteUserSetting(master::claveCertificado(config.ruc), ui->certificados->currentText());
     QDialog::accept();
 }
 

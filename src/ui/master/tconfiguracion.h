@@ -38,16 +38,16 @@ public:
     void cargo_form();
 
     // "Importar...": a .p12 or .pfx file into the store, its pass phrase asked once.
-    void importo_certificado();
+    void importoCertificado();
     // "Quitar": the store's certificates of the chosen name, after a question.
-    void quito_certificado();
+    void quitoCertificado();
 
     // Stores everything; no check.
     void accept() override;
 
 private:
-    void cargo_certificados(const QString &elegido);
-    void elijo_carpeta(QLineEdit *carpeta);
+    void cargoCertificados(const QString &elegido);
+    void elijoCarpeta(QLineEdit *carpeta);
 
     std::unique_ptr<Ui::Tconfiguracion> ui;
     model::config_ds &m_config;

@@ -72,7 +72,7 @@ TfrmListaCons::~TfrmListaCons() = default;
 void TfrmListaCons::btnBuscarClick()
 {
     const QVariant tipo = common::ComboSelectedObject(ui->cboTipo);
-    const QList<common::ListRow> filas = master::busco_consignatarios(
+    const QList<common::ListRow> filas = master::buscoConsignatarios(
         m_consignatarios.database(), m_tipos, tipo.isValid() ? tipo.toInt() : 0,
         ui->txtNombre->text(), ui->txtDoc->text());
     ui->lista->BeginUpdate();

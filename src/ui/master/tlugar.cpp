@@ -20,7 +20,7 @@ Tlugar::Tlugar(model::lugares &lugares, QWidget *parent)
 {
     ui->setupUi(this);
     ui->codigo->setMaxLength(model::tablas::ancho(model::tablas::ds000008, "codigo"));
-    master::en_mayusculas(ui->codigo);
+    master::enMayusculas(ui->codigo);
 
     common::ComboItems paises;
     m_lugares.cargo_paises(paises);
@@ -69,7 +69,7 @@ void Tlugar::lugaresChange()
 
 void Tlugar::accept()
 {
-    if (muestroRechazo(*this, master::controlo_lugar(ui->lugares->currentIndex() >= 0)))
+    if (muestroRechazo(*this, master::controloLugar(ui->lugares->currentIndex() >= 0)))
         return;
     model::lugares &l = m_lugares;
     const QString lugar = l.doy_cod_por_nombre(ui->pais->currentText(), ui->lugares->currentText());

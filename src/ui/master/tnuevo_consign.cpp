@@ -26,7 +26,7 @@ Tnuevo_consign::Tnuevo_consign(model::consignatario &consignatarios, const model
     ui->setupUi(this);
     ui->nombre->setMaxLength(ancho(dua00004, "NOMBRE"));
     ui->ruc->setMaxLength(ancho(dua00004, "CODIGO"));
-    master::en_mayusculas(ui->nombre);
+    master::enMayusculas(ui->nombre);
 
     common::ComboItems items;
     m_tipos.cargo_combo(items);
@@ -58,7 +58,7 @@ void Tnuevo_consign::accept()
     f.nombre = ui->nombre->text();
     f.tipoElegido = ui->tipo->currentIndex() >= 0;
     f.numero = ui->ruc->text();
-    if (muestroRechazo(*this, master::controlo_consignatario(f, [&c](const QString &n) { return c.cargo(n); })))
+    if (muestroRechazo(*this, master::controloConsignatario(f, [&c](const QString &n) { return c.cargo(n); })))
         return;
     c.nombre = ui->nombre->text();
     c.nro_doc = ui->ruc->text();

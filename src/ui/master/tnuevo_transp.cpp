@@ -28,8 +28,8 @@ Tnuevo_transp::Tnuevo_transp(model::empresa_transportista &transportistas, const
     ui->direccion->setMaxLength(ancho(dua00062, "direccion"));
     ui->ruc->setMaxLength(ancho(dua00062, "ruc"));
     ui->mail->setMaxLength(ancho(dua00062, "mail"));
-    master::en_mayusculas(ui->nombre);
-    master::en_mayusculas(ui->direccion);
+    master::enMayusculas(ui->nombre);
+    master::enMayusculas(ui->direccion);
 
     common::ComboItems items;
     m_tipos.cargo_combo(items);
@@ -41,7 +41,7 @@ Tnuevo_transp::Tnuevo_transp(model::empresa_transportista &transportistas, const
 
 Tnuevo_transp::~Tnuevo_transp() = default;
 
-void Tnuevo_transp::cargo_transportista()
+void Tnuevo_transp::cargoTransportista()
 {
     const model::empresa_transportista &t = m_transportistas;
     ui->nombre->setText(t.nombre);
@@ -59,7 +59,7 @@ void Tnuevo_transp::accept()
     f.nombre = ui->nombre->text();
     f.tipoElegido = ui->tipo->currentIndex() >= 0;
     f.numero = ui->ruc->text();
-    if (muestroRechazo(*this, master::controlo_transportista(f)))
+    if (muestroRechazo(*this, master::controloTransportista(f)))
         return;
     model::empresa_transportista &t = m_transportistas;
     t.nombre = ui->nombre->text();

@@ -28,7 +28,7 @@ public:
 
     // Shows the carrier loaded in the shared object for a change: its name
     // cannot be edited, so OK updates that carrier.
-    void cargo_transportista();
+    void cargoTransportista();
 
     void accept() override;
 

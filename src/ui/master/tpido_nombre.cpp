@@ -33,7 +33,7 @@ QString TPido_nombre::nombre() const
 
 void TPido_nombre::accept()
 {
-    if (!muestroRechazo(*this, master::controlo_pido_nombre(ui->Lista->currentIndex() >= 0)))
+    if (!muestroRechazo(*this, master::controloPidoNombre(ui->Lista->currentIndex() >= 0)))
         QDialog::accept();
 }
 

@@ -25,7 +25,7 @@ bool mismoTexto(const QString &tecleado, const QString &esperado)
 
 } // namespace
 
-bool acceso_sql_permitido(const QString &usuario, const QString &password)
+bool accesoSqlPermitido(const QString &usuario, const QString &password)
 {
     const QString cuenta = QStringLiteral("CONEXION");
     const QString usuarioBase = common::ReadIniSetting(QString(), cuenta, QStringLiteral("USER"));

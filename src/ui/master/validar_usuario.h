@@ -15,7 +15,7 @@ namespace norva::ui {
 // connections (USER and PASS of section CONEXION). An account with no user or
 // no password opens nothing. Both fields are always compared, in a time that
 // does not depend on where they differ.
-bool acceso_sql_permitido(const QString &usuario, const QString &password);
+bool accesoSqlPermitido(const QString &usuario, const QString &password);
 
 // Asks for a user name and password before a command meant for the database's
 // administrator.

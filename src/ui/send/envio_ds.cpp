@@ -120,7 +120,7 @@ void sinRespuesta(const exchange::TSoapDNA &soap, FilaEnvio &fila)
 
 } // namespace
 
-QList<RespuestaRelay> leo_respuesta(const QByteArray &respuesta)
+QList<RespuestaRelay> leoRespuesta(const QByteArray &respuesta)
 {
     const common::XmlElement raiz = common::parseXmlElement(respuesta, QStringLiteral("respuesta de Aduana"));
     QList<RespuestaRelay> respuestas;
@@ -146,7 +146,7 @@ QList<RespuestaRelay> leo_respuesta(const QByteArray &respuesta)
     return respuestas;
 }
 
-Aplicacion aplico_respuestas(model::ds_cabezal &ds, model::dss_errores &errores,
+Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
                              const QList<RespuestaRelay> &respuestas, const QDate &hoy)
 {
     Aplicacion a;
@@ -210,12 +210,12 @@ bool EnvioDs::modoDepuracion()
     return exchange::isPlainFile(carpetaDepuracion() + QStringLiteral("/ws.dat"));
 }
 
-bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
+bool cargoCertificadoFirma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
                              const exchange::ds_configuracion &configuracion, const QString &ruc)
 {
     if (!certificado.SerialNumber().isEmpty() || configuracion.usar_firmador_externo)
         return true;
-    const QString nombre = common::ReadUserSetting(master::clave_certificado(ruc));
+    const QString nombre = common::ReadUserSetting(master::claveCertificado(ruc));
     if (!certificado.LoadByCommonName(nombre)) {
         common::ShowError(QStringLiteral("No se encontro certificado Digital de ") + nombre);
         return false;
@@ -229,7 +229,7 @@ bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::
     return true;
 }
 
-bool desbloqueo_clave_firma(const exchange::TX509Certificate &certificado,
+bool desbloqueoClaveFirma(const exchange::TX509Certificate &certificado,
                             const exchange::ds_configuracion &configuracion)
 {
     if (configuracion.usar_firmador_externo || !certificado.cert)
@@ -257,9 +257,9 @@ bool desbloqueo_clave_firma(const exchange::TX509Certificate &certificado,
     return false;
 }
 
-bool EnvioDs::preparo_certificado(const QString &ruc)
+bool EnvioDs::preparoCertificado(const QString &ruc)
 {
-    return cargo_certificado_firma(*m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion, ruc);
+    return cargoCertificadoFirma(*m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion, ruc);
 }
 
 std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros)
@@ -269,10 +269,10 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     if (depuracion && !exchange::makePrivateFolder(carpetaDepuracion()))
         throw std::runtime_error(("cannot use the debug folder " + carpetaDepuracion()).toStdString());
     const QString ruc = m_objetos.ds_declarantes->doy_ruc(declarante);
-    if (!preparo_certificado(ruc))
+    if (!preparoCertificado(ruc))
         return std::nullopt;
     // Asked once for the run, before any number is drawn.
-    if (!numeros.isEmpty() && !desbloqueo_clave_firma(*m_objetos.TX509Certificate, *m_objetos.configuracion))
+    if (!numeros.isEmpty() && !desbloqueoClaveFirma(*m_objetos.TX509Certificate, *m_objetos.configuracion))
         return std::nullopt;
     m_objetos.config_ds->cargo();
     const QString idLugar = m_objetos.config_ds->idlugar;
@@ -285,7 +285,7 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     try {
         for (int i = 0; i < numeros.size(); ++i) {
             bool detener = false;
-            const FilaEnvio fila = envio_uno(numeros.at(i), ruc, idLugar, depuracion, detener);
+            const FilaEnvio fila = envioUno(numeros.at(i), ruc, idLugar, depuracion, detener);
             if (detener)
                 break;
             filas.append(fila);
@@ -300,7 +300,7 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     return filas;
 }
 
-FilaEnvio EnvioDs::envio_uno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
+FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
                              bool &detener)
 {
     model::ds_cabezal &ds = *m_objetos.ds_cabezal;
@@ -384,7 +384,7 @@ FilaEnvio EnvioDs::envio_uno(const QString &numero, const QString &ruc, const QS
             QList<RespuestaRelay> respuestas;
             bool legible = true;
             try {
-                respuestas = leo_respuesta(respuesta);
+                respuestas = leoRespuesta(respuesta);
             } catch (const common::XmlError &e) {
                 ds.Salvo();
                 legible = false;
@@ -393,7 +393,7 @@ FilaEnvio EnvioDs::envio_uno(const QString &numero, const QString &ruc, const QS
                           .arg(textoExcepcion(e)));
             }
             if (legible) {
-                const Aplicacion a = aplico_respuestas(ds, *m_objetos.dss_errores, respuestas, common::now().date());
+                const Aplicacion a = aplicoRespuestas(ds, *m_objetos.dss_errores, respuestas, common::now().date());
                 fila.desenlace = a.desenlace;
                 fila.resultado = a.resultado;
             }

@@ -30,7 +30,7 @@ namespace send {
 // hands it to the signer, unless one is loaded already or the external signer
 // is in use. Shows the error and returns false when there is none or it has
 // no private key. Both sends (DSs and associations) start with it.
-bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
+bool cargoCertificadoFirma(exchange::TX509Certificate &certificado, exchange::TX509Signer &firmador,
                              const exchange::ds_configuracion &configuracion, const QString &ruc);
 
 // Unlocks the private key of the loaded certificate for the run, unless the
@@ -38,7 +38,7 @@ bool cargo_certificado_firma(exchange::TX509Certificate &certificado, exchange::
 // and not again for each message. When the user cancels, or the phrase is
 // refused every try, shows one "Envío cancelado: ..." message and returns
 // false: the run sends nothing.
-bool desbloqueo_clave_firma(const exchange::TX509Certificate &certificado,
+bool desbloqueoClaveFirma(const exchange::TX509Certificate &certificado,
                             const exchange::ds_configuracion &configuracion);
 
 // One response of the relay's answer.
@@ -55,7 +55,7 @@ struct RespuestaRelay
 // The responses of the relay's answer in document order: the children of
 // "Respuestas" under the document element; none when it has no "Respuestas".
 // Throws common::XmlError when the answer is no XML document (an empty one included).
-QList<RespuestaRelay> leo_respuesta(const QByteArray &respuesta);
+QList<RespuestaRelay> leoRespuesta(const QByteArray &respuesta);
 
 // What became of one DS of a send run.
 enum class Desenlace {
@@ -83,7 +83,7 @@ struct Aplicacion
 // stored, so a later save of the same answer keeps the number; a "2599"
 // without a positive whole "NRO_DS" numbers nothing; a "2598" leaves a new
 // DS, without the modification type of its numbered life.
-Aplicacion aplico_respuestas(model::ds_cabezal &ds, model::dss_errores &errores,
+Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
                              const QList<RespuestaRelay> &respuestas, const QDate &hoy);
 
 struct FilaEnvio
@@ -123,8 +123,8 @@ public:
     static bool modoDepuracion();
 
 private:
-    bool preparo_certificado(const QString &ruc);
-    FilaEnvio envio_uno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
+    bool preparoCertificado(const QString &ruc);
+    FilaEnvio envioUno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
                         bool &detener);
 
     ObjetosCompartidos &m_objetos;

@@ -115,7 +115,7 @@ private Q_SLOTS:
     void panelesPorTipo()
     {
         QFETCH(QString, codigo);
-        const PanelesTipo p = paneles_por_tipo(codigo);
+        const PanelesTipo p = norva::ui::ds::panelesPorTipo(codigo);
         QTEST(p.depo, "depo");
         QTEST(p.manif, "manif");
         QTEST(p.matriculas, "matriculas");
@@ -150,7 +150,7 @@ private Q_SLOTS:
         QFETCH(int, estado);
         QFETCH(QString, tipo);
         QFETCH(bool, restaura);
-        QTEST(aceptar_habilitado(estado, tipo, restaura), "habilitado");
+        QTEST(norva::ui::ds::aceptarHabilitado(estado, tipo, restaura), "habilitado");
     }
 
     void fechaDeMascara_data()
@@ -172,7 +172,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, texto);
         QFETCH(QDate, fecha);
-        const std::optional<QDate> leida = fecha_de_mascara(texto);
+        const std::optional<QDate> leida = norva::ui::ds::fechaDeMascara(texto);
         QCOMPARE(leida.has_value(), fecha.isValid());
         if (leida)
             QCOMPARE(*leida, fecha);
@@ -189,7 +189,7 @@ private Q_SLOTS:
     void mascaraDeYyyymmdd()
     {
         QFETCH(QString, guardada);
-        QTEST(mascara_de_yyyymmdd(guardada), "mostrada");
+        QTEST(norva::ui::ds::mascaraDeYyyymmdd(guardada), "mostrada");
     }
 
     // Each check in its order: the row breaks one thing (or two, where the
@@ -329,7 +329,7 @@ private Q_SLOTS:
             preguntados << numero;
             return numero == tomado;
         };
-        const std::optional<Rechazo> r = controlo_encabezado(f, c, existe);
+        const std::optional<Rechazo> r = norva::ui::ds::controloEncabezado(f, c, existe);
         QCOMPARE(r.has_value(), !mensajes.isEmpty());
         if (r) {
             QCOMPARE(r->mensajes, mensajes);
@@ -363,7 +363,7 @@ private Q_SLOTS:
                 a->cod_depo = depo;
             }
         }
-        const ContenidoDs c = contenido_de(ds);
+        const ContenidoDs c = norva::ui::ds::contenidoDe(ds);
         QCOMPARE(c.id, 8);
         QCOMPARE(c.lineas, 3);
         QCOMPARE(c.contenedores.size(), 2);
@@ -398,7 +398,7 @@ private Q_SLOTS:
         ds.Id = id;
         ds.numerado = numerado;
         ds.estado = estadoAntes;
-        QVERIFY(!copio_encabezado(formularioValido(), ds));
+        QVERIFY(!copioEncabezado(formularioValido(), ds));
         QTEST(ds.TpoRgC, "tpoRgC");
         QTEST(ds.estado, "estado");
     }
@@ -473,7 +473,7 @@ private Q_SLOTS:
         ContenidoDs c;
         preparo(f, c);
         ds_cabezal &ds = *m_ds;
-        QVERIFY(!copio_encabezado(f, ds));
+        QVERIFY(!copioEncabezado(f, ds));
         QTEST(ds.DepDest, "depDest");
         QTEST(ds.ManDes, "manDes");
         QTEST(ds.FechaManDes, "fechaManDes");
@@ -491,7 +491,7 @@ private Q_SLOTS:
         f.viaTransporteCodigo = 7;
         f.idTransaccion = QStringLiteral("  0042000017 ");
         ds_cabezal &ds = *m_ds;
-        QVERIFY(!copio_encabezado(f, ds));
+        QVERIFY(!copioEncabezado(f, ds));
         QCOMPARE(ds.numero, f.numero);
         QCOMPARE(ds.NombreDcl, f.declarante);
         QCOMPARE(ds.Cliente, f.cliente);
@@ -508,7 +508,7 @@ private Q_SLOTS:
 
         // No modification type selected leaves it empty.
         f.tipomodificacionCodigo.clear();
-        QVERIFY(!copio_encabezado(f, ds));
+        QVERIFY(!copioEncabezado(f, ds));
         QCOMPARE(ds.tipomodificacion, QString());
     }
 
@@ -538,7 +538,7 @@ private Q_SLOTS:
         f.viaTransporteCodigo = 7;
         f.idTransaccion = QStringLiteral("T-DESPUES");
 
-        const std::optional<Rechazo> r = copio_encabezado(f, ds);
+        const std::optional<Rechazo> r = copioEncabezado(f, ds);
         QVERIFY(r);
         QCOMPARE(r->mensajes, QStringList{QStringLiteral("Debe indicar el Manifiesto de Salida.")});
         QCOMPARE(r->foco, QStringLiteral("manifiesto"));

@@ -203,12 +203,12 @@ private:
         a.numero_manif = QStringLiteral("00001111");
         a.tipo_reg = l.TipoReg;
         for (const QString &numero : contenedores)
-            ui::ds::agrego_vinculo(a, numero, 1, 1);
+            ui::ds::agregoVinculo(a, numero, 1, 1);
     }
 
     void contenedor(const QString &numero)
     {
-        ui::ds::agrego_contenedor(ds(), numero, QStringLiteral("22G1"), {QStringLiteral("P-") + numero.left(4)});
+        ui::ds::agregoContenedor(ds(), numero, QStringLiteral("22G1"), {QStringLiteral("P-") + numero.left(4)});
     }
 
     static QStringList contenedoresDe(const model::ds_asociacion &a)
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QFETCH(QString, moneda);
         for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::Spanish, QLocale::Uruguay)}) {
             QLocale::setDefault(locale);
-            const std::optional<ui::ds::FilaPegada> f = ui::ds::leo_fila_pegada(texto);
+            const std::optional<ui::ds::FilaPegada> f = ui::ds::leoFilaPegada(texto);
             QCOMPARE(f.has_value(), leida);
             if (!f)
                 continue;
@@ -416,7 +416,7 @@ private Q_SLOTS:
         };
         c.codigoLugar = [](const QString &t) { return t.left(2) + QStringLiteral("COD"); };
         c.codigoMoneda = [](const QString &) { return 2225; };
-        ui::ds::agrego_filas_pegadas(lineas, {f, g}, c);
+        ui::ds::agregoFilasPegadas(lineas, {f, g}, c);
 
         QCOMPARE(lineas.Count(), 2);
         const model::ds_linea &l = *lineas.GetItem(0);

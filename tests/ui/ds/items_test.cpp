@@ -223,7 +223,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, numero);
         QFETCH(QString, aviso);
-        QCOMPARE(ui::ds::aviso_digito_control(numero).value_or(QString()), aviso);
+        QCOMPARE(ui::ds::avisoDigitoControl(numero).value_or(QString()), aviso);
     }
 
     // The mask takes capital letters and digits in their places only; what the

@@ -366,7 +366,7 @@ private Q_SLOTS:
 
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
         const QStringList antes = valores(l);
-        const std::optional<Rechazo> no = ui::ds::acepto_linea(f, llevaAsociacion, false, catalogosDePrueba(), l);
+        const std::optional<Rechazo> no = ui::ds::aceptoLinea(f, llevaAsociacion, false, catalogosDePrueba(), l);
         if (mensaje.isEmpty()) {
             QVERIFY2(!no, qPrintable(no ? no->mensajes.join(u'\n') : QString()));
             QCOMPARE(l.TipoReg, QStringLiteral("M"));
@@ -385,7 +385,7 @@ private Q_SLOTS:
         f.marcas.clear();
         f.bruto = QStringLiteral("-1");
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
-        QCOMPARE(ui::ds::acepto_linea(f, true, true, catalogosDePrueba(), l),
+        QCOMPARE(ui::ds::aceptoLinea(f, true, true, catalogosDePrueba(), l),
                  std::optional<Rechazo>(rechazo(QStringLiteral("Peso bruto incorrecto"))));
     }
 
@@ -417,7 +417,7 @@ private Q_SLOTS:
         l.NDCons = QStringLiteral("X1");
         ui::ds::LineaForm f = lineaValida();
         f.consignatario = consignatario;
-        QVERIFY(!ui::ds::acepto_linea(f, true, alta, catalogosDePrueba(), l));
+        QVERIFY(!ui::ds::aceptoLinea(f, true, alta, catalogosDePrueba(), l));
         QCOMPARE(l.CntBul, 10.0);
         QCOMPARE(l.PesBru, 250.5);
         QCOMPARE(l.TpoBul, QStringLiteral("CJ"));
@@ -497,7 +497,7 @@ private Q_SLOTS:
         model::ds_asociacion &a = *stock(l, QStringLiteral("123"), 9, 1, 1);
         a.tipo_reg = QStringLiteral("A");
         const QStringList antes = valores(l);
-        const std::optional<Rechazo> no = ui::ds::acepto_manif(f, a);
+        const std::optional<Rechazo> no = ui::ds::aceptoManif(f, a);
         if (!mensaje.isEmpty()) {
             QCOMPARE(no, std::optional<Rechazo>(rechazo(mensaje, foco)));
             QCOMPARE(valores(l), antes);
@@ -572,7 +572,7 @@ private Q_SLOTS:
         model::ds_asociacion &a = *manifiesto(l, QStringLiteral("777"), 1, 1);
         vinculo(a, kCont1, QStringLiteral("B"));
         const QStringList antes = valores(l);
-        const std::optional<Rechazo> no = ui::ds::acepto_stock(f, a);
+        const std::optional<Rechazo> no = ui::ds::aceptoStock(f, a);
         if (!mensaje.isEmpty()) {
             QCOMPARE(no, std::optional<Rechazo>(rechazo(mensaje, foco)));
             QCOMPARE(valores(l), antes);
@@ -609,7 +609,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, marca);
         QFETCH(QString, accion);
-        QCOMPARE(ui::ds::texto_accion(marca), accion);
+        QCOMPARE(ui::ds::textoAccion(marca), accion);
     }
 
     // Blanks, a sign, digits and one "." make a number; what follows them is
@@ -640,7 +640,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, texto);
         QFETCH(double, numero);
-        QCOMPARE(ui::ds::numero_de(texto), numero);
+        QCOMPARE(ui::ds::numeroDe(texto), numero);
     }
 
     // Amounts are shown with "." whatever the locale, and read back the same.
@@ -648,11 +648,11 @@ private Q_SLOTS:
     {
         const QLocale anterior;
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-        QCOMPARE(ui::ds::numero_ancho(1234.5, 2), QStringLiteral("        1234.50"));
-        QCOMPARE(ui::ds::numero_ancho(555, 0), QStringLiteral("            555"));
-        QCOMPARE(ui::ds::numero_corto(12.0625, 3), QStringLiteral("12.063"));
-        QCOMPARE(ui::ds::numero_de(QStringLiteral("  -12.5kg")), -12.5);
-        QCOMPARE(ui::ds::numero_de(QStringLiteral("1,5")), 1.0);
+        QCOMPARE(ui::ds::numeroAncho(1234.5, 2), QStringLiteral("        1234.50"));
+        QCOMPARE(ui::ds::numeroAncho(555, 0), QStringLiteral("            555"));
+        QCOMPARE(ui::ds::numeroCorto(12.0625, 3), QStringLiteral("12.063"));
+        QCOMPARE(ui::ds::numeroDe(QStringLiteral("  -12.5kg")), -12.5);
+        QCOMPARE(ui::ds::numeroDe(QStringLiteral("1,5")), 1.0);
 
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
         auto d = abroLinea(l);
@@ -671,7 +671,7 @@ private Q_SLOTS:
         model::ds_linea &otra = *ds().lineas.Add();
         model::ds_asociacion &b = *stock(otra, QStringLiteral("101"), 5, 1, 1);
         vinculo(b, kCont1, QStringLiteral("A"));
-        ui::ds::marco_contenedor(ds(), *propio, QStringLiteral("B"));
+        ui::ds::marcoContenedor(ds(), *propio, QStringLiteral("B"));
         QCOMPARE(propio->tipo_reg, QStringLiteral("B"));
         QCOMPARE(b.contenedores.getitem(0)->tipo_reg, QStringLiteral("B"));
         QCOMPARE(a.contenedores.getitem(1)->tipo_reg, QStringLiteral("A"));
@@ -704,7 +704,7 @@ private Q_SLOTS:
         vinculo(a, kCont2);
         if (otraLineaLoUsa)
             vinculo(*manifiesto(*ds().lineas.Add(), QStringLiteral("2"), 1, 1), kCont1);
-        ui::ds::quito_vinculo_manif(ds(), a, v);
+        ui::ds::quitoVinculoManif(ds(), a, v);
         QCOMPARE(a.contenedores.Count(), 1);
         QCOMPARE(a.contenedores.getitem(0)->numero, kCont2);
         const model::ds_contenedor *c = ds().contenedores.doy_item(kCont1);
@@ -739,7 +739,7 @@ private Q_SLOTS:
         vinculo(otra, kCont2, QStringLiteral("A"));
         vinculo(otra, kCont1, QStringLiteral("A"));
         int preguntas = 0;
-        ui::ds::quito_vinculos_stock(ds(), kCont1, [&] { return respuestas.value(preguntas++); });
+        ui::ds::quitoVinculosStock(ds(), kCont1, [&] { return respuestas.value(preguntas++); });
         QCOMPARE(preguntas, 2);
         QStringList hay;
         for (int i = 0; i < ds().lineas.Count(); ++i) {
@@ -1087,8 +1087,8 @@ private Q_SLOTS:
             return v;
         };
         const QStringList antes = campos(a);
-        const std::optional<Rechazo> no = tipo == 0 ? ui::ds::acepto_manif(ui::ds::manif_de(a), a)
-                                                     : ui::ds::acepto_stock(ui::ds::stock_de(a), a);
+        const std::optional<Rechazo> no = tipo == 0 ? ui::ds::aceptoManif(ui::ds::manifDe(a), a)
+                                                     : ui::ds::aceptoStock(ui::ds::stockDe(a), a);
         QVERIFY(!no);
         QCOMPARE(campos(a), antes);
     }
@@ -1101,13 +1101,13 @@ private Q_SLOTS:
         model::ds_contenedor &c = *ds().contenedores.GetItem(0);
         for (const QString &p : {QStringLiteral("P-1"), QStringLiteral("P-2")})
             c.precintos.add()->precinto = p;
-        ui::ds::ContenedorEditado e = ui::ds::contenedor_editado(c);
+        ui::ds::ContenedorEditado e = ui::ds::contenedorEditado(c);
         QCOMPARE(e.numero, kCont1);
         QCOMPARE(e.tamano, QStringLiteral("20"));
         QCOMPARE(e.precintos, (QStringList{"P-1", "P-2"}));
         e.tamano = QStringLiteral("42G1");
         e.precintos = {QString(), QStringLiteral("P-9"), QString(), QString()};
-        ui::ds::modifico_contenedor(c, e);
+        ui::ds::modificoContenedor(c, e);
         QCOMPARE(c.Numero, kCont1);
         QCOMPARE(c.Tamano, QStringLiteral("42G1"));
         QCOMPARE(c.precintos.Count(), 1);
@@ -1562,17 +1562,17 @@ private Q_SLOTS:
         control<QLineEdit>(fm, "fecha")->setText(QStringLiteral("15/03/2024"));
         control<QLineEdit>(fm, "nro_conoc")->setText(m.numero_conoc);
         control<QLineEdit>(fm, "linea")->setText(QStringLiteral("7"));
-        fm.selecciono_recinto(1402);
-        control<QLineEdit>(fm, "bultos")->setText(ui::ds::numero_ancho(3, 3));
-        control<QLineEdit>(fm, "bruto")->setText(ui::ds::numero_ancho(100, 3));
+        fm.seleccionoRecinto(1402);
+        control<QLineEdit>(fm, "bultos")->setText(ui::ds::numeroAncho(3, 3));
+        control<QLineEdit>(fm, "bruto")->setText(ui::ds::numeroAncho(100, 3));
         QCOMPARE(test::sinNombreAccesible(&fm), QStringList());
 
         ui::Tds_frmstock fs(ds(), s, catalogos());
-        fs.selecciono_deposito(1401);
-        control<QLineEdit>(fs, "nro_stock")->setText(ui::ds::numero_ancho(555, 0));
+        fs.seleccionoDeposito(1401);
+        control<QLineEdit>(fs, "nro_stock")->setText(ui::ds::numeroAncho(555, 0));
         control<QLineEdit>(fs, "ano_mov")->setText(QString::number(s.ano_mov));
-        control<QLineEdit>(fs, "bultos")->setText(ui::ds::numero_ancho(4.5, 3));
-        control<QLineEdit>(fs, "bruto")->setText(ui::ds::numero_ancho(50.25, 3));
+        control<QLineEdit>(fs, "bultos")->setText(ui::ds::numeroAncho(4.5, 3));
+        control<QLineEdit>(fs, "bruto")->setText(ui::ds::numeroAncho(50.25, 3));
         fs.cargar_lista();
         QCOMPARE(test::sinNombreAccesible(&fs), QStringList());
 

@@ -408,7 +408,7 @@ private Q_SLOTS:
         QList<AsociacionConErrores> vistas;
         QElapsedTimer timer;
         timer.start();
-        ui::ds::valido_lineas(ds, [&](const AsociacionConErrores &a) { vistas.append(a); });
+        ui::ds::validoLineas(ds, [&](const AsociacionConErrores &a) { vistas.append(a); });
         const qint64 elapsed = timer.elapsed();
         store.writeInt(kUserKey, QStringLiteral("HTTPMAXANSWER"), common::kDefaultMaxAnswer);
 
@@ -469,7 +469,7 @@ private Q_SLOTS:
         respuesta.caption = QStringLiteral("Cabezal DS");
         respuesta.subItems << QStringLiteral("Descripcion del error") << QStringLiteral("Ayuda");
         respuesta.imageIndex = 1;
-        window.agrego_filas({respuesta});
+        window.agregoFilas({respuesta});
 
         QCOMPARE(lista->ItemCount(), 5);
         QCOMPARE(lista->Item(0)->Caption(), QStringLiteral("Linea:1 Asoc:1"));
@@ -529,7 +529,7 @@ private Q_SLOTS:
         };
         test::ScopedModalScript script;
         script->then(miro).then(miro);
-        ui::valido_lineas_con_ventanas(ds, nullptr);
+        ui::validoLineasConVentanas(ds, nullptr);
 
         QCOMPARE(script->shown(), (QStringList{"Tdserrores", "Tdserrores"}));
         QCOMPARE(script->pending(), 0);
@@ -555,7 +555,7 @@ private Q_SLOTS:
         manifiesto(*ds.lineas.Add()->asociaciones.add(), 10);
         stock(*ds.lineas.GetItem(0)->asociaciones.add(), 10);
         test::ScopedModalScript script;
-        ui::valido_lineas_con_ventanas(ds, nullptr);
+        ui::validoLineasConVentanas(ds, nullptr);
         QCOMPARE(script->shown(), QStringList());
         QCOMPARE(m_fake->requests().size(), 2);
     }
@@ -577,7 +577,7 @@ private Q_SLOTS:
         QObject::connect(&reloj, &QTimer::timeout, [&] { habilitadaMientras << ventana.isEnabled(); });
         reloj.start(50);
         test::ScopedModalScript script;
-        ui::valido_lineas_con_ventanas(ds, &ventana);
+        ui::validoLineasConVentanas(ds, &ventana);
         reloj.stop();
         QVERIFY2(habilitadaMientras.size() >= 2, "the event loop did not turn while the service waited");
         QVERIFY(!habilitadaMientras.contains(true));

@@ -13,8 +13,8 @@
 #include <model/ds_cabezal.h>
 #include <ui/consulta_servicio.h>
 #include <ui/dst/dst_aso_checks.h>
-#include <ui/dst/dst_aso_detalle.h>
-#include <ui/dst/dst_aso_manif.h>
+#include <ui/dst/frm_aso_dst_manif.h>
+#include <ui/dst/frm_detalle_aso_dst.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -301,7 +301,7 @@ private Q_SLOTS:
         for (int j = 0; j < saldos.size(); ++j)
             manif.get_linea(100 + j, 1).saldo = saldos.at(j);
 
-        ui::dst::distribuyo_bultos(ds(), manif);
+        ui::dst::distribuyoBultos(ds(), manif);
         QCOMPARE(describo(ds().asociaciones_dst, antes), nuevas);
         QList<double> finales;
         for (int j = 0; j < manif.Count(); ++j)
@@ -310,7 +310,7 @@ private Q_SLOTS:
 
         // A second run finds nothing more to give.
         const int despues = ds().asociaciones_dst.Count();
-        ui::dst::distribuyo_bultos(ds(), manif);
+        ui::dst::distribuyoBultos(ds(), manif);
         QCOMPARE(ds().asociaciones_dst.Count(), despues);
     }
 
@@ -446,7 +446,7 @@ private Q_SLOTS:
         w.setPedido([&ocupado](const QString &url) {
             const QCursor *cursor = QGuiApplication::overrideCursor();
             ocupado.append(cursor && cursor->shape() == Qt::WaitCursor);
-            return ui::pido_servicio(url);
+            return ui::pidoServicio(url);
         });
         QTest::mouseClick(control<QToolButton>(w, "SpeedButton1"), Qt::LeftButton);
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList{mensaje});

@@ -15,8 +15,8 @@
 #include <common/widgets/list_view_ex.h>
 #include <common/xml/xml_doc.h>
 #include <model/ds_cabezal.h>
-#include <ui/dst/dst_estados.h>
 #include <ui/dst/dst_estados_proceso.h>
+#include <ui/dst/frm_actualizo_estados.h>
 #include <ui/modal_runner.h>
 
 #include <QLabel>
@@ -179,18 +179,18 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, answer);
         QFETCH(bool, closed);
-        QCOMPARE(ui::dst::dst_cerrada(answer), closed);
+        QCOMPARE(ui::dst::dstCerrada(answer), closed);
     }
 
     void answerNotXml()
     {
-        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::dst::dst_cerrada("Service Unavailable"));
+        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::dst::dstCerrada("Service Unavailable"));
     }
 
     // A "," "&" or "=" inside a value stays inside it.
     void address()
     {
-        QCOMPARE(ui::dst::url_estado_dst(QStringLiteral(" https://h:1"), QStringLiteral("2024"), QStringLiteral("5,6&x=1")),
+        QCOMPARE(ui::dst::urlEstadoDst(QStringLiteral(" https://h:1"), QStringLiteral("2024"), QStringLiteral("5,6&x=1")),
                  QStringLiteral("https://h:1/ws/wsnorva.exe?ano_ds=2024&num_ds=5%2C6%26x%3D1"));
     }
 
@@ -204,7 +204,7 @@ private Q_SLOTS:
         m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
         QList<int> progreso;
         QStringList vistas;
-        const ui::dst::ActualizacionDst r = ui::dst::actualizo_estados_dst(
+        const ui::dst::ActualizacionDst r = ui::dst::actualizoEstadosDst(
             ds(), ids(), [&](int p) { progreso << p; },
             [&](const ui::dst::DstActualizada &d) { vistas << d.numero; });
 
@@ -232,7 +232,7 @@ private Q_SLOTS:
         m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
         QStringList l = ids();
         l.insert(1, QStringLiteral("9999"));
-        const ui::dst::ActualizacionDst r = ui::dst::actualizo_estados_dst(ds(), l);
+        const ui::dst::ActualizacionDst r = ui::dst::actualizoEstadosDst(ds(), l);
         QCOMPARE(tipos(r), (QList<int>{ResultadoDst::ErrorXml, ResultadoDst::NoCargada, ResultadoDst::Actualizada,
                                        ResultadoDst::SinCambio}));
         QVERIFY(!r.resultados.first().detalle.isEmpty());
@@ -269,7 +269,7 @@ private Q_SLOTS:
         // A row as an older version left it: the save stores the manifest type 1.
         test::exec(m_base->conn(), QStringLiteral("update ds000001 set tipo_manif=0 where id=%1").arg(id));
 
-        const ui::dst::ActualizacionDst r = ui::dst::actualizo_estados_dst(
+        const ui::dst::ActualizacionDst r = ui::dst::actualizoEstadosDst(
             d, ids(), {}, {}, [&](const QString &) {
                 test::exec(m_base->conn(),
                            QStringLiteral("update ds000001 set ManDes='2024M09' where id=%1").arg(id));
@@ -346,7 +346,7 @@ private Q_SLOTS:
                                     QStringLiteral("https://127.0.0.1:9"));
         QElapsedTimer reloj;
         reloj.start();
-        const ui::dst::ActualizacionDst r = ui::dst::actualizo_estados_dst(ds(), l);
+        const ui::dst::ActualizacionDst r = ui::dst::actualizoEstadosDst(ds(), l);
         QVERIFY2(reloj.elapsed() < 6000, qPrintable(QString::number(reloj.elapsed())));
         QVERIFY(!r.fallo.isEmpty());
         QCOMPARE(r.resultados.last().tipo, ResultadoDst::Fallo);

@@ -24,7 +24,7 @@
 #include <model/config_ds.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_mensaje.h>
-#include <ui/dst/dst_envio.h>
+#include <ui/dst/ds_formevio_aso.h>
 #include <ui/dst/dst_envio_flujo.h>
 #include <ui/dst/dst_mensaje.h>
 #include <ui/master/master_checks.h>
@@ -213,7 +213,7 @@ private Q_SLOTS:
         QVERIFY(test::TestPki::writeFile(p12, test::TestPki::pkcs12(cert, cert.key, "f", kCertificado, false)));
         exchange::CertificateStore().importPkcs12(p12, "f");
         m_prompt = std::make_unique<test::ScopedPassPhrase>(QStringLiteral("f"));
-        common::WriteUserSetting(ui::master::clave_certificado(kRuc), kCertificado);
+        common::WriteUserSetting(ui::master::claveCertificado(kRuc), kCertificado);
         common::WriteIniSetting(QString(), QLatin1String(model::ds_mensaje::seccionNamespace),
                                 QLatin1String(model::ds_mensaje::claveNamespace), kNamespace);
 
@@ -254,16 +254,16 @@ private Q_SLOTS:
         QList<FilaAso> filas = filasMarcadas();
         QCOMPARE(filas.size(), 3);
         QList<ClaveAso> enviadas;
-        const ui::dst::TManifiestos manifiestos = ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        const ui::dst::TManifiestos manifiestos = ui::dst::armoManifiestos(ds(), filas, enviadas);
         QCOMPARE(manifiestos.items.size(), 1);
         QCOMPARE(enviadas.size(), 3);
-        const QString texto = ui::dst::escribo_mensaje_aso(manifiestos, kNamespace, kRuc, common::now(),
-                                                           ui::dst::nro_transaccion_aso(QStringLiteral("0123"), 57));
+        const QString texto = ui::dst::escriboMensajeAso(manifiestos, kNamespace, kRuc, common::now(),
+                                                           ui::dst::nroTransaccionAso(QStringLiteral("0123"), 57));
         const QByteArray golden = leo(QStringLiteral(NORVA_TEST_DATA_DIR "/dst/asociaciones.xml"));
         QVERIFY(!golden.isEmpty());
         QCOMPARE(texto.toLatin1(), golden);
 
-        QVERIFY(ui::dst::cargo_certificado(fuentes(), kRuc));
+        QVERIFY(ui::dst::cargoCertificado(fuentes(), kRuc));
         common::XmlDocPtr doc = common::parseXml(texto.toUtf8());
         const QString firmado = objetos().TX509Signer->SignXml(doc);
         const test::SignatureCheck check = test::verifyTextWithXmlsec1(firmado.toUtf8(), m_caFile);
@@ -276,10 +276,10 @@ private Q_SLOTS:
         QList<FilaAso> filas = filasMarcadas();
         QCOMPARE(filas.size(), 4);
         QList<ClaveAso> enviadas;
-        const ui::dst::TManifiestos manifiestos = ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        const ui::dst::TManifiestos manifiestos = ui::dst::armoManifiestos(ds(), filas, enviadas);
         QCOMPARE(enviadas.size(), 3);
         QCOMPARE(filas.last().resultado, QStringLiteral("Error: linea DST inexistente"));
-        const QString texto = ui::dst::escribo_mensaje_aso(manifiestos, kNamespace, kRuc, common::now(), "1");
+        const QString texto = ui::dst::escriboMensajeAso(manifiestos, kNamespace, kRuc, common::now(), "1");
         QVERIFY(!texto.contains(QStringLiteral("<ConocimientoNumeroSecuencial>12<")));
     }
 
@@ -342,10 +342,10 @@ private Q_SLOTS:
         for (FilaAso &f : filas)
             f.marcada = f.conoc != 11; // the cancellation of bill 11 is not sent
         QList<ClaveAso> enviadas;
-        ui::dst::armo_manifiestos(ds(), filas, enviadas);
+        ui::dst::armoManifiestos(ds(), filas, enviadas);
         QCOMPARE(enviadas.size(), 2);
 
-        ui::dst::aplico_respuesta_aso(ds(), documento(answer).toUtf8(), enviadas, filas);
+        ui::dst::aplicoRespuestaAso(ds(), documento(answer).toUtf8(), enviadas, filas);
 
         const model::ds_asociacion_dst a = aso(m_dstA, linea_ds, conoc, linea);
         QCOMPARE(a.estado, estado);
@@ -385,8 +385,8 @@ private Q_SLOTS:
         QVERIFY2(r.signatureValid, qPrintable(r.signatureDetail));
         QVERIFY(r.text().contains(QStringLiteral("<NroTransaccion>0123000000000")));
         QVERIFY(!r.text().contains(QStringLiteral("<DocumentoLinea>0002<")));
-        QCOMPARE(leo(ui::dst::archivo_copia_aso()), r.message);
-        QCOMPARE(QFile::permissions(ui::dst::archivo_copia_aso()),
+        QCOMPARE(leo(ui::dst::archivoCopiaAso()), r.message);
+        QCOMPARE(QFile::permissions(ui::dst::archivoCopiaAso()),
                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
 
         QCOMPARE(control<common::TListViewEx>(d, "lista")->Item(0)->text(8), QStringLiteral("Alta OK"));
@@ -425,8 +425,8 @@ private Q_SLOTS:
         m_relay->enqueue(test::ScriptedAnswer{200, cuerpo, "text/xml", 0});
         QList<FilaAso> filas = filasMarcadas();
         for (FilaAso &f : filas)
-            f.marcada = f.linea_dst == 1 && f.conoc == 10;
-        QVERIFY(ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas));
+            f.marcada = f.lineaDst == 1 && f.conoc == 10;
+        QVERIFY(ui::dst::envioAsociaciones(fuentes(), kDeclarante, filas));
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), QStringList());
         const int fila = ui::dst::busco_item_lista(filas, 123, 1, 10, 3);
         QVERIFY(fila >= 0);
@@ -461,29 +461,29 @@ private Q_SLOTS:
             QVERIFY(QFile::link(otro.path(), carpeta));
         } else {
             QVERIFY(QDir().mkpath(carpeta));
-            QVERIFY(QFile::link(ajeno, ui::dst::archivo_copia_aso()));
+            QVERIFY(QFile::link(ajeno, ui::dst::archivoCopiaAso()));
         }
         m_relay->enqueue(test::ScriptedAnswer{
             200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
             "text/xml", 0});
         QList<FilaAso> filas = filasMarcadas();
-        const bool enviado = ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas);
+        const bool enviado = ui::dst::envioAsociaciones(fuentes(), kDeclarante, filas);
         QFile::remove(carpeta); // the link, when there is one
 
         QCOMPARE(leo(ajeno), QByteArray("ajeno"));
         if (carpetaEnlazada) {
             QVERIFY(!enviado);
             QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
-                     QStringList{QStringLiteral("No se pudo escribir ") + ui::dst::archivo_copia_aso()});
+                     QStringList{QStringLiteral("No se pudo escribir ") + ui::dst::archivoCopiaAso()});
             QVERIFY(m_relay->requests().isEmpty());
             QCOMPARE(aso(m_dstA, 1, 10, 3).estado, 0);
         } else {
             QVERIFY(enviado);
             const QList<test::RelayRequest> requests = m_relay->requests();
             QCOMPARE(requests.size(), 1);
-            QVERIFY(exchange::isPlainFile(ui::dst::archivo_copia_aso()));
-            QCOMPARE(leo(ui::dst::archivo_copia_aso()), requests.first().message);
-            QCOMPARE(QFile::permissions(ui::dst::archivo_copia_aso()),
+            QVERIFY(exchange::isPlainFile(ui::dst::archivoCopiaAso()));
+            QCOMPARE(leo(ui::dst::archivoCopiaAso()), requests.first().message);
+            QCOMPARE(QFile::permissions(ui::dst::archivoCopiaAso()),
                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
                          | QFileDevice::WriteUser);
         }
@@ -513,7 +513,7 @@ private Q_SLOTS:
             200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
             "text/xml", 0});
         QList<FilaAso> filas = filasMarcadas();
-        const bool enviado = ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas);
+        const bool enviado = ui::dst::envioAsociaciones(fuentes(), kDeclarante, filas);
         QDir(archivo).removeRecursively();
 
         const QStringList errores = presenter->texts(test::PresenterCall::Kind::Error);
@@ -531,12 +531,12 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter presenter;
         exchange::TX509Certificate vacio;
         exchange::TX509Signer firmador;
-        common::WriteUserSetting(ui::master::clave_certificado(kRuc), QStringLiteral("Nadie"));
+        common::WriteUserSetting(ui::master::claveCertificado(kRuc), QStringLiteral("Nadie"));
         ui::dst::EnvioAsoFuentes f{ds(), *objetos().config_ds, *objetos().ds_declarantes, vacio, firmador,
                                    *objetos().configuracion, *objetos().TSoapDNA};
         QList<FilaAso> filas = filasMarcadas();
-        QVERIFY(!ui::dst::envio_asociaciones(f, kDeclarante, filas));
-        common::WriteUserSetting(ui::master::clave_certificado(kRuc), kCertificado);
+        QVERIFY(!ui::dst::envioAsociaciones(f, kDeclarante, filas));
+        common::WriteUserSetting(ui::master::claveCertificado(kRuc), kCertificado);
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("No se encontro certificado Digital de Nadie")});
         QVERIFY(m_relay->requests().isEmpty());
@@ -550,7 +550,7 @@ private Q_SLOTS:
         test::ScopedPassPhrase prompt;
         const int mensajes = test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds"));
         QList<FilaAso> filas = filasMarcadas();
-        QVERIFY(!ui::dst::envio_asociaciones(fuentes(), kDeclarante, filas));
+        QVERIFY(!ui::dst::envioAsociaciones(fuentes(), kDeclarante, filas));
         QCOMPARE(prompt->asked.size(), 1);
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                  QStringList{QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del certificado ")

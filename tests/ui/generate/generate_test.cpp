@@ -215,7 +215,7 @@ private:
     {
         ds().Inicializar();
         ds().CodAdu = codAdu;
-        return ui::generate::proceso_xml_manif(respuesta, ds(), fuentes(), QStringLiteral("2024M01"),
+        return ui::generate::procesoXmlManif(respuesta, ds(), fuentes(), QStringLiteral("2024M01"),
                                                QStringLiteral("20240105"), QStringLiteral("AB12"), QStringLiteral("7"),
                                                QStringLiteral("0101"), destino, descarga);
     }
@@ -552,7 +552,7 @@ private Q_SLOTS:
         for (const char *linea : {"7", "8"}) {
             BillLineAnswer a = bill();
             cambioValor(a.lineExtra, "CGNroLin", QString::fromLatin1(linea));
-            QCOMPARE(ui::generate::proceso_xml_manif(a.xml(), ds(), fuentes(), "2024M01", "20240105", "AB12", linea,
+            QCOMPARE(ui::generate::procesoXmlManif(a.xml(), ds(), fuentes(), "2024M01", "20240105", "AB12", linea,
                                                      "0101", {}, {}),
                      QString());
         }
@@ -583,8 +583,8 @@ private Q_SLOTS:
         QFETCH(QString, stock);
         QFETCH(QString, ano);
         ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
-        d.agrego_movimiento(Movimiento{"CARRETERO", "101", "2024", "UY MVD", "UY MVD"});
-        d.agrego_movimiento(Movimiento{"OTRO", "7", "2023", "", ""});
+        d.agregoMovimiento(Movimiento{"CARRETERO", "101", "2024", "UY MVD", "UY MVD"});
+        d.agregoMovimiento(Movimiento{"OTRO", "7", "2023", "", ""});
         QTEST(d.esta_movimiento(deposito, stock, ano), "esta");
     }
 
@@ -677,8 +677,8 @@ private Q_SLOTS:
         QCOMPARE(control<common::TListViewEx>(d, "lista")->headerItem()->text(2), QStringLiteral("Año"));
         QCOMPARE(control<common::TListViewEx>(d, "lista_errores")->columnWidth(0), 440);
 
-        d.agrego_movimiento({kPuerto, "345", "2024", "", ""});
-        d.agrego_movimiento({kPuerto, "346", "24", "UY FZB", ""});
+        d.agregoMovimiento({kPuerto, "345", "2024", "", ""});
+        d.agregoMovimiento({kPuerto, "346", "24", "UY FZB", ""});
         QVERIFY(!control<QComboBox>(d, "aduanas")->isEnabled());
         m_fake->enqueue(LookupService::MovStock, xml(stock().xml()));
         m_fake->enqueue(LookupService::MovStock, LookupAnswer{500, stock().xml(), 0});
@@ -752,7 +752,7 @@ private Q_SLOTS:
                                      xml(stockCon([](StockAnswer &a) { a.hasChildren = false; }).xml()));
         }
         ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
-        d.agrego_movimiento({kPuerto, "345", "2024", "", ""});
+        d.agregoMovimiento({kPuerto, "345", "2024", "", ""});
         QElapsedTimer reloj;
         reloj.start();
         d.generarClick();
@@ -769,7 +769,7 @@ private Q_SLOTS:
     {
         m_fake->enqueue(LookupService::MovStock, LookupAnswer{200, stock().xml(), 1500});
         ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
-        d.agrego_movimiento({kPuerto, "345", "2024", "", ""});
+        d.agregoMovimiento({kPuerto, "345", "2024", "", ""});
         d.show();
         QVERIFY(QTest::qWaitForWindowExposed(&d));
         QStringList visto;
@@ -797,8 +797,8 @@ private Q_SLOTS:
         QCOMPARE(d.windowTitle(), QStringLiteral("Generar NORVA por Manifiesto"));
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         const QString raro = QStringLiteral("A&B #=,C");
-        d.agrego_fila({"CARRETERO", raro, "05/01/2024", "AB12", "7", kPuerto, "", ""});
-        d.agrego_fila({"MULTIMODAL", "2024M02", "06/01/2024", "CD34", "3", kColonia, "UY FZB", ""});
+        d.agregoFila({"CARRETERO", raro, "05/01/2024", "AB12", "7", kPuerto, "", ""});
+        d.agregoFila({"MULTIMODAL", "2024M02", "06/01/2024", "CD34", "3", kColonia, "UY FZB", ""});
         m_fake->enqueue(LookupService::Conoc, xml(bill().xml()));
         m_fake->enqueue(LookupService::Conoc, LookupAnswer{503, QByteArray(), 0});
         d.show();
@@ -850,7 +850,7 @@ private Q_SLOTS:
     {
         test::ScopedModalScript script;
         ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
-        d.agrego_movimiento({kPuerto, "345", "2023", "UY MVD", "UY MVD"});
+        d.agregoMovimiento({kPuerto, "345", "2023", "UY MVD", "UY MVD"});
         QString ofrecido;
         script->then([&ofrecido](QDialog &dlg) {
             auto &m = static_cast<ui::Tds_nuevo_mov &>(dlg);
@@ -871,7 +871,7 @@ private Q_SLOTS:
     {
         test::ScopedModalScript script;
         ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
-        d.agrego_fila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY MVD", "UY MVD"});
+        d.agregoFila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY MVD", "UY MVD"});
         objetos().lugares->alta_referencia(QStringLiteral("UY MVD"), QStringLiteral("UY MVD"), QStringLiteral("MONTEVIDEO"));
         QString mostrado;
         script->then([&mostrado](QDialog &dlg) {
@@ -1216,13 +1216,13 @@ private Q_SLOTS:
         QStringList destinos, descargas;
         if (stock) {
             ui::Tds_formGenerar d(ds(), fuentes(), *objetos().aduanas, nullptr);
-            d.agrego_movimiento({kPuerto, "345", "2024", "UY FZB", "UY NVP"});
+            d.agregoMovimiento({kPuerto, "345", "2024", "UY FZB", "UY NVP"});
             test::control<QAction>(d, "Agregar1")->trigger();
             for (const Movimiento &m : d.movimientos())
                 destinos << m.destino, descargas << m.descarga;
         } else {
             ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
-            d.agrego_fila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY FZB", "UY NVP"});
+            d.agregoFila({"CARRETERO", "M1", "05/01/2024", "AB", "7", kPuerto, "UY FZB", "UY NVP"});
             test::control<QAction>(d, "Agregar1")->trigger();
             for (const FilaManifiesto &f : d.filas())
                 destinos << f.destino, descargas << f.descarga;

@@ -274,7 +274,7 @@ private Q_SLOTS:
             tipeo(control<QLineEdit>(d, "ruc"), QStringLiteral("210000000011"));
             aceptar(d, "ok");
         });
-        ui::master::transportista_nuevo(*objetos().empresa_transportista, *objetos().tipo_doc, nullptr);
+        ui::master::transportistaNuevo(*objetos().empresa_transportista, *objetos().tipo_doc, nullptr);
         QCOMPARE(test::rows(conn(), QStringLiteral("select nombre, ruc, tipo_doc from DUA00062")),
                  QStringList{QStringLiteral("DEL ESTE|210000000011|1")});
 
@@ -290,7 +290,7 @@ private Q_SLOTS:
             tipeo(control<QLineEdit>(d, "direccion"), QStringLiteral("ruta 8"));
             aceptar(d, "ok");
         });
-        ui::master::transportista_modificar(*objetos().empresa_transportista, *objetos().tipo_doc, nullptr);
+        ui::master::transportistaModificar(*objetos().empresa_transportista, *objetos().tipo_doc, nullptr);
         QCOMPARE(test::rows(conn(), QStringLiteral("select nombre, direccion, tipo_doc from DUA00062")),
                  QStringList{QStringLiteral("DEL ESTE|RUTA 8|3")});
 
@@ -301,7 +301,7 @@ private Q_SLOTS:
                 elijo(control<QComboBox>(d, "Lista"), QStringLiteral("DEL ESTE"));
                 aceptar(d, "ok");
             });
-            ui::master::transportista_eliminar(*objetos().empresa_transportista, nullptr);
+            ui::master::transportistaEliminar(*objetos().empresa_transportista, nullptr);
             QCOMPARE(test::count(conn(), QStringLiteral("DUA00062")), respuesta ? 0 : 1);
         }
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Confirm),
@@ -665,7 +665,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, direccion);
         QFETCH(bool, abre);
-        QCOMPARE(ui::master::es_direccion_web(direccion), abre);
+        QCOMPARE(ui::master::esDireccionWeb(direccion), abre);
         if (direccion.isEmpty())
             return;
         common::WriteUserSetting(QStringLiteral("WEB"), direccion);
@@ -742,7 +742,7 @@ private Q_SLOTS:
         QCOMPARE(leido.lineas.GetItem(0)->PesBru, 1520.75);
 
         // The container usage list of the DS window.
-        const QList<common::ListRow> filas = ui::ds::filas_contenedor_en_lineas(leido, QStringLiteral("ABCU1234567"));
+        const QList<common::ListRow> filas = ui::ds::filasContenedorEnLineas(leido, QStringLiteral("ABCU1234567"));
         QCOMPARE(filas.size(), 1);
         QVERIFY2(filas.first().subItems.join(u'|').contains(QLatin1String("1520.750")),
                  qPrintable(filas.first().subItems.join(u'|')));

@@ -420,7 +420,7 @@ private Q_SLOTS:
     // The reader: names exact, texts trimmed, a reference taken only from text elements.
     void lectura()
     {
-        const QList<ui::send::RespuestaRelay> r = ui::send::leo_respuesta(
+        const QList<ui::send::RespuestaRelay> r = ui::send::leoRespuesta(
             "<Otro><Respuestas><R><Tipo> S </Tipo><codigo>2599</codigo><Codigo>E1</Codigo>"
             "<Descripcion>d <b>x</b></Descripcion><Ayuda>\n a \n</Ayuda><Referencias>"
             "<Ref><Codigo>NRO_DS</Codigo><Valor><v>1</v></Valor></Ref></Referencias></R>"
@@ -433,9 +433,9 @@ private Q_SLOTS:
         QCOMPARE(r[0].Ayuda, QStringLiteral("a"));
         QCOMPARE(r[0].nroDs, QString());
         QCOMPARE(r[1].nroDs, QStringLiteral("12"));
-        QVERIFY(ui::send::leo_respuesta("<DAERespuesta><Otra/></DAERespuesta>").isEmpty());
-        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::send::leo_respuesta(""));
-        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::send::leo_respuesta("<html><body>Error"));
+        QVERIFY(ui::send::leoRespuesta("<DAERespuesta><Otra/></DAERespuesta>").isEmpty());
+        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::send::leoRespuesta(""));
+        QVERIFY_THROWS_EXCEPTION(common::XmlError, ui::send::leoRespuesta("<html><body>Error"));
     }
 
     // An unreadable, empty or failed answer shows in its row; the run goes on

@@ -1,7 +1,7 @@
-#include "dst_aso_detalle.h"
+#include "frm_detalle_aso_dst.h"
 
 #include "dst_aso_checks.h"
-#include "ui_dst_aso_detalle.h"
+#include "ui_frm_detalle_aso_dst.h"
 
 #include <common/presenter.h>
 #include <ui/muestro_rechazo.h>
@@ -29,7 +29,7 @@ void Tfrmdetalle_aso_dst::cargo_form(const model::ds_asociacion_dst &aso)
 
 void Tfrmdetalle_aso_dst::accept()
 {
-    if (muestroRechazo(*this, dst::controlo_detalle(ui->conoc->text(), ui->linea->text(), ui->bultos->text())))
+    if (muestroRechazo(*this, dst::controloDetalle(ui->conoc->text(), ui->linea->text(), ui->bultos->text())))
         return;
     m_aso.conocimiento = ui->conoc->text().trimmed().toInt();
     m_aso.linea = ui->linea->text().trimmed().toInt();

@@ -1,6 +1,6 @@
-#include "dst_estados.h"
+#include "frm_actualizo_estados.h"
 
-#include "ui_dst_estados.h"
+#include "ui_frm_actualizo_estados.h"
 
 #include <common/presenter.h>
 #include <common/widgets/list_view_ex.h>
@@ -15,7 +15,7 @@ namespace norva::ui {
 
 Testados_dst::Testados_dst(model::ds_cabezal &ds, QWidget *parent)
     : QDialog(parent)
-    , pedido(pido_sin_bloquear)
+    , pedido(pidoSinBloquear)
     , ui(std::make_unique<Ui::Testados_dst>())
     , m_ds(ds)
 {
@@ -56,7 +56,7 @@ bool Testados_dst::actualizo()
     const auto fin = qScopeGuard([this] { m_corriendo = false; });
     ui->barra->setValue(0);
     int n = 0;
-    m_resultado = dst::actualizo_estados_dst(
+    m_resultado = dst::actualizoEstadosDst(
         m_ds, l,
         [this](int porcentaje) {
             ui->barra->setValue(porcentaje);

@@ -1,6 +1,6 @@
-#include "dst_envio.h"
+#include "ds_formevio_aso.h"
 
-#include "ui_dst_envio.h"
+#include "ui_ds_formevio_aso.h"
 
 #include <common/combo_items.h>
 #include <common/list_row.h>
@@ -89,8 +89,8 @@ QList<dst::FilaAso> Tdsenvio_aso::filas() const
         dst::FilaAso f;
         f.id_ds = item->ImageIndex();
         f.numero = item->text(cNumero);
-        f.nro_dst = entero(item, cNroDst);
-        f.linea_dst = entero(item, cLineaDst);
+        f.nroDst = entero(item, cNroDst);
+        f.lineaDst = entero(item, cLineaDst);
         f.orden = entero(item, cOrden);
         f.conoc = entero(item, cConoc);
         f.linea = entero(item, cLinea);
@@ -107,7 +107,7 @@ void Tdsenvio_aso::BitBtn1Click()
 {
     ui->BitBtn1->setEnabled(false);
     QList<dst::FilaAso> filas = this->filas();
-    dst::envio_asociaciones(m_fuentes, ui->declarantes->currentText(), filas);
+    dst::envioAsociaciones(m_fuentes, ui->declarantes->currentText(), filas);
     for (int i = 0; i < filas.size() && i < ui->lista->ItemCount(); ++i)
         ui->lista->Item(i)->setText(cResultado, filas.at(i).resultado);
 }

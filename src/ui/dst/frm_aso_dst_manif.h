@@ -38,7 +38,7 @@ public:
     // Shows the manifest header and the lines of the DS.
     void cargo_form();
 
-    // How the distribution asks the lookup services; pido_servicio unless set.
+    // How the distribution asks the lookup services; pidoServicio unless set.
     void setPedido(dst::Pedido pedido) { m_pedido = std::move(pedido); }
 
     // The commands of the association list's menu and of the buttons.

@@ -1,7 +1,7 @@
-#include "dst_aso_manif.h"
+#include "frm_aso_dst_manif.h"
 
-#include "dst_aso_detalle.h"
-#include "ui_dst_aso_manif.h"
+#include "frm_detalle_aso_dst.h"
+#include "ui_frm_aso_dst_manif.h"
 
 #include <common/combo_items.h>
 #include <common/db/db_error.h>
@@ -116,7 +116,7 @@ void TfrmAsoDstManif::cargo_form()
     const model::ds_cabezal &ds = m_ds;
     seleccionoTexto(ui->tipo_transp, m_transportes.doy_nombre(ds.tipo_transp));
     ui->manifiesto->setText(ds.ManDes);
-    ui->fecha->setText(ui::ds::mascara_de_yyyymmdd(ds.FechaManDes));
+    ui->fecha->setText(ui::ds::mascaraDeYyyymmdd(ds.FechaManDes));
     seleccionoTexto(ui->deposito, m_depositos.doy_nombre(ds.depo_manif));
     depositoChange();
     listo_lineas();
@@ -163,7 +163,7 @@ void TfrmAsoDstManif::listo_lineas()
 {
     const int elegida = lineaElegida();
     const QSignalBlocker blocker(ui->lineas_ds);
-    lleno(ui->lineas_ds, dst::filas_lineas_dst(m_ds));
+    lleno(ui->lineas_ds, dst::filasLineasDst(m_ds));
     if (elegida > 0 && elegida <= ui->lineas_ds->ItemCount()) {
         QTreeWidgetItem *item = ui->lineas_ds->Item(elegida - 1);
         ui->lineas_ds->setCurrentItem(item);
@@ -251,9 +251,9 @@ void TfrmAsoDstManif::SpeedButton1Click()
 {
     const QString servidor =
         common::ReadIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"));
-    const dst::Pedido pedido = m_pedido ? m_pedido : dst::Pedido(&pido_servicio);
+    const dst::Pedido pedido = m_pedido ? m_pedido : dst::Pedido(&pidoServicio);
     CursorEspera espera;
-    const dst::Descarga d = dst::descargo_dna(m_ds, servidor, Lineas_del_Manif, pedido);
+    const dst::Descarga d = dst::descargoDna(m_ds, servidor, Lineas_del_Manif, pedido);
     espera.quito();
     for (const dst::FilaAsocCab &f : d.filas) {
         seleccionoDeposito(f.recinto);
