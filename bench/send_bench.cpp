@@ -84,7 +84,7 @@ void falla(const char *que)
 
 struct Envio
 {
-    explicit Envio(ui::ObjetosCompartidos &objetos) : envio(objetos) {}
+    explicit Envio(ui::ObjetosCompartidos &objetos) : envio(ui::fuentesEnvio(objetos)) {}
     void operator()()
     {
         encolo_respuestas();

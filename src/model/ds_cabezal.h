@@ -181,7 +181,7 @@ public:
     // Lists for the dialogs that choose stored DSs (ds_listas.cpp). Each clears
     // the list first. The send lists keep the DS id in imageIndex; the browser
     // keeps it in stateIndex and the state in imageIndex.
-    void cargo_lista_envios(QList<ListRow> &lista, const QString &declarante, ds_tipos_operacion &tipos);
+    void cargo_lista_envios(QList<ListRow> &lista, const QString &declarante, const ds_tipos_operacion &tipos);
     void cargo_lista_envios_asos(QList<ListRow> &lista, const QString &declarante);
     // Newest first, at most 100 rows unless todas. A DS number given makes the
     // entry dates not apply; tipo_oper and nombre apply when not empty, estado when not -1.

@@ -73,7 +73,7 @@ private:
 
 } // namespace
 
-void ds_cabezal::cargo_lista_envios(QList<ListRow> &lista, const QString &declarante, ds_tipos_operacion &tipos)
+void ds_cabezal::cargo_lista_envios(QList<ListRow> &lista, const QString &declarante, const ds_tipos_operacion &tipos)
 {
     lista.clear();
     NombresOperacion nombreOperacion(tipos);

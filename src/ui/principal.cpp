@@ -369,7 +369,8 @@ void TPrincipal::Configuracion1Click()
 
 void TPrincipal::ToolButton17Click()
 {
-    dialogo<Tdsenviows>(QStringLiteral("Enviar WS"), m_objetos);
+    send::FuentesEnvio fuentes = fuentesEnvio(m_objetos);
+    dialogo<Tdsenviows>(QStringLiteral("Enviar WS"), fuentes, *m_objetos.ds_tipos_operacion);
 }
 
 void TPrincipal::ToolButton23Click()

@@ -1,6 +1,7 @@
 #include "shared_objects.h"
 
 #include "ds/catalogos_ds.h"
+#include "send/envio_ds.h"
 
 #include <common/db/transaction.h>
 #include <exchange/ds_configuracion.h>
@@ -99,6 +100,12 @@ ds::CatalogosDs catalogos_ds(const ObjetosCompartidos &o)
     return {*o.aduanas,     *o.TPaises,     *o.bultos,     *o.Tmonedas,           *o.deposito,
             *o.tipo_transp, *o.TTipo_contenedor, *o.tamano_cont, *o.certif_dna, *o.ds_tipos_operacion,
             *o.TTipo_Modificacion_DS, *o.empresa_transportista};
+}
+
+send::FuentesEnvio fuentesEnvio(ObjetosCompartidos &o)
+{
+    return {*o.ds_cabezal,     *o.config_ds,        *o.configuracion,    *o.ds_declarantes, *o.dss_errores,
+            *o.empresa_transportista, *o.consignatario, *o.TX509Certificate, *o.TX509Signer, *o.TSoapDNA};
 }
 
 } // namespace norva::ui

@@ -38,6 +38,9 @@ namespace norva::ui {
 namespace ds {
 struct CatalogosDs;
 }
+namespace send {
+struct FuentesEnvio;
+}
 
 // The objects that the windows and dialogs share, one of each, named after
 // their classes. crear_objetos makes them in this order; the program body owns
@@ -89,5 +92,8 @@ void creo_esquema_ds(ObjetosCompartidos &objetos, common::DBConn &ds);
 
 // The catalogs of objetos that the DS window and its dialogs look up.
 ds::CatalogosDs catalogos_ds(const ObjetosCompartidos &objetos);
+
+// What the DS send takes of objetos.
+send::FuentesEnvio fuentesEnvio(ObjetosCompartidos &objetos);
 
 } // namespace norva::ui

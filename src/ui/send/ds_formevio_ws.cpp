@@ -14,7 +14,6 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
-#include <ui/shared_objects.h>
 
 #include <QMenu>
 #include <QSignalBlocker>
@@ -35,11 +34,13 @@ const QString kClaveDeclarante = QStringLiteral("DECLARANTEENVIO");
 
 } // namespace
 
-Tdsenviows::Tdsenviows(ObjetosCompartidos &objetos, QWidget *parent)
+Tdsenviows::Tdsenviows(const send::FuentesEnvio &fuentes, const model::ds_tipos_operacion &tiposOperacion,
+                       QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::Tdsenviows>())
     , PopupMenu1(new QMenu(this))
-    , m_objetos(objetos)
+    , m_fuentes(fuentes)
+    , m_tiposOperacion(tiposOperacion)
 {
     ui->setupUi(this);
 
@@ -80,7 +81,7 @@ Tdsenviows::Tdsenviows(ObjetosCompartidos &objetos, QWidget *parent)
 
     // FormCreate: the declarants, the last one used, its list.
     common::ComboItems declarantes;
-    m_objetos.ds_declarantes->cargo_combo(declarantes);
+    m_fuentes.declarantes.cargo_combo(declarantes);
     if (declarantes.count() != 1) {
         const QString ultimo = common::ReadIniSetting(QString(), kSeccion, kClaveDeclarante);
         declarantes.setCurrentIndex(int(declarantes.texts().indexOf(ultimo)));
@@ -94,7 +95,7 @@ Tdsenviows::~Tdsenviows() = default;
 void Tdsenviows::listo_envios()
 {
     QList<common::ListRow> filas;
-    m_objetos.ds_cabezal->cargo_lista_envios(filas, ui->declarantes->currentText(), *m_objetos.ds_tipos_operacion);
+    m_fuentes.ds.cargo_lista_envios(filas, ui->declarantes->currentText(), m_tiposOperacion);
     common::fillListView(ui->Lista, filas);
 }
 
@@ -121,7 +122,7 @@ void Tdsenviows::BitBtn1Click()
         }
     }
 
-    send::EnvioDs envio(m_objetos);
+    send::EnvioDs envio(m_fuentes);
     ui->barra->setValue(0);
     envio.alAvanzar = [this, &marcadas](int i, const send::FilaEnvio &fila) {
         TListItemEx *item = marcadas.at(i);
@@ -147,7 +148,7 @@ void Tdsenviows::Marcarcomoenviado1Click()
         for (int i = 0; i < total; ++i) {
             TListItemEx *item = lista->Item(i);
             if (item->Checked())
-                m_objetos.ds_cabezal->seteo_estado(item->ImageIndex(), 3);
+                m_fuentes.ds.seteo_estado(item->ImageIndex(), 3);
             ui->barra->setValue(i * 100 / total);
         }
     } catch (const std::exception &e) {

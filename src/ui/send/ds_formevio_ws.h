@@ -1,5 +1,7 @@
 #pragma once
 
+#include "envio_ds.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -10,9 +12,11 @@ namespace Ui {
 class Tdsenviows;
 }
 
-namespace norva::ui {
+namespace norva::model {
+class ds_tipos_operacion;
+}
 
-struct ObjetosCompartidos;
+namespace norva::ui {
 
 // The dialog through which DS declarations reach customs: the DSs of one
 // declarant waiting to be sent, checked by the user, sent once per opening;
@@ -22,7 +26,8 @@ class Tdsenviows : public QDialog
     Q_OBJECT
 
 public:
-    explicit Tdsenviows(ObjetosCompartidos &objetos, QWidget *parent = nullptr);
+    Tdsenviows(const send::FuentesEnvio &fuentes, const model::ds_tipos_operacion &tiposOperacion,
+               QWidget *parent = nullptr);
     ~Tdsenviows() override;
 
     // The send run of the checked DSs ("Enviar").
@@ -37,7 +42,8 @@ private:
     void listo_envios();
     void marcar_items(bool marcar);
 
-    ObjetosCompartidos &m_objetos;
+    send::FuentesEnvio m_fuentes;
+    const model::ds_tipos_operacion &m_tiposOperacion;
 };
 
 } // namespace norva::ui

@@ -22,7 +22,6 @@
 #include <model/ds_mensaje.h>
 #include <model/dss_errores.h>
 #include <ui/master/master_checks.h>
-#include <ui/shared_objects.h>
 
 
 #include <exception>
@@ -196,8 +195,8 @@ Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
     return a;
 }
 
-EnvioDs::EnvioDs(ObjetosCompartidos &objetos)
-    : m_objetos(objetos)
+EnvioDs::EnvioDs(const FuentesEnvio &fuentes)
+    : m_fuentes(fuentes)
 {}
 
 QString EnvioDs::carpetaDepuracion()
@@ -259,7 +258,7 @@ bool desbloqueoClaveFirma(const exchange::TX509Certificate &certificado,
 
 bool EnvioDs::preparoCertificado(const QString &ruc)
 {
-    return cargoCertificadoFirma(*m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion, ruc);
+    return cargoCertificadoFirma(m_fuentes.certificado, m_fuentes.firmador, m_fuentes.configuracion, ruc);
 }
 
 std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros)
@@ -268,16 +267,16 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     // The copies are for the user alone, whatever the folder was found as.
     if (depuracion && !exchange::makePrivateFolder(carpetaDepuracion()))
         throw std::runtime_error(("cannot use the debug folder " + carpetaDepuracion()).toStdString());
-    const QString ruc = m_objetos.ds_declarantes->doy_ruc(declarante);
+    const QString ruc = m_fuentes.declarantes.doy_ruc(declarante);
     if (!preparoCertificado(ruc))
         return std::nullopt;
     // Asked once for the run, before any number is drawn.
-    if (!numeros.isEmpty() && !desbloqueoClaveFirma(*m_objetos.TX509Certificate, *m_objetos.configuracion))
+    if (!numeros.isEmpty() && !desbloqueoClaveFirma(m_fuentes.certificado, m_fuentes.configuracion))
         return std::nullopt;
-    m_objetos.config_ds->cargo();
-    const QString idLugar = m_objetos.config_ds->idlugar;
+    m_fuentes.config.cargo();
+    const QString idLugar = m_fuentes.config.idlugar;
 
-    model::dss_errores &errores = *m_objetos.dss_errores;
+    model::dss_errores &errores = m_fuentes.errores;
     errores.Clear();
     // The errors gathered are customs' word on the DSs already sent: they are
     // kept however the run ends.
@@ -303,7 +302,7 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
 FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
                              bool &detener)
 {
-    model::ds_cabezal &ds = *m_objetos.ds_cabezal;
+    model::ds_cabezal &ds = m_fuentes.ds;
     FilaEnvio fila;
     fila.numero = numero;
     const auto fallo = [&fila](const QString &texto, const QString &detalle = QString()) {
@@ -326,16 +325,16 @@ FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QSt
 
     QString firmado;
     try {
-        const model::ds_mensaje_fuentes fuentes{*m_objetos.config_ds, *m_objetos.empresa_transportista,
-                                                *m_objetos.consignatario, *m_objetos.ds_declarantes};
+        const model::ds_mensaje_fuentes fuentes{m_fuentes.config, m_fuentes.transportistas,
+                                                m_fuentes.consignatarios, m_fuentes.declarantes};
         const QString mensaje = ds.mensaje_para_envio(kTipoDocumentoRuc, ruc, idLugar, fuentes);
-        const exchange::ds_configuracion &conf = *m_objetos.configuracion;
+        const exchange::ds_configuracion &conf = m_fuentes.configuracion;
         if (conf.usar_firmador_externo) {
-            firmado = m_objetos.TX509Signer->Firmador_extermo(conf.Id_firmador_externo, conf.Addr_firmador_externo,
+            firmado = m_fuentes.firmador.Firmador_extermo(conf.Id_firmador_externo, conf.Addr_firmador_externo,
                                                                mensaje);
         } else {
             common::XmlDocPtr xml = common::parseXml(mensaje.toUtf8(), QStringLiteral("mensaje DAE"));
-            firmado = m_objetos.TX509Signer->SignXml(xml);
+            firmado = m_fuentes.firmador.SignXml(xml);
         }
         if (depuracion)
             exchange::writePrivateFile(carpetaDepuracion() + QStringLiteral("/DAEMS.xml"),
@@ -349,8 +348,8 @@ FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QSt
         return fila;
     }
 
-    exchange::TSoapDNA &soap = *m_objetos.TSoapDNA;
-    const exchange::ds_configuracion &conf = *m_objetos.configuracion;
+    exchange::TSoapDNA &soap = m_fuentes.soap;
+    const exchange::ds_configuracion &conf = m_fuentes.configuracion;
     try {
         soap.RequestSoapDna(QStringLiteral("MS"), {firmado}, conf.userdna, conf.passdna, false);
     } catch (const exchange::ArchiveError &e) {
@@ -393,7 +392,7 @@ FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QSt
                           .arg(textoExcepcion(e)));
             }
             if (legible) {
-                const Aplicacion a = aplicoRespuestas(ds, *m_objetos.dss_errores, respuestas, common::now().date());
+                const Aplicacion a = aplicoRespuestas(ds, m_fuentes.errores, respuestas, common::now().date());
                 fila.desenlace = a.desenlace;
                 fila.resultado = a.resultado;
             }

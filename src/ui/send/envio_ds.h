@@ -10,21 +10,38 @@
 #include <optional>
 
 namespace norva::model {
+class config_ds;
+class consignatario;
 class ds_cabezal;
+class ds_declarantes;
 class dss_errores;
+class empresa_transportista;
 } // namespace norva::model
 
 namespace norva::exchange {
+class TSoapDNA;
 class TX509Certificate;
 class TX509Signer;
 class ds_configuracion;
 } // namespace norva::exchange
 
-namespace norva::ui {
+namespace norva::ui::send {
 
-struct ObjetosCompartidos;
-
-namespace send {
+// What the DS send uses: the shared DS header, counters, declarants, answer
+// errors, the catalogs its message reads, certificate, signer and relay client.
+struct FuentesEnvio
+{
+    model::ds_cabezal &ds;
+    model::config_ds &config;
+    const exchange::ds_configuracion &configuracion;
+    model::ds_declarantes &declarantes;
+    model::dss_errores &errores;
+    model::empresa_transportista &transportistas;
+    model::consignatario &consignatarios;
+    exchange::TX509Certificate &certificado;
+    exchange::TX509Signer &firmador;
+    exchange::TSoapDNA &soap;
+};
 
 // Loads the signing certificate named "CERT" + ruc in the user's settings and
 // hands it to the signer, unless one is loaded already or the external signer
@@ -102,7 +119,7 @@ struct FilaEnvio
 class EnvioDs
 {
 public:
-    explicit EnvioDs(ObjetosCompartidos &objetos);
+    explicit EnvioDs(const FuentesEnvio &fuentes);
 
     // After each DS, with its position among numeros.
     std::function<void(int, const FilaEnvio &)> alAvanzar;
@@ -127,8 +144,7 @@ private:
     FilaEnvio envioUno(const QString &numero, const QString &ruc, const QString &idLugar, bool depuracion,
                         bool &detener);
 
-    ObjetosCompartidos &m_objetos;
+    FuentesEnvio m_fuentes;
 };
 
-} // namespace send
-} // namespace norva::ui
+} // namespace norva::ui::send

@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     }
     try {
         auto objetos = ui::crear_objetos(conn, conn);
-        ui::send::EnvioDs envio(*objetos);
+        ui::send::EnvioDs envio(ui::fuentesEnvio(*objetos));
         envio.enviar(args.at(2), {args.at(3)});
     } catch (const std::exception &e) {
         std::fprintf(stderr, "envio_hijo: %s\n", e.what());

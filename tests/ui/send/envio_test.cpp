@@ -242,7 +242,7 @@ private:
 
     std::optional<QList<FilaEnvio>> envio(const QStringList &numeros)
     {
-        ui::send::EnvioDs e(objetos());
+        ui::send::EnvioDs e(ui::fuentesEnvio(objetos()));
         return e.enviar(kDeclarante, numeros);
     }
 
@@ -599,7 +599,7 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter presenter;
         for (int i = 0; i < 3; ++i)
             presenter->queueConfirm(true);
-        ui::send::EnvioDs envio(objetos());
+        ui::send::EnvioDs envio(ui::fuentesEnvio(objetos()));
         envio.alAvanzar = [&](int i, const FilaEnvio &) {
             if (i == 0 && antesDelEnvio)
                 rompo();
@@ -734,7 +734,7 @@ private Q_SLOTS:
         m_relay->enqueue(xml(respuesta({{"S", "E7", "Mal", "Corrija", "-"}})));
         m_relay->enqueue(xml(respuesta({{"S", "E8", "Peor", "Revise", "-"}})));
         test::ScopedRecordingPresenter presenter;
-        ui::send::EnvioDs envio(objetos());
+        ui::send::EnvioDs envio(ui::fuentesEnvio(objetos()));
         // The documents' table is gone while the second DS loads.
         envio.alAvanzar = [this](int i, const FilaEnvio &) {
             if (i == 0)
@@ -852,7 +852,7 @@ private Q_SLOTS:
         common::WriteIniSetting(QString(), "CONEXION", "SERVIDOR", base);
         test::ScopedRecordingPresenter presenter;
         {
-            ui::Tdsenviows d(objetos(), nullptr);
+            ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
             TListViewEx *l = control<TListViewEx>(d, "Lista");
             filaDe(l, "OP-1")->setChecked(true);
             QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
@@ -988,7 +988,7 @@ private Q_SLOTS:
         guardo({QStringLiteral("OP-2"), 0, 4});
         guardo({QStringLiteral("OP-9"), 13, 3});
         guardo({QStringLiteral("OP-8"), 0, 0, QStringLiteral("A"), QStringLiteral("OTRO")});
-        ui::Tdsenviows d(objetos(), nullptr);
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
         QCOMPARE(d.objectName(), QStringLiteral("Tdsenviows"));
         QCOMPARE(d.windowTitle(), QStringLiteral("Envio de MS via WS a Aduana"));
         auto *combo = control<QComboBox>(d, "declarantes");
@@ -1048,7 +1048,7 @@ private Q_SLOTS:
         const int id = guardo({QStringLiteral("OP-1"), 0, 4});
         test::exec(db(), QStringLiteral("insert into ds000012 (id_ds, orden, codigoerror) values (%1, 0, 'E1')").arg(id));
         test::ScopedRecordingPresenter presenter;
-        ui::Tdsenviows d(objetos(), nullptr);
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
         auto *enviar = control<QPushButton>(d, "BitBtn1");
         QTest::mouseClick(enviar, Qt::LeftButton);
         QVERIFY(!enviar->isEnabled());
@@ -1066,7 +1066,7 @@ private Q_SLOTS:
         m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
         m_relay->enqueue(xml(respuesta({{"S", "E12", "Transportista inexistente", "Revise el RUT", "-"}})));
         test::ScopedRecordingPresenter presenter;
-        ui::Tdsenviows d(objetos(), nullptr);
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
         d.show();
         QApplication::processEvents();
         TListViewEx *l = control<TListViewEx>(d, "Lista");
