@@ -37,8 +37,8 @@ const QString kClaveDeclarante = QStringLiteral("DECLARANTEENVIO");
 Tdsenviows::Tdsenviows(const send::FuentesEnvio &fuentes, const model::ds_tipos_operacion &tiposOperacion,
                        QWidget *parent)
     : QDialog(parent)
-    , ui(std::make_unique<Ui::Tdsenviows>())
     , PopupMenu1(new QMenu(this))
+    , ui(std::make_unique<Ui::Tdsenviows>())
     , m_fuentes(fuentes)
     , m_tiposOperacion(tiposOperacion)
 {

@@ -35,10 +35,10 @@ public:
     // Checked DSs to state 3 without sending.
     void Marcarcomoenviado1Click();
 
-    std::unique_ptr<Ui::Tdsenviows> ui;
     QMenu *PopupMenu1 = nullptr;
 
 private:
+    std::unique_ptr<Ui::Tdsenviows> ui;
     void listo_envios();
     void marcar_items(bool marcar);
 
