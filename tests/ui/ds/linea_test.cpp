@@ -1341,6 +1341,29 @@ private Q_SLOTS:
         QVERIFY(ds().contenedores.doy_item(kCont2));
     }
 
+    // "Baja" in the stock dialog marks every row picked with Ctrl+click, not only the first.
+    void stockBajaDeVariasFilas()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        model::ds_asociacion &b = *stock(l, QStringLiteral("101"), 5, 1, 1);
+        vinculo(b, kCont1);
+        vinculo(b, kCont2);
+        ui::Tds_frmstock s(ds(), b, catalogos());
+        s.cargo_form();
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        auto *lista = control<QTreeWidget>(s, "contenedores");
+        QCOMPARE(lista->topLevelItemCount(), 2);
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->topLevelItem(0)).center());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          lista->visualItemRect(lista->topLevelItem(1)).center());
+        control<QAction>(s, "Eliminado1")->trigger();
+        QCOMPARE(b.contenedores.getitem(0)->tipo_reg, QStringLiteral("B"));
+        QCOMPARE(b.contenedores.getitem(1)->tipo_reg, QStringLiteral("B"));
+        QCOMPARE(lista->topLevelItem(0)->text(1), QStringLiteral("Baja"));
+        QCOMPARE(lista->topLevelItem(1)->text(1), QStringLiteral("Baja"));
+    }
+
     // The stock dialog's OK refusal focuses its control; the warehouse combos follow each other.
     void stockDialogo()
     {
