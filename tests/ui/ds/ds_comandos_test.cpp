@@ -251,8 +251,7 @@ private:
     {
         QTest::keyClicks(control<QLineEdit>(d, "descripcion"), descripcion);
         QTest::keyClicks(control<QLineEdit>(d, "marcas"), QStringLiteral("S/M"));
-        control<QComboBox>(d, "tipo_bulto")->setCurrentIndex(control<QComboBox>(d, "tipo_bulto")->findText(bulto));
-        Q_EMIT control<QComboBox>(d, "tipo_bulto")->activated(control<QComboBox>(d, "tipo_bulto")->currentIndex());
+        elijo(control<QComboBox>(d, "tipo_bulto"), bulto);
         control<QComboBox>(d, "consignatario")->setEditText(QStringLiteral("CLIENTE NUEVO"));
         control<QComboBox>(d, "puerto_destino")->setEditText(QStringLiteral("UY MVD"));
     }
@@ -493,8 +492,7 @@ private Q_SLOTS:
             control<QAction>(d, "DesdeConocimiento1")->trigger();
             script->then([&](QDialog &s) {
                 auto &stock = como<ui::Tds_frmstock>(s);
-                control<QComboBox>(stock, "coddepo")->setCurrentIndex(control<QComboBox>(stock, "coddepo")->findText(QStringLiteral("123")));
-                Q_EMIT control<QComboBox>(stock, "coddepo")->activated(control<QComboBox>(stock, "coddepo")->currentIndex());
+                elijo(control<QComboBox>(stock, "coddepo"), QStringLiteral("123"));
                 QTest::keyClicks(control<QLineEdit>(stock, "nro_stock"), QStringLiteral("3030"));
                 control<QLineEdit>(stock, "ano_mov")->setText(QStringLiteral("2025"));
                 QTest::keyClicks(control<QLineEdit>(stock, "bultos"), QStringLiteral("6"));
@@ -884,11 +882,9 @@ private Q_SLOTS:
         QString codigo;
         script->thenReject().then([&](QDialog &dlg) {
             auto *pais = dlg.findChild<QComboBox *>(QStringLiteral("pais"));
-            pais->setCurrentIndex(pais->findText(QStringLiteral("URUGUAY")));
-            Q_EMIT pais->activated(pais->currentIndex());
+            elijo(pais, QStringLiteral("URUGUAY"));
             auto *lugar = dlg.findChild<QComboBox *>(QStringLiteral("lugares"));
-            lugar->setCurrentIndex(lugar->findText(QStringLiteral("MONTEVIDEO")));
-            Q_EMIT lugar->activated(lugar->currentIndex());
+            elijo(lugar, QStringLiteral("MONTEVIDEO"));
             codigo = dlg.findChild<QLineEdit *>(QStringLiteral("codigo"))->text();
             dlg.accept();
         });

@@ -31,6 +31,7 @@
 
 using norva::test::como;
 using norva::test::control;
+using norva::test::elijo;
 
 using namespace norva;
 using norva::test::PresenterCall;
@@ -854,11 +855,9 @@ private Q_SLOTS:
         QString codigo;
         script->thenReject().then([&](QDialog &dialogo) {
             auto *pais = dialogo.findChild<QComboBox *>(QStringLiteral("pais"));
-            pais->setCurrentIndex(pais->findText(QStringLiteral("URUGUAY")));
-            Q_EMIT pais->activated(pais->currentIndex());
+            elijo(pais, QStringLiteral("URUGUAY"));
             auto *lugar = dialogo.findChild<QComboBox *>(QStringLiteral("lugares"));
-            lugar->setCurrentIndex(lugar->findText(QStringLiteral("MONTEVIDEO")));
-            Q_EMIT lugar->activated(lugar->currentIndex());
+            elijo(lugar, QStringLiteral("MONTEVIDEO"));
             codigo = dialogo.findChild<QLineEdit *>(QStringLiteral("codigo"))->text();
             dialogo.accept();
         });
@@ -881,12 +880,10 @@ private Q_SLOTS:
         model::ds_linea &l = dsConUnaLinea(QStringLiteral("Z"), 1);
         auto d = abroLinea(l);
         const model::Tdato &otro = o().bultos->datos().get_item(1);
-        control<QComboBox>(*d, "tipo_bulto")->setCurrentIndex(control<QComboBox>(*d, "tipo_bulto")->findText(otro.nombre));
-        Q_EMIT control<QComboBox>(*d, "tipo_bulto")->activated(control<QComboBox>(*d, "tipo_bulto")->currentIndex());
+        elijo(control<QComboBox>(*d, "tipo_bulto"), otro.nombre);
         QCOMPARE(control<QComboBox>(*d, "cod_bulto")->currentText(), o().bultos->doy_codigo(otro.nombre));
         const QString codigo = o().bultos->datos().get_item(2).codigo;
-        control<QComboBox>(*d, "cod_bulto")->setCurrentIndex(control<QComboBox>(*d, "cod_bulto")->findText(codigo));
-        Q_EMIT control<QComboBox>(*d, "cod_bulto")->activated(control<QComboBox>(*d, "cod_bulto")->currentIndex());
+        elijo(control<QComboBox>(*d, "cod_bulto"), codigo);
         QCOMPARE(control<QComboBox>(*d, "tipo_bulto")->currentText(), o().bultos->doy_nombre(codigo));
     }
 
@@ -1344,6 +1341,29 @@ private Q_SLOTS:
         QVERIFY(ds().contenedores.doy_item(kCont2));
     }
 
+    // "Baja" in the stock dialog marks every row picked with Ctrl+click, not only the first.
+    void stockBajaDeVariasFilas()
+    {
+        model::ds_linea &l = dsConUnaLinea(QStringLiteral("D"), 1);
+        model::ds_asociacion &b = *stock(l, QStringLiteral("101"), 5, 1, 1);
+        vinculo(b, kCont1);
+        vinculo(b, kCont2);
+        ui::Tds_frmstock s(ds(), b, catalogos());
+        s.cargo_form();
+        s.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        auto *lista = control<QTreeWidget>(s, "contenedores");
+        QCOMPARE(lista->topLevelItemCount(), 2);
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, lista->visualItemRect(lista->topLevelItem(0)).center());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          lista->visualItemRect(lista->topLevelItem(1)).center());
+        control<QAction>(s, "Eliminado1")->trigger();
+        QCOMPARE(b.contenedores.getitem(0)->tipo_reg, QStringLiteral("B"));
+        QCOMPARE(b.contenedores.getitem(1)->tipo_reg, QStringLiteral("B"));
+        QCOMPARE(lista->topLevelItem(0)->text(1), QStringLiteral("Baja"));
+        QCOMPARE(lista->topLevelItem(1)->text(1), QStringLiteral("Baja"));
+    }
+
     // The stock dialog's OK refusal focuses its control; the warehouse combos follow each other.
     void stockDialogo()
     {
@@ -1358,11 +1378,9 @@ private Q_SLOTS:
         control<QPushButton>(s, "BitBtn1")->click();
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{QStringLiteral("Debe indicar Deposito de Carga")});
         QCOMPARE(s.focusWidget()->objectName(), QStringLiteral("depo"));
-        control<QComboBox>(s, "coddepo")->setCurrentIndex(control<QComboBox>(s, "coddepo")->findText(QStringLiteral("1402")));
-        Q_EMIT control<QComboBox>(s, "coddepo")->activated(control<QComboBox>(s, "coddepo")->currentIndex());
+        elijo(control<QComboBox>(s, "coddepo"), QStringLiteral("1402"));
         QCOMPARE(control<QComboBox>(s, "depo")->currentText(), QStringLiteral("DEPOSITO RIO BRANCO SUR"));
-        control<QComboBox>(s, "depo")->setCurrentIndex(control<QComboBox>(s, "depo")->findText(QStringLiteral("DEPOSITO RIO BRANCO NORTE")));
-        Q_EMIT control<QComboBox>(s, "depo")->activated(control<QComboBox>(s, "depo")->currentIndex());
+        elijo(control<QComboBox>(s, "depo"), QStringLiteral("DEPOSITO RIO BRANCO NORTE"));
         QCOMPARE(control<QComboBox>(s, "coddepo")->currentText(), QStringLiteral("1401"));
         QTest::keyClicks(control<QLineEdit>(s, "nro_stock"), QStringLiteral("12"));
         control<QLineEdit>(s, "ano_mov")->setText(QStringLiteral("20"));
@@ -1386,8 +1404,7 @@ private Q_SLOTS:
         QTest::keyClicks(control<QLineEdit>(*d, "descripcion"), QStringLiteral("CUBIERTAS"));
         QTest::keyClicks(control<QLineEdit>(*d, "marcas"), QStringLiteral("CUB-1"));
         const model::Tdato &bulto = o().bultos->datos().get_item(0);
-        control<QComboBox>(*d, "tipo_bulto")->setCurrentIndex(control<QComboBox>(*d, "tipo_bulto")->findText(bulto.nombre));
-        Q_EMIT control<QComboBox>(*d, "tipo_bulto")->activated(control<QComboBox>(*d, "tipo_bulto")->currentIndex());
+        elijo(control<QComboBox>(*d, "tipo_bulto"), bulto.nombre);
         control<QComboBox>(*d, "consignatario")->setEditText(QStringLiteral("CLIENTE NUEVO"));
         control<QComboBox>(*d, "puerto_destino")->setEditText(QStringLiteral("UY MVD"));
         control<QComboBox>(*d, "pais_destino")->setCurrentIndex(control<QComboBox>(*d, "pais_destino")->findText(QStringLiteral("BRASIL")));
@@ -1420,8 +1437,7 @@ private Q_SLOTS:
         control<QAction>(*d, "DesdeConocimiento1")->trigger();
         script->then([&](QDialog &dlg) {
             auto &s = como<ui::Tds_frmstock>(dlg);
-            control<QComboBox>(s, "coddepo")->setCurrentIndex(control<QComboBox>(s, "coddepo")->findText(QStringLiteral("123")));
-            Q_EMIT control<QComboBox>(s, "coddepo")->activated(control<QComboBox>(s, "coddepo")->currentIndex());
+            elijo(control<QComboBox>(s, "coddepo"), QStringLiteral("123"));
             QTest::keyClicks(control<QLineEdit>(s, "nro_stock"), QStringLiteral("3030"));
             control<QLineEdit>(s, "ano_mov")->setText(QStringLiteral("2025"));
             QTest::keyClicks(control<QLineEdit>(s, "bultos"), QStringLiteral("6"));
