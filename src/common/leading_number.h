@@ -10,4 +10,8 @@ namespace norva::common {
 // not start with one gives 0.
 double leadingNumber(QStringView text);
 
+// The same without an exponent: sign, digits and "." only. A text whose
+// number goes on with an exponent, or whose value is not finite, gives 0.
+double plainLeadingNumber(QStringView text);
+
 } // namespace norva::common

@@ -1,13 +1,11 @@
 #include "linea_checks.h"
 
+#include <common/leading_number.h>
 #include <common/number_format.h>
 #include <common/text_routines.h>
 #include <model/ds_cabezal.h>
 
-#include <QLocale>
-
 #include <algorithm>
-#include <cmath>
 
 namespace norva::ui::ds {
 
@@ -43,38 +41,7 @@ std::vector<model::ds_contenedor_asoc> copioVinculos(const model::ds_contenedore
 
 double numeroDe(const QString &texto)
 {
-    const auto digito = [&texto](qsizetype k) {
-        return k < texto.size() && texto[k] >= QLatin1Char('0') && texto[k] <= QLatin1Char('9');
-    };
-    const auto signo = [&texto](qsizetype k) {
-        return k < texto.size() && (texto[k] == QLatin1Char('+') || texto[k] == QLatin1Char('-'));
-    };
-    qsizetype i = 0;
-    while (i < texto.size() && texto[i] == QLatin1Char(' '))
-        ++i;
-    const qsizetype inicio = i;
-    if (signo(i))
-        ++i;
-    bool digitos = false;
-    bool punto = false;
-    for (;; ++i) {
-        if (digito(i))
-            digitos = true;
-        else if (i < texto.size() && texto[i] == QLatin1Char('.') && !punto)
-            punto = true;
-        else
-            break;
-    }
-    if (!digitos)
-        return 0;
-    // An exponent is no part of a number here: "1e400" is refused, not read as 1.
-    if (i < texto.size() && (texto[i] == QLatin1Char('e') || texto[i] == QLatin1Char('E'))
-        && digito(signo(i + 1) ? i + 2 : i + 1))
-        return 0;
-    bool ok = false;
-    const double valor = QLocale::c().toDouble(QStringView(texto).mid(inicio, i - inicio), &ok);
-    // Hundreds of digits overflow to infinity, which would pass every "> 0" check.
-    return ok && std::isfinite(valor) ? valor : 0;
+    return common::plainLeadingNumber(texto);
 }
 
 QString numeroAncho(double valor, int decimales)
