@@ -1,12 +1,14 @@
 #include "private_files.h"
 
+#include <common/pending_file.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -25,26 +27,6 @@ constexpr mode_t kFileMode = 0600;
     throw std::runtime_error(
         (what + u' ' + path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error))).toStdString());
 }
-
-// Removes the temporary file unless the rename took it.
-class TempFile
-{
-public:
-    explicit TempFile(QByteArray name) : m_name(std::move(name)) {}
-    ~TempFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_kept)
-            ::unlink(m_name.constData());
-    }
-    TempFile(const TempFile &) = delete;
-    TempFile &operator=(const TempFile &) = delete;
-
-    QByteArray m_name;
-    int m_fd = -1;
-    bool m_kept = false;
-};
 
 } // namespace
 
@@ -65,31 +47,19 @@ bool makePrivateFolder(const QString &folder)
 
 void writePrivateFile(const QString &path, const QByteArray &bytes)
 {
-    TempFile temp(QFile::encodeName(path) + ".XXXXXX");
-    // mkstemp makes the file 0600 with O_EXCL: nothing in its place is opened.
-    temp.m_fd = ::mkstemp(temp.m_name.data());
-    if (temp.m_fd < 0) {
-        temp.m_kept = true; // nothing was made
+    const QFileInfo info(path);
+    const common::FileDescriptor folder(
+        ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::optional<common::PendingFile> temp;
+    if (folder)
+        temp.emplace(folder.get());
+    if (!temp || !*temp)
         failure(QStringLiteral("writing"), path, errno);
-    }
-    if (::fchmod(temp.m_fd, kFileMode) != 0)
+    if (::fchmod(temp->fd(), kFileMode) != 0)
         failure(QStringLiteral("closing"), path, errno);
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(temp.m_fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            failure(QStringLiteral("writing"), path, errno);
-        written += n;
-    }
-    const int fd = temp.m_fd;
-    temp.m_fd = -1;
-    if (::close(fd) != 0)
+    if (!common::writeFully(temp->fd(), bytes.constData(), bytes.size())
+        || !temp->replace(QFile::encodeName(info.fileName())))
         failure(QStringLiteral("writing"), path, errno);
-    if (::rename(temp.m_name.constData(), QFile::encodeName(path).constData()) != 0)
-        failure(QStringLiteral("writing"), path, errno);
-    temp.m_kept = true;
 }
 
 bool isPlainFile(const QString &path)

@@ -217,12 +217,7 @@ QString issuerName(const TX509Certificate &certificate)
     X509 *x509 = certificate.cert ? certificate.cert->x509() : nullptr;
     if (!x509)
         return QString();
-    BioPtr bio(BIO_new(BIO_s_mem()));
-    if (!bio || X509_NAME_print_ex(bio.get(), X509_get_issuer_name(x509), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
-        return QString();
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    return QString::fromUtf8(data, qsizetype(size));
+    return QString::fromUtf8(detail::issuerNameRfc2253(x509));
 }
 
 // How many certificates the file of trusted authorities holds; 0 when it

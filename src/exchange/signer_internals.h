@@ -6,6 +6,7 @@
 #include "xmlsec_handles.h"
 
 #include <libxml/tree.h>
+#include <openssl/x509.h>
 
 #include <QString>
 
@@ -56,6 +57,10 @@ void signTemplate(xmlNode *signature, XmlSecKeyPtr key, const XmlSecErrorScope &
 
 // The document's text as its own encoding writes it, declaration included.
 QString documentText(xmlDoc *doc);
+
+// The issuer's name as RFC 2253 text, as X509IssuerName carries it; empty
+// when it cannot be written.
+QByteArray issuerNameRfc2253(X509 *cert);
 
 QString withoutTabsAndLineBreaks(QString text);
 

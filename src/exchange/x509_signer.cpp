@@ -72,11 +72,7 @@ void addIssuerSerial(xmlNode *signature, X509 *cert)
     if (!x509Data)
         throw SignError("the signature has no X509Data");
 
-    BioPtr bio(BIO_new(BIO_s_mem()));
-    X509_NAME_print_ex(bio.get(), X509_get_issuer_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB);
-    char *data = nullptr;
-    const long size = BIO_get_mem_data(bio.get(), &data);
-    const QByteArray issuer(data, int(size));
+    const QByteArray issuer = detail::issuerNameRfc2253(cert);
     const BignumPtr serial(ASN1_INTEGER_to_BN(X509_get0_serialNumber(cert), nullptr));
     const OpenSslStringPtr decimal(serial ? BN_bn2dec(serial.get()) : nullptr);
     const QByteArray number(decimal ? decimal.get() : "");
@@ -245,6 +241,16 @@ xmlNode *FindSignatureNode(xmlNode *root)
 
 // The signature as one run of tags, long base64 texts wrapped. SignedInfo is
 // left alone: it is signed as written.
+QByteArray issuerNameRfc2253(X509 *cert)
+{
+    BioPtr bio(BIO_new(BIO_s_mem()));
+    if (!bio || X509_NAME_print_ex(bio.get(), X509_get_issuer_name(cert), 0, XN_FLAG_RFC2253 & ~ASN1_STRFLGS_ESC_MSB) < 0)
+        return QByteArray();
+    char *data = nullptr;
+    const long size = BIO_get_mem_data(bio.get(), &data);
+    return QByteArray(data, qsizetype(size));
+}
+
 void layoutSignature(xmlNode *element)
 {
     bool hasElements = false;
