@@ -753,6 +753,12 @@ void TKorQuery::readResult()
     if (columns == 0)
         return;
 
+    // The message names the column only when a read fails: building it for
+    // every cell cost a tenth of a large load.
+    const auto checkColumn = [&](SQLRETURN g, SQLSMALLINT c) {
+        if (!succeeded(g) && g != SQL_NO_DATA)
+            check(g, SQL_HANDLE_STMT, stmt, QStringLiteral("reading column ") + m_columns[c - 1]);
+    };
     std::vector<SQLWCHAR> buffer(1024);
     for (;;) {
         const SQLRETURN rc = SQLFetch(stmt);
@@ -769,7 +775,7 @@ void TKorQuery::readResult()
                 const SQLRETURN g = kind == TCell::Kind::Integer
                                         ? SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_SBIGINT, &cell.integer, 0, &len)
                                         : SQLGetData(stmt, SQLUSMALLINT(c), SQL_C_DOUBLE, &cell.real, 0, &len);
-                check(g, SQL_HANDLE_STMT, stmt, QStringLiteral("reading column ") + m_columns[c - 1]);
+                checkColumn(g, c);
                 if (g != SQL_NO_DATA && len != SQL_NULL_DATA)
                     cell.kind = kind;
                 continue;
@@ -782,7 +788,7 @@ void TKorQuery::readResult()
                                                SQLLEN(buffer.size() * sizeof(SQLWCHAR)), &len);
                 if (g == SQL_NO_DATA)
                     break;
-                check(g, SQL_HANDLE_STMT, stmt, QStringLiteral("reading column ") + m_columns[c - 1]);
+                checkColumn(g, c);
                 if (len == SQL_NULL_DATA) {
                     isNull = true;
                     break;
