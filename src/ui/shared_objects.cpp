@@ -50,17 +50,7 @@ std::unique_ptr<ObjetosCompartidos> crear_objetos(common::DBConn &dsConn, common
     auto o = std::make_unique<ObjetosCompartidos>();
     hago(o->ds_cabezal, dsConn);
     hago(o->config_ds, dsConn);
-    hago(o->TTipo_contenedor, aduanaConn);
-    hago(o->TPaises, aduanaConn);
-    hago(o->bultos, aduanaConn);
-    hago(o->aduanas, aduanaConn);
-    hago(o->Tmonedas, aduanaConn, false);
-    hago(o->tipo_doc, aduanaConn);
-    hago(o->deposito, aduanaConn);
-    hago(o->tipo_transp, aduanaConn);
-    hago(o->tamano_cont, aduanaConn);
-    hago(o->lugares, aduanaConn, dsConn);
-    hago(o->certif_dna, aduanaConn);
+    crear_catalogos_aduana(*o, dsConn, aduanaConn);
     hago(o->consignatario, dsConn);
     hago(o->empresa_transportista, dsConn);
     hago(o->ds_declarantes, *o->config_ds, o->ds_cabezal->origen);
@@ -72,6 +62,21 @@ std::unique_ptr<ObjetosCompartidos> crear_objetos(common::DBConn &dsConn, common
     hago(o->configuracion);
     hago(o->TSoapDNA);
     return o;
+}
+
+void crear_catalogos_aduana(ObjetosCompartidos &o, common::DBConn &dsConn, common::DBConn &aduanaConn)
+{
+    hago(o.TTipo_contenedor, aduanaConn);
+    hago(o.TPaises, aduanaConn);
+    hago(o.bultos, aduanaConn);
+    hago(o.aduanas, aduanaConn);
+    hago(o.Tmonedas, aduanaConn, false);
+    hago(o.tipo_doc, aduanaConn);
+    hago(o.deposito, aduanaConn);
+    hago(o.tipo_transp, aduanaConn);
+    hago(o.tamano_cont, aduanaConn);
+    hago(o.lugares, aduanaConn, dsConn);
+    hago(o.certif_dna, aduanaConn);
 }
 
 void creo_esquema_ds(ObjetosCompartidos &o, common::DBConn &ds)

@@ -84,6 +84,10 @@ struct ObjetosCompartidos
 // caller frees them first.
 std::unique_ptr<ObjetosCompartidos> crear_objetos(common::DBConn &dsConn, common::DBConn &aduanaConn);
 
+// Makes the catalogs of objetos that read the customs database anew on
+// aduanaConn (the places catalog keeps its own table on dsConn).
+void crear_catalogos_aduana(ObjetosCompartidos &objetos, common::DBConn &dsConn, common::DBConn &aduanaConn);
+
 // Creates the DS schema when the database ds has none, through the shared DS
 // header and the catalogs that own part of it, in one transaction; on a
 // database that has one, the call applies one more upgrade step. objetos are

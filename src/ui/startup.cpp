@@ -138,32 +138,47 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
     const int espera = common::schemaLockTimeoutSeconds();
     const common::ScopedLockTimeout limiteDs(*connections.ds, espera);
     const common::ScopedLockTimeout limiteAduana(*connections.aduana, espera);
-    // The sample data stand in for the customs authority's tables only where
-    // the DS database doubles as the customs one; a customs database named
-    // on its own is never filled with them.
-    if (connections.aduana->Alias == connections.ds->Alias) {
-        try {
-            // One commit for both.
-            common::Transaction tx(*connections.aduana);
-            model::loadReferenceData(*connections.aduana, model::referenceDataDir());
-            model::createCatalogExtensions(*connections.aduana);
-            tx.commit();
-        } catch (const std::exception &e) {
-            // The catalogs then work with what the database has.
-            common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Datos de referencia de aduana"), &e,
-                                    QString());
-        }
-    }
     // A first start makes the DS schema and the tables of the catalogs on the
     // DS database in one transaction: one commit instead of one per statement,
     // and nothing half-made when it fails.
     std::optional<common::Transaction> primerInicio;
     if (!model::esquema::creado(*connections.ds))
         primerInicio.emplace(*connections.ds);
-    auto objetos = crear_objetos(*connections.ds, *connections.aduana);
+    // The sample data stand in for the customs authority's tables only where
+    // the DS database doubles as the customs one; a customs database named
+    // on its own is never filled with them. On a first start they go into its
+    // transaction, so the whole first start is one commit.
+    const bool unaBase = connections.aduana->Alias == connections.ds->Alias;
+    common::DBConn *aduanaInicio = primerInicio && unaBase ? connections.ds.get() : connections.aduana.get();
+    if (unaBase) {
+        try {
+            common::JoinableTransaction tx(*aduanaInicio);
+            model::loadReferenceData(*aduanaInicio, model::referenceDataDir());
+            model::createCatalogExtensions(*aduanaInicio);
+            tx.commit();
+        } catch (const std::exception &e) {
+            // The catalogs then work with what the database has, through
+            // their own connection. A first start begins again without what
+            // the failed load left behind.
+            aduanaInicio = connections.aduana.get();
+            const bool rehago = primerInicio.has_value();
+            primerInicio.reset();
+            common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Datos de referencia de aduana"), &e,
+                                    QString());
+            if (rehago)
+                primerInicio.emplace(*connections.ds);
+        }
+    }
+    // Until the commit the customs tables just made are seen only through the
+    // DS connection; the customs catalogs read them through it, and through
+    // their own connection once committed.
+    auto objetos = crear_objetos(*connections.ds, *aduanaInicio);
     creo_esquema_ds(*objetos, *connections.ds);
-    if (primerInicio)
+    if (primerInicio) {
         primerInicio->commit();
+        if (aduanaInicio != connections.aduana.get())
+            crear_catalogos_aduana(*objetos, *connections.ds, *connections.aduana);
+    }
     return objetos;
 }
 

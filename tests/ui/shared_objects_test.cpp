@@ -166,8 +166,9 @@ private Q_SLOTS:
         QVERIFY2(calls.first().errorText.contains(QLatin1String("ds000007")), qPrintable(calls.first().errorText));
     }
 
-    // A first start that fails on its way leaves no table of the DS schema,
-    // so the next start on the repaired database makes it whole.
+    // A first start is one transaction: one that fails on its way leaves
+    // neither a table of the DS schema nor the customs sample data, so the
+    // next start on the repaired database makes both whole.
     void failedFirstStartLeavesNoHalfSchema()
     {
         const QString alias = nuevaBase();
@@ -180,19 +181,16 @@ private Q_SLOTS:
         }
         norva::test::ScopedRecordingPresenter recorder;
         QCOMPARE(runProgram({QStringLiteral("/ALIAS=") + alias}), 1);
-        // What stays: the customs sample data (committed before, whole) and
-        // the table that was in the way.
-        const QString soloAduana = nuevaBase();
+        // What stays: the table that was in the way.
+        const QString soloEsa = nuevaBase();
         {
-            auto db = TestEnvironment::instance().connect(soloAduana);
-            norva::model::loadReferenceData(*db, norva::model::referenceDataDir());
-            norva::model::createCatalogExtensions(*db);
+            auto db = TestEnvironment::instance().connect(soloEsa);
             norva::common::TKorQuery q(*db);
             q.SQL << QStringLiteral("create table ds000012 (otra integer)");
             q.ExecSQL();
         }
         QCOMPARE(esquemaDe(*TestEnvironment::instance().connect(alias)),
-                 esquemaDe(*TestEnvironment::instance().connect(soloAduana)));
+                 esquemaDe(*TestEnvironment::instance().connect(soloEsa)));
 
         {
             auto db = TestEnvironment::instance().connect(alias);
@@ -206,6 +204,32 @@ private Q_SLOTS:
         const QString nueva = nuevaBase();
         QCOMPARE(arranco(nueva).rc, 0);
         QCOMPARE(reparada.esquema, fotoDe(nueva).esquema);
+    }
+
+    // Customs sample data that fail to load half-way leave none of their
+    // tables, and the first start that cannot go on without them leaves no
+    // table of the DS schema either.
+    void failedSampleDataLeaveNoneOfThem()
+    {
+        const QString alias = nuevaBase();
+        {
+            // A view under the name of the last sample table: its creation fails
+            // after the other sample tables are made and filled.
+            auto db = TestEnvironment::instance().connect(alias);
+            norva::common::TKorQuery q(*db);
+            q.SQL << QStringLiteral("create view dua00038 as select 1 as x");
+            q.ExecSQL();
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        QCOMPARE(runProgram({QStringLiteral("/ALIAS=") + alias}), 1);
+        const QList<PresenterCall> &calls = recorder->calls();
+        QVERIFY(!calls.isEmpty());
+        QCOMPARE(calls.first().kind, PresenterCall::Kind::SystemError);
+        QCOMPARE(calls.first().description, QStringLiteral("Datos de referencia de aduana"));
+        QVERIFY2(calls.first().errorText.contains(QLatin1String("DUA00038")), qPrintable(calls.first().errorText));
+        const QStringList esquema = esquemaDe(*TestEnvironment::instance().connect(alias));
+        for (const char *tabla : {"dua00002", "dua00007", "dua00132", "d0000010", "configds", "ds000001"})
+            QVERIFY2(!esquema.contains(QLatin1String(tabla)), tabla);
     }
 
     // The modification types are read after the schema that holds them exists.
