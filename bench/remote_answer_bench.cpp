@@ -1,19 +1,18 @@
 // Reading a large answer of the remote data service into a query's rows, next
-// to the floor: libxml2 parsing the same text into its tree. The two are timed
-// in pairs (floor, path; then path, floor: the order turns every repetition,
-// so neither always runs on a warm cache), and the median of the pairwise
-// ratios is printed.
+// to the floor: the same text made UTF-8 and parsed by libxml2, every column's
+// name and every value's name and text read from its tree into strings, timed
+// interleaved.
+#include "interleaved.h"
+
 #include <common/xml/remote_answer.h>
 
-#include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <QString>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,98 +49,75 @@ QString answerOf(int columns, int records, int valuesPerRecord)
     return text + QStringLiteral("</Data></Answer>");
 }
 
-double secondsOf(const std::chrono::steady_clock::time_point &from)
+const xmlNode *child(const xmlNode *node, const char *name)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-struct Pairs
-{
-    std::string name;
-    size_t octets = 0;
-    std::vector<double> floor, path, ratio;
-};
-std::vector<Pairs> g_pairs;
-
-// One repetition per iteration: the floor and the path on the same text, the
-// order turned every time. The iteration's time is the path's.
-void runPairs(benchmark::State &state, const char *name, int columns, int records, int valuesPerRecord)
-{
-    const QString answer = answerOf(columns, records, valuesPerRecord);
-    const QByteArray utf8 = answer.toUtf8();
-    Pairs pairs;
-    pairs.name = name;
-    pairs.octets = size_t(utf8.size());
-    bool floorFirst = true;
-    for (auto _ : state) {
-        double floor = 0;
-        double path = 0;
-        for (int turn = 0; turn < 2; ++turn) {
-            const auto start = std::chrono::steady_clock::now();
-            if ((turn == 0) == floorFirst) {
-                xmlDoc *doc = xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, nullptr, XML_PARSE_NONET);
-                benchmark::DoNotOptimize(doc);
-                xmlFreeDoc(doc);
-                floor = secondsOf(start);
-            } else {
-                const norva::common::RemoteAnswerTable table = norva::common::readRemoteAnswerTable(answer);
-                benchmark::DoNotOptimize(table.rows.size());
-                path = secondsOf(start);
-            }
-        }
-        floorFirst = !floorFirst;
-        pairs.floor.push_back(floor);
-        pairs.path.push_back(path);
-        pairs.ratio.push_back(path / floor);
-        state.SetIterationTime(path);
+    for (const xmlNode *c = node ? node->children : nullptr; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE && xmlStrEqual(c->name, BAD_CAST name))
+            return c;
     }
-    state.counters["octets"] = double(pairs.octets);
-    state.counters["ratio"] = median(pairs.ratio);
-    // The benchmark library calls a benchmark more than once while it sizes
-    // the run: the last call is the measured one.
-    std::erase_if(g_pairs, [&](const Pairs &p) { return p.name == pairs.name; });
-    g_pairs.push_back(std::move(pairs));
+    return nullptr;
 }
 
-// 20 columns, every value of 10,000 records: about 17 MB.
-void BM_RespuestaRemotaCompleta(benchmark::State &state)
+QString textOf(const xmlNode *node)
 {
-    runPairs(state, "BM_RespuestaRemotaCompleta", 20, 10000, 20);
+    xmlChar *text = node ? xmlNodeGetContent(node) : nullptr;
+    const QString s = text ? QString::fromUtf8(reinterpret_cast<const char *>(text)) : QString();
+    xmlFree(text);
+    return s;
 }
 
-// 80,000 columns, 20,000 records of two values: about 12 MB, every record sparse.
-void BM_RespuestaRemotaDispersa(benchmark::State &state)
+// The floor: the answer's columns and each record's named values, as strings.
+size_t leoCrudo(const QString &answer)
 {
-    runPairs(state, "BM_RespuestaRemotaDispersa", 80000, 20000, 2);
+    const QByteArray utf8 = answer.toUtf8();
+    // The text is already decoded: its declaration no longer applies.
+    xmlDoc *doc = xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", XML_PARSE_NONET);
+    const xmlNode *root = xmlDocGetRootElement(doc);
+    std::vector<QString> columnas;
+    for (const xmlNode *f = child(root, "Fields")->children; f; f = f->next) {
+        if (f->type == XML_ELEMENT_NODE)
+            columnas.push_back(textOf(child(f, "FieldName")) + textOf(child(f, "FieldType"))
+                               + textOf(child(f, "FieldSize")));
+    }
+    std::vector<std::vector<std::pair<QString, QString>>> filas;
+    for (const xmlNode *r = child(root, "Data")->children; r; r = r->next) {
+        if (r->type != XML_ELEMENT_NODE)
+            continue;
+        std::vector<std::pair<QString, QString>> fila;
+        for (const xmlNode *v = r->children; v; v = v->next) {
+            if (v->type == XML_ELEMENT_NODE)
+                fila.emplace_back(textOf(child(v, "FieldName")), textOf(child(v, "FieldValue")));
+        }
+        filas.push_back(std::move(fila));
+    }
+    xmlFreeDoc(doc);
+    return filas.size() + columnas.size();
 }
-
-BENCHMARK(BM_RespuestaRemotaCompleta)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_RespuestaRemotaDispersa)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 
 } // namespace
 
-int main(int argc, char **argv)
+int main()
 {
     xmlInitParser();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    for (const Pairs &p : g_pairs)
-        std::printf("ratio %s / libxml2 parse: %.2fx (median of %zu pairs; %.3f / %.3f ms; %zu octets)\n",
-                    p.name.c_str(), median(p.ratio), p.ratio.size(), median(p.path) * 1e3, median(p.floor) * 1e3,
-                    p.octets);
-    std::fflush(stdout);
+    const int reps = norva::bench::repeticiones(15);
+    // 20 columns, every value of 10,000 records: about 17 MB; then 80,000
+    // columns, 20,000 records of two values: about 12 MB, every record sparse.
+    const struct
+    {
+        const char *name;
+        int columns, records, valuesPerRecord;
+    } shapes[] = {{"remote answer, full records", 20, 10000, 20},
+                  {"remote answer, sparse records", 80000, 20000, 2}};
+    for (const auto &shape : shapes) {
+        const QString answer = answerOf(shape.columns, shape.records, shape.valuesPerRecord);
+        size_t kept = 0;
+        norva::bench::comparo({shape.name, [&] { kept += leoCrudo(answer); },
+                               [&] { kept += norva::common::readRemoteAnswerTable(answer).rows.size(); }, 2.0},
+                              reps);
+        std::printf("%-34s %lld characters\n", shape.name, static_cast<long long>(answer.size()));
+        if (kept == 0)
+            return 1;
+    }
     xmlCleanupParser();
     return 0;
 }

@@ -1,7 +1,8 @@
-// Signing the message of a 1,000-line DS (about 1 MiB) with TX509Signer, next
-// to the xmlsec1 command signing the same document with the same key. The
-// command's figure includes its process start; BM_Xmlsec1Start measures that
-// start alone (xmlsec1 --version) so it can be subtracted.
+// Signing the message of a 1,000-line DS (about 1 MiB) with TX509Signer: the
+// text parsed and signed, timed interleaved with its floor, libxml2 and xmlsec
+// doing the same in process with the key loaded. Before the timing, the
+// xmlsec1 command signs the same document with the same key and must give the
+// same SignatureValue.
 #include <exchange/certificate_store.h>
 #include <exchange/library_guard.h>
 #include <exchange/x509_certificate.h>
@@ -11,7 +12,8 @@
 #include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
 
-#include <benchmark/benchmark.h>
+#include "interleaved.h"
+#include "piso_firma.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -166,39 +168,6 @@ bool setUp()
     return same && test::verifySignature(ours.toUtf8(), g->caFile).valid;
 }
 
-// Text in, signed text out: parse, as the send dialog loads the message, then sign.
-void BM_SignXml(benchmark::State &state)
-{
-    TX509Signer signer;
-    signer.AssignX509Certificate(*g->certificate, true, false);
-    signer.SetAddX509Certificate(true);
-    for (auto _ : state) {
-        common::XmlDocPtr doc = common::parseXml(g->message);
-        benchmark::DoNotOptimize(signer.SignXml(doc));
-    }
-    state.SetBytesProcessed(state.iterations() * g->message.size());
-}
-BENCHMARK(BM_SignXml)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-
-void BM_Xmlsec1Sign(benchmark::State &state)
-{
-    const QStringList arguments{"xmlsec1", "--sign", "--privkey-pem", g->keyFile + u',' + g->certFile, "--output",
-                                g->outputFile, g->templateFile};
-    for (auto _ : state)
-        if (run(arguments) != 0)
-            state.SkipWithError("xmlsec1 --sign failed");
-    state.SetBytesProcessed(state.iterations() * g->message.size());
-}
-BENCHMARK(BM_Xmlsec1Sign)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-
-void BM_Xmlsec1Start(benchmark::State &state)
-{
-    for (auto _ : state)
-        if (run({"xmlsec1", "--version"}) != 0)
-            state.SkipWithError("xmlsec1 --version failed");
-}
-BENCHMARK(BM_Xmlsec1Start)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -208,9 +177,27 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "sign_bench: set-up failed\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    {
+        TX509Signer signer;
+        signer.AssignX509Certificate(*g->certificate, true, false);
+        signer.SetAddX509Certificate(true);
+        const bench::PisoFirma piso(g->message, g->keyFile, g->certFile);
+        qsizetype firmado = 0;
+        // Text in, signed text out: parse, as the send dialog loads the message, then sign.
+        bench::comparo({"sign, 1,000 lines",
+                        [&] {
+                            if (piso() == 0) {
+                                std::fprintf(stderr, "FAIL: xmlsec cannot sign\n");
+                                std::exit(1);
+                            }
+                        },
+                        [&] {
+                            common::XmlDocPtr doc = common::parseXml(g->message);
+                            firmado += signer.SignXml(doc).size();
+                        },
+                        2.0},
+                       bench::repeticiones(15));
+    }
     delete g;
     return 0;
 }

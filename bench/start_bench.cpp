@@ -56,7 +56,7 @@ double lanzo(const QString &programa, const QStringList &argumentos, const QStri
 }
 
 // The whole-process start of the program on a database that has its schema,
-// against the minimal Qt program, on one platform.
+// against the minimal Qt program, on one platform; meta 0 prints no goal.
 void comparoArranque(const QString &plataforma, const QStringList &programa, QSize tamano, double meta, int reps)
 {
     const QString dir = QCoreApplication::applicationDirPath();
@@ -124,7 +124,9 @@ int main(int argc, char **argv)
     }
 
     const int reps = bench::repeticiones(15);
-    comparoArranque(QStringLiteral("offscreen"), programa, tamano, 3.0, reps);
+    // Offscreen the floor draws next to nothing: the ratio is printed, the goal
+    // is the real X server's.
+    comparoArranque(QStringLiteral("offscreen"), programa, tamano, 0, reps);
     if (conX)
         comparoArranque(QStringLiteral("xcb"), programa, tamano, 2.0, reps);
     else

@@ -5,6 +5,7 @@
 // process with the key loaded, the signed document dumped in canonical form.
 #include "escritor_ds.h"
 #include "interleaved.h"
+#include "piso_firma.h"
 #include "sqlite_bench_environment.h"
 
 #include "fakes/scripted_pass_phrase.h"
@@ -20,14 +21,6 @@
 
 #include <common/settings.h>
 #include <common/xml/xml_doc.h>
-
-#include <libxml/c14n.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/templates.h>
-#include <xmlsec/xmldsig.h>
-#include <xmlsec/xmlsec.h>
 
 #include <QTemporaryDir>
 
@@ -45,44 +38,6 @@ std::unique_ptr<common::DBConn> g_db;
 std::unique_ptr<exchange::TX509Certificate> g_certificate;
 QString g_keyFile;
 QString g_certFile;
-
-// The floor: parse, sign and dump with libxml2 and xmlsec alone.
-struct PisoFirma
-{
-    explicit PisoFirma(const QByteArray &mensaje) : texto(mensaje)
-    {
-        key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr);
-        if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0) {
-            std::fprintf(stderr, "FAIL: xmlsec cannot load the key\n");
-            std::exit(1);
-        }
-    }
-    ~PisoFirma() { xmlSecKeyDestroy(key); }
-    int operator()() const
-    {
-        xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr, XML_PARSE_NONET);
-        xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
-                                                         nullptr);
-        xmlAddChild(xmlDocGetRootElement(doc), signature);
-        xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr,
-                                                               BAD_CAST "", nullptr);
-        xmlSecTmplReferenceAddTransform(reference, xmlSecTransformEnvelopedId);
-        xmlSecTmplX509DataAddCertificate(xmlSecTmplKeyInfoAddX509Data(xmlSecTmplSignatureEnsureKeyInfo(signature,
-                                                                                                       nullptr)));
-        xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
-        ctx->signKey = xmlSecKeyDuplicate(key);
-        const bool firmado = xmlSecDSigCtxSign(ctx, signature) >= 0;
-        xmlChar *text = nullptr;
-        const int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &text);
-        xmlFree(text);
-        xmlSecDSigCtxDestroy(ctx);
-        xmlFreeDoc(doc);
-        return firmado ? size : 0;
-    }
-
-    QByteArray texto;
-    xmlSecKeyPtr key = nullptr;
-};
 
 } // namespace
 
@@ -124,7 +79,7 @@ int main(int argc, char **argv)
         Escritor e(*g_db);
         exchange::TX509Signer signer;
         signer.AssignX509Certificate(*g_certificate, true, false);
-        const PisoFirma piso(e.mensaje().toUtf8());
+        const PisoFirma piso(e.mensaje().toUtf8(), g_keyFile, g_certFile);
         qsizetype octetos = 0;
         comparo({"write and sign, 1,000 lines",
                  [&] {

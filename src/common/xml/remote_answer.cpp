@@ -20,14 +20,16 @@ XmlError answerError(const QString &what)
 // declaration naming another encoding no longer applies to it.
 XmlDocPtr answerDocument(const QString &answer)
 {
-    QString text = answer;
+    // Read through a view: an answer runs to megabytes, and a copy to cut
+    // the declaration off would be one more of them.
+    QStringView text(answer);
     qsizetype start = 0;
     while (start < text.size() && (text[start].isSpace() || text[start] == QChar(0xFEFF)))
         ++start;
-    if (QStringView(text).mid(start).startsWith(QLatin1String("<?xml"))) {
+    if (text.mid(start).startsWith(QLatin1String("<?xml"))) {
         const qsizetype end = text.indexOf(QLatin1String("?>"), start);
         if (end >= 0)
-            text.remove(0, end + 2);
+            text = text.mid(end + 2);
     }
     XmlDocPtr doc = parseXml(text.toUtf8(), QStringLiteral("remote data answer"));
     if (!XmlRootElement(doc.get()))

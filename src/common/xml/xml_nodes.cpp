@@ -20,8 +20,15 @@ xmlNode *childByName(const xmlNode *node, const QString &name)
     if (!node)
         return nullptr;
     for (xmlNode *child = node->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && qualifiedName(child) == name)
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        // Compared as the document holds it: no text made per child.
+        if (!(child->ns && child->ns->prefix)) {
+            if (QAnyStringView::equal(QUtf8StringView(reinterpret_cast<const char *>(child->name)), name))
+                return child;
+        } else if (qualifiedName(child) == name) {
             return child;
+        }
     }
     return nullptr;
 }
