@@ -99,7 +99,7 @@ private Q_SLOTS:
         QCOMPARE(antes.paso, norva::model::esquema::pasoCompleto);
         for (const char *tabla : {"configds", "ds000001", "ds000002", "ds000003", "ds000004", "ds000005", "ds000006",
                                   "ds000007", "ds000008", "ds000010", "ds000011", "ds000012", "ds000013", "dua00004",
-                                  "dua00062"})
+                                  "dua00062", "dua00002", "dua00007", "dua00007r", "d0000010"})
             QVERIFY2(antes.esquema.contains(QLatin1String(tabla)), tabla);
 
         const Arranque segundo = arranco(alias);
