@@ -201,6 +201,8 @@ void XmlNodesTest::childText_data()
         << QByteArray("<r xmlns:s='urn:s'><s:Body>v</s:Body></r>") << "s:Body" << "v";
     QTest::newRow("local name through the fallback")
         << QByteArray("<r xmlns:s='urn:s'><s:Body>v</s:Body></r>") << "BODY" << "v";
+    QTest::newRow("name beyond ASCII") << QByteArray("<r><A\xc3\xb1o>1</A\xc3\xb1o><A\xc3\x91O>2</A\xc3\x91O></r>")
+                                       << QString::fromUtf8("A\u00f1o") << "1";
     QTest::newRow("holds elements") << QByteArray("<r><a>x<b>y</b></a></r>") << "a" << "";
     QTest::newRow("holds a comment") << QByteArray("<r><a>x<!-- c --></a></r>") << "a" << "";
     QTest::newRow("empty element") << QByteArray("<r><a/></r>") << "a" << "";
