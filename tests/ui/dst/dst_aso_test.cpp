@@ -612,6 +612,52 @@ private Q_SLOTS:
         QCOMPARE(ds().tipo_transp, 6);
     }
 
+    // As a user works the window: a click on a DST line lists its
+    // associations; a click in the manifest, Ctrl+A and typing replace it;
+    // Tab reaches the date, typed from a click at its start; Enter saves.
+    void usuarioEditaElManifiesto()
+    {
+        dst({10, 5});
+        model::ds_asociacion_dst *a = ds().asociaciones_dst.add();
+        a->linea_ds = 2;
+        a->orden = 1;
+        a->conocimiento = 12;
+        a->linea = 1;
+        a->bultos = 5;
+        a->tipo_reg = QStringLiteral("A");
+        test::ScopedRecordingPresenter mensajes;
+        ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
+        w.cargo_form();
+        muestro(w);
+
+        auto *lineas = control<common::TListViewEx>(w, "lineas_ds");
+        QTest::mouseClick(lineas->viewport(), Qt::LeftButton, {}, lineas->visualItemRect(lineas->Item(0)).center());
+        QCOMPARE(filasAsociaciones(w), QStringList());
+        QTest::mouseClick(lineas->viewport(), Qt::LeftButton, {}, lineas->visualItemRect(lineas->Item(1)).center());
+        QCOMPARE(filasAsociaciones(w), QStringList{QStringLiteral("0012-001 5 A")});
+
+        auto *manifiesto = control<QLineEdit>(w, "manifiesto");
+        QTest::mouseClick(manifiesto, Qt::LeftButton);
+        QTest::keyClick(manifiesto, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(manifiesto, QStringLiteral("M,9 9"));
+        QTest::keyClick(manifiesto, Qt::Key_Tab);
+        auto *fecha = control<QLineEdit>(w, "fecha");
+        QCOMPARE(QApplication::focusWidget(), fecha);
+        QTest::mouseClick(fecha, Qt::LeftButton, {}, QPoint(3, fecha->height() / 2));
+        QTest::keyClicks(fecha, QStringLiteral("01042026"));
+        QCOMPARE(fecha->displayText(), QStringLiteral("01/04/2026"));
+        QTest::keyClick(fecha, Qt::Key_Return);
+
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(mensajes->calls().isEmpty());
+        const int id = ds().Id;
+        ds().Inicializar();
+        QVERIFY(ds().Cargo(id));
+        QCOMPARE(ds().ManDes, QStringLiteral("M,9 9"));
+        QCOMPARE(ds().FechaManDes, QStringLiteral("20260401"));
+        QCOMPARE(describo(ds().asociaciones_dst), QStringList{QStringLiteral("2/1 12-1 5 A")});
+    }
+
     void nombresAccesiblesYPantalla()
     {
         dst({10, 5});

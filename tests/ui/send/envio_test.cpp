@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QElapsedTimer>
@@ -1055,6 +1056,50 @@ private Q_SLOTS:
         QCOMPARE(presenter->calls().size(), 0);
         QCOMPARE(m_relay->requests().size(), 0);
         QCOMPARE(test::count(db(), QStringLiteral("ds000012")), 1);
+    }
+
+    // As a user works the dialog: a click and a Ctrl+click select two rows,
+    // the list's menu (right button) checks them, Tab reaches "Enviar" and
+    // Space runs it.
+    void usuarioMarcaYEnvia()
+    {
+        guardo({QStringLiteral("OP-1")});
+        guardo({QStringLiteral("OP-2")});
+        guardo({QStringLiteral("OP-3")});
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4712"}})));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        auto centro = [l](const char *numero) { return l->visualItemRect(filaDe(l, numero)).center(); };
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centro("OP-1"));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, centro("OP-3"));
+
+        // The right button: its press, then the menu request the window system makes of it.
+        QTest::mouseClick(l->viewport(), Qt::RightButton, {}, centro("OP-3"));
+        QContextMenuEvent pedido(QContextMenuEvent::Mouse, centro("OP-3"), l->viewport()->mapToGlobal(centro("OP-3")));
+        QApplication::sendEvent(l->viewport(), &pedido);
+        QMenu *menu = d.PopupMenu1;
+        QTRY_VERIFY(menu->isVisible());
+        QAction *marcar = control<QAction>(d, "Marcarseleccionados1");
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(marcar).center());
+        QTRY_VERIFY(!menu->isVisible());
+        QVERIFY(filaDe(l, "OP-1")->Checked() && !filaDe(l, "OP-2")->Checked() && filaDe(l, "OP-3")->Checked());
+
+        l->setFocus();
+        QTest::keyClick(l, Qt::Key_Tab);
+        auto *enviar = control<QPushButton>(d, "BitBtn1");
+        QCOMPARE(QApplication::focusWidget(), enviar);
+        QTest::keyClick(enviar, Qt::Key_Space);
+        QVERIFY(!enviar->isEnabled());
+        QCOMPARE(presenter->calls().size(), 0);
+        QCOMPARE(m_relay->requests().size(), 2);
+        QCOMPARE(filaDe(l, "OP-1")->text(5), QStringLiteral("Numerado OK -  Nro DNA: 4711"));
+        QCOMPARE(filaDe(l, "OP-2")->text(5), QString());
+        QCOMPARE(filaDe(l, "OP-3")->text(5), QStringLiteral("Numerado OK -  Nro DNA: 4712"));
     }
 
     // A run from the dialog: one DS numbered, one refused, one not checked.
