@@ -10,6 +10,7 @@
 #include "ds_grande.h"
 #include "ds_crudo.h"
 #include "interleaved.h"
+#include "piso_firma.h"
 #include "sqlite_bench_environment.h"
 
 #include "fakes/fake_http_server.h"
@@ -31,13 +32,6 @@
 #include <ui/shared_objects.h>
 
 #include <curl/curl.h>
-#include <libxml/c14n.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-#include <xmlsec/crypto.h>
-#include <xmlsec/templates.h>
-#include <xmlsec/xmldsig.h>
-#include <xmlsec/xmlsec.h>
 
 #include <QTemporaryDir>
 
@@ -118,9 +112,7 @@ struct PisoEnvio
             c->Cargo(c->doy_id_por_numero(numero));
             dss.push_back(std::move(c));
         }
-        key = xmlSecCryptoAppKeyLoad(qPrintable(g_keyFile), xmlSecKeyDataFormatPem, nullptr, nullptr, nullptr);
-        if (!key || xmlSecCryptoAppKeyCertLoad(key, qPrintable(g_certFile), xmlSecKeyDataFormatPem) < 0)
-            falla("xmlsec cannot load the key");
+        key = claveCruda(g_keyFile, g_certFile);
         url = (g_relay->baseUrl() + QStringLiteral("/soap/asMS.exe")).toUtf8();
         curl = curl_easy_init();
         cabeceras = curl_slist_append(nullptr, "Expect:");
@@ -143,24 +135,11 @@ struct PisoEnvio
         for (const auto &ds : dss) {
             std::vector<TablaCruda> filas = cargoCrudo(conn, ds->Id);
             const QByteArray texto = ds->DAE_Ms(4, kRuc, kLugar, fuentes).toUtf8();
-            xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr, XML_PARSE_NONET);
-            xmlNodePtr firma = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id,
-                                                         nullptr);
-            xmlAddChild(xmlDocGetRootElement(doc), firma);
-            xmlNodePtr referencia = xmlSecTmplSignatureAddReference(firma, xmlSecTransformSha1Id, nullptr,
-                                                                    BAD_CAST "", nullptr);
-            xmlSecTmplReferenceAddTransform(referencia, xmlSecTransformEnvelopedId);
-            xmlSecTmplX509DataAddCertificate(
-                xmlSecTmplKeyInfoAddX509Data(xmlSecTmplSignatureEnsureKeyInfo(firma, nullptr)));
-            xmlSecDSigCtxPtr ctx = xmlSecDSigCtxCreate(nullptr);
-            ctx->signKey = xmlSecKeyDuplicate(key);
-            if (xmlSecDSigCtxSign(ctx, firma) < 0)
-                falla("xmlsec cannot sign");
-            xmlChar *firmado = nullptr;
-            const int tamano = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &firmado);
+            QByteArray cuerpo;
             // The relay reads ISO-8859-1; the message holds nothing beyond it.
-            const QByteArray cuerpo =
-                QString::fromUtf8(reinterpret_cast<const char *>(firmado), tamano).toLatin1() + "\r\n";
+            if (!firmoCrudo(key, texto,
+                            [&cuerpo](QByteArrayView firmado) { cuerpo = QString::fromUtf8(firmado).toLatin1() + "\r\n"; }))
+                falla("xmlsec cannot sign");
 
             curl_mime *form = curl_mime_init(curl);
             curl_mimepart *campo = curl_mime_addpart(form);
@@ -175,9 +154,6 @@ struct PisoEnvio
             if (curl_easy_perform(curl) != CURLE_OK)
                 falla("the post failed");
             curl_mime_free(form);
-            xmlFree(firmado);
-            xmlSecDSigCtxDestroy(ctx);
-            xmlFreeDoc(doc);
             salvoCrudo(conn, filas, ds->Id);
         }
     }
