@@ -29,9 +29,19 @@ PendingFile::~PendingFile()
 
 bool PendingFile::replace(const QByteArray &target)
 {
-    if (::renameat(m_folder, m_name.constData(), m_folder, target.constData()) != 0)
+    // A write the system reports only at close fails the file too.
+    if (::close(m_fd.release()) != 0) {
+        const int error = errno;
+        ::unlinkat(m_folder, m_name.constData(), 0);
+        errno = error;
         return false;
-    m_fd = FileDescriptor();
+    }
+    if (::renameat(m_folder, m_name.constData(), m_folder, target.constData()) != 0) {
+        const int error = errno;
+        ::unlinkat(m_folder, m_name.constData(), 0);
+        errno = error;
+        return false;
+    }
     return true;
 }
 
