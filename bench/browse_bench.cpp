@@ -23,6 +23,9 @@
 
 using namespace norva;
 using namespace norva::bench;
+using raw::entero;
+using raw::texto;
+using raw::textoDe;
 
 namespace {
 
@@ -31,16 +34,6 @@ constexpr int kDss = 10000;
 std::string g_alias;
 const QDate kDesde(2024, 1, 1);
 const QDate kHasta(2024, 12, 31);
-
-raw::Value entero(qint64 n)
-{
-    return raw::Value{raw::Value::Integer, false, n, 0, {}};
-}
-
-raw::Value texto(const QString &t)
-{
-    return raw::Value{raw::Value::Text, false, 0, 0, t.toStdU16String()};
-}
 
 void guardoDss()
 {
@@ -64,11 +57,6 @@ void guardoDss()
         s.execute();
     }
     conn.commit();
-}
-
-QString textoDe(const raw::Value &v)
-{
-    return QString::fromStdU16String(v.text);
 }
 
 // The dialog, shown, refreshed with "Todas".

@@ -33,12 +33,6 @@ void crearEsquema()
     dss_errores errores(*g_db);
 }
 
-void falla(const char *que)
-{
-    std::fprintf(stderr, "FAIL: %s\n", que);
-    std::exit(1);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -74,11 +68,11 @@ int main(int argc, char **argv)
             {nombre,
              [&] {
                  if (cargoCrudo(conn, c.Id)[1].filas.size() != size_t(lineas))
-                     falla("the floor did not read the lines");
+                     fallaBench("the floor did not read the lines");
              },
              [&] {
                  if (!b.Cargo(c.Id) || b.lineas.Count() != lineas)
-                     falla("the DS did not load");
+                     fallaBench("the DS did not load");
              },
              1.5},
             lineas > 1000 ? std::max(5, reps / 3) : reps);

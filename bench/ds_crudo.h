@@ -34,7 +34,7 @@ inline std::vector<TablaCruda> leoCrudo(raw::Connection &conn, int id)
     for (const auto &[nombre, clave] : kTablas) {
         TablaCruda t{nombre, clave, {}, {}};
         raw::Statement s(conn, "select * from " + t.nombre + " where " + t.clave + " = ?");
-        std::vector<raw::Value> param{raw::Value{raw::Value::Integer, false, id, 0, {}}};
+        std::vector<raw::Value> param{raw::entero(id)};
         std::vector<SQLLEN> lengths;
         s.bind(param, lengths);
         t.filas = s.fetchAll(&t.columnas);
@@ -47,7 +47,7 @@ inline std::vector<TablaCruda> leoCrudo(raw::Connection &conn, int id)
 // the DS's id deleted and the same rows inserted, one prepared statement per table.
 inline void salvoCrudo(raw::Connection &conn, std::vector<TablaCruda> &tablas, int id)
 {
-    std::vector<raw::Value> clave{raw::Value{raw::Value::Integer, false, id, 0, {}}};
+    std::vector<raw::Value> clave{raw::entero(id)};
     std::vector<SQLLEN> claveLength;
     conn.begin();
     for (TablaCruda &t : tablas) {

@@ -25,6 +25,7 @@
 
 using namespace norva;
 using namespace norva::bench;
+using raw::textoDe;
 
 namespace {
 
@@ -36,11 +37,6 @@ int g_id = 0;
 QString cantidad(double valor)
 {
     return common::formatAmount(valor, 3).rightJustified(15);
-}
-
-QString textoDe(const raw::Value &v)
-{
-    return QString::fromStdU16String(v.text);
 }
 
 // The window, shown, opening the DS.

@@ -72,6 +72,13 @@ inline double tiempoMs(const std::function<void()> &f, const std::function<doubl
 
 } // namespace detail
 
+// Ends a benchmark run whose path or floor did not do its work.
+[[noreturn]] inline void fallaBench(const char *que)
+{
+    std::fprintf(stderr, "FAIL: %s\n", que);
+    std::exit(1);
+}
+
 // Repetitions from NORVA_BENCH_REPS, else the given default.
 inline int repeticiones(int porDefecto)
 {

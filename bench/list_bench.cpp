@@ -18,6 +18,8 @@
 
 using namespace norva::model;
 using namespace norva::bench;
+using raw::entero;
+using raw::texto;
 
 namespace {
 
@@ -34,8 +36,6 @@ void guardoDss()
     raw::Connection conn(g_alias);
     raw::Statement s(conn, "insert into ds000001 (id, numero, nombredcl, tpotmt, ds, mandes, fechaIngresado, estado) "
                            "values (?, ?, ?, ?, ?, ?, ?, ?)");
-    auto entero = [](qint64 n) { return raw::Value{raw::Value::Integer, false, n, 0, {}}; };
-    auto texto = [](const QString &t) { return raw::Value{raw::Value::Text, false, 0, 0, t.toStdU16String()}; };
     std::vector<SQLLEN> lengths;
     conn.begin();
     for (int id = 1; id <= kDss; ++id) {
@@ -57,12 +57,6 @@ void guardoDss()
     raw::Statement(conn, "analyze ds000001").execute();
 }
 
-void falla(const char *que)
-{
-    std::fprintf(stderr, "FAIL: %s\n", que);
-    std::exit(1);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -77,26 +71,27 @@ int main(int argc, char **argv)
     guardoDss();
 
     ds_cabezal c(*g_db);
+    // The operation types the list names.
     ds_tipos_operacion tipos(*g_db);
     QList<norva::model::ListRow> filas;
     raw::Connection conn(g_alias);
     raw::Statement s(conn, "select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001 "
                            "where 1=1 and fechaIngresado < ? and fechaIngresado >= ? order by id desc limit 100");
     std::vector<raw::Value> params{
-        raw::Value{raw::Value::Text, false, 0, 0, kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd")).toStdU16String()},
-        raw::Value{raw::Value::Text, false, 0, 0, kDesde.toString(QStringLiteral("yyyyMMdd")).toStdU16String()}};
+        texto(kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd"))),
+        texto(kDesde.toString(QStringLiteral("yyyyMMdd")))};
     std::vector<SQLLEN> lengths;
     std::printf("engine %s\n", qPrintable(bench.env().engineName()));
     comparo({"browser list, newest 100 of 10,000",
              [&] {
                  s.bind(params, lengths);
                  if (s.fetchAll().size() != size_t(kMostrados))
-                     falla("the floor does not read 100 rows");
+                     fallaBench("the floor does not read 100 rows");
              },
              [&] {
-                 c.cargo_lista(filas, false, QString(), -1, kDesde, kHasta, QString(), QString(), tipos);
+                 c.cargo_lista(filas, false, QString(), -1, kDesde, kHasta, QString(), QString());
                  if (filas.size() != kMostrados)
-                     falla("the list does not hold the newest 100");
+                     fallaBench("the list does not hold the newest 100");
              },
              1.5, 20},
             repeticiones(31));

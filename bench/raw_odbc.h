@@ -5,6 +5,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <QString>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string>
@@ -91,6 +93,21 @@ struct Value
     double real = 0;
     std::u16string text;
 };
+
+inline Value entero(SQLBIGINT n)
+{
+    return Value{Value::Integer, false, n, 0, {}};
+}
+
+inline Value texto(const QString &t)
+{
+    return Value{Value::Text, false, 0, 0, t.toStdU16String()};
+}
+
+inline QString textoDe(const Value &v)
+{
+    return QString::fromStdU16String(v.text);
+}
 
 struct Column
 {

@@ -70,12 +70,6 @@ void encolo_respuestas()
         g_relay->enqueue(test::ScriptedAnswer{200, kRespuesta, QStringLiteral("text/xml"), 0});
 }
 
-void falla(const char *que)
-{
-    std::fprintf(stderr, "FAIL: %s\n", que);
-    std::exit(1);
-}
-
 struct Envio
 {
     explicit Envio(ui::ObjetosCompartidos &objetos) : envio(ui::fuentesEnvio(objetos)) {}
@@ -84,7 +78,7 @@ struct Envio
         encolo_respuestas();
         const auto filas = envio.enviar(kDeclarante, g_numeros);
         if (!filas || filas->size() != kDss || filas->last().desenlace != ui::send::Desenlace::ConError)
-            falla("the send run did not send every DS");
+            fallaBench("the send run did not send every DS");
     }
     ui::send::EnvioDs envio;
 };
@@ -139,7 +133,7 @@ struct PisoEnvio
             // The relay reads ISO-8859-1; the message holds nothing beyond it.
             if (!firmoCrudo(key, texto,
                             [&cuerpo](QByteArrayView firmado) { cuerpo = QString::fromUtf8(firmado).toLatin1() + "\r\n"; }))
-                falla("xmlsec cannot sign");
+                fallaBench("xmlsec cannot sign");
 
             curl_mime *form = curl_mime_init(curl);
             curl_mimepart *campo = curl_mime_addpart(form);
@@ -152,7 +146,7 @@ struct PisoEnvio
             curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
             respuesta.clear();
             if (curl_easy_perform(curl) != CURLE_OK)
-                falla("the post failed");
+                fallaBench("the post failed");
             curl_mime_free(form);
             salvoCrudo(conn, filas, ds->Id);
         }

@@ -53,9 +53,3 @@ inline int corroBenchmarksDeVentanas(int argc, char **argv, int repeticiones, co
     return 0;
 }
 
-// Ends a benchmark run whose path or floor did not do its work.
-[[noreturn]] inline void fallaBench(const char *que)
-{
-    std::fprintf(stderr, "FAIL: %s\n", que);
-    std::exit(1);
-}
