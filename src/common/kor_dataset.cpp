@@ -150,10 +150,12 @@ void TKorClientDataset::copyRows() const
     const qsizetype codigoCol = m_fields.indexOf(m_codigoField.toUpper());
     const qsizetype sourceCodigoCol = m_fields.indexOf(QStringLiteral("CODIGO"));
     m_rows.reserve(size_t(q.RecordCount()));
+    // Read by position: no name search per cell.
+    const TFields campos = q.Fields();
     for (q.First(); !q.Eof(); q.Next()) {
         std::vector<std::optional<QString>> row(size_t(m_fields.size()));
         for (qsizetype c = 0; c < sourceFields.size(); ++c) {
-            const TField f = q.FieldByName(sourceFields[c]);
+            const TField f = campos[int(c)];
             if (!f.IsNull())
                 row[size_t(c)] = f.AsString();
         }

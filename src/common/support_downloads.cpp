@@ -62,12 +62,6 @@ qint64 userBound(QStringView name, qint64 fallback)
     return value > 0 ? value : fallback;
 }
 
-// The largest archive taken: the transfer limit of the downloads.
-qint64 maxArchive()
-{
-    return detail::readTransferLimits().maxAnswer;
-}
-
 // A link in the file's place is not followed: the write fails instead.
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -190,7 +184,7 @@ std::optional<QByteArray> programOf(const Support &support, const QByteArray &ar
 void startInstalled(const QString &folder, const Support &support, const SignatureVerifier &verifier)
 {
     const QString base = folder + u'/';
-    const std::optional<QByteArray> archive = readPlainFile(base + support.archive, maxArchive());
+    const std::optional<QByteArray> archive = readPlainFile(base + support.archive, maxAnswerSize());
     if (!archive) {
         ShowError(QStringLiteral("No se inicia ") + support.program + QStringLiteral(": falta ") + support.archive
                   + QStringLiteral(" para verificar su firma"));
@@ -278,7 +272,7 @@ std::optional<Download> downloadSqlZip(const Support &support)
     ftp->Disconnect();
     Download download;
     download.connected = true;
-    download.archive = readPlainFile(archive, maxArchive()).value_or(QByteArray());
+    download.archive = readPlainFile(archive, maxAnswerSize()).value_or(QByteArray());
     download.signature = readPlainFile(signature, kMaxSignature);
     return download;
 }

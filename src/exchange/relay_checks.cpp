@@ -29,6 +29,7 @@
 #include <QTime>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace norva::exchange {
@@ -246,11 +247,11 @@ bool hasIssuerColumn(common::DBConn &db, const char *table)
     return common::columnNames(db, QLatin1String(table)).contains(QLatin1String("certemisor"));
 }
 
-// The ids of the table's rows of that serial whose issuer the test accepts, in id order.
-QList<int> rowsNaming(common::TKorQuery &q, const char *table, const QString &serial,
+// The ids of the table's rows of that serial whose issuer the test accepts, in
+// id order; withIssuer: the table has column certemisor.
+QList<int> rowsNaming(common::TKorQuery &q, const char *table, bool withIssuer, const QString &serial,
                       const std::function<bool(const QString &)> &issuerMatches)
 {
-    const bool withIssuer = hasIssuerColumn(q.database(), table);
     q.Close();
     q.SQL = QStringList{QStringLiteral("select id%1 from %2 where certserial = :serial order by id")
                             .arg(withIssuer ? QStringLiteral(", certemisor") : QString(), QLatin1String(table))};
@@ -529,31 +530,39 @@ int TSoapDNA::GetXmlStatus(const QString &req, QString &DAE)
     const QString pfxFile = q.FieldByName(QStringLiteral("pfxfile")).AsString().trimmed();
     const QString pfxPass = q.FieldByName(QStringLiteral("pfxpass")).AsString();
 
-    // Whether a row's issuer names the issuer of a certificate.
-    const bool oneAuthority = authorityCount(setting(QStringLiteral("CA"))) == 1;
-    auto issuedBy = [oneAuthority](const TX509Certificate &certificate) {
-        return [oneAuthority, issuer = issuerName(certificate)](const QString &rowIssuer) {
-            return rowIssuer.isEmpty() ? oneAuthority : rowIssuer == issuer;
+    // Whether a row's issuer names the issuer of a certificate. The trusted
+    // authorities are counted only for a row that names none.
+    std::optional<bool> oneAuthority;
+    auto issuedBy = [&oneAuthority](const TX509Certificate &certificate) {
+        return [&oneAuthority, issuer = issuerName(certificate)](const QString &rowIssuer) {
+            if (!rowIssuer.isEmpty())
+                return rowIssuer == issuer;
+            if (!oneAuthority)
+                oneAuthority = authorityCount(setting(QStringLiteral("CA"))) == 1;
+            return *oneAuthority;
         };
     };
+    const auto certIssuedBy = issuedBy(cert);
+    const bool clientIssuers = hasIssuerColumn(q.database(), "wsclientes");
 
     sn_mensaje = cert.SerialNumber();
     const QString vencimiento = cert.ValidTo().toLocalTime().toString(QStringLiteral("yyyyMMdd"));
-    writeEndDate(q, "wsclientes", rowsNaming(q, "wsclientes", sn_mensaje, issuedBy(cert)), vencimiento);
+    // The end date changes no row's serial or issuer: the same rows name the client after it.
+    const QList<int> clientRows = rowsNaming(q, "wsclientes", clientIssuers, sn_mensaje, certIssuedBy);
+    writeEndDate(q, "wsclientes", clientRows, vencimiento);
 
     sn_decla = declaredSerial;
     if (sn_decla.isEmpty())
         return -11;
-    const QList<int> declarantRows =
-        rowsNaming(q, "wsdeclarantes", sn_decla, [&](const QString &rowIssuer) { return rowIssuer == declaredIssuer; });
+    const QList<int> declarantRows = rowsNaming(q, "wsdeclarantes", declarantIssuers, sn_decla,
+                                                [&](const QString &rowIssuer) { return rowIssuer == declaredIssuer; });
     coddecla = declarantRows.value(0);
-    const QList<int> clientRows = rowsNaming(q, "wsclientes", sn_mensaje, issuedBy(cert));
     codcliente = clientRows.value(0);
     stage("paso 5 ");
 
     // The declarant signed only when the certificate is the declarant's own:
     // the same serial from the same authority.
-    const bool clientSigned = !(sn_mensaje == sn_decla && issuedBy(cert)(declaredIssuer));
+    const bool clientSigned = !(sn_mensaje == sn_decla && certIssuedBy(declaredIssuer));
     m_firmaCliente = clientSigned;
     if (clientSigned) {
         query();
@@ -590,7 +599,8 @@ int TSoapDNA::GetXmlStatus(const QString &req, QString &DAE)
         declarant = &certDecla;
         declarantEnd = certDecla.ValidTo().toLocalTime().toString(QStringLiteral("yyyyMMdd"));
     }
-    writeEndDate(q, "wsdeclarantes", rowsNaming(q, "wsdeclarantes", declarant->SerialNumber(), issuedBy(*declarant)),
+    writeEndDate(q, "wsdeclarantes",
+                 rowsNaming(q, "wsdeclarantes", declarantIssuers, declarant->SerialNumber(), issuedBy(*declarant)),
                  declarantEnd);
     query();
     stage("paso 7 ");

@@ -239,8 +239,6 @@ xmlNode *FindSignatureNode(xmlNode *root)
     return found;
 }
 
-// The signature as one run of tags, long base64 texts wrapped. SignedInfo is
-// left alone: it is signed as written.
 QByteArray issuerNameRfc2253(X509 *cert)
 {
     BioPtr bio(BIO_new(BIO_s_mem()));
@@ -251,6 +249,8 @@ QByteArray issuerNameRfc2253(X509 *cert)
     return QByteArray(data, qsizetype(size));
 }
 
+// The signature as one run of tags, long base64 texts wrapped. SignedInfo is
+// left alone: it is signed as written.
 void layoutSignature(xmlNode *element)
 {
     bool hasElements = false;

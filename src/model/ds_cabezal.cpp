@@ -251,6 +251,8 @@ void ds_cabezal::vuelvo_a_nueva()
     SetTipoReg(QStringLiteral("A"));
     // Kept, it would send the next addition as a modification without its goods.
     tipomodificacion.clear();
+    // The next message is a new transaction.
+    idtransaccion.clear();
 }
 
 void ds_cabezal::SetTipoReg(const QString &Tipo)

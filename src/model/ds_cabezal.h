@@ -81,7 +81,8 @@ public:
     // The letter on the header, every line (down to the links) and every container (and seals).
     void SetTipoReg(const QString &Tipo);
     // Customs deleted the DS: in memory it is new again, to be sent whole
-    // (unnumbered, state 0, record type "A", no modification type). Not saved.
+    // (unnumbered, state 0, record type "A", no modification type or
+    // transaction number). Not saved.
     void vuelvo_a_nueva();
 
     // Records the customs numbering of DS ID (state 3, send year and number of
@@ -186,8 +187,7 @@ public:
     // Newest first, at most 100 rows unless todas. A DS number given makes the
     // entry dates not apply; tipo_oper and nombre apply when not empty, estado when not -1.
     void cargo_lista(QList<ListRow> &lista, bool todas, const QString &tipo_oper, int estado, const QDate &desde,
-                     const QDate &hasta, const QString &nombre, const QString &numero,
-                     const ds_tipos_operacion &tipos);
+                     const QDate &hasta, const QString &nombre, const QString &numero);
     // Ids of the numbered DSTs, as decimal texts.
     void cargo_lista_dst_numeradas(QStringList &l);
     void cargo_lista_norva_numeradas_segun_manif(QStringList &l, const QString &numManif, const QString &fechaManif);

@@ -130,8 +130,7 @@ void ds_cabezal::cargo_lista_envios_asos(QList<ListRow> &lista, const QString &d
 }
 
 void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &tipo_oper, int estado,
-                             const QDate &desde, const QDate &hasta, const QString &nombre, const QString &numero,
-                             const ds_tipos_operacion &tipos)
+                             const QDate &desde, const QDate &hasta, const QString &nombre, const QString &numero)
 {
     const int limite = todas ? -1 : 100;
     const QString fdesde = desde.toString(QStringLiteral("yyyyMMdd"));
@@ -146,7 +145,7 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
     // Only the columns the rows show: the list may hold every stored DS. The
     // operation names come with the rows, as stored when the list is asked for.
     setStatement(Cons, {"select id,numero,ds,mandes,fechaIngresado,estado,"
-                            + tipos.nombre_de(QStringLiteral("ds000001.tpotmt")),
+                            + ds_tipos_operacion::nombre_de(QStringLiteral("ds000001.tpotmt")),
                         "from ds000001", "where 1=1"});
     // The dates are the program's own digits, written into the text: with them
     // as parameters PostgreSQL settles after a few lists on a plan made for any

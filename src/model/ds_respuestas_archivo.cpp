@@ -119,7 +119,6 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
             }
         } else if (nroDs <= 0 && codigo == QLatin1String("2598") && Cargo(id)) {
             vuelvo_a_nueva();
-            idtransaccion.clear();
             Salvo();
             filas << fila(numero, QStringLiteral("Eliminado OK"), 0);
         }

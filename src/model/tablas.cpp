@@ -95,7 +95,7 @@ void ddl(common::TKorQuery &q, const Tabla &t, const QString &sql, bool subeErro
         detail::execStatement(q, {sql});
     } catch (const common::DbError &e) {
         q.Close();
-        if (common::isLockTimeout(e))
+        if (e.isLockTimeout())
             throw TablaOcupada(t.nombre);
         if (subeError || e.isLostConnection())
             throw;

@@ -55,12 +55,6 @@ namespace {
 
 constexpr int kLado = 32;
 
-// What the generations from stock and manifests use of the shared objects.
-generate::Fuentes fuentesGeneracion(ObjetosCompartidos &o)
-{
-    return {*o.lugares, *o.consignatario, *o.ds_declarantes, *o.TPaises, *o.deposito, *o.tipo_transp};
-}
-
 // A sheet of paper with its corner folded, the base of several images.
 void hoja(QPainter &p, const QColor &papel)
 {
@@ -450,9 +444,7 @@ void TPrincipal::ToolButton10Click()
 
 void TPrincipal::ToolButton12Click()
 {
-    dst::EnvioAsoFuentes fuentes{*m_objetos.ds_cabezal,       *m_objetos.config_ds,   *m_objetos.ds_declarantes,
-                                 *m_objetos.TX509Certificate, *m_objetos.TX509Signer, *m_objetos.configuracion,
-                                 *m_objetos.TSoapDNA};
+    dst::EnvioAsoFuentes fuentes = fuentesEnvioAso(m_objetos);
     dialogo<Tdsenvio_aso>(QStringLiteral("Enviar Asociaciones"), fuentes);
 }
 

@@ -1,6 +1,8 @@
 #include "shared_objects.h"
 
 #include "ds/catalogos_ds.h"
+#include "dst/dst_envio_flujo.h"
+#include "generate/generacion.h"
 #include "send/envio_ds.h"
 
 #include <common/db/transaction.h>
@@ -111,6 +113,17 @@ send::FuentesEnvio fuentesEnvio(ObjetosCompartidos &o)
 {
     return {*o.ds_cabezal,     *o.config_ds,        *o.configuracion,    *o.ds_declarantes, *o.dss_errores,
             *o.empresa_transportista, *o.consignatario, *o.TX509Certificate, *o.TX509Signer, *o.TSoapDNA};
+}
+
+generate::Fuentes fuentesGeneracion(ObjetosCompartidos &o)
+{
+    return {*o.lugares, *o.consignatario, *o.ds_declarantes, *o.TPaises, *o.deposito, *o.tipo_transp};
+}
+
+dst::EnvioAsoFuentes fuentesEnvioAso(ObjetosCompartidos &o)
+{
+    return {*o.ds_cabezal,       *o.config_ds,   *o.ds_declarantes, *o.TX509Certificate,
+            *o.TX509Signer,      *o.configuracion, *o.TSoapDNA};
 }
 
 } // namespace norva::ui

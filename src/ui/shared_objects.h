@@ -41,6 +41,12 @@ struct CatalogosDs;
 namespace send {
 struct FuentesEnvio;
 }
+namespace generate {
+struct Fuentes;
+}
+namespace dst {
+struct EnvioAsoFuentes;
+}
 
 // The objects that the windows and dialogs share, one of each, named after
 // their classes. crear_objetos makes them in this order; the program body owns
@@ -99,5 +105,11 @@ ds::CatalogosDs catalogos_ds(const ObjetosCompartidos &objetos);
 
 // What the DS send takes of objetos.
 send::FuentesEnvio fuentesEnvio(ObjetosCompartidos &objetos);
+
+// What the generation from stock or a manifest takes of objetos.
+generate::Fuentes fuentesGeneracion(ObjetosCompartidos &objetos);
+
+// What the association send takes of objetos.
+dst::EnvioAsoFuentes fuentesEnvioAso(ObjetosCompartidos &objetos);
 
 } // namespace norva::ui

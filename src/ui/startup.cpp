@@ -154,7 +154,6 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
         try {
             common::JoinableTransaction tx(*aduanaInicio);
             model::loadReferenceData(*aduanaInicio, model::referenceDataDir());
-            model::createCatalogExtensions(*aduanaInicio);
             tx.commit();
         } catch (const std::exception &e) {
             // The catalogs then work with what the database has, through

@@ -113,7 +113,7 @@ private:
     {
         ds_cabezal c(*m_db);
         QList<ListRow> rows{filaVieja()};
-        c.cargo_lista(rows, todas, tipo, estado, desde, hasta, nombre, numero, *m_tipos);
+        c.cargo_lista(rows, todas, tipo, estado, desde, hasta, nombre, numero);
         return rows;
     }
 

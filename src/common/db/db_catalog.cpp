@@ -115,9 +115,4 @@ void limitTransactionLockWait(DBConn &db)
                   QString::number(qint64(schemaLockTimeoutSeconds()) * 1000));
 }
 
-bool isLockTimeout(const DbError &e)
-{
-    return e.isLockTimeout();
-}
-
 } // namespace norva::common

@@ -6,7 +6,6 @@
 namespace norva::common {
 
 class DBConn;
-class DbError;
 
 // What the database's own catalog says about a table. Reading the catalog
 // waits for no lock that another connection holds on the table, where a
@@ -42,8 +41,5 @@ private:
     bool m_active = false;
     QString m_previous;
 };
-
-// Whether a failed statement gave up waiting for a lock another connection holds.
-bool isLockTimeout(const DbError &e);
 
 } // namespace norva::common

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 namespace norva::common {
 
@@ -20,6 +21,20 @@ void ComboSelectText(const QString &text, QComboBox *combo)
         }
     }
     combo->setCurrentIndex(-1);
+}
+
+void selectExactText(QComboBox *combo, const QString &text)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void showComboText(QComboBox *combo, const QString &text)
+{
+    const QSignalBlocker blocker(combo);
+    ComboSelectText(text, combo);
+    if (combo->currentIndex() < 0 && combo->isEditable())
+        combo->setEditText(text);
 }
 
 void ComboSelectObject(const QVariant &value, QComboBox *combo)

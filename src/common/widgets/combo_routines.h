@@ -12,6 +12,13 @@ namespace norva::common {
 QVariant ComboSelectedObject(const QComboBox *combo);
 // Selects the first item whose text equals text ignoring case; none matching: no selection.
 void ComboSelectText(const QString &text, QComboBox *combo);
+// Selects, from code, the item whose text is exactly text (no handler is
+// told); none matching: no selection.
+void selectExactText(QComboBox *combo, const QString &text);
+// Selects, from code, text as ComboSelectText does (no handler is told); an
+// editable combo that lists no such item shows the text as it is, so a stored
+// value is not lost by showing it.
+void showComboText(QComboBox *combo, const QString &text);
 // Selects the first item whose data equals value; none matching: the selection stays.
 void ComboSelectObject(const QVariant &value, QComboBox *combo);
 // Completes what was typed in the edit: its text becomes the completion and

@@ -37,25 +37,6 @@ XmlDocPtr answerDocument(const QString &answer)
     return doc;
 }
 
-// A name as the case-blind comparison of names sees it: each character
-// folded alone, as QString::compare(Qt::CaseInsensitive) folds it.
-QString foldedName(const QString &name)
-{
-    QString folded;
-    folded.reserve(name.size());
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name[i];
-        if (c.isHighSurrogate() && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
-            const char32_t code = QChar::toCaseFolded(QChar::surrogateToUcs4(c, name[i + 1]));
-            folded += QChar::fromUcs4(code);
-            ++i;
-        } else {
-            folded += QChar(char16_t(QChar::toCaseFolded(c.unicode())));
-        }
-    }
-    return folded;
-}
-
 bool holdsElements(const xmlNode *node)
 {
     return XmlFirstChildElement(node) != nullptr;
@@ -136,7 +117,8 @@ RemoteAnswerTable readRemoteAnswerTable(const QString &answer)
         column.name = XmlChildText(field, QStringLiteral("FieldName"));
         if (column.name.isEmpty())
             throw answerError(QStringLiteral("a column of the answer has no FieldName"));
-        const QString key = foldedName(column.name);
+        // Names without case, each character folded alone as a case-blind compare does.
+        const QString key = column.name.toCaseFolded();
         if (columnOf.contains(key))
             throw answerError(QStringLiteral("the answer names column %1 twice").arg(column.name));
         columnOf.insert(key, int(columns.size()));
@@ -154,7 +136,7 @@ RemoteAnswerTable readRemoteAnswerTable(const QString &answer)
         for (const xmlNode *value = XmlFirstChildElement(record); value; value = value->next) {
             if (value->type != XML_ELEMENT_NODE)
                 continue;
-            const auto found = columnOf.constFind(foldedName(XmlChildText(value, QStringLiteral("FieldName"))));
+            const auto found = columnOf.constFind(XmlChildText(value, QStringLiteral("FieldName")).toCaseFolded());
             // A value for no column of the answer is left out.
             if (found == columnOf.cend())
                 continue;

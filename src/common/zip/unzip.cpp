@@ -24,6 +24,7 @@ namespace norva::common {
 
 namespace {
 
+using detail::openArchiveOver;
 using detail::ZipFilePtr;
 using detail::ZipPtr;
 
@@ -213,7 +214,9 @@ FileDescriptor openFolders(int root, const QStringList &folders, QString &why)
 class Extraction
 {
 public:
-    Extraction(zip_t *archive, int root, qint64 maxSize) : m_archive(archive), m_root(root), m_left(maxSize) {}
+    Extraction(zip_t *archive, int root, qint64 maxSize)
+        : m_archive(archive), m_root(root), m_left(maxSize), m_plainMode(plainMode())
+    {}
 
     void entry(zip_uint64_t index, const QString &name);
     const QStringList &refused() const { return m_refused; }
@@ -226,7 +229,16 @@ private:
     zip_t *m_archive;
     int m_root;
     qint64 m_left; // octets the archive may still write
+    // The mode of an entry that carries none: what the process's umask leaves.
+    mode_t m_plainMode;
     QStringList m_refused;
+
+    static mode_t plainMode()
+    {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }
 };
 
 bool Extraction::copy(zip_uint64_t index, const QString &name, int target)
@@ -313,12 +325,7 @@ void Extraction::entry(zip_uint64_t index, const QString &name)
         return;
 
     // Nobody else may change what was extracted.
-    mode_t mode = unixMode & 0755;
-    if (unixMode == 0) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask & 0755;
-    }
+    const mode_t mode = (unixMode == 0 ? m_plainMode : unixMode) & 0755;
     if (::fchmod(pending.fd(), mode) != 0)
         fail(QStringLiteral("setting the mode of %1: %2").arg(name, systemError(errno)));
     if (!pending.replace(leaf))
@@ -347,11 +354,8 @@ void TUnzip::Extract(const QByteArray &bytes)
 
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    ZipPtr archive(source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error) : nullptr);
+    ZipPtr archive = openArchiveOver(bytes.constData(), zip_uint64_t(bytes.size()), &error);
     if (!archive) {
-        if (source)
-            zip_source_free(source);
         const QString text = QStringLiteral("opening %1: %2").arg(ArchiveFile, QString::fromUtf8(zip_error_strerror(&error)));
         zip_error_fini(&error);
         fail(text);

@@ -6,6 +6,7 @@ namespace norva::common {
 
 namespace {
 
+using detail::openArchiveOver;
 using detail::ZipFilePtr;
 using detail::ZipPtr;
 using detail::ZipSourcePtr;
@@ -87,15 +88,9 @@ ZipPtr openArchive(const QByteArray &archiveBytes)
 {
     zip_error_t error;
     zip_error_init(&error);
-    zip_source_t *source = zip_source_buffer_create(archiveBytes.constData(),
-                                                    zip_uint64_t(archiveBytes.size()), 0, &error);
-    if (!source)
+    ZipPtr archive = openArchiveOver(archiveBytes.constData(), zip_uint64_t(archiveBytes.size()), &error);
+    if (!archive)
         fail("opening the archive", &error);
-    ZipPtr archive(zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!archive) {
-        zip_source_free(source);
-        fail("opening the archive", &error);
-    }
     return archive;
 }
 

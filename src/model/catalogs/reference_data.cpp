@@ -286,26 +286,4 @@ QStringList loadReferenceData(common::DBConn &db, const QString &dataDir)
     return missing;
 }
 
-QStringList createCatalogExtensions(common::DBConn &db)
-{
-    std::vector<const tablas::Tabla *> missing;
-    for (const tablas::Tabla *t : {&tablas::dua00007R}) {
-        if (!tableExists(db, QLatin1String(t->nombre)))
-            missing.push_back(t);
-    }
-    QStringList created;
-    if (missing.empty())
-        return created;
-    common::TKorQuery q(db);
-    common::JoinableTransaction tx(db);
-    for (const tablas::Tabla *t : missing) {
-        execStatement(q, {tablas::creoTabla(*t, q)});
-        for (const tablas::Indice &i : t->indices)
-            execStatement(q, {tablas::creoIndice(*t, i)});
-        created.append(QLatin1String(t->nombre));
-    }
-    tx.commit();
-    return created;
-}
-
 } // namespace norva::model

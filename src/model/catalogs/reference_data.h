@@ -28,11 +28,4 @@ QString referenceDataDir();
 // read and checked before the database is touched. Answers the tables created.
 QStringList loadReferenceData(common::DBConn &db, const QString &dataDir);
 
-// The tables the catalogs add to a customs database (the countries'
-// references), made empty where missing, in one transaction; answers the
-// tables created. Made with the sample data, so that a first start writes
-// nothing more through the customs connection while it makes the DS schema
-// in one transaction on a database that may be the same one.
-QStringList createCatalogExtensions(common::DBConn &db);
-
 } // namespace norva::model

@@ -136,7 +136,7 @@ void Tdsleer_oper::cargo_operaciones()
     const QString tipoOper = m_tipos.doy_codigo(ui->tipo->currentText());
     QList<common::ListRow> filas;
     m_ds.cargo_lista(filas, ui->todas->isChecked(), tipoOper, model::config_ds::doy_estado(ui->filtro->currentText()),
-                     ui->Desde->date(), ui->Hasta->date(), ui->num->text(), ui->nro_ds->text(), m_tipos);
+                     ui->Desde->date(), ui->Hasta->date(), ui->num->text(), ui->nro_ds->text());
     common::fillListView(ui->lista, filas);
     setWindowTitle(QStringLiteral("Leer Operacion (%1)").arg(ui->lista->ItemCount()));
 }

@@ -35,16 +35,6 @@ void lleno(QComboBox *combo, common::ComboItems items, bool ordenado)
     common::fillComboBox(combo, items);
 }
 
-// Selects the item with the text; an editable combo shows a text it does not
-// list as it is, so a stored value is not lost by opening the dialog.
-void seleccionoTexto(QComboBox *combo, const QString &texto)
-{
-    const QSignalBlocker blocker(combo);
-    common::ComboSelectText(texto, combo);
-    if (combo->currentIndex() < 0 && combo->isEditable())
-        combo->setEditText(texto);
-}
-
 } // namespace
 
 Tds_frmlinea::Tds_frmlinea(model::ds_cabezal &ds, model::ds_linea &linea, bool alta, const ds::CatalogosDs &catalogos,
@@ -120,20 +110,20 @@ void Tds_frmlinea::cargo_form()
 
     ui->bultos->setText(ds::numeroCorto(m_linea.CntBul, 3));
     ui->bruto->setText(ds::numeroCorto(m_linea.PesBru, 3));
-    seleccionoTexto(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(m_linea.TpoBul));
+    common::showComboText(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(m_linea.TpoBul));
     tipo_bultoChange();
-    seleccionoTexto(ui->consignatario, m_linea.NbCons);
+    common::showComboText(ui->consignatario, m_linea.NbCons);
     ui->marcas->setText(m_linea.Marcas);
     ui->descripcion->setText(m_linea.Descripcion);
-    seleccionoTexto(ui->puerto_embarque, m_linea.PuerEmb);
-    seleccionoTexto(ui->puerto_destino, m_linea.PuerDestino);
-    seleccionoTexto(ui->puerto_descarga, m_linea.PuerDescarga);
-    seleccionoTexto(ui->pais_destino, m_catalogos.TPaises.doy_nombre(m_linea.PaisDestino));
+    common::showComboText(ui->puerto_embarque, m_linea.PuerEmb);
+    common::showComboText(ui->puerto_destino, m_linea.PuerDestino);
+    common::showComboText(ui->puerto_descarga, m_linea.PuerDescarga);
+    common::showComboText(ui->pais_destino, m_catalogos.TPaises.doy_nombre(m_linea.PaisDestino));
     ui->ncm->setText(m_linea.ncm);
     ui->valor->setText(ds::numeroAncho(m_linea.valor, 2));
-    seleccionoTexto(ui->moneda, m_catalogos.Tmonedas.doy_nombre(m_linea.moneda));
+    common::showComboText(ui->moneda, m_catalogos.Tmonedas.doy_nombre(m_linea.moneda));
     if (const std::optional<QString> embarque = ds::embarqueDeOficina(ds.CodAdu))
-        seleccionoTexto(ui->puerto_embarque, *embarque);
+        common::showComboText(ui->puerto_embarque, *embarque);
     const bool editables = ds::editaBultosYPeso(ds.TpoTmt);
     ui->bultos->setEnabled(editables);
     ui->bruto->setEnabled(editables);
@@ -213,12 +203,12 @@ bool Tds_frmlinea::eventFilter(QObject *watched, QEvent *event)
 
 void Tds_frmlinea::tipo_bultoChange()
 {
-    seleccionoTexto(ui->cod_bulto, m_catalogos.bultos.doy_codigo(ui->tipo_bulto->currentText()));
+    common::showComboText(ui->cod_bulto, m_catalogos.bultos.doy_codigo(ui->tipo_bulto->currentText()));
 }
 
 void Tds_frmlinea::cod_bultoChange()
 {
-    seleccionoTexto(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(ui->cod_bulto->currentText()));
+    common::showComboText(ui->tipo_bulto, m_catalogos.bultos.doy_nombre(ui->cod_bulto->currentText()));
 }
 
 void Tds_frmlinea::marcasDblClick()

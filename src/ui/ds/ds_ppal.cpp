@@ -74,14 +74,6 @@ public:
     }
 };
 
-// Selects the item whose text is exactly texto; none matching leaves no
-// selection. Code selections notify no handler.
-void seleccionoTexto(QComboBox *combo, const QString &texto)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(combo->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
-
 // Selects the item that carries the code; none matching leaves the selection as it was.
 void seleccionoCodigo(QComboBox *combo, int codigo)
 {
@@ -250,7 +242,7 @@ void TDS::FormCreate()
     if (recordada.isEmpty())
         seleccionoCodigo(ui->aduanas, 1);
     else
-        seleccionoTexto(ui->aduanas, recordada);
+        common::selectExactText(ui->aduanas, recordada);
 
     llenoTipos();
     m_catalogos.empresa_transportista.cargo_combo(items);
@@ -297,9 +289,9 @@ void TDS::cargo_form(bool restaura)
     if (cabezal.Id <= 0) {
         const QString aduana = m_catalogos.aduanas.doy_nombre(cabezal.CodAdu);
         if (!aduana.isEmpty() && ui->aduanas->findText(aduana, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
-            seleccionoTexto(ui->aduanas, aduana);
+            common::selectExactText(ui->aduanas, aduana);
         aduanasChange();
-        seleccionoTexto(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
+        common::selectExactText(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
         if (ui->tipo->currentIndex() < 0 && ui->tipo->count() > 0) {
             const QSignalBlocker blocker(ui->tipo);
             ui->tipo->setCurrentIndex(0);
@@ -307,17 +299,17 @@ void TDS::cargo_form(bool restaura)
         tipoChange();
         if (ui->clipdeclarante->isChecked()
             && ui->declarante->findText(m_clipDeclarante, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
-            seleccionoTexto(ui->declarante, m_clipDeclarante);
+            common::selectExactText(ui->declarante, m_clipDeclarante);
     } else {
         ui->numero->setText(cabezal.numero);
         ui->numero->setEnabled(false);
-        seleccionoTexto(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
+        common::selectExactText(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
         tipoChange();
-        seleccionoTexto(ui->declarante, cabezal.NombreDcl);
-        seleccionoTexto(ui->aduanas, m_catalogos.aduanas.doy_nombre(cabezal.CodAdu));
+        common::selectExactText(ui->declarante, cabezal.NombreDcl);
+        common::selectExactText(ui->aduanas, m_catalogos.aduanas.doy_nombre(cabezal.CodAdu));
         aduanasChange();
-        seleccionoTexto(ui->transportistas, cabezal.Transportista);
-        seleccionoTexto(ui->depositos, m_catalogos.deposito.doy_nombre(cabezal.DepDest.trimmed().toInt()));
+        common::selectExactText(ui->transportistas, cabezal.Transportista);
+        common::selectExactText(ui->depositos, m_catalogos.deposito.doy_nombre(cabezal.DepDest.trimmed().toInt()));
         depositosChange();
         ui->manifiesto->setText(cabezal.ManDes);
         ui->fecha_manif->setText(ds::mascaraDeYyyymmdd(cabezal.FechaManDes));
@@ -330,20 +322,20 @@ void TDS::cargo_form(bool restaura)
         }
         ui->txtIdTransaccion->setText(cabezal.idtransaccion);
         ui->botonOk->setEnabled(ds::aceptarHabilitado(cabezal.estado, cabezal.TpoTmt, restaura));
-        seleccionoTexto(ui->cliente, cabezal.Cliente);
+        common::selectExactText(ui->cliente, cabezal.Cliente);
         ui->mtractor->setText(cabezal.MatTractor);
         ui->msemi->setText(cabezal.MatSemi);
         ui->mzorra->setText(cabezal.MatZorra);
-        seleccionoTexto(ui->emp_destino, cabezal.empresa_destinataria);
+        common::selectExactText(ui->emp_destino, cabezal.empresa_destinataria);
     }
 
     ui->paneltipomodif->setVisible(cabezal.ds > 0);
     if (cabezal.ds > 0) {
         m_catalogos.TTipo_Modificacion_DS.cargo_combo(items, cabezal.TpoTmt);
         lleno(ui->tipomodificacion, items, false);
-        seleccionoTexto(ui->tipomodificacion, m_catalogos.TTipo_Modificacion_DS.doy_nombre(cabezal.tipomodificacion));
+        common::selectExactText(ui->tipomodificacion, m_catalogos.TTipo_Modificacion_DS.doy_nombre(cabezal.tipomodificacion));
     }
-    seleccionoTexto(ui->viaTransporte, m_catalogos.tipo_transp.doy_nombre(cabezal.viaTransporte));
+    common::selectExactText(ui->viaTransporte, m_catalogos.tipo_transp.doy_nombre(cabezal.viaTransporte));
     listo_lineas();
     listo_documentos();
 }
@@ -398,12 +390,12 @@ void TDS::aduanasChange()
 void TDS::depositosChange()
 {
     const int codigo = codigoElegido(ui->depositos);
-    seleccionoTexto(ui->cod_depo, ui->depositos->currentIndex() < 0 ? QString() : QString::number(codigo));
+    common::selectExactText(ui->cod_depo, ui->depositos->currentIndex() < 0 ? QString() : QString::number(codigo));
 }
 
 void TDS::cod_depoChange()
 {
-    seleccionoTexto(ui->depositos, m_catalogos.deposito.doy_nombre(ui->cod_depo->currentText().toInt()));
+    common::selectExactText(ui->depositos, m_catalogos.deposito.doy_nombre(ui->cod_depo->currentText().toInt()));
 }
 
 void TDS::tipomodificacionChange()
@@ -494,7 +486,7 @@ void TDS::cargo_clips()
     const QString cliente = common::ReadUserSetting(clipCliente);
     if (!cliente.isEmpty()) {
         ui->clipcliente->setChecked(true);
-        seleccionoTexto(ui->cliente, cliente);
+        common::selectExactText(ui->cliente, cliente);
     }
     // The declarant list is filled by cargo_form, which selects the pinned one.
     m_clipDeclarante = common::ReadUserSetting(clipDeclarante);
@@ -503,7 +495,7 @@ void TDS::cargo_clips()
     const QString transportista = common::ReadUserSetting(clipTransportista);
     if (!transportista.isEmpty()) {
         ui->cliptransportista->setChecked(true);
-        seleccionoTexto(ui->transportistas, transportista);
+        common::selectExactText(ui->transportistas, transportista);
     }
 }
 
@@ -513,7 +505,7 @@ void TDS::listo_lineas()
     common::fillListView(ui->lineas, ds::filasLineas(cabezal.lineas));
     if (cabezal.lineas.Count() == 0 || cabezal.lineas.GetItem(0)->asociaciones.Count() > 0) {
         llenoTipos();
-        seleccionoTexto(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
+        common::selectExactText(ui->tipo, m_catalogos.ds_tipos_operacion.doy_nombre(cabezal.TpoTmt));
     }
     listo_contenedores();
 }
@@ -658,12 +650,12 @@ void TDS::lugarDeLineas(QString model::ds_linea_datos::*lugar)
 
 void TDS::seleccionoTipo(const QString &nombre)
 {
-    seleccionoTexto(ui->tipo, nombre);
+    common::selectExactText(ui->tipo, nombre);
 }
 
 void TDS::seleccionoAduana(const QString &nombre)
 {
-    seleccionoTexto(ui->aduanas, nombre);
+    common::selectExactText(ui->aduanas, nombre);
 }
 
 void TDS::PaisdeDestino1Click()

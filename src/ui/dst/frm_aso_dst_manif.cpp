@@ -8,6 +8,7 @@
 #include <common/presenter.h>
 #include <common/settings.h>
 #include <common/widgets/combo_fill.h>
+#include <common/widgets/combo_routines.h>
 #include <common/widgets/list_view_ex.h>
 #include <model/catalogs/deposito.h>
 #include <model/catalogs/tipo_transp.h>
@@ -26,12 +27,6 @@
 namespace norva::ui {
 
 namespace {
-
-void seleccionoTexto(QComboBox *combo, const QString &texto)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(combo->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive));
-}
 
 void lleno(common::TListViewEx *lista, const QList<common::ListRow> &filas)
 {
@@ -114,10 +109,10 @@ TfrmAsoDstManif::~TfrmAsoDstManif() = default;
 void TfrmAsoDstManif::cargo_form()
 {
     const model::ds_cabezal &ds = m_ds;
-    seleccionoTexto(ui->tipo_transp, m_transportes.doy_nombre(ds.tipo_transp));
+    common::selectExactText(ui->tipo_transp, m_transportes.doy_nombre(ds.tipo_transp));
     ui->manifiesto->setText(ds.ManDes);
     ui->fecha->setText(ui::ds::mascaraDeYyyymmdd(ds.FechaManDes));
-    seleccionoTexto(ui->deposito, m_depositos.doy_nombre(ds.depo_manif));
+    common::selectExactText(ui->deposito, m_depositos.doy_nombre(ds.depo_manif));
     depositoChange();
     listo_lineas();
     setWindowTitle(windowTitle() + QStringLiteral(" - DST: ") + ds.numero);
@@ -126,17 +121,17 @@ void TfrmAsoDstManif::cargo_form()
 void TfrmAsoDstManif::depositoChange()
 {
     const int codigo = m_depositos.doy_codigo(ui->deposito->currentText());
-    seleccionoTexto(ui->cod_depo, ui->deposito->currentIndex() < 0 ? QString() : QString::number(codigo));
+    common::selectExactText(ui->cod_depo, ui->deposito->currentIndex() < 0 ? QString() : QString::number(codigo));
 }
 
 void TfrmAsoDstManif::cod_depoChange()
 {
-    seleccionoTexto(ui->deposito, m_depositos.doy_nombre(ui->cod_depo->currentText().toInt()));
+    common::selectExactText(ui->deposito, m_depositos.doy_nombre(ui->cod_depo->currentText().toInt()));
 }
 
 void TfrmAsoDstManif::seleccionoDeposito(int codigo)
 {
-    seleccionoTexto(ui->cod_depo, QString::number(codigo));
+    common::selectExactText(ui->cod_depo, QString::number(codigo));
     cod_depoChange();
 }
 
@@ -257,7 +252,7 @@ void TfrmAsoDstManif::SpeedButton1Click()
     espera.quito();
     for (const dst::FilaAsocCab &f : d.filas) {
         seleccionoDeposito(f.recinto);
-        seleccionoTexto(ui->tipo_transp, m_transportes.doy_nombre(f.tipoTransporte));
+        common::selectExactText(ui->tipo_transp, m_transportes.doy_nombre(f.tipoTransporte));
     }
     if (!d.error.isEmpty())
         common::ShowError(d.error);

@@ -53,12 +53,11 @@ Tds_frmGNManif::Tds_frmGNManif(const model::deposito &depositos, const model::ti
     items = {};
     m_transportes.cargo_combo(items);
     common::fillComboBox(ui->tipo_trans, items);
-    for (QComboBox *lugar : {ui->destino, ui->descarga}) {
-        items = {};
-        m_lugares.cargo_combo(items);
-        items.sort();
+    items = {};
+    m_lugares.cargo_combo(items);
+    items.sort();
+    for (QComboBox *lugar : {ui->destino, ui->descarga})
         common::fillComboBox(lugar, items);
-    }
     const QString transporte = common::ReadIniSetting(QString(), seccion, claveTransporte);
     if (!transporte.isEmpty())
         elijo(ui->tipo_trans, transporte);

@@ -40,12 +40,11 @@ Tds_nuevo_mov::Tds_nuevo_mov(int aduana, const model::deposito &depositos, model
     m_depositos.cargo_combo_codigo(items, aduana, 0);
     items.sort();
     common::fillComboBox(ui->cod_Depo, items);
-    for (QComboBox *lugar : {ui->destino, ui->descarga}) {
-        items = {};
-        m_lugares.cargo_combo(items);
-        items.sort();
+    items = {};
+    m_lugares.cargo_combo(items);
+    items.sort();
+    for (QComboBox *lugar : {ui->destino, ui->descarga})
         common::fillComboBox(lugar, items);
-    }
     ui->ano_mov->setInputMask(QStringLiteral("9999;_"));
     ui->ano_mov->setText(QString::number(common::now().date().year()));
 

@@ -9,7 +9,6 @@
 #include <ui/modal_runner.h>
 
 #include <QComboBox>
-#include <QSignalBlocker>
 #include <QStringList>
 
 namespace norva::ui {
@@ -31,11 +30,8 @@ bool agregoLugar(model::lugares &catalogo, QWidget *parent, QComboBox *elegido,
         QComboBox *combo = lugares[i];
         const QString texto = combo == elegido ? lugar.codigo() : anteriores[i];
         common::fillComboBox(combo, items);
-        const QSignalBlocker bloqueo(combo);
-        common::ComboSelectText(texto, combo);
         // An editable list keeps a text it does not offer, as the user left it.
-        if (combo->currentIndex() < 0 && combo->isEditable())
-            combo->setEditText(texto);
+        common::showComboText(combo, texto);
     }
     return true;
 }

@@ -180,7 +180,6 @@ Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
         }
         if (r.Codigo == QLatin1String("2598")) {
             ds.vuelvo_a_nueva();
-            ds.idtransaccion.clear();
             ds.Salvo();
             a = {Desenlace::Eliminado, QStringLiteral("Eliminado OK")};
         }

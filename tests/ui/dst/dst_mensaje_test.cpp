@@ -186,11 +186,7 @@ private:
         return d.filas();
     }
 
-    ui::dst::EnvioAsoFuentes fuentes()
-    {
-        return {ds(), *objetos().config_ds, *objetos().ds_declarantes, *objetos().TX509Certificate,
-                *objetos().TX509Signer, *objetos().configuracion, *objetos().TSoapDNA};
-    }
+    ui::dst::EnvioAsoFuentes fuentes() { return ui::fuentesEnvioAso(objetos()); }
 
 private Q_SLOTS:
     void initTestCase()

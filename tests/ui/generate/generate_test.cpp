@@ -196,11 +196,7 @@ private:
 
     ui::ObjetosCompartidos &objetos() { return m_base->objetos(); }
     model::ds_cabezal &ds() { return *objetos().ds_cabezal; }
-    ui::generate::Fuentes fuentes()
-    {
-        return {*objetos().lugares,   *objetos().consignatario, *objetos().ds_declarantes,
-                *objetos().TPaises,   *objetos().deposito,      *objetos().tipo_transp};
-    }
+    ui::generate::Fuentes fuentes() { return ui::fuentesGeneracion(objetos()); }
 
     QString stockSolo(const QByteArray &respuesta, int codAdu, const QString &destino, const QString &descarga,
                       const QStringList &lista = {})
