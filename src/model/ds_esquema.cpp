@@ -201,9 +201,10 @@ void ds_cabezal::actualizo_esquema()
 bool ds_cabezal::tablas_creadas()
 {
     int paso = 0;
-    // Asked of the catalog first: a first start runs this inside the
-    // transaction that makes the schema, which a failing select would abort.
-    if (!esquema::creado(m_db))
+    // Inside a transaction (a first start makes the schema in one) the catalog
+    // is asked first: a failing select would abort it. Outside one the select
+    // itself answers.
+    if (m_db.inTransaction() && !esquema::creado(m_db))
         return false;
     try {
         detail::openStatement(Cons, {QStringLiteral("select * from configds")});
