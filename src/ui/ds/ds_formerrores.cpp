@@ -4,12 +4,10 @@
 #include "verificacion_lineas.h"
 
 #include <common/widgets/list_view_ex.h>
-#include <ui/cursor_espera.h>
 #include <ui/modal_runner.h>
+#include <ui/ventana_ocupada.h>
 
 #include <QColor>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QIcon>
 #include <QPainter>
 #include <QPen>
@@ -51,8 +49,6 @@ QIcon iconoAviso()
     p.drawPoint(QPointF(8, 12));
     return QIcon(pixmap);
 }
-
-// The hourglass while the services are asked; the normal cursor while a window shows.
 
 } // namespace
 
@@ -96,29 +92,16 @@ common::TListViewEx *Tdserrores::lista() const
 
 void validoLineasConVentanas(const model::ds_cabezal &ds, QWidget *parent)
 {
-    CursorEspera cursor;
-    // The window repaints while a service answers, but takes no command; an
-    // errors window shown meanwhile is modal anyway.
-    struct SinComandos
-    {
-        QWidget *ventana;
-        void habilito(bool si) const
-        {
-            if (ventana)
-                ventana->setEnabled(si);
-        }
-        ~SinComandos() { habilito(true); }
-    } sinComandos{parent};
-    sinComandos.habilito(false);
+    // The window repaints while a service answers, but takes no command and
+    // does not close; an errors window shown meanwhile is modal anyway.
+    VentanaOcupada ocupada(parent, {parent});
     ds::validoLineas(ds, [&](const ds::AsociacionConErrores &asociacion) {
         Tdserrores ventana(parent);
         for (const ds::FilaError &fila : asociacion.filas)
             ventana.agrego_error(fila.lugar, fila.mensaje, fila.tipo);
-        cursor.quito();
-        sinComandos.habilito(true);
+        ocupada.pausa();
         runModal(ventana);
-        sinComandos.habilito(false);
-        cursor.pongo();
+        ocupada.sigue();
     });
 }
 

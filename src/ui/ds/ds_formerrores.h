@@ -45,7 +45,8 @@ private:
 
 // "Validar Lineas": checks every association of ds in order and shows one
 // errors window per association with findings, through the modal runner,
-// before the next association is looked up.
+// before the next association is looked up. Meanwhile parent takes no
+// command and, a DialogoOcupable, does not close.
 void validoLineasConVentanas(const model::ds_cabezal &ds, QWidget *parent);
 
 } // namespace norva::ui

@@ -43,9 +43,7 @@
 #include <ui/modal_runner.h>
 #include <ui/muestro_rechazo.h>
 
-#include <QCloseEvent>
 #include <QMenu>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QValidator>
@@ -97,7 +95,7 @@ void lleno(QComboBox *combo, common::ComboItems &items, bool ordenado)
 
 TDS::TDS(model::ds_cabezal &ds, const ds::CatalogosDs &catalogos, model::consignatario &consignatarios,
          model::lugares &lugares, model::ds_declarantes &declarantes, model::config_ds &config, QWidget *parent)
-    : QDialog(parent)
+    : DialogoOcupable(parent)
     , ui(std::make_unique<Ui::TDS>())
     , m_ds(ds)
     , m_catalogos(catalogos)
@@ -772,19 +770,7 @@ void TDS::Eliminar2Click()
 
 void TDS::SpeedButton2Click()
 {
-    const QScopedValueRollback<bool> validando(m_validando, true);
     validoLineasConVentanas(m_ds, this);
-}
-
-void TDS::closeEvent(QCloseEvent *event)
-{
-    // The check walks the lines of the current DS while a service answers;
-    // closed now, the caller could clear or reload that DS under it.
-    if (m_validando) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void TDS::SpeedButton1Click()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ui/ventana_ocupada.h>
+
 #include <QDialog>
 #include <QString>
 
@@ -37,7 +39,9 @@ struct EncabezadoForm;
 // "Aceptar" checks the header, copies it back into the DS and saves it.
 // Consignees and places are the catalogs the lines look up by name and add
 // typed places to; the declarants and the configuration fill the header.
-class TDS : public QDialog
+// While "Validar Lineas" walks the lines of the current DS the window does not
+// close: closed, its caller could clear or reload that DS under the check.
+class TDS : public DialogoOcupable
 {
     Q_OBJECT
 
@@ -68,9 +72,6 @@ public Q_SLOTS:
     // Stores the trimmed transaction number of the field for the current DS
     // at once; no control of the window runs it.
     void btnGuaradarIdTransaccionClick();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();
@@ -132,8 +133,6 @@ private:
     QMenu *m_popupLineas = nullptr;
     QMenu *m_popContenedores = nullptr;
     QMenu *m_popDocumentos = nullptr;
-    // "Validar Lineas" is running: the window refuses to close.
-    bool m_validando = false;
     // The pinned declarant, applied once the declarant list is filled.
     QString m_clipDeclarante;
 };

@@ -5,16 +5,14 @@
 #include <common/presenter.h>
 #include <common/widgets/list_view_ex.h>
 #include <model/ds_cabezal.h>
-#include <ui/cursor_espera.h>
 #include <ui/espera_servicio.h>
 
-#include <QScopeGuard>
 #include <QTimer>
 
 namespace norva::ui {
 
 Testados_dst::Testados_dst(model::ds_cabezal &ds, QWidget *parent)
-    : QDialog(parent)
+    : DialogoOcupable(parent)
     , pedido(pidoSinBloquear)
     , ui(std::make_unique<Ui::Testados_dst>())
     , m_ds(ds)
@@ -48,12 +46,10 @@ void Testados_dst::showEvent(QShowEvent *event)
 
 bool Testados_dst::actualizo()
 {
-    if (m_corriendo || m_hecho)
+    if (m_hecho)
         return false;
-    m_corriendo = true;
     m_hecho = true;
-    const CursorEspera espera;
-    const auto fin = qScopeGuard([this] { m_corriendo = false; });
+    const VentanaOcupada ocupada(this, {});
     ui->barra->setValue(0);
     int n = 0;
     m_resultado = dst::actualizoEstadosDst(
@@ -84,12 +80,6 @@ void Testados_dst::verClick()
 {
     ui->lista->show();
     resize(width(), qMax(250, minimumSizeHint().height()));
-}
-
-void Testados_dst::done(int r)
-{
-    if (!m_corriendo)
-        QDialog::done(r);
 }
 
 } // namespace norva::ui

@@ -2,6 +2,8 @@
 
 #include "dst_estados_proceso.h"
 
+#include <ui/ventana_ocupada.h>
+
 #include <QDialog>
 #include <QStringList>
 
@@ -21,7 +23,7 @@ namespace norva::ui {
 // numbered DST and moves those closed at customs to state 7. The opener calls
 // cargo_form and runs the dialog; the refresh starts once, when the dialog is
 // first shown, and the dialog cannot be closed while it runs.
-class Testados_dst : public QDialog
+class Testados_dst : public DialogoOcupable
 {
     Q_OBJECT
 
@@ -36,10 +38,8 @@ public:
     // for this opening.
     bool actualizo();
     void verClick();
-    // Refused while the refresh runs.
-    void done(int r) override;
 
-    bool corriendo() const { return m_corriendo; }
+    bool corriendo() const { return ocupado(); }
     // The last refresh's outcome.
     const dst::ActualizacionDst &resultado() const { return m_resultado; }
 
@@ -53,7 +53,6 @@ protected:
 private:
     std::unique_ptr<Ui::Testados_dst> ui;
     QStringList l;
-    bool m_corriendo = false;
     bool m_hecho = false;
     dst::ActualizacionDst m_resultado;
     model::ds_cabezal &m_ds;

@@ -7,7 +7,6 @@
 #include <common/desktop_services.h>
 #include <common/presenter.h>
 #include <model/ds_cabezal.h>
-#include <ui/cursor_espera.h>
 #include <ui/espera_servicio.h>
 #include <ui/modal_runner.h>
 
@@ -35,7 +34,7 @@ common::TListItemEx *fila(common::TListViewEx *lista, const generate::FilaManifi
 } // namespace
 
 Tds_GenerarManif::Tds_GenerarManif(model::ds_cabezal &ds, const generate::Fuentes &fuentes, QWidget *parent)
-    : QDialog(parent)
+    : DialogoOcupable(parent)
     , ui(std::make_unique<Ui::Tds_GenerarManif>())
     , m_ds(ds)
     , m_fuentes(fuentes)
@@ -100,36 +99,22 @@ void Tds_GenerarManif::generarClick()
         m_ds.Inicializar();
         return;
     }
-    const CursorEspera espera;
-    m_corriendo = true;
-    // Also when the run throws: the dialog can be corrected and closed again.
-    const auto fin = qScopeGuard([this] {
-        m_corriendo = false;
-        ui->barra->hide();
-        ui->lista->setEnabled(true);
-        ui->generar->setEnabled(true);
-    });
-    ui->lista->setEnabled(false);
-    ui->barra->setValue(0);
-    ui->barra->show();
-    ui->generar->setEnabled(false);
-    ui->lista_errores->clear();
-    const QStringList errores = generate::generarManifiesto(m_ds, m_fuentes, filas(), [this](int porcentaje) {
-        ui->barra->setValue(porcentaje);
-        ui->barra->repaint();
-    }, pidoSinBloquear);
-    ui->barra->hide();
-    generate::muestroErrores(ui->lista_errores, errores);
-    if (generate::generacionCompleta(errores, m_ds)) {
-        m_corriendo = false;
-        accept();
+    QStringList errores;
+    {
+        // The list would change the run and "Generar NORVA" start it again.
+        const VentanaOcupada ocupada(this, {ui->lista, ui->generar});
+        const auto barra = qScopeGuard([this] { ui->barra->hide(); });
+        ui->barra->setValue(0);
+        ui->barra->show();
+        ui->lista_errores->clear();
+        errores = generate::generarManifiesto(m_ds, m_fuentes, filas(), [this](int porcentaje) {
+            ui->barra->setValue(porcentaje);
+            ui->barra->repaint();
+        }, pidoSinBloquear);
     }
-}
-
-void Tds_GenerarManif::reject()
-{
-    if (!m_corriendo)
-        QDialog::reject();
+    generate::muestroErrores(ui->lista_errores, errores);
+    if (generate::generacionCompleta(errores, m_ds))
+        accept();
 }
 
 void Tds_GenerarManif::agregoFila(const generate::FilaManifiesto &f)

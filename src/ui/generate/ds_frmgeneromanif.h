@@ -2,6 +2,8 @@
 
 #include "generacion.h"
 
+#include <ui/ventana_ocupada.h>
+
 #include <QDialog>
 
 #include <memory>
@@ -18,7 +20,8 @@ namespace norva::ui {
 // from the bill-line lookup service and turned into a line of ds (operation
 // type "T"). The dialog closes with OK when every bill line became a line; the
 // DS stays unsaved for the DS window.
-class Tds_GenerarManif : public QDialog
+// While a run waits for the service the dialog does not close.
+class Tds_GenerarManif : public DialogoOcupable
 {
     Q_OBJECT
 
@@ -33,8 +36,6 @@ public:
     // Bill lines from the clipboard's text, TAB-separated.
     void Pegar1Click();
     void generarClick();
-    // Closing is refused while a run waits for the service.
-    void reject() override;
 
     void agregoFila(const generate::FilaManifiesto &fila);
     QList<generate::FilaManifiesto> filas() const;
@@ -42,7 +43,6 @@ public:
     QMenu *PopupMenu1 = nullptr;
 
 private:
-    bool m_corriendo = false;
     std::unique_ptr<Ui::Tds_GenerarManif> ui;
     model::ds_cabezal &m_ds;
     generate::Fuentes m_fuentes;

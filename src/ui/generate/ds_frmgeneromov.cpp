@@ -10,7 +10,6 @@
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/aduanas.h>
 #include <model/ds_cabezal.h>
-#include <ui/cursor_espera.h>
 #include <ui/espera_servicio.h>
 #include <ui/modal_runner.h>
 
@@ -37,7 +36,7 @@ common::TListItemEx *fila(common::TListViewEx *lista, const generate::Movimiento
 
 Tds_formGenerar::Tds_formGenerar(model::ds_cabezal &ds, const generate::Fuentes &fuentes,
                                  const model::aduanas &aduanas, QWidget *parent)
-    : QDialog(parent)
+    : DialogoOcupable(parent)
     , ui(std::make_unique<Ui::Tds_formGenerar>())
     , m_ds(ds)
     , m_fuentes(fuentes)
@@ -131,36 +130,27 @@ void Tds_formGenerar::generarClick()
 {
     if (ui->lista->ItemCount() == 0)
         return;
-    const CursorEspera espera;
-    m_corriendo = true;
-    // Also when the run throws: the dialog can be corrected and closed again.
-    const auto fin = qScopeGuard([this] {
-        m_corriendo = false;
-        ui->barra->hide();
-        ui->lista->setEnabled(true);
-        habilitoAduanas();
-        ui->generar->setEnabled(true);
-    });
-    ui->lista->setEnabled(false);
-    ui->aduanas->setEnabled(false);
-    ui->barra->setValue(0);
-    ui->barra->show();
-    ui->generar->setEnabled(false);
-    ui->lista_errores->clear();
-    const int aduana =
-        ui->aduanas->currentIndex() >= 0 ? m_aduanas.doy_codigo(ui->aduanas->currentText()) : 0;
-    const QStringList errores = generate::generarStock(m_ds, m_fuentes, movimientos(), aduana, listaContenedores,
-                                                        [this](int porcentaje) {
-                                                            ui->barra->setValue(porcentaje);
-                                                            ui->barra->repaint();
-                                                        },
-                                                        pidoSinBloquear);
-    ui->barra->hide();
-    generate::muestroErrores(ui->lista_errores, errores);
-    if (generate::generacionCompleta(errores, m_ds)) {
-        m_corriendo = false;
-        accept();
+    QStringList errores;
+    {
+        // The list and the office would change the run and "Generar NORVA"
+        // start it again.
+        const VentanaOcupada ocupada(this, {ui->lista, ui->aduanas, ui->generar});
+        const auto barra = qScopeGuard([this] { ui->barra->hide(); });
+        ui->barra->setValue(0);
+        ui->barra->show();
+        ui->lista_errores->clear();
+        const int aduana =
+            ui->aduanas->currentIndex() >= 0 ? m_aduanas.doy_codigo(ui->aduanas->currentText()) : 0;
+        errores = generate::generarStock(m_ds, m_fuentes, movimientos(), aduana, listaContenedores,
+                                         [this](int porcentaje) {
+                                             ui->barra->setValue(porcentaje);
+                                             ui->barra->repaint();
+                                         },
+                                         pidoSinBloquear);
     }
+    generate::muestroErrores(ui->lista_errores, errores);
+    if (generate::generacionCompleta(errores, m_ds))
+        accept();
 }
 
 bool Tds_formGenerar::correspondeContenedor(const QString &numero) const
@@ -174,12 +164,6 @@ bool Tds_formGenerar::esta_movimiento(const QString &deposito, const QString &mo
         if (m.deposito == deposito && m.stock == movimiento && m.ano == ano)
             return true;
     return false;
-}
-
-void Tds_formGenerar::reject()
-{
-    if (!m_corriendo)
-        QDialog::reject();
 }
 
 void Tds_formGenerar::agregoMovimiento(const generate::Movimiento &movimiento)

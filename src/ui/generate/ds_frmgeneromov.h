@@ -2,6 +2,8 @@
 
 #include "generacion.h"
 
+#include <ui/ventana_ocupada.h>
+
 #include <QDialog>
 #include <QStringList>
 
@@ -22,7 +24,8 @@ namespace norva::ui {
 // "Generar NORVA por Stock": a list of stock movements, each fetched from the
 // stock lookup service and turned into a line of ds. The dialog closes with OK
 // when every movement became a line; the DS stays unsaved for the DS window.
-class Tds_formGenerar : public QDialog
+// While a run waits for the service the dialog does not close.
+class Tds_formGenerar : public DialogoOcupable
 {
     Q_OBJECT
 
@@ -39,8 +42,6 @@ public:
     // Movements from the clipboard's text, TAB-separated.
     void Pegar1Click();
     void generarClick();
-    // Closing is refused while a run waits for the service.
-    void reject() override;
 
     bool correspondeContenedor(const QString &numero) const;
     bool esta_movimiento(const QString &deposito, const QString &movimiento, const QString &ano) const;
@@ -54,7 +55,6 @@ public:
     QMenu *PopupMenu1 = nullptr;
 
 private:
-    bool m_corriendo = false;
     void habilitoAduanas();
 
     std::unique_ptr<Ui::Tds_formGenerar> ui;
