@@ -39,13 +39,11 @@
 #include <QTextStream>
 
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QScreen>
-#include <QToolButton>
 
 #include <exception>
 
@@ -184,9 +182,9 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
         if (QWidget *boton = ui->toolBar->widgetForAction(botones[i])) {
             boton->setObjectName(botones[i]->objectName());
             boton->setMinimumSize(89, 52);
-            // Some commands live only here: Tab reaches each button, Space or Enter runs it.
+            // Some commands live only here: Tab reaches each button, Space or Enter
+            // (as on every button of the program) runs it.
             boton->setFocusPolicy(Qt::TabFocus);
-            boton->installEventFilter(this);
         }
     }
 
@@ -248,21 +246,6 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
 }
 
 TPrincipal::~TPrincipal() = default;
-
-bool TPrincipal::eventFilter(QObject *watched, QEvent *event)
-{
-    // A tool button answers Space by itself; Enter runs it as well.
-    if (event->type() == QEvent::KeyPress) {
-        const auto *tecla = static_cast<QKeyEvent *>(event);
-        auto *boton = qobject_cast<QToolButton *>(watched);
-        if (boton && (tecla->key() == Qt::Key_Return || tecla->key() == Qt::Key_Enter)
-            && (tecla->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            boton->click();
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
 
 void TPrincipal::cargo_config()
 {

@@ -44,9 +44,6 @@ public Q_SLOTS:
     void MensaClick() {}
     void ToolButton3Click() {}
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void Nueva1Click();
     void Abrir1Click();

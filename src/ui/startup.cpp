@@ -1,5 +1,6 @@
 #include "startup.h"
 
+#include "enter_en_botones.h"
 #include "principal.h"
 #include "shared_objects.h"
 
@@ -202,6 +203,7 @@ static void loadQtTranslations()
 int runProgram(const QStringList &arguments)
 {
     loadQtTranslations();
+    instaloEnterEnBotones();
     common::UseDayMonthYearDates();
     std::optional<StartupConnections> connections;
     try {

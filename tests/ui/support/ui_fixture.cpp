@@ -6,6 +6,7 @@
 #include <model/catalogs/reference_data.h>
 #include <ui/ds/catalogos_ds.h>
 #include <ui/ds/ds_ppal.h>
+#include <ui/enter_en_botones.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -64,6 +65,8 @@ UiBase::UiBase(const QString &nombre)
 {
     // The program's own tables are made only under its name.
     common::setProgramName(QStringLiteral("NORVA"));
+    // The keys work the windows as in the program.
+    ui::instaloEnterEnBotones();
     cargoSemilla(*m_conn);
     m_objetos = ui::crear_objetos(*m_conn, *m_conn);
     ui::creo_esquema_ds(*m_objetos, *m_conn);

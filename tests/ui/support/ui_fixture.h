@@ -23,7 +23,7 @@ namespace norva::test {
 // customs database: the sample reference data plus a small seed the windows
 // need (offices valid today, closed and not yet open, among them codes 1, 2
 // and 14; warehouses per office). The shared objects are made on it as the
-// start makes them.
+// start makes them, and the keys work the windows as the start has them do.
 class UiBase
 {
 public:
