@@ -116,7 +116,8 @@ std::optional<QByteArray> readIniBytes(const QString &path)
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw failure(QStringLiteral("it is not a regular file"));
-    const QString tooLarge = QStringLiteral("it is larger than %1 octets, the limit of an INI file").arg(kMaxIniFileSize);
+    const QString tooLarge =
+        QStringLiteral("it is larger than %1 octets, the limit of an INI file").arg(kMaxIniFileSize);
     if (st.st_size > kMaxIniFileSize)
         throw failure(tooLarge);
     // The size seen may still grow while the file is read.

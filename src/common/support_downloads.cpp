@@ -159,7 +159,8 @@ std::optional<FileDescriptor> privateFolder(const Support &support)
     FileDescriptor fd;
     struct stat st;
     if (QDir().mkpath(path))
-        fd = FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        fd = FileDescriptor(
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd.get(), 0700) != 0) {
         ShowError(QStringLiteral("No se pudo iniciar ") + support.program + QStringLiteral(": no se pudo copiar a ")
                   + path);

@@ -762,7 +762,8 @@ private Q_SLOTS:
             << Trabajo::IniAbierto << true
             << noConfia + "otros usuarios pueden escribir el archivo @work/NORVA.ini (permisos 0666)";
         QTest::newRow("working folder open to everyone")
-            << Trabajo::Abierta << true << noConfia + "otros usuarios pueden escribir en la carpeta @work (permisos 0777)";
+            << Trabajo::Abierta << true
+            << noConfia + "otros usuarios pueden escribir en la carpeta @work (permisos 0777)";
         QTest::newRow("working folder of another user")
             << Trabajo::Ajena << true << noConfia + "la carpeta @work es del usuario @other";
         QTest::newRow("sticky working folder, NORVA.ini made by another user")
@@ -806,7 +807,8 @@ private Q_SLOTS:
         }
 
         const QByteArray ini = QFile::encodeName(m_work + "/NORVA.ini");
-        const QByteArray theirs = "[CONEXION]\nSERVIDOR=" + servidor.toUtf8() + "\nCLAVEPUBLICA=" + suya.toUtf8() + '\n';
+        const QByteArray theirs =
+            "[CONEXION]\nSERVIDOR=" + servidor.toUtf8() + "\nCLAVEPUBLICA=" + suya.toUtf8() + '\n';
         const bool changed = test::asOtherUser([&] {
             return trabajo == Trabajo::IniAbierto ? overwrite(ini, theirs) : replace(ini, theirs);
         });
@@ -823,7 +825,8 @@ private Q_SLOTS:
         QTest::addColumn<Datos>("datos");
         QTest::addColumn<QString>("error"); // empty: the signed program starts
 
-        const QString noConfia = QStringLiteral("No se inicia 1.exe: no se confia en la carpeta @top/datos/norva/soporte: ");
+        const QString noConfia =
+            QStringLiteral("No se inicia 1.exe: no se confia en la carpeta @top/datos/norva/soporte: ");
         QTest::newRow("a link into another user's folder")
             << Datos::EnlaceAjeno << noConfia + "la carpeta @top/ajena es del usuario @other";
         QTest::newRow("inside a folder open to everyone")
@@ -857,12 +860,13 @@ private Q_SLOTS:
         const QByteArray aside = folder + ".vieja";
         const QByteArray soporte = datos == Datos::EnlaceAjeno ? folder : folder + "/soporte";
         const QByteArray program = soporte + "/1.exe";
+        const QByteArray theirs = "#!/bin/sh\necho otro\n";
         bool swappedIt = false;
         m_starter->beforeStart = [&] {
             swappedIt = test::asOtherUser([&] {
                 return ::rename(folder.constData(), aside.constData()) == 0 && ::mkdir(folder.constData(), 0755) == 0
                        && (soporte == folder || ::mkdir(soporte.constData(), 0755) == 0)
-                       && replace(program, "#!/bin/sh\necho otro\n", 0755);
+                       && replace(program, theirs, 0755);
             });
         };
         conexion({{"CLAVEPUBLICA", m_keyPath}});
