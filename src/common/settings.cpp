@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include "cp1252.h"
+#include "file_descriptor.h"
 #include "folders.h"
 #include "nth_field.h"
 #include "registry_store.h"
@@ -72,7 +73,7 @@ QString findNoCase(const QDir &dir, const QString &name)
 QString locateIniFile(const QString &file)
 {
     const QFileInfo named(file.isEmpty() ? programName() + QStringLiteral(".ini") : file);
-    QString path = findNoCase(QDir(named.path()), named.fileName());
+    QString path = findNoCase(QDir(named.absolutePath()), named.fileName());
     if (path.isEmpty())
         path = findNoCase(QDir(WindowsDirectory()), named.fileName());
     return path;
@@ -98,38 +99,55 @@ QString decodeIni(QByteArray bytes)
 }
 
 // The octets of an INI file; std::nullopt when it went missing. The file is
-// opened without waiting, so a pipe in its place cannot hold the program.
+// opened without waiting, so a pipe in its place cannot hold the program, and
+// read no further than the bound, so a huge file costs nothing.
 std::optional<QByteArray> readIniBytes(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const auto failure = [&path](const QString &why) {
+        return IniFileError("cannot read " + path.toStdString() + ": " + why.toStdString());
+    };
+    const FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
         const int error = errno;
         if (error == ENOENT)
             return std::nullopt;
-        throw IniFileError("cannot read " + path.toStdString() + ": " + std::strerror(error));
-    }
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        throw IniFileError("cannot read " + path.toStdString() + ": "
-                           + file.errorString().toStdString());
+        throw failure(QString::fromLocal8Bit(std::strerror(error)));
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-        throw IniFileError("cannot read " + path.toStdString() + ": it is not a regular file");
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw IniFileError("cannot read " + path.toStdString() + ": "
-                           + file.errorString().toStdString());
-    return bytes;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw failure(QStringLiteral("it is not a regular file"));
+    const QString tooLarge =
+        QStringLiteral("it is larger than %1 octets, the limit of an INI file").arg(kMaxIniFileSize);
+    if (st.st_size > kMaxIniFileSize)
+        throw failure(tooLarge);
+    // The size seen may still grow while the file is read.
+    QByteArray bytes;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw failure(QString::fromLocal8Bit(std::strerror(errno)));
+        if (n == 0)
+            return bytes;
+        if (bytes.size() + n > kMaxIniFileSize)
+            throw failure(tooLarge);
+        bytes.append(chunk, n);
+    }
 }
 
+// With trusted, a file that others could change is refused.
 std::optional<QString> findInIniFile(const QString &file, const QString &section,
-                                     const QString &key)
+                                     const QString &key, bool trusted)
 {
     const QString path = locateIniFile(file);
     if (path.isEmpty())
         return std::nullopt;
+    if (trusted) {
+        if (const auto why = othersCanChange(path))
+            throw UntrustedIniFileError(path, *why);
+    }
     const auto bytes = readIniBytes(path);
     if (!bytes)
         return std::nullopt;
@@ -154,6 +172,24 @@ std::optional<QString> findInIniFile(const QString &file, const QString &section
             return line.mid(key.size() + 1).toString();
     }
     return std::nullopt;
+}
+
+QString readIniSetting(const QString &file, const QString &section, const QString &key, bool trusted)
+{
+    RegistryStore store;
+    const QString cacheKey = iniCacheKey(file, section);
+    const auto cached = readText(store, cacheKey, key);
+    if (!cached)
+        store.writeString(cacheKey, key, QString());
+    else if (!cached->isEmpty())
+        return *cached;
+
+    const auto found = findInIniFile(file, section, key, trusted);
+    if (!found)
+        return {};
+    if (!isPassword(key))
+        store.writeString(cacheKey, key.toUpper(), *found);
+    return *found;
 }
 
 } // namespace
@@ -203,22 +239,21 @@ bool IsTestEnvironment()
     return ReadUserSettingInt(QStringLiteral("DESA")) == 1;
 }
 
+UntrustedIniFileError::UntrustedIniFileError(const QString &file, const QString &reason)
+    : IniFileError("untrusted " + file.toStdString() + ": " + reason.toStdString())
+    , file(file)
+    , reason(reason)
+{
+}
+
 QString ReadIniSetting(const QString &file, const QString &section, const QString &key)
 {
-    RegistryStore store;
-    const QString cacheKey = iniCacheKey(file, section);
-    const auto cached = readText(store, cacheKey, key);
-    if (!cached)
-        store.writeString(cacheKey, key, QString());
-    else if (!cached->isEmpty())
-        return *cached;
+    return readIniSetting(file, section, key, false);
+}
 
-    const auto found = findInIniFile(file, section, key);
-    if (!found)
-        return {};
-    if (!isPassword(key))
-        store.writeString(cacheKey, key.toUpper(), *found);
-    return *found;
+QString ReadTrustedIniSetting(const QString &file, const QString &section, const QString &key)
+{
+    return readIniSetting(file, section, key, true);
 }
 
 void WriteIniSetting(const QString &file, const QString &section, const QString &key,
@@ -229,7 +264,7 @@ void WriteIniSetting(const QString &file, const QString &section, const QString 
 
 QString ReadIniFile(const QString &file, const QString &section, const QString &key)
 {
-    return findInIniFile(file, section, key).value_or(QString());
+    return findInIniFile(file, section, key, false).value_or(QString());
 }
 
 QString ProgramVersion(int n)

@@ -84,13 +84,22 @@ bool isInside(const QString &folder, const QString &file)
 QString refusal(const QString &folder, const Support &support, const QByteArray &archive,
                 const std::optional<QByteArray> &signature, const SignatureVerifier &verifier)
 {
-    const QString keyFile = setting(kSupportKeySetting.toString()).trimmed();
+    QString keyFile;
+    try {
+        // The key decides what runs: only a file that nobody else can change may name it.
+        keyFile = ReadTrustedIniSetting(QString(), kConexion, kSupportKeySetting.toString()).trimmed();
+    } catch (const UntrustedIniFileError &e) {
+        return QStringLiteral("no se confia en ") + e.file + QStringLiteral(", que indica la clave publica: ")
+               + e.reason;
+    }
     if (keyFile.isEmpty())
         return QStringLiteral("no hay clave publica configurada para verificar su firma (%1 en %2)")
             .arg(kSupportKeySetting, kConexion);
     if (QFileInfo(keyFile).isRelative() || isInside(folder, keyFile))
         return QStringLiteral("la clave publica para verificar su firma debe indicarse con su ruta completa, "
                               "fuera de la carpeta de trabajo");
+    if (const auto why = othersCanChange(keyFile))
+        return QStringLiteral("no se confia en la clave publica ") + keyFile + QStringLiteral(": ") + *why;
     const std::optional<QByteArray> key = readPlainFile(keyFile, kMaxSignature);
     if (!key)
         return QStringLiteral("no se pudo leer la clave publica ") + keyFile;
@@ -131,16 +140,32 @@ void extract(const QByteArray &archive, const QString &name, const QString &fold
     unzip.Extract(archive);
 }
 
-// This user's folder for the programs started, closed to everyone else.
-std::optional<FileDescriptor> privateFolder()
+QString privateFolderPath()
 {
-    const QString path = ProgramDataFolder() + QStringLiteral("/soporte");
-    if (!QDir().mkpath(path))
+    return ProgramDataFolder() + QStringLiteral("/soporte");
+}
+
+// This user's folder for the programs started, closed to everyone else.
+// Nothing when it cannot be had (said so): the program is started by its
+// path, so no other user may be able to change the folder or one on its way.
+std::optional<FileDescriptor> privateFolder(const Support &support)
+{
+    const QString path = privateFolderPath();
+    if (const auto why = othersCanChange(path)) {
+        ShowError(QStringLiteral("No se inicia ") + support.program + QStringLiteral(": no se confia en la carpeta ")
+                  + path + QStringLiteral(": ") + *why);
         return std::nullopt;
-    FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    }
+    FileDescriptor fd;
     struct stat st;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd.get(), 0700) != 0)
+    if (QDir().mkpath(path))
+        fd = FileDescriptor(
+            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd.get(), 0700) != 0) {
+        ShowError(QStringLiteral("No se pudo iniciar ") + support.program + QStringLiteral(": no se pudo copiar a ")
+                  + path);
         return std::nullopt;
+    }
     return fd;
 }
 
@@ -148,18 +173,17 @@ std::optional<FileDescriptor> privateFolder()
 // may change after the check, the copy cannot.
 void startCopy(const QString &folder, const Support &support, const QByteArray &program)
 {
-    const std::optional<FileDescriptor> privateFd = privateFolder();
-    std::optional<PendingFile> copy;
-    if (privateFd)
-        copy.emplace(privateFd->get());
-    if (!copy || !*copy || !writeFully(copy->fd(), program.constData(), program.size())
-        || ::fchmod(copy->fd(), 0700) != 0 || !copy->replace(QFile::encodeName(support.program))) {
+    const std::optional<FileDescriptor> privateFd = privateFolder(support);
+    if (!privateFd)
+        return;
+    PendingFile copy(privateFd->get());
+    if (!copy || !writeFully(copy.fd(), program.constData(), program.size()) || ::fchmod(copy.fd(), 0700) != 0
+        || !copy.replace(QFile::encodeName(support.program))) {
         ShowError(QStringLiteral("No se pudo iniciar ") + support.program + QStringLiteral(": no se pudo copiar a ")
-                  + ProgramDataFolder() + QStringLiteral("/soporte"));
+                  + privateFolderPath());
         return;
     }
-    const QString path = ProgramDataFolder() + QStringLiteral("/soporte/") + support.program;
-    if (!programStarter().start(path, {}, folder))
+    if (!programStarter().start(privateFolderPath() + u'/' + support.program, {}, folder))
         ShowError(QStringLiteral("No se pudo iniciar ") + support.program);
 }
 

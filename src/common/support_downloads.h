@@ -46,7 +46,9 @@ ProgramStarter &programStarter();
 // writes it. The name binds the archive to its program: the archive signed as
 // "sql.zip" is refused as "1.zip". Nothing of an archive is written before its
 // signature holds, and the program started is a private copy of the signed
-// archive's entry, never the file of the working folder.
+// archive's entry, never the file of the working folder. Since the key decides
+// what runs, it is used only when nobody but this user and root can change it,
+// the INI file it is read from (while not cached) or the copy's folder.
 inline constexpr QStringView kSupportKeySetting = u"CLAVEPUBLICA";
 
 // Per-user bounds of what a support archive may extract: octets in all, and

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -338,6 +339,102 @@ private Q_SLOTS:
         // Neither waits for a writer nor passes for a missing file.
         QVERIFY_THROWS_EXCEPTION(IniFileError, ReadIniFile("ADUANA.INI", "CONFIG", "USER"));
         QVERIFY_THROWS_EXCEPTION(IniFileError, ReadIniSetting("ADUANA.INI", "CONFIG", "USER"));
+    }
+
+    void iniFileOverTheBound_data()
+    {
+        QTest::addColumn<QString>("file");   // as the caller names it
+        QTest::addColumn<QString>("placed"); // where it lies, under the working or the Windows folder
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("refused");
+
+        QTest::newRow("own file at the bound") << "" << "work/NORVA.ini" << kMaxIniFileSize << false;
+        QTest::newRow("own file one octet over") << "" << "work/NORVA.ini" << kMaxIniFileSize + 1 << true;
+        QTest::newRow("own file of 256 MiB") << "" << "work/NORVA.ini" << (qint64(256) << 20) << true;
+        QTest::newRow("named file of 64 GiB in the Windows folder")
+            << "ADUANA.INI" << "sysconf/ADUANA.INI" << (qint64(64) << 30) << true;
+        QTest::newRow("named file with a folder, one octet over")
+            << "sub/CFG.INI" << "work/sub/CFG.INI" << kMaxIniFileSize + 1 << true;
+    }
+
+    // An INI file larger than any real one is refused unread, with its name:
+    // a file of 64 GiB costs no memory and no time.
+    void iniFileOverTheBound()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, placed);
+        QFETCH(qint64, size);
+        QFETCH(bool, refused);
+        QString path = placed;
+        path.replace("work", m_work->path()).replace("sysconf", m_sysconf->path());
+        // The key's line at the end, the rest left as a hole in the file.
+        const QByteArray tail = "\n[DS]\nK=v\n";
+        writeFile(path, "[OTRO]\n");
+        QFile ini(path);
+        QVERIFY(ini.open(QIODevice::ReadWrite) && ini.resize(size - tail.size()) && ini.seek(size - tail.size())
+                && ini.write(tail) == tail.size());
+        ini.close();
+        QCOMPARE(QFileInfo(path).size(), size);
+
+        if (!refused) {
+            QCOMPARE(ReadIniSetting(file, "DS", "K"), QString("v"));
+            return;
+        }
+        const QString message = "cannot read " + path + ": it is larger than 1048576 octets, the limit of an INI file";
+        for (const bool cached : {false, true}) {
+            try {
+                (void)(cached ? ReadIniSetting(file, "DS", "K") : ReadIniFile(file, "DS", "K"));
+                QFAIL("read an INI file over the bound");
+            } catch (const IniFileError &e) {
+                QCOMPARE(QString::fromLocal8Bit(e.what()), message);
+            }
+        }
+    }
+
+    void trustedValueOnlyFromAFileNobodyElseCanChange_data()
+    {
+        QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("cachedBefore");
+        QTest::addColumn<QString>("expected"); // empty: refused
+
+        QTest::newRow("closed to others") << 0644u << false << "/claves/soporte.pem";
+        QTest::newRow("open to everyone") << 0666u << false << QString();
+        QTest::newRow("open to the group") << 0664u << false << QString();
+        // The cache is the user's own, and wins as for every value.
+        QTest::newRow("open to everyone, cached before") << 0666u << true << "/cache/soporte.pem";
+    }
+
+    // A refused file gives nothing to the cache either, so a later read
+    // does not take its value.
+    void trustedValueOnlyFromAFileNobodyElseCanChange()
+    {
+        QFETCH(uint, mode);
+        QFETCH(bool, cachedBefore);
+        QFETCH(QString, expected);
+        const QString cacheKey = "Software\\Tramacorp\\NORVA\\Ini\\CONEXION";
+        const QString path = m_work->filePath("NORVA.ini");
+        writeFile(path, "[CONEXION]\nCLAVEPUBLICA=/claves/soporte.pem\n");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        if (cachedBefore)
+            WriteIniSetting(QString(), "CONEXION", "CLAVEPUBLICA", "/cache/soporte.pem");
+
+        for (int lookup = 0; lookup < 2; ++lookup) {
+            if (!expected.isEmpty()) {
+                QCOMPARE(ReadTrustedIniSetting(QString(), "CONEXION", "CLAVEPUBLICA"), expected);
+                QCOMPARE(RegistryStore().readString(cacheKey, "CLAVEPUBLICA"), expected);
+                continue;
+            }
+            try {
+                (void)ReadTrustedIniSetting(QString(), "CONEXION", "CLAVEPUBLICA");
+                QFAIL("a value from a file others can write");
+            } catch (const UntrustedIniFileError &e) {
+                QCOMPARE(e.file, path);
+                QCOMPARE(e.reason, QStringLiteral("otros usuarios pueden escribir el archivo %1 (permisos 0%2)")
+                                       .arg(path)
+                                       .arg(mode, 0, 8));
+            }
+            QCOMPARE(RegistryStore().readString(cacheKey, "CLAVEPUBLICA"), QString());
+        }
     }
 
     void iniFolderReadsAsNoFile()

@@ -6,6 +6,7 @@
 
 #include "fakes/fake_ftps_server.h"
 #include "fakes/fake_http_server.h"
+#include "fakes/other_user.h"
 #include "fakes/test_pki.h"
 #include "fakes/zip_maker.h"
 #include "support/fixed_clock.h"
@@ -24,7 +25,9 @@
 #include <functional>
 #include <memory>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace norva;
 using namespace norva::common;
@@ -34,6 +37,8 @@ using norva::test::ZipItem;
 namespace {
 
 const QByteArray kKey = "-----BEGIN PUBLIC KEY-----\nclave de prueba\n-----END PUBLIC KEY-----\n";
+// A key whose private half someone else holds.
+const QByteArray kOtherKey = "-----BEGIN PUBLIC KEY-----\notra\n";
 const QString kFtpUser = QStringLiteral("soporte");
 const QString kFtpPass = QStringLiteral("Cl4ve-FTP-91");
 const QString kQuestion = QStringLiteral("Existe una version del SQL en este equipo, ¿Quiere volver a descargarlo?");
@@ -75,6 +80,28 @@ unsigned modeOf(const QString &path)
 {
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 07777) : 07777u;
+}
+
+bool setMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// What another user does with the system calls at hand: put its own octets
+// in a file's place, in the file itself or as a new file.
+bool overwrite(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_TRUNC);
+    const bool ok = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
+}
+
+bool replace(const QByteArray &path, const QByteArray &bytes, mode_t mode = 0644)
+{
+    ::unlink(path.constData());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, mode);
+    const bool ok = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && ok;
 }
 
 struct Start
@@ -138,7 +165,7 @@ Publicado publicar(Archivo kind, const QString &archiveName, const QString &prog
     case Archivo::PaginaDeError:
         return {zip, QByteArray()};
     case Archivo::FirmaDeOtro:
-        return {zip, firma(archiveName.toUtf8() + '\n' + zip, "-----BEGIN PUBLIC KEY-----\notra\n")};
+        return {zip, firma(archiveName.toUtf8() + '\n' + zip, kOtherKey)};
     case Archivo::FirmadoComoOtro:
         return {zip, firmaDe(otherName, zip)};
     default:
@@ -157,9 +184,40 @@ void servir(test::FakeHttpServer &server, const Publicado &publicado, int status
     });
 }
 
+// Where the key lies, and so what another user can do to it.
+enum class Clave {
+    ArchivoAbierto,  // a file open to everyone's writing
+    ArchivoAjeno,    // a file of another user
+    CarpetaAjena,    // in a folder of another user
+    CarpetaAbierta,  // in a folder open to everyone's writing
+    EnlaceAjeno,     // behind another user's link in a sticky folder
+    CarpetaPegajosa, // in a sticky folder open to everyone
+    CarpetaPropia,   // in this user's folders
+};
+
+// The working folder that holds the program's own INI file.
+enum class Trabajo {
+    IniAbierto,     // its NORVA.ini is open to everyone's writing
+    Abierta,        // open to everyone's writing
+    Ajena,          // another user's
+    PegajosaSinIni, // sticky, without a NORVA.ini: the settings are in the Windows folder
+    PegajosaConIni, // sticky, with this user's NORVA.ini
+    Propia,         // this user's
+};
+
+// Where the data folder of the private copies leads.
+enum class Datos {
+    EnlaceAjeno, // a link into another user's folder
+    Abierta,     // inside a folder open to everyone's writing
+    Propia,      // this user's folders
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Archivo)
+Q_DECLARE_METATYPE(Clave)
+Q_DECLARE_METATYPE(Trabajo)
+Q_DECLARE_METATYPE(Datos)
 
 class SupportDownloadsTest : public QObject
 {
@@ -179,6 +237,24 @@ class SupportDownloadsTest : public QObject
     QString m_previousFolder;
     std::shared_ptr<RecordingStarter> m_starter;
     std::shared_ptr<ProgramStarter> m_previousStarter;
+    QByteArray m_dataHome;
+    QByteArray m_sysconf;
+
+    // Folders the other user must be able to reach.
+    void openTop()
+    {
+        if (::geteuid() != 0)
+            QSKIP("acting as another user needs root");
+        QVERIFY(setMode(m_top->path(), 0755));
+    }
+
+    QString mkdir(const QString &name, mode_t mode)
+    {
+        const QString path = m_top->filePath(name);
+        if (!QDir().mkpath(path) || !setMode(path, mode))
+            return QString();
+        return path;
+    }
 
     // The program's own INI file in the working folder, section CONEXION.
     void conexion(const QMap<QString, QString> &values)
@@ -214,6 +290,15 @@ class SupportDownloadsTest : public QObject
         return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/norva/soporte";
     }
 
+    // What each program started held, one after another.
+    QByteArray startedContents() const
+    {
+        QByteArrayList contents;
+        for (const Start &start : m_starter->starts)
+            contents.append(start.content);
+        return contents.join('|');
+    }
+
     // The program started is the private copy of the signed one.
     void checkStarted(const QString &program, const QByteArray &content)
     {
@@ -234,6 +319,8 @@ private Q_SLOTS:
         m_curl = std::make_unique<CurlGlobal>();
         test::clearProxyEnvironment();
         m_previousFolder = QDir::currentPath();
+        m_dataHome = qgetenv("XDG_DATA_HOME");
+        m_sysconf = qgetenv("NORVA_SYSCONF_DIR");
 
         test::TestPki pki;
         test::CertSpec spec;
@@ -279,6 +366,8 @@ private Q_SLOTS:
     {
         setProgramStarter(m_previousStarter);
         QDir::setCurrent(m_previousFolder);
+        qputenv("XDG_DATA_HOME", m_dataHome);
+        qputenv("NORVA_SYSCONF_DIR", m_sysconf);
     }
 
     void remoteSupport_data()
@@ -563,6 +652,233 @@ private Q_SLOTS:
         DownloadRemoteSupport(verificador);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(m_starter->starts.size(), error.isEmpty() ? 1 : 0);
+    }
+
+    void keyOthersCanChangeIsRefused_data()
+    {
+        QTest::addColumn<Clave>("clave");
+        QTest::addColumn<bool>("cambiada"); // the other user put its key in the key's place
+        QTest::addColumn<QString>("error");
+
+        const QString noConfia = QStringLiteral("No se inicia 1.exe: no se confia en la clave publica ");
+        const QString invalida = QStringLiteral("No se inicia 1.exe: la firma de 1.zip no es valida");
+        QTest::newRow("file open to everyone")
+            << Clave::ArchivoAbierto << true
+            << noConfia + "@top/claves/soporte.pem: otros usuarios pueden escribir el archivo "
+                          "@top/claves/soporte.pem (permisos 0666)";
+        QTest::newRow("file of another user")
+            << Clave::ArchivoAjeno << true
+            << noConfia + "@top/claves/soporte.pem: el archivo @top/claves/soporte.pem es del usuario @other";
+        QTest::newRow("in a folder of another user")
+            << Clave::CarpetaAjena << true
+            << noConfia + "@top/claves/soporte.pem: la carpeta @top/claves es del usuario @other";
+        QTest::newRow("in a folder open to everyone")
+            << Clave::CarpetaAbierta << true
+            << noConfia + "@top/claves/soporte.pem: otros usuarios pueden escribir en la carpeta @top/claves "
+                          "(permisos 0777)";
+        QTest::newRow("behind another user's link in a sticky folder")
+            << Clave::EnlaceAjeno << true
+            << noConfia + "@top/comun/enlace/soporte.pem: el enlace @top/comun/enlace es del usuario @other";
+        // Nobody but an entry's owner replaces it there.
+        QTest::newRow("in a sticky folder") << Clave::CarpetaPegajosa << false << invalida;
+        QTest::newRow("in this user's folders") << Clave::CarpetaPropia << false << invalida;
+    }
+
+    // Another user who can change the key puts its own there and publishes an
+    // archive signed with it: the key is refused, whatever it now holds.
+    void keyOthersCanChangeIsRefused()
+    {
+        QFETCH(Clave, clave);
+        QFETCH(bool, cambiada);
+        QFETCH(QString, error);
+        openTop();
+        const QString top = m_top->path();
+        error.replace("@top", top).replace("@other", test::otherUserName());
+
+        const QString claves = mkdir("claves", clave == Clave::CarpetaAbierta ? 0777 : 0755);
+        QVERIFY(!claves.isEmpty());
+        QString keyPath = claves + "/soporte.pem";
+        QVERIFY(writeFile(keyPath, kKey));
+        QByteArray link;
+        QByteArray theirs;
+        switch (clave) {
+        case Clave::ArchivoAbierto: QVERIFY(setMode(keyPath, 0666)); break;
+        case Clave::ArchivoAjeno: QVERIFY(test::giveToOtherUser(keyPath)); break;
+        case Clave::CarpetaAjena: QVERIFY(test::giveToOtherUser(claves)); break;
+        case Clave::EnlaceAjeno: {
+            const QString comun = mkdir("comun", 01777);
+            const QString suyas = mkdir("suyas", 0755);
+            QVERIFY(!comun.isEmpty() && !suyas.isEmpty() && test::giveToOtherUser(suyas));
+            QVERIFY(QFile::link(claves, comun + "/enlace"));
+            QVERIFY(test::giveToOtherUser(comun + "/enlace"));
+            keyPath = comun + "/enlace/soporte.pem";
+            link = QFile::encodeName(comun + "/enlace");
+            theirs = QFile::encodeName(suyas);
+            break;
+        }
+        case Clave::CarpetaPegajosa: {
+            const QString comun = mkdir("comun", 01777);
+            QVERIFY(!comun.isEmpty());
+            keyPath = comun + "/soporte.pem";
+            QVERIFY(writeFile(keyPath, kKey));
+            break;
+        }
+        default: break;
+        }
+        const QByteArray key = QFile::encodeName(keyPath);
+        const QByteArray theirKey = theirs + "/soporte.pem";
+        const bool changed = test::asOtherUser([&] {
+            switch (clave) {
+            case Clave::ArchivoAbierto:
+            case Clave::ArchivoAjeno: return overwrite(key, kOtherKey);
+            case Clave::EnlaceAjeno:
+                return replace(theirKey, kOtherKey) && ::unlink(link.constData()) == 0
+                       && ::symlink(theirs.constData(), link.constData()) == 0;
+            default: return replace(key, kOtherKey);
+            }
+        });
+        QCOMPARE(changed, cambiada);
+
+        // The other user's archive, signed with its key.
+        test::FakeHttpServer server(m_certFile, m_keyFile);
+        servir(server, publicar(Archivo::FirmaDeOtro, "1.zip", "1.exe", "programa del otro usuario"));
+        conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())}, {"CLAVEPUBLICA", keyPath}});
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        QCOMPARE(startedContents(), QByteArray());
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList{error});
+    }
+
+    void iniOthersCanChangeNamesNoKey_data()
+    {
+        QTest::addColumn<Trabajo>("trabajo");
+        QTest::addColumn<bool>("cambiado"); // the other user put its NORVA.ini in the working folder
+        QTest::addColumn<QString>("error");
+
+        const QString noConfia =
+            QStringLiteral("No se inicia 1.exe: no se confia en @work/NORVA.ini, que indica la clave publica: ");
+        const QString invalida = QStringLiteral("No se inicia 1.exe: la firma de 1.zip no es valida");
+        QTest::newRow("NORVA.ini open to everyone")
+            << Trabajo::IniAbierto << true
+            << noConfia + "otros usuarios pueden escribir el archivo @work/NORVA.ini (permisos 0666)";
+        QTest::newRow("working folder open to everyone")
+            << Trabajo::Abierta << true
+            << noConfia + "otros usuarios pueden escribir en la carpeta @work (permisos 0777)";
+        QTest::newRow("working folder of another user")
+            << Trabajo::Ajena << true << noConfia + "la carpeta @work es del usuario @other";
+        QTest::newRow("sticky working folder, NORVA.ini made by another user")
+            << Trabajo::PegajosaSinIni << true << noConfia + "el archivo @work/NORVA.ini es del usuario @other";
+        QTest::newRow("sticky working folder with this user's NORVA.ini")
+            << Trabajo::PegajosaConIni << false << invalida;
+        QTest::newRow("this user's working folder") << Trabajo::Propia << false << invalida;
+    }
+
+    // With nothing cached, another user who can write the working folder's
+    // NORVA.ini names a key it holds the private half of: the INI file is
+    // refused for the key, and that user's archive does not run.
+    void iniOthersCanChangeNamesNoKey()
+    {
+        QFETCH(Trabajo, trabajo);
+        QFETCH(bool, cambiado);
+        QFETCH(QString, error);
+        openTop();
+        error.replace("@work", m_work).replace("@other", test::otherUserName());
+
+        // A key of this user's that the other user signs with: only the INI file names it.
+        const QString suya = m_top->filePath("vieja.pem");
+        QVERIFY(writeFile(suya, kOtherKey));
+        test::FakeHttpServer server(m_certFile, m_keyFile);
+        servir(server, publicar(Archivo::FirmaDeOtro, "1.zip", "1.exe", "programa del otro usuario"));
+        const QString servidor = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
+        conexion({{"SERVIDOR", servidor}, {"CLAVEPUBLICA", m_keyPath}});
+        switch (trabajo) {
+        case Trabajo::IniAbierto: QVERIFY(setMode(m_work + "/NORVA.ini", 0666)); break;
+        case Trabajo::Abierta: QVERIFY(setMode(m_work, 0777)); break;
+        case Trabajo::Ajena: QVERIFY(test::giveToOtherUser(m_work)); break;
+        case Trabajo::PegajosaSinIni: {
+            const QString windows = mkdir("etc", 0755);
+            QVERIFY(!windows.isEmpty() && QFile::rename(m_work + "/NORVA.ini", windows + "/NORVA.ini"));
+            qputenv("NORVA_SYSCONF_DIR", QFile::encodeName(windows));
+            QVERIFY(setMode(m_work, 01777));
+            break;
+        }
+        case Trabajo::PegajosaConIni: QVERIFY(setMode(m_work, 01777)); break;
+        case Trabajo::Propia: break;
+        }
+
+        const QByteArray ini = QFile::encodeName(m_work + "/NORVA.ini");
+        const QByteArray theirs =
+            "[CONEXION]\nSERVIDOR=" + servidor.toUtf8() + "\nCLAVEPUBLICA=" + suya.toUtf8() + '\n';
+        const bool changed = test::asOtherUser([&] {
+            return trabajo == Trabajo::IniAbierto ? overwrite(ini, theirs) : replace(ini, theirs);
+        });
+        QCOMPARE(changed, cambiado);
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        QCOMPARE(startedContents(), QByteArray());
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList{error});
+    }
+
+    void dataFolderOthersCanChangeIsRefused_data()
+    {
+        QTest::addColumn<Datos>("datos");
+        QTest::addColumn<QString>("error"); // empty: the signed program starts
+
+        const QString noConfia =
+            QStringLiteral("No se inicia 1.exe: no se confia en la carpeta @top/datos/norva/soporte: ");
+        QTest::newRow("a link into another user's folder")
+            << Datos::EnlaceAjeno << noConfia + "la carpeta @top/ajena es del usuario @other";
+        QTest::newRow("inside a folder open to everyone")
+            << Datos::Abierta << noConfia + "otros usuarios pueden escribir en la carpeta @top/datos (permisos 0777)";
+        QTest::newRow("this user's folders") << Datos::Propia << QString();
+    }
+
+    // Another user who can change the way to the private copy swaps its folder
+    // for one holding its own program, between the check and the start: what
+    // it put there never runs.
+    void dataFolderOthersCanChangeIsRefused()
+    {
+        QFETCH(Datos, datos);
+        QFETCH(QString, error);
+        openTop();
+        const QString top = m_top->path();
+        error.replace("@top", top).replace("@other", test::otherUserName());
+
+        const QString home = mkdir("datos", datos == Datos::Abierta ? 0777 : 0755);
+        QVERIFY(!home.isEmpty());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+        // The folder the other user replaces, in a folder it may write.
+        QString swapped = home + "/norva";
+        if (datos == Datos::EnlaceAjeno) {
+            const QString ajena = mkdir("ajena/norva", 0755);
+            QVERIFY(!ajena.isEmpty() && test::giveToOtherUser(ajena) && test::giveToOtherUser(top + "/ajena"));
+            QVERIFY(QFile::link(ajena, home + "/norva"));
+            swapped = ajena + "/soporte";
+        }
+        const QByteArray folder = QFile::encodeName(swapped);
+        const QByteArray aside = folder + ".vieja";
+        const QByteArray soporte = datos == Datos::EnlaceAjeno ? folder : folder + "/soporte";
+        const QByteArray program = soporte + "/1.exe";
+        const QByteArray theirs = "#!/bin/sh\necho otro\n";
+        bool swappedIt = false;
+        m_starter->beforeStart = [&] {
+            swappedIt = test::asOtherUser([&] {
+                return ::rename(folder.constData(), aside.constData()) == 0 && ::mkdir(folder.constData(), 0755) == 0
+                       && (soporte == folder || ::mkdir(soporte.constData(), 0755) == 0)
+                       && replace(program, theirs, 0755);
+            });
+        };
+        conexion({{"CLAVEPUBLICA", m_keyPath}});
+        instalado("1.zip", "1.exe", "programa firmado");
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        QCOMPARE(startedContents(), error.isEmpty() ? QByteArray("programa firmado") : QByteArray());
+        QVERIFY(!swappedIt);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
+        if (error.isEmpty())
+            checkStarted("1.exe", "programa firmado");
     }
 
     void installedProgramIsChecked_data()

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include <sys/types.h>
+
+namespace norva::test {
+
+// Another user of the machine (nobody): files given to it, and acts done as it.
+inline constexpr uid_t kOtherUser = 65534;
+
+// Its name, as messages show it.
+QString otherUserName();
+
+// Runs act in a child process that has become the other user (user, group and
+// no supplementary groups) and answers what act answered; false when the
+// child could not become it. The child is a fork of a threaded process: act
+// makes system calls only, on what the parent prepared.
+bool asOtherUser(const std::function<bool()> &act);
+
+// Gives path to the other user (the entry itself, not what a link points to).
+bool giveToOtherUser(const QString &path);
+
+} // namespace norva::test
