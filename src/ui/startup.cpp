@@ -6,15 +6,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <common/db/db_catalog.h>
 #include <common/db/odbc_ini.h>
 #include <common/db/transaction.h>
+#include <common/file_descriptor.h>
 #include <common/folders.h>
 #include <common/nth_field.h>
 #include <common/presenter.h>
@@ -54,6 +62,9 @@ void readCustomsAccountSettings()
 // The embedded default data source: a user source on the SQLite3 driver over
 // ds.sqlite in the user's data folder, listed in [ODBC Data Sources]. The
 // user's file keeps every other line and becomes readable by its owner only.
+// The data folder and the database, made here, are the owner's alone (the
+// driver would make the database readable by every user, and SQLite gives its
+// journal the database's mode); ones already there keep their mode.
 static void createDefaultDataSource(const QString &alias)
 {
     const QString folder = common::ProgramDataFolder();
@@ -63,8 +74,20 @@ static void createDefaultDataSource(const QString &alias)
                                       .arg(alias, iniPath, why)
                                       .toStdString());
     };
-    if (!QDir().mkpath(folder))
-        throw failure(QStringLiteral("cannot create the folder ") + folder);
+    const auto systemFailure = [&](const char *what, const QString &path) {
+        const int error = errno;
+        return failure(QLatin1String(what) + path + QStringLiteral(": ")
+                       + QString::fromLocal8Bit(std::strerror(error)));
+    };
+    if (!QDir().mkpath(QFileInfo(folder).path()))
+        throw failure(QStringLiteral("cannot create the folder ") + QFileInfo(folder).path());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        throw systemFailure("cannot create the folder ", folder);
+    const QString database = folder + QStringLiteral("/ds.sqlite");
+    const common::FileDescriptor empty(
+        ::open(QFile::encodeName(database).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!empty && errno != EEXIST)
+        throw systemFailure("cannot create the database ", database);
 
     // Bytes, not text: the other lines come back as they were, whatever their encoding.
     QList<QByteArray> lines;
@@ -91,7 +114,7 @@ static void createDefaultDataSource(const QString &alias)
     if (!inList)
         out << QByteArray() << listHeader << listed;
     out << QByteArray() << '[' + alias.toUtf8() + ']' << "Description=NORVA declarations" << "Driver=SQLite3"
-        << "Database=" + QFile::encodeName(folder) + "/ds.sqlite" << "Timeout=5000";
+        << "Database=" + QFile::encodeName(database) << "Timeout=5000";
 
     QSaveFile file(iniPath);
     if (!file.open(QIODevice::WriteOnly))

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -95,6 +96,14 @@ private:
     QString m_fresh;
     QByteArray m_saved;
 };
+
+// The permission bits of a file or folder in octal; empty when it is missing.
+QString modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                  : QString();
+}
 
 // The embedded default's lines, after what the user's file held.
 QByteArray defaultSource(const QString &database)
@@ -238,6 +247,55 @@ private Q_SLOTS:
         q.SQL = QStringList{QStringLiteral("create table probe (id integer)")};
         q.ExecSQL();
         QVERIFY(QFileInfo(account.defaultDatabase()).size() > 0);
+    }
+
+    // The embedded database holds the user's declarations: made by the start,
+    // it and its folder are the owner's alone, as is the journal SQLite makes
+    // beside it. A folder and a database already there keep their mode.
+    void embeddedDatabaseIsPrivate_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("folderMode");
+        QTest::addColumn<QString>("databaseMode");
+        QTest::newRow("made by the start") << false << "700" << "600";
+        QTest::newRow("already there") << true << "755" << "644";
+    }
+    void embeddedDatabaseIsPrivate()
+    {
+        QFETCH(bool, existing);
+        QFETCH(QString, folderMode);
+        QFETCH(QString, databaseMode);
+        const FreshAccount account;
+        account.setOdbcIni(QByteArray());
+        const QString database = account.defaultDatabase();
+        const QString folder = QFileInfo(database).path();
+        // A usual account's umask, under which the driver makes files readable by all.
+        const mode_t umaskBefore = ::umask(022);
+        const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        if (existing) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QCOMPARE(::chmod(QFile::encodeName(database).constData(), 0644), 0);
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        const auto connections = openDatabases({});
+        QVERIFY2(connections, qPrintable(recorder->texts(PresenterCall::Kind::Error).join(QLatin1Char('\n'))));
+        QCOMPARE(modeOf(folder), folderMode);
+        QCOMPARE(modeOf(database), databaseMode);
+
+        // A write in progress keeps its journal beside the database.
+        norva::common::TKorQuery q(*connections->ds);
+        q.SQL = QStringList{QStringLiteral("create table probe (id integer)")};
+        q.ExecSQL();
+        norva::common::Transaction tx(*connections->ds);
+        q.Close();
+        q.SQL = QStringList{QStringLiteral("insert into probe (id) values (1)")};
+        q.ExecSQL();
+        QVERIFY(QFile::exists(database + QStringLiteral("-journal")));
+        QCOMPARE(modeOf(database + QStringLiteral("-journal")), databaseMode);
     }
 
     // Started from a desktop menu on a new account (no ODBC file, no data
