@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <common/db/db_catalog.h>
+#include <common/db/db_error.h>
 #include <common/db/odbc_ini.h>
 #include <common/db/transaction.h>
 #include <common/file_descriptor.h>
@@ -30,6 +31,7 @@
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
 #include <model/ds_esquema.h>
+#include <model/ds_sql.h>
 
 namespace norva::ui {
 
@@ -154,18 +156,13 @@ std::optional<StartupConnections> openDatabases(const QStringList &arguments)
     return connections;
 }
 
-std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections)
+static std::unique_ptr<ObjetosCompartidos> preparoObjetos(const StartupConnections &connections, bool primero)
 {
-    // The schema work of the start never waits without end behind another
-    // workstation's open transaction.
-    const int espera = common::schemaLockTimeoutSeconds();
-    const common::ScopedLockTimeout limiteDs(*connections.ds, espera);
-    const common::ScopedLockTimeout limiteAduana(*connections.aduana, espera);
     // A first start makes the DS schema and the tables of the catalogs on the
     // DS database in one transaction: one commit instead of one per statement,
     // and nothing half-made when it fails.
     std::optional<common::Transaction> primerInicio;
-    if (!model::esquema::creado(*connections.ds))
+    if (primero)
         primerInicio.emplace(*connections.ds);
     // The sample data stand in for the customs authority's tables only where
     // the DS database doubles as the customs one; a customs database named
@@ -179,6 +176,10 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
             model::loadReferenceData(*aduanaInicio, model::referenceDataDir());
             tx.commit();
         } catch (const std::exception &e) {
+            // Waiting for another workstation's first start: the tables it
+            // makes are not there to work with.
+            if (const auto *db = dynamic_cast<const common::DbError *>(&e); primero && db && db->isLockTimeout())
+                throw;
             // The catalogs then work with what the database has, through
             // their own connection. A first start begins again without what
             // the failed load left behind.
@@ -202,6 +203,25 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
             crear_catalogos_aduana(*objetos, *connections.ds, *connections.aduana);
     }
     return objetos;
+}
+
+std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections)
+{
+    // The schema work of the start never waits without end behind another
+    // workstation's open transaction.
+    const int espera = common::schemaLockTimeoutSeconds();
+    const common::ScopedLockTimeout limiteDs(*connections.ds, espera);
+    const common::ScopedLockTimeout limiteAduana(*connections.aduana, espera);
+    const bool primero = !model::esquema::creado(*connections.ds);
+    try {
+        return preparoObjetos(connections, primero);
+    } catch (const common::DbError &e) {
+        // Behind another workstation's first start: its tables are not
+        // committed yet, so every later step here would fail on them.
+        if (primero)
+            throw model::ocupado(e, model::TrabajoOcupado::PrimerInicio);
+        throw;
+    }
 }
 
 // Qt's own dialogs and buttons (files, message boxes, prompts) speak the
@@ -254,6 +274,12 @@ int runProgram(const QStringList &arguments)
         common::ShowError(QString::fromUtf8(e.what()));
         return 1;
     } catch (const std::exception &e) {
+        // Another workstation's work, told in the program's words, is no
+        // fault of this program either.
+        if (const auto *db = dynamic_cast<const common::DbError *>(&e); db && db->isTold()) {
+            common::ShowError(db->message());
+            return 1;
+        }
         // A database the start cannot prepare ends the run, with the reason.
         common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Inicio del programa"), &e, QString());
         return 1;

@@ -8,6 +8,8 @@
 #include <common/settings.h>
 
 #include <QElapsedTimer>
+#include <model/catalogs/reference_data.h>
+#include <ui/shared_objects.h>
 #include <ui/startup.h>
 
 #include <QDialogButtonBox>
@@ -127,6 +129,7 @@ private Q_SLOTS:
         TestEnvironment::instance().createDataSource(QStringLiteral("REF"));
         TestEnvironment::instance().createDataSource(QStringLiteral("NUEVA"));
         TestEnvironment::instance().createDataSource(QStringLiteral("OCUPADA"));
+        TestEnvironment::instance().createDataSource(QStringLiteral("PRIMERA"));
     }
 
     void parseCommandLine_data()
@@ -510,6 +513,44 @@ private Q_SLOTS:
         QVERIFY2(errors.front().contains(QLatin1String("ds000002")), qPrintable(errors.front()));
         norva::common::RegistryStore().writeInt(QStringLiteral("Software\\Tramacorp\\") + norva::common::programName(),
                                                 QStringLiteral("LOCKTIMEOUT"), 10);
+    }
+
+    // Two workstations start on a new database at once: the one behind ends
+    // within its lock time-out with one message, nothing half-made of its own,
+    // and starts once the other's first start is done.
+    void firstStartBehindAnotherEndsWithOneMessage()
+    {
+        const QString key = QStringLiteral("Software\\Tramacorp\\") + norva::common::programName();
+        norva::common::RegistryStore().writeInt(key, QStringLiteral("LOCKTIMEOUT"), 1);
+        const auto restore = qScopeGuard(
+            [key] { norva::common::RegistryStore().deleteValue(key, QStringLiteral("LOCKTIMEOUT")); });
+        auto otro = TestEnvironment::instance().connect(QStringLiteral("PRIMERA"));
+        {
+            // The other workstation's first start, all made but not committed.
+            norva::common::Transaction primerInicio(*otro);
+            norva::model::loadReferenceData(*otro, norva::model::referenceDataDir());
+            auto objetos = crear_objetos(*otro, *otro);
+            creo_esquema_ds(*objetos, *otro);
+
+            norva::test::ScopedRecordingPresenter recorder;
+            QElapsedTimer reloj;
+            reloj.start();
+            QVERIFY(runProgram({QStringLiteral("/ALIAS=PRIMERA")}) != 0);
+            QVERIFY2(reloj.elapsed() < 20000, qPrintable(QString::number(reloj.elapsed())));
+            QStringList shown;
+            for (const PresenterCall &call : recorder->calls())
+                shown << call.text + call.errorText;
+            const QString words = QStringLiteral("Otro puesto est\u00e1 creando la base de datos: intente de nuevo.");
+            QVERIFY2(shown == QStringList{words}, qPrintable(shown.join(QStringLiteral("\n---\n"))));
+            QCOMPARE(recorder->calls().constFirst().kind, PresenterCall::Kind::Error);
+            primerInicio.commit();
+        }
+
+        norva::test::ScopedRecordingPresenter recorder;
+        const norva::test::MainWindowCloser closer;
+        const int rc = runProgram({QStringLiteral("/ALIAS=PRIMERA")});
+        QVERIFY2(rc == 0, qPrintable(recorder->texts(PresenterCall::Kind::Error).join(QLatin1Char('\n'))));
+        QVERIFY(closer.closed());
     }
 
     void mainWindowRunsUntilClosed()
