@@ -3,6 +3,7 @@
 #include "certificate_internals.h"
 #include "exchange_errors.h"
 #include "openssl_handles.h"
+#include "private_files.h"
 
 #include <common/clock.h>
 #include <common/folders.h>
@@ -14,7 +15,6 @@
 
 #include <openssl/err.h>
 
-#include <cstdio>
 #include <map>
 
 namespace norva::exchange {
@@ -223,18 +223,11 @@ StoredCertificate CertificateStore::importPkcs12(const QString &path, const QStr
         fileName = QStringLiteral("%1-%2.p12").arg(last + 1, 6, 10, QLatin1Char('0')).arg(QString::fromLatin1(fingerprint));
 
     const QString target = dir.filePath(fileName);
-    const QString temporary = target + QStringLiteral(".new");
-    QFile::remove(temporary);
-    QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-        || file.write(bytes) != bytes.size() || !file.flush()) {
-        file.remove();
-        throw CertificateError(("cannot write " + temporary).toStdString());
-    }
-    file.close();
-    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temporary);
-        throw CertificateError(("cannot write " + target).toStdString());
+    // Whole or not at all: a failed write leaves the store as it was.
+    try {
+        writePrivateFile(target, bytes);
+    } catch (const std::runtime_error &e) {
+        throw CertificateError(e.what());
     }
 
     // The user has just given the pass phrase: the run keeps the key, so the

@@ -147,7 +147,7 @@ void ds_cabezal::Salvo()
         salvo_en_transaccion();
         tx.commit();
     } catch (const DbError &e) {
-        throw e.withContext(QStringLiteral("saving DS ") + numero);
+        throw ocupado(e, TrabajoOcupado::Ds, numero).withContext(QStringLiteral("saving DS ") + numero);
     }
     idAntes.dismiss();
 }
@@ -266,18 +266,22 @@ void ds_cabezal::SetTipoReg(const QString &Tipo)
 
 void ds_cabezal::numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado)
 {
-    common::JoinableTransaction tx(m_db);
-    setStatement(Cons, {" Update ds000001 set DS=:ds,", "Numerado=:numerado,", "AnoEnv=:anoenv,", "NroEnv=:nroenv,",
-                     "Estado=3,"});
-    Cons.SQL << QStringLiteral("idtransaccion=") + Cons.StrQuoted(QString()) << QStringLiteral("Where id=:id");
-    Cons.ParamByName(QStringLiteral("ds"), Numero_DS);
-    Cons.ParamByName(QStringLiteral("numerado"), textoFecha(Fecha_Numerado));
-    Cons.ParamByName(QStringLiteral("anoenv"), AnoEnv);
-    Cons.ParamByName(QStringLiteral("nroenv"), NroEnv);
-    Cons.ParamByName(QStringLiteral("id"), ID);
-    Cons.ExecSQL();
-    lineas.marcoTodasSinTipoReg(ID);
-    tx.commit();
+    try {
+        common::JoinableTransaction tx(m_db);
+        setStatement(Cons, {" Update ds000001 set DS=:ds,", "Numerado=:numerado,", "AnoEnv=:anoenv,",
+                            "NroEnv=:nroenv,", "Estado=3,"});
+        Cons.SQL << QStringLiteral("idtransaccion=") + Cons.StrQuoted(QString()) << QStringLiteral("Where id=:id");
+        Cons.ParamByName(QStringLiteral("ds"), Numero_DS);
+        Cons.ParamByName(QStringLiteral("numerado"), textoFecha(Fecha_Numerado));
+        Cons.ParamByName(QStringLiteral("anoenv"), AnoEnv);
+        Cons.ParamByName(QStringLiteral("nroenv"), NroEnv);
+        Cons.ParamByName(QStringLiteral("id"), ID);
+        Cons.ExecSQL();
+        lineas.marcoTodasSinTipoReg(ID);
+        tx.commit();
+    } catch (const DbError &e) {
+        throw ocupado(e, TrabajoOcupado::Ds, numero);
+    }
 }
 
 void ds_cabezal::seteo_estado(int id, int estado)
@@ -352,17 +356,21 @@ void ds_cabezal::guardoIdTransaccion(const QString &idTran)
 QString ds_cabezal::mensaje_para_envio(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
                                        const ds_mensaje_fuentes &fuentes)
 {
-    common::JoinableTransaction tx(m_db);
-    const QString mensaje = DAE_Ms(tipo_decla, Nro_Decla, idLugar, fuentes);
-    setStatement(Cons, {"update ds000001 set ", "idtransaccion = :idtran,", "AnoEnv = :anoenv,", "NroEnv = :nroenv",
-                        "where id = :id"});
-    Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idtransaccion));
-    Cons.ParamByName(QStringLiteral("anoenv"), AnoEnv);
-    Cons.ParamByName(QStringLiteral("nroenv"), NroEnv);
-    Cons.ParamByName(QStringLiteral("id"), Id);
-    Cons.ExecSQL();
-    tx.commit();
-    return mensaje;
+    try {
+        common::JoinableTransaction tx(m_db);
+        const QString mensaje = DAE_Ms(tipo_decla, Nro_Decla, idLugar, fuentes);
+        setStatement(Cons, {"update ds000001 set ", "idtransaccion = :idtran,", "AnoEnv = :anoenv,",
+                            "NroEnv = :nroenv", "where id = :id"});
+        Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idtransaccion));
+        Cons.ParamByName(QStringLiteral("anoenv"), AnoEnv);
+        Cons.ParamByName(QStringLiteral("nroenv"), NroEnv);
+        Cons.ParamByName(QStringLiteral("id"), Id);
+        Cons.ExecSQL();
+        tx.commit();
+        return mensaje;
+    } catch (const DbError &e) {
+        throw ocupado(e, TrabajoOcupado::Ds, numero);
+    }
 }
 
 QString ds_cabezal::doy_desc_contenedores(int i) const

@@ -7,6 +7,33 @@
 #include <common/db/db_error.h>
 #include <common/db/db_probe.h>
 
+namespace norva::model {
+
+common::DbError ocupado(const common::DbError &e, TrabajoOcupado trabajo, const QString &ds)
+{
+    if (!e.isLockTimeout() || e.isTold())
+        return e;
+    QString palabras;
+    switch (trabajo) {
+    case TrabajoOcupado::Contadores:
+        palabras = QStringLiteral("Otro puesto tiene tomados los contadores de DS (una grabacion o un envio sin "
+                                  "terminar): no se guardo nada. Intente de nuevo cuando el otro puesto termine.");
+        break;
+    case TrabajoOcupado::Ds:
+        palabras = QStringLiteral("Otro puesto tiene tomada la DS %1: no se guardo nada. Intente de nuevo cuando "
+                                  "termine.")
+                       .arg(ds);
+        break;
+    case TrabajoOcupado::PrimerInicio:
+        palabras = QStringLiteral("Otro puesto est\u00e1 creando la base de datos: intente de nuevo.");
+        break;
+    }
+    qWarning("norva: %s (%s)", qPrintable(palabras), qPrintable(e.message()));
+    return e.toldAs(palabras);
+}
+
+} // namespace norva::model
+
 namespace norva::model::detail {
 
 using common::TKorQuery;
@@ -36,12 +63,7 @@ void tomoContadores(TKorQuery &q)
     try {
         q.ExecSQL();
     } catch (const common::DbError &e) {
-        if (!e.isLockTimeout())
-            throw;
-        throw common::DbError(QStringLiteral("Otro puesto tiene tomados los contadores de DS (una grabacion o un "
-                                             "envio sin terminar): no se guardo nada. Intente de nuevo cuando el "
-                                             "otro puesto termine."),
-                              e.sqlState(), common::DbErrorKind::LockTimeout);
+        throw ocupado(e, TrabajoOcupado::Contadores);
     }
 }
 

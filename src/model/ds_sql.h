@@ -12,6 +12,23 @@
 #include <optional>
 #include <utility>
 
+namespace norva::model {
+
+// The work a lock time-out stopped: each is told to the user in its own words.
+enum class TrabajoOcupado {
+    Contadores,   // a draw of the DS counters (configds)
+    Ds,           // a save or change of one DS
+    PrimerInicio, // the first start, which makes the database
+};
+
+// A lock time-out (another workstation holds, past LOCKTIMEOUT, what the work
+// needs) in the program's words for that work, with what to do; ds names the
+// DS of TrabajoOcupado::Ds. The driver's text goes to the log and stays as
+// the error's detail. Any other error, and one told already, comes back as it is.
+common::DbError ocupado(const common::DbError &e, TrabajoOcupado trabajo, const QString &ds = QString());
+
+} // namespace norva::model
+
 // The SQL helpers of the model, for the DS and its collections and for the catalogs.
 namespace norva::model::detail {
 
@@ -26,7 +43,7 @@ void openStatement(common::TKorQuery &q, const QStringList &lines, Params params
 void execStatement(common::TKorQuery &q, const QStringList &lines, Params params = {});
 // Runs the statement set on the query that takes the row of the DS counters
 // (configds). When another workstation holds that row past LOCKTIMEOUT, it
-// raises a DbError that says so; the caller's transaction then keeps nothing.
+// raises a DbError that says so (ocupado); the caller's transaction then keeps nothing.
 void tomoContadores(common::TKorQuery &q);
 // True when the select opens, false when it names a missing table, column or
 // index; any other failure raises. The query is closed afterwards.

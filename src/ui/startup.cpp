@@ -7,15 +7,24 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QTranslator>
 
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <common/db/db_catalog.h>
+#include <common/db/db_error.h>
 #include <common/db/odbc_ini.h>
 #include <common/db/transaction.h>
+#include <common/file_descriptor.h>
 #include <common/folders.h>
 #include <common/nth_field.h>
 #include <common/presenter.h>
@@ -23,6 +32,7 @@
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
 #include <model/ds_esquema.h>
+#include <model/ds_sql.h>
 
 namespace norva::ui {
 
@@ -55,6 +65,9 @@ void readCustomsAccountSettings()
 // The embedded default data source: a user source on the SQLite3 driver over
 // ds.sqlite in the user's data folder, listed in [ODBC Data Sources]. The
 // user's file keeps every other line and becomes readable by its owner only.
+// The data folder and the database, made here, are the owner's alone (the
+// driver would make the database readable by every user, and SQLite gives its
+// journal the database's mode); ones already there keep their mode.
 static void createDefaultDataSource(const QString &alias)
 {
     const QString folder = common::ProgramDataFolder();
@@ -64,8 +77,20 @@ static void createDefaultDataSource(const QString &alias)
                                       .arg(alias, iniPath, why)
                                       .toStdString());
     };
-    if (!QDir().mkpath(folder))
-        throw failure(QStringLiteral("cannot create the folder ") + folder);
+    const auto systemFailure = [&](const char *what, const QString &path) {
+        const int error = errno;
+        return failure(QLatin1String(what) + path + QStringLiteral(": ")
+                       + QString::fromLocal8Bit(std::strerror(error)));
+    };
+    if (!QDir().mkpath(QFileInfo(folder).path()))
+        throw failure(QStringLiteral("cannot create the folder ") + QFileInfo(folder).path());
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        throw systemFailure("cannot create the folder ", folder);
+    const QString database = folder + QStringLiteral("/ds.sqlite");
+    const common::FileDescriptor empty(
+        ::open(QFile::encodeName(database).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!empty && errno != EEXIST)
+        throw systemFailure("cannot create the database ", database);
 
     // Bytes, not text: the other lines come back as they were, whatever their encoding.
     QList<QByteArray> lines;
@@ -92,7 +117,7 @@ static void createDefaultDataSource(const QString &alias)
     if (!inList)
         out << QByteArray() << listHeader << listed;
     out << QByteArray() << '[' + alias.toUtf8() + ']' << "Description=NORVA declarations" << "Driver=SQLite3"
-        << "Database=" + QFile::encodeName(folder) + "/ds.sqlite" << "Timeout=5000";
+        << "Database=" + QFile::encodeName(database) << "Timeout=5000";
 
     QSaveFile file(iniPath);
     if (!file.open(QIODevice::WriteOnly))
@@ -132,18 +157,13 @@ std::optional<StartupConnections> openDatabases(const QStringList &arguments)
     return connections;
 }
 
-std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections)
+static std::unique_ptr<ObjetosCompartidos> preparoObjetos(const StartupConnections &connections, bool primero)
 {
-    // The schema work of the start never waits without end behind another
-    // workstation's open transaction.
-    const int espera = common::schemaLockTimeoutSeconds();
-    const common::ScopedLockTimeout limiteDs(*connections.ds, espera);
-    const common::ScopedLockTimeout limiteAduana(*connections.aduana, espera);
     // A first start makes the DS schema and the tables of the catalogs on the
     // DS database in one transaction: one commit instead of one per statement,
     // and nothing half-made when it fails.
     std::optional<common::Transaction> primerInicio;
-    if (!model::esquema::creado(*connections.ds))
+    if (primero)
         primerInicio.emplace(*connections.ds);
     // The sample data stand in for the customs authority's tables only where
     // the DS database doubles as the customs one; a customs database named
@@ -157,6 +177,10 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
             model::loadReferenceData(*aduanaInicio, model::referenceDataDir());
             tx.commit();
         } catch (const std::exception &e) {
+            // Waiting for another workstation's first start: the tables it
+            // makes are not there to work with.
+            if (const auto *db = dynamic_cast<const common::DbError *>(&e); primero && db && db->isLockTimeout())
+                throw;
             // The catalogs then work with what the database has, through
             // their own connection. A first start begins again without what
             // the failed load left behind.
@@ -180,6 +204,25 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
             crear_catalogos_aduana(*objetos, *connections.ds, *connections.aduana);
     }
     return objetos;
+}
+
+std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections)
+{
+    // The schema work of the start never waits without end behind another
+    // workstation's open transaction.
+    const int espera = common::schemaLockTimeoutSeconds();
+    const common::ScopedLockTimeout limiteDs(*connections.ds, espera);
+    const common::ScopedLockTimeout limiteAduana(*connections.aduana, espera);
+    const bool primero = !model::esquema::creado(*connections.ds);
+    try {
+        return preparoObjetos(connections, primero);
+    } catch (const common::DbError &e) {
+        // Behind another workstation's first start: its tables are not
+        // committed yet, so every later step here would fail on them.
+        if (primero)
+            throw model::ocupado(e, model::TrabajoOcupado::PrimerInicio);
+        throw;
+    }
 }
 
 // Qt's own dialogs and buttons (files, message boxes, prompts) speak the
@@ -233,6 +276,12 @@ int runProgram(const QStringList &arguments)
         common::ShowError(QString::fromUtf8(e.what()));
         return 1;
     } catch (const std::exception &e) {
+        // Another workstation's work, told in the program's words, is no
+        // fault of this program either.
+        if (const auto *db = dynamic_cast<const common::DbError *>(&e); db && db->isTold()) {
+            common::ShowError(db->message());
+            return 1;
+        }
         // A database the start cannot prepare ends the run, with the reason.
         common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Inicio del programa"), &e, QString());
         return 1;

@@ -6,6 +6,7 @@
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/test_pki.h"
 #include "support/fixed_clock.h"
+#include "support/small_disk.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -17,6 +18,8 @@
 
 #include <openssl/asn1.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -391,6 +394,58 @@ private Q_SLOTS:
         for (const StoredCertificate &c : store.certificates())
             names << c.commonName();
         QCOMPARE(names, QStringList({"A", "B"}));
+    }
+
+    // An import on a full disk fails and leaves the store as it was: no
+    // partial or empty file beside the certificates, a copy stored before intact.
+    void importOnAFullDiskLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("storedBefore");
+        QTest::newRow("new certificate") << false;
+        QTest::newRow("the stored one again") << true;
+    }
+    void importOnAFullDiskLeavesNothing()
+    {
+        QFETCH(bool, storedBefore);
+        const QString folder = CertificateStore::defaultFolder();
+        QVERIFY(QDir().mkpath(folder));
+        const test::SmallDisk disk(folder);
+        if (!disk.mounted())
+            QSKIP(qPrintable("this machine cannot mount a small tmpfs: " + disk.error()));
+        test::CertSpec spec;
+        spec.subject = named(QStringLiteral("Lleno"));
+        const test::TestCertificate cert = m_pki->issue(spec);
+        const QString source = write(QStringLiteral("lleno.p12"),
+                                     test::TestPki::pkcs12(cert, cert.key, kPhrase, QString(), false));
+        const auto contents = [](const QString &path) {
+            QFile file(path);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        CertificateStore store;
+        QByteArray stored;
+        if (storedBefore) {
+            stored = contents(store.importPkcs12(source, kPhrase).file());
+            QVERIFY(!stored.isEmpty());
+        }
+        const auto entries = [&folder] {
+            return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
+        };
+        const QStringList before = entries();
+        QVERIFY(disk.fill());
+
+        QString why;
+        try {
+            store.importPkcs12(source, kPhrase);
+            QFAIL("the import went through on a full disk");
+        } catch (const CertificateError &e) {
+            why = QString::fromUtf8(e.what());
+        }
+        QCOMPARE(entries(), QStringList(before) << QStringLiteral("filler"));
+        QVERIFY2(why.contains(QString::fromLocal8Bit(std::strerror(ENOSPC))), qPrintable(why));
+        QCOMPARE(store.certificates().size(), storedBefore ? 1 : 0);
+        if (storedBefore)
+            QCOMPARE(contents(store.certificates().constFirst().file()), stored);
     }
 
     void loadTakesTheLastUnexpiredMatch()

@@ -102,7 +102,7 @@ private Q_SLOTS:
                 // SQLite locks the whole file: there the save's first write already waits.
                 if (TestEnvironment::instance().engine() == Engine::Postgresql
                     || operacion != QLatin1String("envio en transaccion"))
-                        QVERIFY2(e.message().contains(QLatin1String("Otro puesto tiene tomados los contadores de DS")),
+                    QVERIFY2(e.message().startsWith(QLatin1String("Otro puesto tiene tomados los contadores de DS")),
                              e.what());
             }
             QVERIFY(!m_db->inTransaction());
@@ -119,6 +119,55 @@ private Q_SLOTS:
             QCOMPARE(cabezal.Id, 1);
         else
             QCOMPARE(numero, 1);
+    }
+
+    // Another workstation stopped in the middle of a save of a DS keeps its
+    // row locked. A save of that DS and its numbering end with a message that
+    // names the DS, keep nothing, and go through once the other one ends; the
+    // driver's text stays behind the message.
+    void dsHeldByAnotherWorkstation_data()
+    {
+        QTest::addColumn<QString>("operacion");
+        QTest::newRow("save") << "salvo";
+        QTest::newRow("numbering") << "numero";
+    }
+
+    void dsHeldByAnotherWorkstation()
+    {
+        QFETCH(QString, operacion);
+        ds_cabezal cabezal(*m_db);
+        cabezal.Inicializar();
+        cabezal.numero = QStringLiteral("REF-7");
+        cabezal.Salvo();
+        const int id = cabezal.Id;
+        cabezal.estado = 4;
+        const std::function<void()> opero = [&] {
+            if (operacion == QLatin1String("salvo"))
+                cabezal.Salvo();
+            else
+                cabezal.numerar_ds(id, 4711, QDate(2025, 5, 2));
+        };
+        const QString guardado = QStringLiteral("select estado * 10000 + ds from ds000001 where id=%1").arg(id);
+
+        auto otro = TestEnvironment::instance().connect();
+        {
+            norva::common::Transaction detenido(*otro);
+            ejecutar(*otro, QStringLiteral("update ds000001 set estado=estado where id=%1").arg(id));
+            try {
+                opero();
+                QFAIL("went through while another workstation held the DS");
+            } catch (const norva::common::DbError &e) {
+                QVERIFY2(e.isLockTimeout(), e.what());
+                QCOMPARE(e.message(), QStringLiteral("Otro puesto tiene tomada la DS REF-7: no se guardo nada. "
+                                                     "Intente de nuevo cuando termine."));
+                QVERIFY2(e.detail().contains(QLatin1String("ds000001"), Qt::CaseInsensitive), qPrintable(e.detail()));
+            }
+            QVERIFY(!m_db->inTransaction());
+        }
+        QCOMPARE(entero(*m_db, guardado), 0);
+
+        opero();
+        QCOMPARE(entero(*m_db, guardado), operacion == QLatin1String("salvo") ? 40000 : 34711);
     }
 
     // The bound lasts as long as the transaction: the connection's own

@@ -8,6 +8,8 @@
 #include <common/settings.h>
 
 #include <QElapsedTimer>
+#include <model/catalogs/reference_data.h>
+#include <ui/shared_objects.h>
 #include <ui/startup.h>
 
 #include <QDialogButtonBox>
@@ -15,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +99,14 @@ private:
     QByteArray m_saved;
 };
 
+// The permission bits of a file or folder in octal; empty when it is missing.
+QString modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? QString::number(st.st_mode & 07777, 8)
+                                                                  : QString();
+}
+
 // The embedded default's lines, after what the user's file held.
 QByteArray defaultSource(const QString &database)
 {
@@ -118,6 +129,7 @@ private Q_SLOTS:
         TestEnvironment::instance().createDataSource(QStringLiteral("REF"));
         TestEnvironment::instance().createDataSource(QStringLiteral("NUEVA"));
         TestEnvironment::instance().createDataSource(QStringLiteral("OCUPADA"));
+        TestEnvironment::instance().createDataSource(QStringLiteral("PRIMERA"));
     }
 
     void parseCommandLine_data()
@@ -238,6 +250,55 @@ private Q_SLOTS:
         q.SQL = QStringList{QStringLiteral("create table probe (id integer)")};
         q.ExecSQL();
         QVERIFY(QFileInfo(account.defaultDatabase()).size() > 0);
+    }
+
+    // The embedded database holds the user's declarations: made by the start,
+    // it and its folder are the owner's alone, as is the journal SQLite makes
+    // beside it. A folder and a database already there keep their mode.
+    void embeddedDatabaseIsPrivate_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("folderMode");
+        QTest::addColumn<QString>("databaseMode");
+        QTest::newRow("made by the start") << false << "700" << "600";
+        QTest::newRow("already there") << true << "755" << "644";
+    }
+    void embeddedDatabaseIsPrivate()
+    {
+        QFETCH(bool, existing);
+        QFETCH(QString, folderMode);
+        QFETCH(QString, databaseMode);
+        const FreshAccount account;
+        account.setOdbcIni(QByteArray());
+        const QString database = account.defaultDatabase();
+        const QString folder = QFileInfo(database).path();
+        // A usual account's umask, under which the driver makes files readable by all.
+        const mode_t umaskBefore = ::umask(022);
+        const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        if (existing) {
+            QVERIFY(QDir().mkpath(folder));
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+            QFile file(database);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            QCOMPARE(::chmod(QFile::encodeName(database).constData(), 0644), 0);
+        }
+        norva::test::ScopedRecordingPresenter recorder;
+        const auto connections = openDatabases({});
+        QVERIFY2(connections, qPrintable(recorder->texts(PresenterCall::Kind::Error).join(QLatin1Char('\n'))));
+        QCOMPARE(modeOf(folder), folderMode);
+        QCOMPARE(modeOf(database), databaseMode);
+
+        // A write in progress keeps its journal beside the database.
+        norva::common::TKorQuery q(*connections->ds);
+        q.SQL = QStringList{QStringLiteral("create table probe (id integer)")};
+        q.ExecSQL();
+        norva::common::Transaction tx(*connections->ds);
+        q.Close();
+        q.SQL = QStringList{QStringLiteral("insert into probe (id) values (1)")};
+        q.ExecSQL();
+        QVERIFY(QFile::exists(database + QStringLiteral("-journal")));
+        QCOMPARE(modeOf(database + QStringLiteral("-journal")), databaseMode);
     }
 
     // Started from a desktop menu on a new account (no ODBC file, no data
@@ -452,6 +513,44 @@ private Q_SLOTS:
         QVERIFY2(errors.front().contains(QLatin1String("ds000002")), qPrintable(errors.front()));
         norva::common::RegistryStore().writeInt(QStringLiteral("Software\\Tramacorp\\") + norva::common::programName(),
                                                 QStringLiteral("LOCKTIMEOUT"), 10);
+    }
+
+    // Two workstations start on a new database at once: the one behind ends
+    // within its lock time-out with one message, nothing half-made of its own,
+    // and starts once the other's first start is done.
+    void firstStartBehindAnotherEndsWithOneMessage()
+    {
+        const QString key = QStringLiteral("Software\\Tramacorp\\") + norva::common::programName();
+        norva::common::RegistryStore().writeInt(key, QStringLiteral("LOCKTIMEOUT"), 1);
+        const auto restore = qScopeGuard(
+            [key] { norva::common::RegistryStore().deleteValue(key, QStringLiteral("LOCKTIMEOUT")); });
+        auto otro = TestEnvironment::instance().connect(QStringLiteral("PRIMERA"));
+        {
+            // The other workstation's first start, all made but not committed.
+            norva::common::Transaction primerInicio(*otro);
+            norva::model::loadReferenceData(*otro, norva::model::referenceDataDir());
+            auto objetos = crear_objetos(*otro, *otro);
+            creo_esquema_ds(*objetos, *otro);
+
+            norva::test::ScopedRecordingPresenter recorder;
+            QElapsedTimer reloj;
+            reloj.start();
+            QVERIFY(runProgram({QStringLiteral("/ALIAS=PRIMERA")}) != 0);
+            QVERIFY2(reloj.elapsed() < 20000, qPrintable(QString::number(reloj.elapsed())));
+            QStringList shown;
+            for (const PresenterCall &call : recorder->calls())
+                shown << call.text + call.errorText;
+            const QString words = QStringLiteral("Otro puesto est\u00e1 creando la base de datos: intente de nuevo.");
+            QVERIFY2(shown == QStringList{words}, qPrintable(shown.join(QStringLiteral("\n---\n"))));
+            QCOMPARE(recorder->calls().constFirst().kind, PresenterCall::Kind::Error);
+            primerInicio.commit();
+        }
+
+        norva::test::ScopedRecordingPresenter recorder;
+        const norva::test::MainWindowCloser closer;
+        const int rc = runProgram({QStringLiteral("/ALIAS=PRIMERA")});
+        QVERIFY2(rc == 0, qPrintable(recorder->texts(PresenterCall::Kind::Error).join(QLatin1Char('\n'))));
+        QVERIFY(closer.closed());
     }
 
     void mainWindowRunsUntilClosed()

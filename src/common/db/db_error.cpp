@@ -14,8 +14,20 @@ DbError::DbError(const QString &message, const QString &sqlState, DbErrorKind ki
 {
 }
 
+DbError DbError::toldAs(const QString &words) const
+{
+    DbError told(words, m_sqlState, m_kind);
+    told.m_detail = isTold() ? m_detail : message();
+    return told;
+}
+
 DbError DbError::withContext(const QString &context) const
 {
+    if (isTold()) {
+        DbError told = *this;
+        told.m_detail = context + QStringLiteral(": ") + m_detail;
+        return told;
+    }
     return DbError(context + QStringLiteral(": ") + message(), m_sqlState, m_kind);
 }
 

@@ -23,6 +23,10 @@ public:
     explicit DbError(const QString &message, const QString &sqlState = QString());
     DbError(const QString &message, const QString &sqlState, DbErrorKind kind);
 
+    // The same failure told in the program's words; the technical text
+    // becomes the detail, for the log.
+    DbError toldAs(const QString &words) const;
+
     const QString &sqlState() const { return m_sqlState; }
     // The SQLSTATE class: "08" connection, "23" constraint, "42" syntax or missing object.
     QString sqlClass() const { return m_sqlState.left(2); }
@@ -35,8 +39,13 @@ public:
     // changed a table under a kept statement, which may be prepared again.
     bool isStalePlan() const;
     QString message() const { return QString::fromUtf8(what()); }
+    // The driver's text behind a message told in the program's words; empty otherwise.
+    const QString &detail() const { return m_detail; }
+    bool isTold() const { return !m_detail.isEmpty(); }
 
     // A copy whose text starts with the given context ("saving DS 12: ...").
+    // A message told in the program's words stays as it is: the context goes
+    // to the detail.
     DbError withContext(const QString &context) const;
 
     // nativeError and driverText are the driver's own code and message, read
@@ -47,6 +56,7 @@ public:
 private:
     QString m_sqlState;
     DbErrorKind m_kind;
+    QString m_detail;
 };
 
 } // namespace norva::common

@@ -5,9 +5,11 @@
 #include "support/recording_presenter.h"
 #include "support/small_disk.h"
 #include "support/sql_helpers.h"
+#include "support/test_database.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
+#include <common/db/transaction.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
 #include <common/widgets/list_view_ex.h>
@@ -756,6 +758,56 @@ private Q_SLOTS:
         QCOMPARE(erroresDe(uno), QStringList{QStringLiteral("E7|Mal|Corrija|S")});
         QCOMPARE(erroresDe(tres), QStringList{QStringLiteral("E8|Peor|Revise|S")});
         QCOMPARE(presenter->calls().size(), 0);
+    }
+
+    // Another workstation stopped in the middle of a save of the DS keeps its
+    // row locked while the send stores the message's numbers: the DS's row
+    // says so in the program's words, nothing is posted and the DS keeps what
+    // it had. SQLite locks the whole file: there the first write of the send,
+    // the draw of a new DS's counters, is the one that waits.
+    void dsTomadaPorOtroPuesto_data()
+    {
+        QTest::addColumn<bool>("numerada");
+        QTest::newRow("new DS") << false;
+        QTest::newRow("numbered DS resent with its transaction number") << true;
+    }
+    void dsTomadaPorOtroPuesto()
+    {
+        QFETCH(bool, numerada);
+        const QString clave = QStringLiteral("Software\\Tramacorp\\") + common::programName();
+        common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
+        const auto restauro =
+            qScopeGuard([clave] { common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT")); });
+        const int id = numerada ? guardo({QStringLiteral("OP-1"), 55, 1, "M"}) : guardo({QStringLiteral("OP-1")});
+        if (numerada)
+            test::exec(db(), QStringLiteral("update ds000001 set idtransaccion='01230000000009' where id=%1").arg(id));
+        const QString guardado = QStringLiteral("select idtransaccion from ds000001 where id=%1").arg(id);
+        const QString antes = test::textOf(db(), guardado);
+        const QString contadores = QStringLiteral("select nro_envio * 1000 + nro_mensaje from configds");
+        const int contadoresAntes = test::integerOf(db(), contadores);
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
+
+        auto otro = test::TestEnvironment::instance().connect(db().Alias);
+        common::Transaction detenido(*otro);
+        test::exec(*otro, QStringLiteral("update ds000001 set estado=estado where id=%1").arg(id));
+        test::ScopedRecordingPresenter presenter;
+        const auto filas = envio({QStringLiteral("OP-1")});
+        QVERIFY(filas);
+        QCOMPARE(filas->size(), 1);
+        QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Fallido));
+        const bool esperaContadores = !numerada && test::TestEnvironment::instance().engine() == test::Engine::Sqlite;
+        const QString palabras =
+            esperaContadores ? QStringLiteral("Error: Otro puesto tiene tomados los contadores de DS")
+                             : QStringLiteral("Error: Otro puesto tiene tomada la DS OP-1: no se guardo nada. "
+                                              "Intente de nuevo cuando termine.");
+        QVERIFY2(filas->at(0).resultado.startsWith(palabras), qPrintable(filas->at(0).resultado));
+        const QString mostrado = filas->at(0).resultado + filas->at(0).detalle;
+        QVERIFY2(!mostrado.contains(QLatin1String("ds000001"), Qt::CaseInsensitive), qPrintable(mostrado));
+        QCOMPARE(m_relay->requests().size(), 0);
+        QCOMPARE(presenter->calls().size(), 0);
+        detenido.commit();
+        QCOMPARE(test::textOf(db(), guardado), antes);
+        QCOMPARE(test::integerOf(db(), contadores), contadoresAntes);
     }
 
     // The pass phrase is asked for the run, not for each DS: cancelled, the
