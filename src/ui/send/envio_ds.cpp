@@ -2,6 +2,7 @@
 
 #include <common/clock.h>
 #include <common/cp1252.h>
+#include <common/db/transaction.h>
 #include <common/http/https_client.h>
 #include <common/presenter.h>
 #include <common/settings.h>
@@ -148,6 +149,9 @@ QList<RespuestaRelay> leoRespuesta(const QByteArray &respuesta)
 Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
                              const QList<RespuestaRelay> &respuestas, const QDate &hoy)
 {
+    // The state the answer sets and the errors that explain it are stored
+    // together: a run that ends later leaves no DS in error without them.
+    common::JoinableTransaction tx(errores.conexion());
     Aplicacion a;
     for (const RespuestaRelay &r : respuestas) {
         if (r.Codigo == QLatin1String("DD13")) {
@@ -191,6 +195,8 @@ Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
             a = {Desenlace::Modificado, QStringLiteral("Modificado OK")};
         }
     }
+    errores.salvo(ds.Id);
+    tx.commit();
     return a;
 }
 
@@ -275,26 +281,18 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     m_fuentes.config.cargo();
     const QString idLugar = m_fuentes.config.idlugar;
 
-    model::dss_errores &errores = m_fuentes.errores;
-    errores.Clear();
-    // The errors gathered are customs' word on the DSs already sent: they are
-    // kept however the run ends.
+    // Each DS's errors are stored with its answer, so nothing is left to store at the end.
+    m_fuentes.errores.Clear();
     QList<FilaEnvio> filas;
-    try {
-        for (int i = 0; i < numeros.size(); ++i) {
-            bool detener = false;
-            const FilaEnvio fila = envioUno(numeros.at(i), ruc, idLugar, depuracion, detener);
-            if (detener)
-                break;
-            filas.append(fila);
-            if (alAvanzar)
-                alAvanzar(i, fila);
-        }
-    } catch (...) {
-        errores.salvo();
-        throw;
+    for (int i = 0; i < numeros.size(); ++i) {
+        bool detener = false;
+        const FilaEnvio fila = envioUno(numeros.at(i), ruc, idLugar, depuracion, detener);
+        if (detener)
+            break;
+        filas.append(fila);
+        if (alAvanzar)
+            alAvanzar(i, fila);
     }
-    errores.salvo();
     return filas;
 }
 

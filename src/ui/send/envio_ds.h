@@ -93,13 +93,15 @@ struct Aplicacion
     QString resultado; // the row's "Resultado"
 };
 
-// Applies the responses to the loaded DS ds and gathers its errors in
+// Applies the responses to the loaded DS ds and adds its errors to
 // errores, by the code table: "DD13" in process, "Tipo" "S" error, "2599"
 // numbered, "2598" deleted, "3225" modified. The last response that acts
 // gives the result. After a numbering the DS in memory holds what was
 // stored, so a later save of the same answer keeps the number; a "2599"
 // without a positive whole "NRO_DS" numbers nothing; a "2598" leaves a new
-// DS, without the modification type of its numbered life.
+// DS, without the modification type of its numbered life. What the answer
+// sets in the DS and the DS's errors are stored in one transaction (on the
+// connection of errores, which ds shares).
 Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
                              const QList<RespuestaRelay> &respuestas, const QDate &hoy);
 
@@ -114,8 +116,8 @@ struct FilaEnvio
 };
 
 // The send run of the DSs of one declarant: each DS loaded, its message
-// written, signed and posted as type "MS", the answer applied; the answer
-// errors saved at the end. Works on the shared objects, without widgets.
+// written, signed and posted as type "MS", the answer applied and stored
+// with the DS's answer errors. Works on the shared objects, without widgets.
 class EnvioDs
 {
 public:
@@ -129,8 +131,8 @@ public:
     // nullopt, after the message, when there is no certificate to sign with
     // or its pass phrase was not given. A failure of one DS (loading it, its
     // message, a copy or archive file, the connection) shows in its row and
-    // the run goes on; an answer is applied whatever became of its copies; the
-    // errors gathered are saved whatever happened to the DSs after them.
+    // the run goes on; an answer is applied whatever became of its copies, and
+    // stored with its errors before the next DS is sent.
     std::optional<QList<FilaEnvio>> enviar(const QString &declarante, const QStringList &numeros);
 
     // The debug switch and copies: file "ws.dat" in this per-user folder

@@ -649,7 +649,7 @@ private Q_SLOTS:
         QProcess hijo;
         hijo.setProcessChannelMode(QProcess::ForwardedChannels);
         hijo.start(QStringLiteral(NORVA_ENVIO_HIJO),
-                   {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("OP-1"), QStringLiteral("f")});
+                   {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("f"), QStringLiteral("OP-1")});
         QVERIFY(hijo.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), 1, 30000);
         hijo.kill();
@@ -669,6 +669,75 @@ private Q_SLOTS:
         const QString segundo = m_relay->requests().at(1).text();
         QCOMPARE(valor(segundo, QStringLiteral("NroTransaccion")), valor(primero, QStringLiteral("NroTransaccion")));
         QVERIFY(valor(segundo, QStringLiteral("NRO_ENVIO")) != valor(primero, QStringLiteral("NRO_ENVIO")));
+    }
+
+    // A run killed while a later DS's post is at the relay keeps what customs
+    // said of the earlier one: its state in error and the errors that say why.
+    void muerteTrasUnError()
+    {
+        const int uno = guardo({QStringLiteral("OP-1")});
+        const int dos = guardo({QStringLiteral("OP-2")});
+        auto soltar = std::make_shared<std::atomic_bool>(false);
+        auto pedidos = std::make_shared<std::atomic_int>(0);
+        m_relay->setHandler([soltar, pedidos](const test::RecordedRequest &) {
+            if ((*pedidos)++ == 0)
+                return xml(respuesta({{"S", "E7", "Mal", "Corrija", "-"}, {"S", "E8", "Peor", "Revise", "-"}}));
+            QElapsedTimer espera;
+            espera.start();
+            while (!*soltar && espera.elapsed() < 60000)
+                QThread::msleep(10);
+            return xml(respuesta({{"A", "2599", "", "", "5"}}));
+        });
+        QProcess hijo;
+        hijo.setProcessChannelMode(QProcess::ForwardedChannels);
+        hijo.start(QStringLiteral(NORVA_ENVIO_HIJO), {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("f"),
+                                                      QStringLiteral("OP-1"), QStringLiteral("OP-2")});
+        QVERIFY(hijo.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), 2, 30000);
+        hijo.kill();
+        const bool termino = hijo.waitForFinished();
+        *soltar = true;
+        m_relay->setHandler({});
+        QVERIFY(termino);
+        QCOMPARE(hijo.exitStatus(), QProcess::CrashExit);
+
+        QCOMPARE(cargo(uno)->estado, 4);
+        QCOMPARE(erroresDe(uno), (QStringList{QStringLiteral("E7|Mal|Corrija|S"), QStringLiteral("E8|Peor|Revise|S")}));
+        QCOMPARE(cargo(dos)->estado, 0);
+        QCOMPARE(erroresDe(dos), QStringList());
+    }
+
+    // The state an answer sets and the errors it gives are stored together or
+    // not at all: errors that cannot be stored leave the DS as it went out.
+    void estadoYErroresJuntos()
+    {
+        const int id = guardo({QStringLiteral("OP-1")});
+        // Another workstation takes the errors' table away while the post is at the relay.
+        std::unique_ptr<common::DBConn> otra = test::TestEnvironment::instance().connect(QStringLiteral("ENVIO"));
+        common::DBConn *otraConn = otra.get();
+        auto quitada = std::make_shared<std::atomic_bool>(false);
+        m_relay->setHandler([otraConn, quitada](const test::RecordedRequest &) {
+            try {
+                test::exec(*otraConn, QStringLiteral("alter table ds000012 rename to ds000012_fuera"));
+                *quitada = true;
+            } catch (const std::exception &) {
+            }
+            return xml(respuesta({{"S", "E7", "Mal", "Corrija", "-"}}));
+        });
+        test::ScopedRecordingPresenter presenter;
+        const auto filas = envio({QStringLiteral("OP-1")});
+        m_relay->setHandler({});
+        QVERIFY(*quitada);
+        test::exec(db(), QStringLiteral("alter table ds000012_fuera rename to ds000012"));
+        QVERIFY(filas);
+        QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Fallido));
+        QVERIFY2(filas->at(0).resultado.startsWith(QStringLiteral("Error: ")), qPrintable(filas->at(0).resultado));
+        QCOMPARE(presenter->calls().size(), 0);
+        const auto c = cargo(id);
+        QCOMPARE(c->estado, 0);
+        QCOMPARE(erroresDe(id), QStringList());
+        // The message customs answered is repeated by the next send.
+        QCOMPARE(c->idtransaccion, valor(m_relay->requests().at(0).text(), QStringLiteral("NroTransaccion")));
     }
 
     // The numbers of a DS's next message after each way its message can end:
