@@ -127,7 +127,9 @@ void Tdsenviows::BitBtn1Click()
     envio.alAvanzar = [this, &marcadas](int i, const send::FilaEnvio &fila) {
         TListItemEx *item = marcadas.at(i);
         item->setText(colResultado, fila.resultado);
-        item->setToolTip(colResultado, fila.detalle);
+        // The column cuts a long text: the cell offers it whole on hover and to a screen reader.
+        item->setToolTip(colResultado, fila.textoEntero());
+        item->setData(colResultado, Qt::AccessibleDescriptionRole, fila.textoEntero());
         if (fila.nroDs >= 0)
             item->setText(colNroDs, model::ds_mensaje::R(fila.nroDs, 8));
         ui->barra->setValue(int((i + 1) * 100 / marcadas.size()));

@@ -62,7 +62,7 @@ QString textoExcepcion(const std::exception &e)
 }
 
 // A row's result is read in its column: a long text is cut there, and shown
-// whole in the row's tool tip.
+// whole in the cell's tool tip.
 constexpr qsizetype kLargoResultado = 90;
 
 QString corto(const QString &texto)
@@ -114,8 +114,8 @@ void sinRespuesta(const exchange::TSoapDNA &soap, FilaEnvio &fila)
         fila.resultado = QStringLiteral("Sin respuesta de %1: resultado desconocido, reenv\u00ede la DS").arg(servidor);
         break;
     }
-    fila.detalle = QStringLiteral("No lleg\u00f3 respuesta de Aduana a %1: %2")
-                       .arg(soap.url.isEmpty() ? servidor : soap.url, soap.transportError);
+    fila.detalle = fila.resultado + QStringLiteral("\nNo lleg\u00f3 respuesta de Aduana a %1: %2")
+                                        .arg(soap.url.isEmpty() ? servidor : soap.url, soap.transportError);
 }
 
 } // namespace
@@ -305,7 +305,10 @@ FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QSt
     const auto fallo = [&fila](const QString &texto, const QString &detalle = QString()) {
         fila.desenlace = Desenlace::Fallido;
         fila.resultado = QStringLiteral("Error: ") + corto(texto);
-        fila.detalle = !detalle.isEmpty() ? detalle : corto(texto) != texto ? texto : QString();
+        if (!detalle.isEmpty())
+            fila.detalle = QStringLiteral("Error: ") + texto + u'\n' + detalle;
+        else
+            fila.detalle = corto(texto) != texto ? QStringLiteral("Error: ") + texto : QString();
         return fila;
     };
     try {
@@ -400,8 +403,11 @@ FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QSt
     fila.nroDs = ds.ds;
     if (!sinCopia.isEmpty()) {
         const QString aviso = QStringLiteral("no se guard\u00f3 la copia de la respuesta");
+        // The notice ends the result's line in the whole text too; the causes follow.
+        QStringList lineas = fila.textoEntero().split(u'\n');
+        lineas.first() += (lineas.first().isEmpty() ? QString() : QStringLiteral(" - ")) + aviso;
         fila.resultado += (fila.resultado.isEmpty() ? QString() : QStringLiteral(" - ")) + aviso;
-        fila.detalle = fila.resultado + QStringLiteral("\n") + sinCopia.join(u'\n');
+        fila.detalle = (lineas + sinCopia).join(u'\n');
     }
     return fila;
 }

@@ -111,8 +111,14 @@ struct FilaEnvio
     int id = 0;
     Desenlace desenlace = Desenlace::SinEfecto;
     QString resultado; // short, for the row's column
-    QString detalle;   // the whole text, for its tool tip; empty: the result says all
+    // The whole text: the result uncut, then each cause on a line of its own;
+    // empty when the result says all.
+    QString detalle;
     int nroDs = -1;    // the customs number the DS holds after the run; -1: not loaded
+
+    // What the row's cell offers whole, however narrow its column: its tool
+    // tip and the description a screen reader reads.
+    QString textoEntero() const { return detalle.isEmpty() ? resultado : detalle; }
 };
 
 // The send run of the DSs of one declarant: each DS loaded, its message

@@ -3,6 +3,7 @@
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
+#include "support/celdas.h"
 #include "support/controles.h"
 #include "support/fixed_clock.h"
 #include "support/recording_presenter.h"
@@ -399,6 +400,34 @@ private Q_SLOTS:
 
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         test::guardoPantalla(&d, QStringLiteral("envio_asociaciones"));
+    }
+
+    // A result longer than its column: resting the mouse on the cell shows it
+    // whole and a screen reader reads it whole.
+    void resultadoEnteroEnLaCelda()
+    {
+        const QString descripcion = QStringLiteral("La linea del conocimiento ya tiene todos sus bultos asociados a "
+                                                   "otra DST del mismo manifiesto");
+        m_relay->enqueue(test::ScriptedAnswer{
+            200, documento(respuesta("S", "77", descripcion, referencias("123", "2024", "1", "10", "3"))).toUtf8(),
+            "text/xml", 0});
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenvio_aso d(fuentes());
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto *lista = control<common::TListViewEx>(d, "lista");
+        lista->Item(0)->setChecked(true);
+        QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), QStringList());
+
+        const QString error = QStringLiteral("Error: ") + descripcion;
+        QCOMPARE(lista->Item(0)->text(8), error);
+        QVERIFY(!test::cabeEnLaCelda(lista, lista->Item(0), 8));
+        QCOMPARE(test::tipAlPasar(lista, lista->Item(0), 8), error);
+        QCOMPARE(test::descripcionAccesible(lista, lista->Item(0), 8), error);
+        // A row the answer said nothing of offers nothing.
+        QCOMPARE(test::tipAlPasar(lista, lista->Item(1), 8), QString());
     }
 
     // The answer's octets are read once, in the encoding the answer declares.

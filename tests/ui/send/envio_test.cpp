@@ -1,6 +1,7 @@
 #include "fakes/fake_relay.h"
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/test_pki.h"
+#include "support/celdas.h"
 #include "support/controles.h"
 #include "support/recording_presenter.h"
 #include "support/small_disk.h"
@@ -625,6 +626,8 @@ private Q_SLOTS:
             QCOMPARE(segunda.resultado, QStringLiteral("Numerado OK -  Nro DNA: 4712 - no se guard\u00f3 la copia de la "
                                                        "respuesta"));
             QVERIFY2(segunda.detalle.contains(QFileInfo(nombre).fileName()), qPrintable(segunda.detalle));
+            // The whole text opens with the row's own.
+            QCOMPARE(segunda.textoEntero().section(u'\n', 0, 0), segunda.resultado);
             QCOMPARE(cargo(dos)->ds, 4712);
             QCOMPARE(cargo(dos)->estado, 3);
         }
@@ -923,19 +926,67 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter presenter;
         {
             ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+            d.show();
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
             TListViewEx *l = control<TListViewEx>(d, "Lista");
             filaDe(l, "OP-1")->setChecked(true);
             QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
             QCOMPARE(filaDe(l, "OP-1")->text(5), resultado);
-            const QString ayuda = filaDe(l, "OP-1")->toolTip(5);
-            QVERIFY2(ayuda.startsWith(QStringLiteral("No lleg\u00f3 respuesta de Aduana a ") + base
-                                      + QStringLiteral("/soap/asMS.exe: ")),
+            // Resting the mouse on the cell, or a screen reader, gets the result whole and its cause.
+            const QString ayuda = test::tipAlPasar(l, filaDe(l, "OP-1"), 5);
+            const QStringList lineas = ayuda.split(u'\n');
+            QCOMPARE(lineas.size(), 2);
+            QCOMPARE(lineas.at(0), resultado);
+            QVERIFY2(lineas.at(1).startsWith(QStringLiteral("No lleg\u00f3 respuesta de Aduana a ") + base
+                                             + QStringLiteral("/soap/asMS.exe: ")),
                      qPrintable(ayuda));
-            QVERIFY2(ayuda.size() > base.size() + 50, qPrintable(ayuda));
+            QVERIFY2(lineas.at(1).size() > base.size() + 50, qPrintable(ayuda));
+            QCOMPARE(test::descripcionAccesible(l, filaDe(l, "OP-1"), 5), ayuda);
         }
         common::RegistryStore().deleteValue(QStringLiteral("Software\\Tramacorp\\NORVA"), QStringLiteral("HTTPTIMEOUT"));
         objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
         QCOMPARE(presenter->calls().size(), 0);
+    }
+
+    // A result longer than its column: resting the mouse on the cell shows it
+    // whole and a screen reader reads it whole, on the row it belongs to after
+    // a sort too.
+    void resultadoEnteroEnLaCelda()
+    {
+        guardo({QStringLiteral("OP-1")});
+        guardo({QStringLiteral("OP-2")});
+        const QString descripcion = QStringLiteral("El transportista declarado no tiene habilitacion vigente para "
+                                                   "el regimen de transito en la aduana de salida indicada");
+        const QString ayuda = QStringLiteral("Revise el RUT del transportista");
+        m_relay->enqueue(xml(respuesta({{"S", "E12", descripcion, ayuda, "-"}})));
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        control<QAction>(d, "Marcartodos1")->trigger();
+        QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(presenter->calls().size(), 0);
+
+        const QString error = QStringLiteral("Error: ") + descripcion + QStringLiteral(" - ") + ayuda;
+        const QString numerada = QStringLiteral("Numerado OK -  Nro DNA: 4711");
+        QCOMPARE(filaDe(l, "OP-1")->text(5), error);
+        QVERIFY(!test::cabeEnLaCelda(l, filaDe(l, "OP-1"), 5));
+        QCOMPARE(test::tipAlPasar(l, filaDe(l, "OP-1"), 5), error);
+        QCOMPARE(test::descripcionAccesible(l, filaDe(l, "OP-1"), 5), error);
+
+        // The list starts sorted up by its caption: a click on that header sorts it down.
+        QHeaderView *cabecera = l->header();
+        QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
+                          QPoint(cabecera->sectionViewportPosition(0) + 10, cabecera->height() / 2));
+        QCOMPARE(captions(l), (QStringList{"OP-2", "OP-1"}));
+        QCOMPARE(test::tipAlPasar(l, l->Item(1), 5), error);
+        QCOMPARE(test::descripcionAccesible(l, l->Item(1), 5), error);
+        QCOMPARE(test::tipAlPasar(l, l->Item(0), 5), numerada);
+        QCOMPARE(test::descripcionAccesible(l, l->Item(0), 5), numerada);
     }
 
     // A DS deleted at customs after a modification is new again: its next
