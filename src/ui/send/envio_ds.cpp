@@ -266,8 +266,11 @@ bool EnvioDs::preparoCertificado(const QString &ruc)
     return cargoCertificadoFirma(m_fuentes.certificado, m_fuentes.firmador, m_fuentes.configuracion, ruc);
 }
 
-std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros)
+std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros,
+                                                bool *sinClave)
 {
+    if (sinClave)
+        *sinClave = false;
     const bool depuracion = modoDepuracion();
     // The copies are for the user alone, whatever the folder was found as.
     if (depuracion && !exchange::makePrivateFolder(carpetaDepuracion()))
@@ -276,8 +279,11 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     if (!preparoCertificado(ruc))
         return std::nullopt;
     // Asked once for the run, before any number is drawn.
-    if (!numeros.isEmpty() && !desbloqueoClaveFirma(m_fuentes.certificado, m_fuentes.configuracion))
+    if (!numeros.isEmpty() && !desbloqueoClaveFirma(m_fuentes.certificado, m_fuentes.configuracion)) {
+        if (sinClave)
+            *sinClave = true;
         return std::nullopt;
+    }
     m_fuentes.config.cargo();
     const QString idLugar = m_fuentes.config.idlugar;
 

@@ -135,11 +135,13 @@ public:
     // Sends the DSs with the references numeros, in order. One row per
     // reference reached; in debug mode the user may stop before a post.
     // nullopt, after the message, when there is no certificate to sign with
-    // or its pass phrase was not given. A failure of one DS (loading it, its
+    // or its pass phrase was not given; *sinClave, when asked for, says
+    // whether it stopped at the pass phrase, so that another try may send. A failure of one DS (loading it, its
     // message, a copy or archive file, the connection) shows in its row and
     // the run goes on; an answer is applied whatever became of its copies, and
     // stored with its errors before the next DS is sent.
-    std::optional<QList<FilaEnvio>> enviar(const QString &declarante, const QStringList &numeros);
+    std::optional<QList<FilaEnvio>> enviar(const QString &declarante, const QStringList &numeros,
+                                           bool *sinClave = nullptr);
 
     // The debug switch and copies: file "ws.dat" in this per-user folder
     // turns debug mode on; each message and answer is kept there as

@@ -8,9 +8,11 @@
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
+#include "support/usuario_clave.h"
 
 #include <common/registry_store.h>
 #include <common/settings.h>
+#include <common/widgets/qt_pass_phrase_prompt.h>
 #include <common/widgets/list_view_ex.h>
 #include <common/xml/xml_doc.h>
 #include <exchange/certificate_store.h>
@@ -861,6 +863,82 @@ private Q_SLOTS:
         QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{mensaje});
         QCOMPARE(m_relay->requests().size(), 0);
         QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_envio from configds")), envios);
+    }
+
+    // The user at the pass-phrase window: a run stopped there leaves "Enviar"
+    // ready for another try, and a refused phrase brings the window back
+    // saying so, with the tries left.
+    void claveOtroIntento_data()
+    {
+        QTest::addColumn<QList<std::optional<QString>>>("respuestas");
+        QTest::addColumn<QStringList>("avisos");
+        QTest::addColumn<QString>("mensaje");
+        const QString incorrecta2 = QStringLiteral("Clave incorrecta. Quedan 2 intentos.");
+        const QString incorrecta1 = QStringLiteral("Clave incorrecta. Queda 1 intento.");
+        QTest::newRow("cancelled") << QList<std::optional<QString>>{std::nullopt} << QStringList{QString()}
+                                   << QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del "
+                                                     "certificado Despachante");
+        QTest::newRow("wrong every try")
+            << QList<std::optional<QString>>(exchange::kPassPhraseTries, QStringLiteral("otra"))
+            << QStringList{QString(), incorrecta2, incorrecta1}
+            << QStringLiteral("Env\u00edo cancelado: la clave del certificado Despachante no es correcta (3 intentos)");
+        QTest::newRow("wrong, cancelled") << QList<std::optional<QString>>{QStringLiteral("otra"), std::nullopt}
+                                          << QStringList{QString(), incorrecta2}
+                                          << QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del "
+                                                            "certificado Despachante");
+        // Right at the second try: the run sends, once per opening.
+        QTest::newRow("wrong, then right") << QList<std::optional<QString>>{QStringLiteral("otra"), QStringLiteral("f")}
+                                           << QStringList{QString(), incorrecta2} << QString();
+    }
+
+    void claveOtroIntento()
+    {
+        QFETCH(QList<std::optional<QString>>, respuestas);
+        QFETCH(QStringList, avisos);
+        QFETCH(QString, mensaje);
+        guardo({QStringLiteral("OP-1")});
+        exchange::CertificateStore::forgetUnlockedKeys();
+        auto anterior = common::setPassPhrasePrompt(std::make_shared<common::QtPassPhrasePrompt>());
+        const auto fin = qScopeGuard([&] { common::setPassPhrasePrompt(anterior); });
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        filaDe(l, "OP-1")->setChecked(true);
+        auto *enviar = control<QPushButton>(d, "BitBtn1");
+        const QString pregunta = QStringLiteral("Clave del certificado Despachante:");
+        QStringList textos;
+        for (const QString &aviso : avisos)
+            textos << (aviso.isEmpty() ? pregunta : aviso + u'\n' + pregunta);
+
+        test::UsuarioClave usuario(respuestas);
+        usuario.atiendo();
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QCOMPARE(usuario.pendientes(), 0);
+        QCOMPARE(usuario.textos, textos);
+        if (mensaje.isEmpty()) {
+            QCOMPARE(presenter->calls().size(), 0);
+            QCOMPARE(m_relay->requests().size(), 1);
+            QCOMPARE(filaDe(l, "OP-1")->text(5), QStringLiteral("Numerado OK -  Nro DNA: 4711"));
+            QVERIFY(!enviar->isEnabled());
+            return;
+        }
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{mensaje});
+        QCOMPARE(m_relay->requests().size(), 0);
+        QVERIFY(enviar->isEnabled());
+
+        // Another try, without closing the window: the right phrase sends.
+        test::UsuarioClave otraVez({QStringLiteral("f")});
+        otraVez.atiendo();
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QCOMPARE(otraVez.textos, QStringList{pregunta});
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{mensaje});
+        QCOMPARE(m_relay->requests().size(), 1);
+        QCOMPARE(filaDe(l, "OP-1")->text(5), QStringLiteral("Numerado OK -  Nro DNA: 4711"));
+        QVERIFY(!enviar->isEnabled());
     }
 
     // A relay that cannot be reached: the row names the cause and the
