@@ -13,7 +13,7 @@ namespace {
 class CancellingPrompt : public PassPhrasePrompt
 {
 public:
-    std::optional<QString> askPassPhrase(const QString &) override { return std::nullopt; }
+    std::optional<QString> askPassPhrase(const QString &, const QString &) override { return std::nullopt; }
 };
 
 Slot<DesktopOpener, XdgOpener> &openerSlot()

@@ -51,8 +51,9 @@ class PassPhrasePrompt
 {
 public:
     virtual ~PassPhrasePrompt() = default;
-    // std::nullopt when the user cancels.
-    virtual std::optional<QString> askPassPhrase(const QString &certificateName) = 0;
+    // std::nullopt when the user cancels. notice: what the user should know
+    // before typing again ("Clave incorrecta. ..."); empty on a first ask.
+    virtual std::optional<QString> askPassPhrase(const QString &certificateName, const QString &notice) = 0;
 };
 
 // Process-wide services. Each setter returns the previous one; nullptr goes back

@@ -166,8 +166,10 @@ StoredCertificate::Unlock StoredCertificate::unlockPrivateKey() const
     }
     const QString name = m_friendlyName.isEmpty() ? commonName() : m_friendlyName;
 
+    // After a refused phrase the next prompt says so, and how many tries are left.
+    QString notice;
     for (int attempt = 0; attempt < kPassPhraseTries; ++attempt) {
-        const std::optional<QString> phrase = common::passPhrasePrompt().askPassPhrase(name);
+        const std::optional<QString> phrase = common::passPhrasePrompt().askPassPhrase(name, notice);
         if (!phrase)
             return Unlock::Cancelled;
         Pkcs12Ptr p12 = detail::readPkcs12(bytes);
@@ -184,6 +186,9 @@ StoredCertificate::Unlock StoredCertificate::unlockPrivateKey() const
             keys[id] = std::move(keyOwner);
             return Unlock::Unlocked;
         }
+        const int left = kPassPhraseTries - attempt - 1;
+        notice = left == 1 ? QStringLiteral("Clave incorrecta. Queda 1 intento.")
+                           : QStringLiteral("Clave incorrecta. Quedan %1 intentos.").arg(left);
     }
     return Unlock::Refused;
 }

@@ -59,34 +59,47 @@ void dss_errores::agrego_error(int cod_ds, const QString &cod_error, const QStri
 void dss_errores::salvo()
 {
     common::JoinableTransaction tx(base);
-    TKorQuery update(base);
-    for (int i = 0; i < Count(); ++i) {
-        const ds_errores &lista = getitem(i)->item;
-        setStatement(cons, {"Delete from ds000012 where id_ds=:id"});
-        cons.ParamByName(QStringLiteral("id"), lista.id_ds);
-        cons.ExecSQL();
-        for (int j = 0; j < lista.Count(); ++j) {
-            const ds_error *e = lista.getitem(j);
-            if (e->cod_error == QLatin1String("2599"))
-                continue;
-            setStatement(cons, {"Insert into ds000012 (id_ds, orden) values (", ":id,", ":orden)"});
-            cons.ParamByName(QStringLiteral("id"), lista.id_ds);
-            cons.ParamByName(QStringLiteral("orden"), j);
-            cons.ExecSQL();
-            // A text longer than its column is cut rather than failing the save.
-            tablas::Fila fila(tablas::ds000012);
-            fila.pongo("CODIGOERROR", e->cod_error)
-                .pongo("DESCRIPCION", e->descripcion)
-                .pongo("AYUDA", e->ayuda)
-                .pongo("TIPO_ERROR", e->tipo_error)
-                .pongo("iD_dS", lista.id_ds)
-                .pongo("orden", j);
-            setStatement(update, fila.update({"iD_dS", "orden"}));
-            fila.asigno(update);
-            update.ExecSQL();
-        }
-    }
+    for (int i = 0; i < Count(); ++i)
+        salvoLista(getitem(i)->item);
     tx.commit();
+}
+
+void dss_errores::salvo(int cod_ds)
+{
+    const ds_errores *lista = doy_item_ds(cod_ds);
+    if (!lista)
+        return;
+    common::JoinableTransaction tx(base);
+    salvoLista(*lista);
+    tx.commit();
+}
+
+void dss_errores::salvoLista(const ds_errores &lista)
+{
+    setStatement(cons, {"Delete from ds000012 where id_ds=:id"});
+    cons.ParamByName(QStringLiteral("id"), lista.id_ds);
+    cons.ExecSQL();
+    TKorQuery update(base);
+    for (int j = 0; j < lista.Count(); ++j) {
+        const ds_error *e = lista.getitem(j);
+        if (e->cod_error == QLatin1String("2599"))
+            continue;
+        setStatement(cons, {"Insert into ds000012 (id_ds, orden) values (", ":id,", ":orden)"});
+        cons.ParamByName(QStringLiteral("id"), lista.id_ds);
+        cons.ParamByName(QStringLiteral("orden"), j);
+        cons.ExecSQL();
+        // A text longer than its column is cut rather than failing the save.
+        tablas::Fila fila(tablas::ds000012);
+        fila.pongo("CODIGOERROR", e->cod_error)
+            .pongo("DESCRIPCION", e->descripcion)
+            .pongo("AYUDA", e->ayuda)
+            .pongo("TIPO_ERROR", e->tipo_error)
+            .pongo("iD_dS", lista.id_ds)
+            .pongo("orden", j);
+        setStatement(update, fila.update({"iD_dS", "orden"}));
+        fila.asigno(update);
+        update.ExecSQL();
+    }
 }
 
 } // namespace norva::model

@@ -19,8 +19,8 @@ public:
     ds_errores item;
 };
 
-// The answer errors of several DSs, keyed by DS id; filled during a send run
-// and saved at its end. Creates ds000012 when it is missing.
+// The answer errors of several DSs, keyed by DS id; filled during a send run.
+// Creates ds000012 when it is missing.
 class dss_errores : public detail::ds_coleccion<dss_error>
 {
 public:
@@ -43,10 +43,17 @@ public:
     // Replaces the stored errors of every DS held, all in one transaction.
     // Code "2599" (numbered) is not stored; texts are cut to their columns.
     void salvo();
+    // The same for DS cod_ds alone, inside the caller's transaction when one
+    // is open; nothing when the holder has no list for it.
+    void salvo(int cod_ds);
+
+    // The connection the errors are stored on.
+    common::DBConn &conexion() const { return base; }
 
 private:
     bool existe_tabla();
     void crear_tabla_errores();
+    void salvoLista(const ds_errores &lista);
 
     common::TKorQuery cons;
     common::DBConn &base;

@@ -50,7 +50,7 @@ private Q_SLOTS:
 
         clipboard().setText("a\tb\tc");
         QCOMPARE(clipboard().text(), QString("a\tb\tc"));
-        QCOMPARE(passPhrasePrompt().askPassPhrase("CN=Juan"), std::nullopt);
+        QCOMPARE(passPhrasePrompt().askPassPhrase("CN=Juan", QString()), std::nullopt);
     }
 
     void clockCanBeFixedAndRestored()

@@ -204,6 +204,17 @@ void ListViewExTest::rowContentsTravel()
     m_list->Item(3)->setSelected(true);
     for (int row = 0; row < m_list->ItemCount(); ++row)
         m_list->Item(row)->setData(QVariant(m_list->Item(row)->Caption() + QStringLiteral("-data")));
+    // A cell's whole text on hover and for a screen reader, on two rows only.
+    const auto conAyuda = [](const QString &numero) {
+        return numero == QLatin1String("OP-C") || numero == QLatin1String("OP-A");
+    };
+    for (int row = 0; row < m_list->ItemCount(); ++row) {
+        TListItemEx *item = m_list->Item(row);
+        if (conAyuda(item->Caption())) {
+            item->setToolTip(2, item->Caption() + QStringLiteral("-tip"));
+            item->setData(2, Qt::AccessibleDescriptionRole, item->Caption() + QStringLiteral("-desc"));
+        }
+    }
     const QModelIndex focus = tree.model()->index(1, 0);
     tree.selectionModel()->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
     QTreeWidgetItem *focusItem = m_list->Item(1);
@@ -218,6 +229,9 @@ void ListViewExTest::rowContentsTravel()
         QCOMPARE(item->Data().toString(), numero + QStringLiteral("-data"));
         QCOMPARE(item->Checked(), numero == QLatin1String("OP-C") || numero == QLatin1String("OP-B"));
         QCOMPARE(item->isSelected(), numero == QLatin1String("OP-D") || numero == QLatin1String("OP-B"));
+        QCOMPARE(item->toolTip(2), conAyuda(numero) ? numero + QStringLiteral("-tip") : QString());
+        QCOMPARE(item->data(2, Qt::AccessibleDescriptionRole).toString(),
+                 conAyuda(numero) ? numero + QStringLiteral("-desc") : QString());
         for (const Ds &ds : kRows) {
             if (ds.numero == numero)
                 QCOMPARE(item->SubItems(), (QStringList{ds.nroDs, ds.fecha}));

@@ -11,13 +11,15 @@
 namespace norva::test {
 
 // Answers the pass-phrase prompt from a script (the fixed phrase when the
-// script is empty; std::nullopt in the script cancels) and records who asked.
+// script is empty; std::nullopt in the script cancels) and records who asked
+// and the notice each ask showed.
 class ScriptedPassPhrase : public common::PassPhrasePrompt
 {
 public:
-    std::optional<QString> askPassPhrase(const QString &certificateName) override
+    std::optional<QString> askPassPhrase(const QString &certificateName, const QString &notice) override
     {
         asked.append(certificateName);
+        notices.append(notice);
         if (!script.isEmpty())
             return script.dequeue();
         return phrase;
@@ -26,6 +28,7 @@ public:
     std::optional<QString> phrase;
     QQueue<std::optional<QString>> script;
     QStringList asked;
+    QStringList notices;
 };
 
 // Installs a scripted prompt for the life of the object.

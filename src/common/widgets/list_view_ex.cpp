@@ -339,6 +339,14 @@ void SwapItems(QTreeWidgetItem *a, QTreeWidgetItem *b)
         a->setText(i, b->text(i));
         b->setText(i, text);
     }
+    // What a cell says of itself on hover and to a screen reader is its row's.
+    for (int i = 0; i <= subItems; ++i) {
+        for (int role : {int(Qt::ToolTipRole), int(Qt::AccessibleDescriptionRole)}) {
+            const QVariant value = a->data(i, role);
+            a->setData(i, role, b->data(i, role));
+            b->setData(i, role, value);
+        }
+    }
 
     const int imageIndex = intRole(a, TListItemEx::ImageIndexRole, kImageIndex);
     a->setData(0, TListItemEx::ImageIndexRole, intRole(b, TListItemEx::ImageIndexRole, kImageIndex));

@@ -50,8 +50,9 @@ public:
 // columns each have a data type, and which, with ColumnSorted on, sorts its
 // rows by a column on a click of its header, ascending and descending in
 // turn. Sorting exchanges row contents and leaves the item objects in place:
-// texts, check marks, ImageIndex, StateIndex, Data and the selection travel
-// with the rows; the current (focus) row stays where it was.
+// texts, check marks, the cells' tool tips and accessible descriptions,
+// ImageIndex, StateIndex, Data and the selection travel with the rows; the
+// current (focus) row stays where it was.
 class TListViewEx : public QTreeWidget
 {
     Q_OBJECT
@@ -119,7 +120,8 @@ private:
 };
 
 // Exchanges what travels with a row in a sort, in this order: caption, check
-// mark, sub-item texts, ImageIndex, StateIndex, Data, selection.
+// mark, sub-item texts, the cells' tool tips and accessible descriptions,
+// ImageIndex, StateIndex, Data, selection.
 void SwapItems(QTreeWidgetItem *a, QTreeWidgetItem *b);
 
 // Sets the check mark of every selected item; the others keep theirs.

@@ -6,11 +6,13 @@
 
 namespace norva::common {
 
-std::optional<QString> QtPassPhrasePrompt::askPassPhrase(const QString &certificateName)
+std::optional<QString> QtPassPhrasePrompt::askPassPhrase(const QString &certificateName, const QString &notice)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Certificado"),
-                                               QStringLiteral("Clave del certificado %1:").arg(certificateName),
+    QString label = QStringLiteral("Clave del certificado %1:").arg(certificateName);
+    if (!notice.isEmpty())
+        label = notice + u'\n' + label;
+    const QString text = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Certificado"), label,
                                                QLineEdit::Password, QString(), &ok);
     if (!ok)
         return std::nullopt;

@@ -8,7 +8,7 @@ namespace norva::common {
 class QtPassPhrasePrompt : public PassPhrasePrompt
 {
 public:
-    std::optional<QString> askPassPhrase(const QString &certificateName) override;
+    std::optional<QString> askPassPhrase(const QString &certificateName, const QString &notice) override;
 };
 
 } // namespace norva::common

@@ -107,9 +107,18 @@ void Tdsenvio_aso::BitBtn1Click()
 {
     ui->BitBtn1->setEnabled(false);
     QList<dst::FilaAso> filas = this->filas();
-    dst::envioAsociaciones(m_fuentes, ui->declarantes->currentText(), filas);
-    for (int i = 0; i < filas.size() && i < ui->lista->ItemCount(); ++i)
-        ui->lista->Item(i)->setText(cResultado, filas.at(i).resultado);
+    bool sinClave = false;
+    dst::envioAsociaciones(m_fuentes, ui->declarantes->currentText(), filas, &sinClave);
+    // Nothing was sent for want of the pass phrase: the user may try again.
+    if (sinClave)
+        ui->BitBtn1->setEnabled(true);
+    for (int i = 0; i < filas.size() && i < ui->lista->ItemCount(); ++i) {
+        common::TListItemEx *item = ui->lista->Item(i);
+        item->setText(cResultado, filas.at(i).resultado);
+        // The column cuts a long text: the cell offers it whole on hover and to a screen reader.
+        item->setToolTip(cResultado, filas.at(i).resultado);
+        item->setData(cResultado, Qt::AccessibleDescriptionRole, filas.at(i).resultado);
+    }
 }
 
 void Tdsenvio_aso::Marcartodos1Click()

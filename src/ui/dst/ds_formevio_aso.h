@@ -15,7 +15,8 @@ namespace norva::ui {
 
 // "Envio de Asociaciones Dst-Manifiesto": the DST associations waiting to be
 // sent, one signed message of the checked ones, and each one's result.
-// "Enviar" works once per opening.
+// "Enviar" works once per opening; a send stopped at the pass phrase may be
+// tried again.
 class Tdsenvio_aso : public QDialog
 {
     Q_OBJECT

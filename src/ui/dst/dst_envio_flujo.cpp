@@ -48,11 +48,19 @@ bool cargoCertificado(const EnvioAsoFuentes &f, const QString &ruc)
     return send::cargoCertificadoFirma(f.certificado, f.firmador, f.configuracion, ruc);
 }
 
-bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas)
+bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas,
+                       bool *sinClave)
 {
+    if (sinClave)
+        *sinClave = false;
     const QString ruc = f.declarantes.doy_ruc(declarante);
-    if (!cargoCertificado(f, ruc) || !send::desbloqueoClaveFirma(f.certificado, f.configuracion))
+    if (!cargoCertificado(f, ruc))
         return false;
+    if (!send::desbloqueoClaveFirma(f.certificado, f.configuracion)) {
+        if (sinClave)
+            *sinClave = true;
+        return false;
+    }
     const QString ns = model::ds_mensaje::namespaceDae();
     if (ns.isEmpty()) {
         common::ShowError(QStringLiteral("No se puede escribir el mensaje de asociaciones: falta el namespace DAE."));

@@ -44,7 +44,10 @@ bool cargoCertificado(const EnvioAsoFuentes &f, const QString &ruc);
 
 // The whole send of the checked rows of filas for declarante: certificate,
 // message, signature, debug copy, post as "MANIF" and the answer applied.
-// Every failure is shown; returns false when nothing was posted.
-bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas);
+// Every failure is shown; returns false when nothing was posted. *sinClave,
+// when asked for, says whether it stopped at the pass phrase, before any
+// number was drawn, so that another try may send.
+bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QList<FilaAso> &filas,
+                       bool *sinClave = nullptr);
 
 } // namespace norva::ui::dst

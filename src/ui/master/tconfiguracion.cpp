@@ -105,7 +105,8 @@ void Tconfiguracion::importoCertificado()
     if (runModal(d) != QDialog::Accepted || d.selectedFiles().isEmpty())
         return;
     const QString archivo = d.selectedFiles().constFirst();
-    const std::optional<QString> clave = common::passPhrasePrompt().askPassPhrase(QFileInfo(archivo).fileName());
+    const std::optional<QString> clave =
+        common::passPhrasePrompt().askPassPhrase(QFileInfo(archivo).fileName(), QString());
     if (!clave)
         return;
     try {

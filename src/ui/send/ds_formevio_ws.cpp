@@ -108,7 +108,7 @@ void Tdsenviows::BitBtn1Click()
 {
     const QString declarante = ui->declarantes->currentText();
     common::WriteIniSetting(QString(), kSeccion, kClaveDeclarante, declarante);
-    // One run per opening of the dialog.
+    // One run per opening of the dialog, unless it stops at the pass phrase.
     ui->BitBtn1->setEnabled(false);
 
     common::TListViewEx *lista = ui->Lista;
@@ -127,16 +127,22 @@ void Tdsenviows::BitBtn1Click()
     envio.alAvanzar = [this, &marcadas](int i, const send::FilaEnvio &fila) {
         TListItemEx *item = marcadas.at(i);
         item->setText(colResultado, fila.resultado);
-        item->setToolTip(colResultado, fila.detalle);
+        // The column cuts a long text: the cell offers it whole on hover and to a screen reader.
+        item->setToolTip(colResultado, fila.textoEntero());
+        item->setData(colResultado, Qt::AccessibleDescriptionRole, fila.textoEntero());
         if (fila.nroDs >= 0)
             item->setText(colNroDs, model::ds_mensaje::R(fila.nroDs, 8));
         ui->barra->setValue(int((i + 1) * 100 / marcadas.size()));
     };
+    bool sinClave = false;
     try {
-        envio.enviar(declarante, numeros);
+        envio.enviar(declarante, numeros, &sinClave);
     } catch (const std::exception &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }
+    // Nothing was sent for want of the pass phrase: the user may try again.
+    if (sinClave)
+        ui->BitBtn1->setEnabled(true);
 }
 
 void Tdsenviows::Marcarcomoenviado1Click()

@@ -19,8 +19,9 @@ class ds_tipos_operacion;
 namespace norva::ui {
 
 // The dialog through which DS declarations reach customs: the DSs of one
-// declarant waiting to be sent, checked by the user, sent once per opening;
-// each row shows what customs answered.
+// declarant waiting to be sent, checked by the user, sent once per opening
+// (a run stopped at the pass phrase may be tried again); each row shows what
+// customs answered.
 class Tdsenviows : public QDialog
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <common/clock.h>
 #include <common/cp1252.h>
+#include <common/db/transaction.h>
 #include <common/http/https_client.h>
 #include <common/presenter.h>
 #include <common/settings.h>
@@ -61,7 +62,7 @@ QString textoExcepcion(const std::exception &e)
 }
 
 // A row's result is read in its column: a long text is cut there, and shown
-// whole in the row's tool tip.
+// whole in the cell's tool tip.
 constexpr qsizetype kLargoResultado = 90;
 
 QString corto(const QString &texto)
@@ -113,8 +114,8 @@ void sinRespuesta(const exchange::TSoapDNA &soap, FilaEnvio &fila)
         fila.resultado = QStringLiteral("Sin respuesta de %1: resultado desconocido, reenv\u00ede la DS").arg(servidor);
         break;
     }
-    fila.detalle = QStringLiteral("No lleg\u00f3 respuesta de Aduana a %1: %2")
-                       .arg(soap.url.isEmpty() ? servidor : soap.url, soap.transportError);
+    fila.detalle = fila.resultado + QStringLiteral("\nNo lleg\u00f3 respuesta de Aduana a %1: %2")
+                                        .arg(soap.url.isEmpty() ? servidor : soap.url, soap.transportError);
 }
 
 } // namespace
@@ -148,6 +149,9 @@ QList<RespuestaRelay> leoRespuesta(const QByteArray &respuesta)
 Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
                              const QList<RespuestaRelay> &respuestas, const QDate &hoy)
 {
+    // The state the answer sets and the errors that explain it are stored
+    // together: a run that ends later leaves no DS in error without them.
+    common::JoinableTransaction tx(errores.conexion());
     Aplicacion a;
     for (const RespuestaRelay &r : respuestas) {
         if (r.Codigo == QLatin1String("DD13")) {
@@ -191,6 +195,8 @@ Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
             a = {Desenlace::Modificado, QStringLiteral("Modificado OK")};
         }
     }
+    errores.salvo(ds.Id);
+    tx.commit();
     return a;
 }
 
@@ -260,8 +266,11 @@ bool EnvioDs::preparoCertificado(const QString &ruc)
     return cargoCertificadoFirma(m_fuentes.certificado, m_fuentes.firmador, m_fuentes.configuracion, ruc);
 }
 
-std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros)
+std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const QStringList &numeros,
+                                                bool *sinClave)
 {
+    if (sinClave)
+        *sinClave = false;
     const bool depuracion = modoDepuracion();
     // The copies are for the user alone, whatever the folder was found as.
     if (depuracion && !exchange::makePrivateFolder(carpetaDepuracion()))
@@ -270,31 +279,26 @@ std::optional<QList<FilaEnvio>> EnvioDs::enviar(const QString &declarante, const
     if (!preparoCertificado(ruc))
         return std::nullopt;
     // Asked once for the run, before any number is drawn.
-    if (!numeros.isEmpty() && !desbloqueoClaveFirma(m_fuentes.certificado, m_fuentes.configuracion))
+    if (!numeros.isEmpty() && !desbloqueoClaveFirma(m_fuentes.certificado, m_fuentes.configuracion)) {
+        if (sinClave)
+            *sinClave = true;
         return std::nullopt;
+    }
     m_fuentes.config.cargo();
     const QString idLugar = m_fuentes.config.idlugar;
 
-    model::dss_errores &errores = m_fuentes.errores;
-    errores.Clear();
-    // The errors gathered are customs' word on the DSs already sent: they are
-    // kept however the run ends.
+    // Each DS's errors are stored with its answer, so nothing is left to store at the end.
+    m_fuentes.errores.Clear();
     QList<FilaEnvio> filas;
-    try {
-        for (int i = 0; i < numeros.size(); ++i) {
-            bool detener = false;
-            const FilaEnvio fila = envioUno(numeros.at(i), ruc, idLugar, depuracion, detener);
-            if (detener)
-                break;
-            filas.append(fila);
-            if (alAvanzar)
-                alAvanzar(i, fila);
-        }
-    } catch (...) {
-        errores.salvo();
-        throw;
+    for (int i = 0; i < numeros.size(); ++i) {
+        bool detener = false;
+        const FilaEnvio fila = envioUno(numeros.at(i), ruc, idLugar, depuracion, detener);
+        if (detener)
+            break;
+        filas.append(fila);
+        if (alAvanzar)
+            alAvanzar(i, fila);
     }
-    errores.salvo();
     return filas;
 }
 
@@ -307,7 +311,10 @@ FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QSt
     const auto fallo = [&fila](const QString &texto, const QString &detalle = QString()) {
         fila.desenlace = Desenlace::Fallido;
         fila.resultado = QStringLiteral("Error: ") + corto(texto);
-        fila.detalle = !detalle.isEmpty() ? detalle : corto(texto) != texto ? texto : QString();
+        if (!detalle.isEmpty())
+            fila.detalle = QStringLiteral("Error: ") + texto + u'\n' + detalle;
+        else
+            fila.detalle = corto(texto) != texto ? QStringLiteral("Error: ") + texto : QString();
         return fila;
     };
     try {
@@ -402,8 +409,11 @@ FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QSt
     fila.nroDs = ds.ds;
     if (!sinCopia.isEmpty()) {
         const QString aviso = QStringLiteral("no se guard\u00f3 la copia de la respuesta");
+        // The notice ends the result's line in the whole text too; the causes follow.
+        QStringList lineas = fila.textoEntero().split(u'\n');
+        lineas.first() += (lineas.first().isEmpty() ? QString() : QStringLiteral(" - ")) + aviso;
         fila.resultado += (fila.resultado.isEmpty() ? QString() : QStringLiteral(" - ")) + aviso;
-        fila.detalle = fila.resultado + QStringLiteral("\n") + sinCopia.join(u'\n');
+        fila.detalle = (lineas + sinCopia).join(u'\n');
     }
     return fila;
 }

@@ -93,13 +93,15 @@ struct Aplicacion
     QString resultado; // the row's "Resultado"
 };
 
-// Applies the responses to the loaded DS ds and gathers its errors in
+// Applies the responses to the loaded DS ds and adds its errors to
 // errores, by the code table: "DD13" in process, "Tipo" "S" error, "2599"
 // numbered, "2598" deleted, "3225" modified. The last response that acts
 // gives the result. After a numbering the DS in memory holds what was
 // stored, so a later save of the same answer keeps the number; a "2599"
 // without a positive whole "NRO_DS" numbers nothing; a "2598" leaves a new
-// DS, without the modification type of its numbered life.
+// DS, without the modification type of its numbered life. What the answer
+// sets in the DS and the DS's errors are stored in one transaction (on the
+// connection of errores, which ds shares).
 Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
                              const QList<RespuestaRelay> &respuestas, const QDate &hoy);
 
@@ -109,13 +111,19 @@ struct FilaEnvio
     int id = 0;
     Desenlace desenlace = Desenlace::SinEfecto;
     QString resultado; // short, for the row's column
-    QString detalle;   // the whole text, for its tool tip; empty: the result says all
+    // The whole text: the result uncut, then each cause on a line of its own;
+    // empty when the result says all.
+    QString detalle;
     int nroDs = -1;    // the customs number the DS holds after the run; -1: not loaded
+
+    // What the row's cell offers whole, however narrow its column: its tool
+    // tip and the description a screen reader reads.
+    QString textoEntero() const { return detalle.isEmpty() ? resultado : detalle; }
 };
 
 // The send run of the DSs of one declarant: each DS loaded, its message
-// written, signed and posted as type "MS", the answer applied; the answer
-// errors saved at the end. Works on the shared objects, without widgets.
+// written, signed and posted as type "MS", the answer applied and stored
+// with the DS's answer errors. Works on the shared objects, without widgets.
 class EnvioDs
 {
 public:
@@ -127,11 +135,13 @@ public:
     // Sends the DSs with the references numeros, in order. One row per
     // reference reached; in debug mode the user may stop before a post.
     // nullopt, after the message, when there is no certificate to sign with
-    // or its pass phrase was not given. A failure of one DS (loading it, its
+    // or its pass phrase was not given; *sinClave, when asked for, says
+    // whether it stopped at the pass phrase, so that another try may send. A failure of one DS (loading it, its
     // message, a copy or archive file, the connection) shows in its row and
-    // the run goes on; an answer is applied whatever became of its copies; the
-    // errors gathered are saved whatever happened to the DSs after them.
-    std::optional<QList<FilaEnvio>> enviar(const QString &declarante, const QStringList &numeros);
+    // the run goes on; an answer is applied whatever became of its copies, and
+    // stored with its errors before the next DS is sent.
+    std::optional<QList<FilaEnvio>> enviar(const QString &declarante, const QStringList &numeros,
+                                           bool *sinClave = nullptr);
 
     // The debug switch and copies: file "ws.dat" in this per-user folder
     // turns debug mode on; each message and answer is kept there as

@@ -3,17 +3,20 @@
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
+#include "support/celdas.h"
 #include "support/controles.h"
 #include "support/fixed_clock.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
+#include "support/usuario_clave.h"
 
 #include <common/http/curl_global.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
 #include <common/widgets/list_view_ex.h>
+#include <common/widgets/qt_pass_phrase_prompt.h>
 #include <common/xml/xml_doc.h>
 #include <exchange/certificate_store.h>
 #include <exchange/library_guard.h>
@@ -399,6 +402,80 @@ private Q_SLOTS:
 
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         test::guardoPantalla(&d, QStringLiteral("envio_asociaciones"));
+    }
+
+    // A result longer than its column: resting the mouse on the cell shows it
+    // whole and a screen reader reads it whole.
+    void resultadoEnteroEnLaCelda()
+    {
+        const QString descripcion = QStringLiteral("La linea del conocimiento ya tiene todos sus bultos asociados a "
+                                                   "otra DST del mismo manifiesto");
+        m_relay->enqueue(test::ScriptedAnswer{
+            200, documento(respuesta("S", "77", descripcion, referencias("123", "2024", "1", "10", "3"))).toUtf8(),
+            "text/xml", 0});
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenvio_aso d(fuentes());
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto *lista = control<common::TListViewEx>(d, "lista");
+        lista->Item(0)->setChecked(true);
+        QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), QStringList());
+
+        const QString error = QStringLiteral("Error: ") + descripcion;
+        QCOMPARE(lista->Item(0)->text(8), error);
+        QVERIFY(!test::cabeEnLaCelda(lista, lista->Item(0), 8));
+        QCOMPARE(test::tipAlPasar(lista, lista->Item(0), 8), error);
+        QCOMPARE(test::descripcionAccesible(lista, lista->Item(0), 8), error);
+        // A row the answer said nothing of offers nothing.
+        QCOMPARE(test::tipAlPasar(lista, lista->Item(1), 8), QString());
+    }
+
+    // The user at the pass-phrase window: a send stopped there leaves "Enviar"
+    // ready for another try, and a refused phrase brings the window back
+    // saying so, with the tries left.
+    void claveOtroIntento()
+    {
+        exchange::CertificateStore::forgetUnlockedKeys();
+        auto anterior = common::setPassPhrasePrompt(std::make_shared<common::QtPassPhrasePrompt>());
+        const auto fin = qScopeGuard([&] { common::setPassPhrasePrompt(anterior); });
+        m_relay->enqueue(test::ScriptedAnswer{
+            200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
+            "text/xml", 0});
+        const int mensajes = test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds"));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenvio_aso d(fuentes());
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        auto *lista = control<common::TListViewEx>(d, "lista");
+        lista->Item(0)->setChecked(true);
+        auto *enviar = control<QPushButton>(d, "BitBtn1");
+        const QString pregunta = QStringLiteral("Clave del certificado ") + kCertificado + u':';
+        const QStringList cancelado{QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del certificado ")
+                                    + kCertificado};
+
+        test::UsuarioClave usuario({std::nullopt});
+        usuario.atiendo();
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QCOMPARE(usuario.textos, QStringList{pregunta});
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), cancelado);
+        QVERIFY(m_relay->requests().isEmpty());
+        QCOMPARE(test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds")), mensajes);
+        QVERIFY(enviar->isEnabled());
+
+        // Another try, without closing the window: a wrong phrase, then the right one.
+        test::UsuarioClave otraVez({QStringLiteral("otra"), QStringLiteral("f")});
+        otraVez.atiendo();
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QCOMPARE(otraVez.pendientes(), 0);
+        QCOMPARE(otraVez.textos,
+                 (QStringList{pregunta, QStringLiteral("Clave incorrecta. Quedan 2 intentos.\n") + pregunta}));
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error), cancelado);
+        QCOMPARE(m_relay->requests().size(), 1);
+        QCOMPARE(lista->Item(0)->text(8), QStringLiteral("Alta OK"));
+        QVERIFY(!enviar->isEnabled());
     }
 
     // The answer's octets are read once, in the encoding the answer declares.

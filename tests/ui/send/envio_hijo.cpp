@@ -1,5 +1,5 @@
 // One send run in a process of its own, for the tests that end a run while
-// its post is in flight: envio_hijo ALIAS DECLARANTE NUMERO FRASE. It runs in
+// its post is in flight: envio_hijo ALIAS DECLARANTE FRASE NUMERO... It runs in
 // the environment the test program made (settings, data folders, data
 // sources) and signs with the certificate of its store, unlocked with FRASE.
 #include "fakes/scripted_pass_phrase.h"
@@ -21,11 +21,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5)
+    if (args.size() < 5)
         return 2;
     common::setProgramName(QStringLiteral("NORVA"));
     exchange::LibraryGuard guard;
-    test::ScopedPassPhrase frase(args.at(4));
+    test::ScopedPassPhrase frase(args.at(3));
     common::DBConn conn;
     common::TDBParameters parametros;
     parametros.Alias = args.at(1);
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
     try {
         auto objetos = ui::crear_objetos(conn, conn);
         ui::send::EnvioDs envio(ui::fuentesEnvio(*objetos));
-        envio.enviar(args.at(2), {args.at(3)});
+        envio.enviar(args.at(2), args.mid(4));
     } catch (const std::exception &e) {
         std::fprintf(stderr, "envio_hijo: %s\n", e.what());
         return 4;

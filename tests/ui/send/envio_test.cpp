@@ -1,6 +1,7 @@
 #include "fakes/fake_relay.h"
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/test_pki.h"
+#include "support/celdas.h"
 #include "support/controles.h"
 #include "support/recording_presenter.h"
 #include "support/small_disk.h"
@@ -8,10 +9,12 @@
 #include "support/test_database.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
+#include "support/usuario_clave.h"
 
 #include <common/db/transaction.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
+#include <common/widgets/qt_pass_phrase_prompt.h>
 #include <common/widgets/list_view_ex.h>
 #include <common/xml/xml_doc.h>
 #include <exchange/certificate_store.h>
@@ -627,6 +630,8 @@ private Q_SLOTS:
             QCOMPARE(segunda.resultado, QStringLiteral("Numerado OK -  Nro DNA: 4712 - no se guard\u00f3 la copia de la "
                                                        "respuesta"));
             QVERIFY2(segunda.detalle.contains(QFileInfo(nombre).fileName()), qPrintable(segunda.detalle));
+            // The whole text opens with the row's own.
+            QCOMPARE(segunda.textoEntero().section(u'\n', 0, 0), segunda.resultado);
             QCOMPARE(cargo(dos)->ds, 4712);
             QCOMPARE(cargo(dos)->estado, 3);
         }
@@ -651,7 +656,7 @@ private Q_SLOTS:
         QProcess hijo;
         hijo.setProcessChannelMode(QProcess::ForwardedChannels);
         hijo.start(QStringLiteral(NORVA_ENVIO_HIJO),
-                   {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("OP-1"), QStringLiteral("f")});
+                   {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("f"), QStringLiteral("OP-1")});
         QVERIFY(hijo.waitForStarted());
         QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), 1, 30000);
         hijo.kill();
@@ -671,6 +676,75 @@ private Q_SLOTS:
         const QString segundo = m_relay->requests().at(1).text();
         QCOMPARE(valor(segundo, QStringLiteral("NroTransaccion")), valor(primero, QStringLiteral("NroTransaccion")));
         QVERIFY(valor(segundo, QStringLiteral("NRO_ENVIO")) != valor(primero, QStringLiteral("NRO_ENVIO")));
+    }
+
+    // A run killed while a later DS's post is at the relay keeps what customs
+    // said of the earlier one: its state in error and the errors that say why.
+    void muerteTrasUnError()
+    {
+        const int uno = guardo({QStringLiteral("OP-1")});
+        const int dos = guardo({QStringLiteral("OP-2")});
+        auto soltar = std::make_shared<std::atomic_bool>(false);
+        auto pedidos = std::make_shared<std::atomic_int>(0);
+        m_relay->setHandler([soltar, pedidos](const test::RecordedRequest &) {
+            if ((*pedidos)++ == 0)
+                return xml(respuesta({{"S", "E7", "Mal", "Corrija", "-"}, {"S", "E8", "Peor", "Revise", "-"}}));
+            QElapsedTimer espera;
+            espera.start();
+            while (!*soltar && espera.elapsed() < 60000)
+                QThread::msleep(10);
+            return xml(respuesta({{"A", "2599", "", "", "5"}}));
+        });
+        QProcess hijo;
+        hijo.setProcessChannelMode(QProcess::ForwardedChannels);
+        hijo.start(QStringLiteral(NORVA_ENVIO_HIJO), {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("f"),
+                                                      QStringLiteral("OP-1"), QStringLiteral("OP-2")});
+        QVERIFY(hijo.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), 2, 30000);
+        hijo.kill();
+        const bool termino = hijo.waitForFinished();
+        *soltar = true;
+        m_relay->setHandler({});
+        QVERIFY(termino);
+        QCOMPARE(hijo.exitStatus(), QProcess::CrashExit);
+
+        QCOMPARE(cargo(uno)->estado, 4);
+        QCOMPARE(erroresDe(uno), (QStringList{QStringLiteral("E7|Mal|Corrija|S"), QStringLiteral("E8|Peor|Revise|S")}));
+        QCOMPARE(cargo(dos)->estado, 0);
+        QCOMPARE(erroresDe(dos), QStringList());
+    }
+
+    // The state an answer sets and the errors it gives are stored together or
+    // not at all: errors that cannot be stored leave the DS as it went out.
+    void estadoYErroresJuntos()
+    {
+        const int id = guardo({QStringLiteral("OP-1")});
+        // Another workstation takes the errors' table away while the post is at the relay.
+        std::unique_ptr<common::DBConn> otra = test::TestEnvironment::instance().connect(QStringLiteral("ENVIO"));
+        common::DBConn *otraConn = otra.get();
+        auto quitada = std::make_shared<std::atomic_bool>(false);
+        m_relay->setHandler([otraConn, quitada](const test::RecordedRequest &) {
+            try {
+                test::exec(*otraConn, QStringLiteral("alter table ds000012 rename to ds000012_fuera"));
+                *quitada = true;
+            } catch (const std::exception &) {
+            }
+            return xml(respuesta({{"S", "E7", "Mal", "Corrija", "-"}}));
+        });
+        test::ScopedRecordingPresenter presenter;
+        const auto filas = envio({QStringLiteral("OP-1")});
+        m_relay->setHandler({});
+        QVERIFY(*quitada);
+        test::exec(db(), QStringLiteral("alter table ds000012_fuera rename to ds000012"));
+        QVERIFY(filas);
+        QCOMPARE(int(filas->at(0).desenlace), int(Desenlace::Fallido));
+        QVERIFY2(filas->at(0).resultado.startsWith(QStringLiteral("Error: ")), qPrintable(filas->at(0).resultado));
+        QCOMPARE(presenter->calls().size(), 0);
+        const auto c = cargo(id);
+        QCOMPARE(c->estado, 0);
+        QCOMPARE(erroresDe(id), QStringList());
+        // The message customs answered is repeated by the next send.
+        QCOMPARE(c->idtransaccion, valor(m_relay->requests().at(0).text(), QStringLiteral("NroTransaccion")));
     }
 
     // The numbers of a DS's next message after each way its message can end:
@@ -843,6 +917,82 @@ private Q_SLOTS:
         QCOMPARE(test::integerOf(db(), QStringLiteral("select nro_envio from configds")), envios);
     }
 
+    // The user at the pass-phrase window: a run stopped there leaves "Enviar"
+    // ready for another try, and a refused phrase brings the window back
+    // saying so, with the tries left.
+    void claveOtroIntento_data()
+    {
+        QTest::addColumn<QList<std::optional<QString>>>("respuestas");
+        QTest::addColumn<QStringList>("avisos");
+        QTest::addColumn<QString>("mensaje");
+        const QString incorrecta2 = QStringLiteral("Clave incorrecta. Quedan 2 intentos.");
+        const QString incorrecta1 = QStringLiteral("Clave incorrecta. Queda 1 intento.");
+        QTest::newRow("cancelled") << QList<std::optional<QString>>{std::nullopt} << QStringList{QString()}
+                                   << QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del "
+                                                     "certificado Despachante");
+        QTest::newRow("wrong every try")
+            << QList<std::optional<QString>>(exchange::kPassPhraseTries, QStringLiteral("otra"))
+            << QStringList{QString(), incorrecta2, incorrecta1}
+            << QStringLiteral("Env\u00edo cancelado: la clave del certificado Despachante no es correcta (3 intentos)");
+        QTest::newRow("wrong, cancelled") << QList<std::optional<QString>>{QStringLiteral("otra"), std::nullopt}
+                                          << QStringList{QString(), incorrecta2}
+                                          << QStringLiteral("Env\u00edo cancelado: no se ingres\u00f3 la clave del "
+                                                            "certificado Despachante");
+        // Right at the second try: the run sends, once per opening.
+        QTest::newRow("wrong, then right") << QList<std::optional<QString>>{QStringLiteral("otra"), QStringLiteral("f")}
+                                           << QStringList{QString(), incorrecta2} << QString();
+    }
+
+    void claveOtroIntento()
+    {
+        QFETCH(QList<std::optional<QString>>, respuestas);
+        QFETCH(QStringList, avisos);
+        QFETCH(QString, mensaje);
+        guardo({QStringLiteral("OP-1")});
+        exchange::CertificateStore::forgetUnlockedKeys();
+        auto anterior = common::setPassPhrasePrompt(std::make_shared<common::QtPassPhrasePrompt>());
+        const auto fin = qScopeGuard([&] { common::setPassPhrasePrompt(anterior); });
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        filaDe(l, "OP-1")->setChecked(true);
+        auto *enviar = control<QPushButton>(d, "BitBtn1");
+        const QString pregunta = QStringLiteral("Clave del certificado Despachante:");
+        QStringList textos;
+        for (const QString &aviso : avisos)
+            textos << (aviso.isEmpty() ? pregunta : aviso + u'\n' + pregunta);
+
+        test::UsuarioClave usuario(respuestas);
+        usuario.atiendo();
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QCOMPARE(usuario.pendientes(), 0);
+        QCOMPARE(usuario.textos, textos);
+        if (mensaje.isEmpty()) {
+            QCOMPARE(presenter->calls().size(), 0);
+            QCOMPARE(m_relay->requests().size(), 1);
+            QCOMPARE(filaDe(l, "OP-1")->text(5), QStringLiteral("Numerado OK -  Nro DNA: 4711"));
+            QVERIFY(!enviar->isEnabled());
+            return;
+        }
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{mensaje});
+        QCOMPARE(m_relay->requests().size(), 0);
+        QVERIFY(enviar->isEnabled());
+
+        // Another try, without closing the window: the right phrase sends.
+        test::UsuarioClave otraVez({QStringLiteral("f")});
+        otraVez.atiendo();
+        QTest::mouseClick(enviar, Qt::LeftButton);
+        QCOMPARE(otraVez.textos, QStringList{pregunta});
+        QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList{mensaje});
+        QCOMPARE(m_relay->requests().size(), 1);
+        QCOMPARE(filaDe(l, "OP-1")->text(5), QStringLiteral("Numerado OK -  Nro DNA: 4711"));
+        QVERIFY(!enviar->isEnabled());
+    }
+
     // A relay that cannot be reached: the row names the cause and the
     // address in a few words; its tool tip has the whole text.
     void relayInalcanzable_data()
@@ -906,19 +1056,67 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter presenter;
         {
             ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+            d.show();
+            d.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&d));
             TListViewEx *l = control<TListViewEx>(d, "Lista");
             filaDe(l, "OP-1")->setChecked(true);
             QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
             QCOMPARE(filaDe(l, "OP-1")->text(5), resultado);
-            const QString ayuda = filaDe(l, "OP-1")->toolTip(5);
-            QVERIFY2(ayuda.startsWith(QStringLiteral("No lleg\u00f3 respuesta de Aduana a ") + base
-                                      + QStringLiteral("/soap/asMS.exe: ")),
+            // Resting the mouse on the cell, or a screen reader, gets the result whole and its cause.
+            const QString ayuda = test::tipAlPasar(l, filaDe(l, "OP-1"), 5);
+            const QStringList lineas = ayuda.split(u'\n');
+            QCOMPARE(lineas.size(), 2);
+            QCOMPARE(lineas.at(0), resultado);
+            QVERIFY2(lineas.at(1).startsWith(QStringLiteral("No lleg\u00f3 respuesta de Aduana a ") + base
+                                             + QStringLiteral("/soap/asMS.exe: ")),
                      qPrintable(ayuda));
-            QVERIFY2(ayuda.size() > base.size() + 50, qPrintable(ayuda));
+            QVERIFY2(lineas.at(1).size() > base.size() + 50, qPrintable(ayuda));
+            QCOMPARE(test::descripcionAccesible(l, filaDe(l, "OP-1"), 5), ayuda);
         }
         common::RegistryStore().deleteValue(QStringLiteral("Software\\Tramacorp\\NORVA"), QStringLiteral("HTTPTIMEOUT"));
         objetos().TSoapDNA = std::make_unique<exchange::TSoapDNA>();
         QCOMPARE(presenter->calls().size(), 0);
+    }
+
+    // A result longer than its column: resting the mouse on the cell shows it
+    // whole and a screen reader reads it whole, on the row it belongs to after
+    // a sort too.
+    void resultadoEnteroEnLaCelda()
+    {
+        guardo({QStringLiteral("OP-1")});
+        guardo({QStringLiteral("OP-2")});
+        const QString descripcion = QStringLiteral("El transportista declarado no tiene habilitacion vigente para "
+                                                   "el regimen de transito en la aduana de salida indicada");
+        const QString ayuda = QStringLiteral("Revise el RUT del transportista");
+        m_relay->enqueue(xml(respuesta({{"S", "E12", descripcion, ayuda, "-"}})));
+        m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
+        test::ScopedRecordingPresenter presenter;
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+        d.show();
+        d.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        control<QAction>(d, "Marcartodos1")->trigger();
+        QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+        QCOMPARE(presenter->calls().size(), 0);
+
+        const QString error = QStringLiteral("Error: ") + descripcion + QStringLiteral(" - ") + ayuda;
+        const QString numerada = QStringLiteral("Numerado OK -  Nro DNA: 4711");
+        QCOMPARE(filaDe(l, "OP-1")->text(5), error);
+        QVERIFY(!test::cabeEnLaCelda(l, filaDe(l, "OP-1"), 5));
+        QCOMPARE(test::tipAlPasar(l, filaDe(l, "OP-1"), 5), error);
+        QCOMPARE(test::descripcionAccesible(l, filaDe(l, "OP-1"), 5), error);
+
+        // The list starts sorted up by its caption: a click on that header sorts it down.
+        QHeaderView *cabecera = l->header();
+        QTest::mouseClick(cabecera->viewport(), Qt::LeftButton, {},
+                          QPoint(cabecera->sectionViewportPosition(0) + 10, cabecera->height() / 2));
+        QCOMPARE(captions(l), (QStringList{"OP-2", "OP-1"}));
+        QCOMPARE(test::tipAlPasar(l, l->Item(1), 5), error);
+        QCOMPARE(test::descripcionAccesible(l, l->Item(1), 5), error);
+        QCOMPARE(test::tipAlPasar(l, l->Item(0), 5), numerada);
+        QCOMPARE(test::descripcionAccesible(l, l->Item(0), 5), numerada);
     }
 
     // A DS deleted at customs after a modification is new again: its next
