@@ -143,10 +143,12 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
         return;
 
     // Only the columns the rows show: the list may hold every stored DS. The
-    // operation names come with the rows, as stored when the list is asked for.
-    setStatement(Cons, {"select id,numero,ds,mandes,fechaIngresado,estado,"
-                            + ds_tipos_operacion::nombre_de(QStringLiteral("ds000001.tpotmt")),
-                        "from ds000001", "where 1=1"});
+    // operation names come with the rows, as stored when the list is asked
+    // for, joined once rather than looked up row by row.
+    setStatement(Cons, {"select id,numero,ds,mandes,fechaIngresado,estado,tipos.nombre",
+                        "from ds000001 left join " + ds_tipos_operacion::nombres()
+                            + " tipos on tipos.codigo=ds000001.tpotmt",
+                        "where 1=1"});
     // The dates are the program's own digits, written into the text: with them
     // as parameters PostgreSQL settles after a few lists on a plan made for any
     // range, which sorts the whole table instead of reading the newest rows.
