@@ -36,16 +36,18 @@ private:
     QHash<QString, QString> m_nombres;
 };
 
-// Entry dates as "dd/MM/yyyy", worked out with arithmetic; a row of the same
-// day as the one before (the list runs newest first) takes its text.
+// Entry dates as "dd/MM/yyyy", worked out with arithmetic; a row whose stored
+// date is that of the row before it (the list runs newest first) takes its
+// text without reading the date again.
 class FechasIngreso
 {
 public:
-    QString operator()(int yyyymmdd)
+    QString operator()(const common::TField &campo)
     {
-        if (yyyymmdd != m_ultima || m_texto.isNull()) {
-            m_ultima = yyyymmdd;
-            m_texto = texto(yyyymmdd);
+        const QString guardada = campo.AsString();
+        if (guardada != m_guardada || m_texto.isNull()) {
+            m_guardada = guardada;
+            m_texto = texto(campo.AsInteger());
         }
         return m_texto;
     }
@@ -67,7 +69,7 @@ private:
         return QString(digitos, 10);
     }
 
-    int m_ultima = 0;
+    QString m_guardada;
     QString m_texto;
 };
 
@@ -187,7 +189,7 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
         row.subItems.reserve(4);
         row.caption = campos[cNumero].AsString();
         row.subItems << campos[cNombreOperacion].AsString() << ds_mensaje::R(campos[cDs].AsInteger(), 10)
-                     << campos[cMandes].AsString() << fechaIngreso(campos[cFechaIngresado].AsInteger());
+                     << campos[cMandes].AsString() << fechaIngreso(campos[cFechaIngresado]);
         row.stateIndex = campos[cId].AsInteger();
         row.imageIndex = campos[cEstado].AsInteger();
         lista.append(std::move(row));
