@@ -17,6 +17,7 @@
 #include <QDateEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -85,15 +86,35 @@ struct Navegador
     const QTreeWidget *lista = nullptr;
 };
 
+// "yyyyMMdd" as "dd/MM/yyyy", formatted as the list does: the digits moved
+// into place, no date object made; a day that does not exist shows empty.
+QString fechaDe(const std::u16string &t)
+{
+    if (t.size() != 8 || !std::all_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; }))
+        return QString();
+    const auto n = [&](size_t from, size_t count) {
+        int v = 0;
+        for (size_t i = from; i < from + count; ++i)
+            v = v * 10 + (t[i] - u'0');
+        return v;
+    };
+    if (!QDate::isValid(n(0, 4), n(4, 2), n(6, 2)))
+        return QString();
+    const QChar digitos[10] = {QChar(t[6]), QChar(t[7]), QChar(u'/'), QChar(t[4]), QChar(t[5]),
+                               QChar(u'/'), QChar(t[0]), QChar(t[1]), QChar(t[2]), QChar(t[3])};
+    return QString(digitos, 10);
+}
+
 // The floor: the select through plain unixODBC, its rows into a plain tree.
 struct PisoNavegador
 {
     PisoNavegador()
         : conn(g_alias)
-        , s(conn, "select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001 "
-                  "where 1=1 and fechaIngresado < ? and fechaIngresado >= ? order by id desc")
-        , params{texto(kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd"))),
-                 texto(kDesde.toString(QStringLiteral("yyyyMMdd")))}
+        // The dates written into the text, as the list writes them.
+        , s(conn, "select id,numero,tpotmt,ds,mandes,fechaIngresado,estado from ds000001 where 1=1 "
+                  "and fechaIngresado <'" + kHasta.addDays(1).toString(QStringLiteral("yyyyMMdd")).toStdString()
+                      + "' and fechaIngresado >='" + kDesde.toString(QStringLiteral("yyyyMMdd")).toStdString()
+                      + "' order by id desc")
     {
         arbol.setColumnCount(5);
         arbol.setRootIsDecorated(false);
@@ -104,21 +125,26 @@ struct PisoNavegador
     }
     void operator()()
     {
-        s.bind(params, lengths);
         std::vector<raw::Column> columnas;
         const auto filas = s.fetchAll(&columnas);
         // The select names its columns: their places are known.
         constexpr size_t numero = 1, tipo = 2, ds = 3, mandes = 4, fecha = 5;
         QList<QTreeWidgetItem *> items;
         items.reserve(qsizetype(filas.size()));
+        // Rows of one day follow each other (newest first): the day's text is made once.
+        std::u16string dia;
+        QString textoDia;
         for (const auto &fila : filas) {
+            if (fila[fecha].text != dia || textoDia.isNull()) {
+                dia = fila[fecha].text;
+                textoDia = fechaDe(dia);
+            }
             auto *item = new QTreeWidgetItem;
             item->setText(0, textoDe(fila[numero]));
             item->setText(1, textoDe(fila[tipo]));
             item->setText(2, QString::number(fila[ds].integer).rightJustified(10));
             item->setText(3, textoDe(fila[mandes]));
-            item->setText(4, QDate::fromString(textoDe(fila[fecha]), QStringLiteral("yyyyMMdd"))
-                                 .toString(QStringLiteral("dd/MM/yyyy")));
+            item->setText(4, textoDia);
             items.append(item);
         }
         arbol.clear();
@@ -130,8 +156,6 @@ struct PisoNavegador
 
     raw::Connection conn;
     raw::Statement s;
-    std::vector<raw::Value> params;
-    std::vector<SQLLEN> lengths;
     QTreeWidget arbol;
 };
 

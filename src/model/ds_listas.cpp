@@ -36,16 +36,18 @@ private:
     QHash<QString, QString> m_nombres;
 };
 
-// Entry dates as "dd/MM/yyyy", worked out with arithmetic; a row of the same
-// day as the one before (the list runs newest first) takes its text.
+// Entry dates as "dd/MM/yyyy", worked out with arithmetic; a row whose stored
+// date is that of the row before it (the list runs newest first) takes its
+// text without reading the date again.
 class FechasIngreso
 {
 public:
-    QString operator()(int yyyymmdd)
+    QString operator()(const common::TField &campo)
     {
-        if (yyyymmdd != m_ultima || m_texto.isNull()) {
-            m_ultima = yyyymmdd;
-            m_texto = texto(yyyymmdd);
+        const QString guardada = campo.AsString();
+        if (guardada != m_guardada || m_texto.isNull()) {
+            m_guardada = guardada;
+            m_texto = texto(campo.AsInteger());
         }
         return m_texto;
     }
@@ -67,7 +69,7 @@ private:
         return QString(digitos, 10);
     }
 
-    int m_ultima = 0;
+    QString m_guardada;
     QString m_texto;
 };
 
@@ -143,10 +145,12 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
         return;
 
     // Only the columns the rows show: the list may hold every stored DS. The
-    // operation names come with the rows, as stored when the list is asked for.
-    setStatement(Cons, {"select id,numero,ds,mandes,fechaIngresado,estado,"
-                            + ds_tipos_operacion::nombre_de(QStringLiteral("ds000001.tpotmt")),
-                        "from ds000001", "where 1=1"});
+    // operation names come with the rows, as stored when the list is asked
+    // for, joined once rather than looked up row by row.
+    setStatement(Cons, {"select id,numero,ds,mandes,fechaIngresado,estado,tipos.nombre",
+                        "from ds000001 left join " + ds_tipos_operacion::nombres()
+                            + " tipos on tipos.codigo=ds000001.tpotmt",
+                        "where 1=1"});
     // The dates are the program's own digits, written into the text: with them
     // as parameters PostgreSQL settles after a few lists on a plan made for any
     // range, which sorts the whole table instead of reading the newest rows.
@@ -185,7 +189,7 @@ void ds_cabezal::cargo_lista(QList<ListRow> &lista, bool todas, const QString &t
         row.subItems.reserve(4);
         row.caption = campos[cNumero].AsString();
         row.subItems << campos[cNombreOperacion].AsString() << ds_mensaje::R(campos[cDs].AsInteger(), 10)
-                     << campos[cMandes].AsString() << fechaIngreso(campos[cFechaIngresado].AsInteger());
+                     << campos[cMandes].AsString() << fechaIngreso(campos[cFechaIngresado]);
         row.stateIndex = campos[cId].AsInteger();
         row.imageIndex = campos[cEstado].AsInteger();
         lista.append(std::move(row));

@@ -12,6 +12,7 @@
 #include <common/settings.h>
 #include <common/text_routines.h>
 
+#include <charconv>
 #include <utility>
 
 namespace norva::model {
@@ -105,7 +106,15 @@ ds_mensaje::ds_mensaje(ds_cabezal &cabezal, const ds_mensaje_fuentes &fuentes)
 
 QString ds_mensaje::R(qint64 valor, int ancho)
 {
-    return QString::number(valor).rightJustified(ancho, QLatin1Char(' '));
+    // The digits written straight into the padded text: one text made per
+    // value, as lists of every stored DS call this once per row.
+    char digitos[24];
+    const qsizetype n = std::to_chars(digitos, digitos + sizeof digitos, valor).ptr - digitos;
+    QString texto(qMax<qsizetype>(ancho, n), QLatin1Char(' '));
+    QChar *fin = texto.data() + texto.size();
+    for (qsizetype i = 0; i < n; ++i)
+        fin[i - n] = QLatin1Char(digitos[i]);
+    return texto;
 }
 
 QString ds_mensaje::Z(qint64 valor, int ancho)

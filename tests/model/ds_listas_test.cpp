@@ -257,15 +257,26 @@ private Q_SLOTS:
     }
 
     // The operation name as stored when the list is asked for, changed after
-    // the catalog was made; a letter the table holds twice still lists its DS once.
+    // the catalog was made; a letter the table holds twice still lists its DS
+    // once, with the row limit and without it.
+    void browserOperationNameAsStored_data()
+    {
+        QTest::addColumn<bool>("todas");
+        QTest::newRow("newest 100") << false;
+        QTest::newRow("all") << true;
+    }
     void browserOperationNameAsStored()
     {
+        QFETCH(bool, todas);
         FilaDs f;
         f.id = 1;
         f.tpotmt = QStringLiteral("S");
         f.fecha = QStringLiteral("20240307");
         insertar(*m_db, f);
-        QCOMPARE(navegador(false, QString(), -1, QString(), QString()).value(0).subItems.value(0),
+        f.id = 2;
+        f.tpotmt = QStringLiteral("D");
+        insertar(*m_db, f);
+        QCOMPARE(navegador(todas, QString(), -1, QString(), QString()).value(1).subItems.value(0),
                  QStringLiteral("D.S.E."));
         TKorQuery q(*m_db);
         q.SQL << QStringLiteral("update ds000003 set nombre='EXPORTACION' where codigo='S'");
@@ -273,9 +284,10 @@ private Q_SLOTS:
         q.SQL.clear();
         q.SQL << QStringLiteral("insert into ds000003 (codigo,nombre,tipo,asocia) values ('S','EXPORTACION','E',0)");
         q.ExecSQL();
-        const QList<ListRow> rows = navegador(false, QString(), -1, QString(), QString());
-        QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].subItems.value(0), QStringLiteral("EXPORTACION"));
+        const QList<ListRow> rows = navegador(todas, QString(), -1, QString(), QString());
+        QCOMPARE(stateIndexes(rows), (QList<int>{2, 1}));
+        QCOMPARE(rows[0].subItems.value(0), QStringLiteral("TRASLADO"));
+        QCOMPARE(rows[1].subItems.value(0), QStringLiteral("EXPORTACION"));
     }
 
     // The entry-date column of rows listed together, newest first: each row

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLocale>
 
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -643,6 +644,26 @@ private Q_SLOTS:
         QFETCH(int, ancho);
         QFETCH(int, decimales);
         QTEST(ds_mensaje::F(valor, ancho, decimales), "texto");
+    }
+
+    // Whole numbers right-aligned in blanks, for the message and the lists.
+    void wholeNumbersRightAligned_data()
+    {
+        QTest::addColumn<qint64>("valor");
+        QTest::addColumn<int>("ancho");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("zero") << qint64(0) << 8 << "       0";
+        QTest::newRow("negative") << qint64(-42) << 6 << "   -42";
+        QTest::newRow("exactly the width") << qint64(1234) << 4 << "1234";
+        QTest::newRow("wider than the width") << qint64(1234567) << 4 << "1234567";
+        QTest::newRow("no width") << qint64(7) << 0 << "7";
+        QTest::newRow("smallest") << std::numeric_limits<qint64>::min() << 21 << " -9223372036854775808";
+    }
+    void wholeNumbersRightAligned()
+    {
+        QFETCH(qint64, valor);
+        QFETCH(int, ancho);
+        QTEST(ds_mensaje::R(valor, ancho), "texto");
     }
 
     void totalsSkipLinesNotInStateZero()

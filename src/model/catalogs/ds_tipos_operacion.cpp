@@ -103,10 +103,10 @@ QString ds_tipos_operacion::doy_nombre(const QString &cod) const
     return result;
 }
 
-QString ds_tipos_operacion::nombre_de(const QString &columna)
+QString ds_tipos_operacion::nombres()
 {
-    // The table has no unique key: the first row of the letter, as doy_nombre reads it.
-    return QStringLiteral("(select nombre from ds000003 where ds000003.codigo=") + columna + QStringLiteral(" limit 1)");
+    // The table has no unique key: one name per letter, so a join lists each row once.
+    return QStringLiteral("(select codigo, min(nombre) as nombre from ds000003 group by codigo)");
 }
 
 bool ds_tipos_operacion::lleva_asociacion(const QString &cod) const

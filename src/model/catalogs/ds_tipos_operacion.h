@@ -19,9 +19,10 @@ public:
     void Crear_Tablas();
     QString doy_codigo(const QString &nom) const;
     QString doy_nombre(const QString &cod) const;
-    // doy_nombre of the letter in columna, as a column of a select: a list
-    // reads the names with its rows, in the same statement.
-    static QString nombre_de(const QString &columna);
+    // The name of each letter, as a table to join a list's rows with: a list
+    // reads the names with its rows, in the same statement, as stored then.
+    // Columns codigo and nombre; a letter the table holds twice gives one row.
+    static QString nombres();
     // True when the operation's lines need associations, also for a letter no row holds.
     bool lleva_asociacion(const QString &cod) const;
     // Names by name, of one tipo when tip is given; the only item is selected.
