@@ -56,9 +56,8 @@ double salvoNueva(ds_cabezal &c)
 
 // kFilasOficina rows in every table a DS is stored in: 200,000 headers and,
 // in each other table, 10,000 DSs of 20 rows, all with ids below those of
-// the DSs timed. PostgreSQL then gathers its statistics, as its autovacuum
-// does on a database in use.
-void llenoOficina(raw::Connection &conn, bool postgres)
+// the DSs timed.
+void llenoOficina(raw::Connection &conn)
 {
     const std::string n = "with recursive n(i) as (select 0 union all select i + 1 from n where i < "
                           + std::to_string(kFilasOficina - 1) + ") ";
@@ -90,8 +89,6 @@ void llenoOficina(raw::Connection &conn, bool postgres)
     for (const std::string &sql : sentencias)
         raw::Statement(conn, sql).execute();
     conn.commit();
-    if (postgres)
-        raw::Statement(conn, "vacuum analyze").execute();
 }
 
 } // namespace
@@ -159,18 +156,27 @@ int main(int argc, char **argv)
         c.eliminar();
     }
 
-    // The office: the same DS in a database full of other DSs (the path)
-    // and in this one, where it is alone (the floor).
-    std::unique_ptr<DBConn> oficina = env.connect(env.createDataSource(QStringLiteral("NORVA_OFICINA")));
-    crearEsquema(*oficina);
+    // The office: the same DS in a database full of other DSs (the path) and
+    // in a new one where it is alone (the floor), both made alike. PostgreSQL
+    // gathers the statistics of both, as its autovacuum does on a database in use.
+    const bool postgres = env.engine() == norva::test::Engine::Postgresql;
+    std::unique_ptr<DBConn> baseOficina = env.connect(env.createDataSource(QStringLiteral("NORVA_OFICINA")));
+    std::unique_ptr<DBConn> baseSola = env.connect(env.createDataSource(QStringLiteral("NORVA_SOLA")));
+    crearEsquema(*baseOficina);
+    crearEsquema(*baseSola);
     {
         raw::Connection connOficina("NORVA_OFICINA");
-        llenoOficina(connOficina, env.engine() == norva::test::Engine::Postgresql);
+        raw::Connection connSola("NORVA_SOLA");
+        llenoOficina(connOficina);
+        if (postgres) {
+            for (raw::Connection *c : {&connOficina, &connSola})
+                raw::Statement(*c, "vacuum analyze").execute();
+        }
     }
     for (const int lineas : {20, 1000}) {
         const std::string de = lineas == 1000 ? " 1,000 lines" : " " + std::to_string(lineas) + " lines";
-        ds_cabezal sola(*db);
-        ds_cabezal enOficina(*oficina);
+        ds_cabezal sola(*baseSola);
+        ds_cabezal enOficina(*baseOficina);
         for (ds_cabezal *c : {&sola, &enOficina}) {
             llenar(*c, lineas, std::max(1, lineas / 20));
             agregoDstYDocumentos(*c);
@@ -184,8 +190,8 @@ int main(int argc, char **argv)
         enOficina.Salvo();
         comparo({"office re-save" + de, [&] { sola.Salvo(); }, [&] { enOficina.Salvo(); }, 1.2}, reps);
 
-        ds_cabezal leidaSola(*db);
-        ds_cabezal leidaEnOficina(*oficina);
+        ds_cabezal leidaSola(*baseSola);
+        ds_cabezal leidaEnOficina(*baseOficina);
         const auto cargo = [&](ds_cabezal &b, int id) {
             if (!b.Cargo(id) || b.lineas.Count() != lineas || b.documentos.Count() != sola.documentos.Count())
                 fallaBench("the DS did not load");
@@ -196,7 +202,8 @@ int main(int argc, char **argv)
         sola.eliminar();
         enOficina.eliminar();
     }
-    oficina.reset();
+    baseSola.reset();
+    baseOficina.reset();
     db.reset();
     return 0;
 }
