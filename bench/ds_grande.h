@@ -70,4 +70,26 @@ inline void llenar(model::ds_cabezal &c, int lineas = kLineas, int contenedores 
     }
 }
 
+// One DST association and one attached document for every `cada` lines of
+// the DS, so that its load and save touch ds000010 and ds000011 too.
+inline void agregoDstYDocumentos(model::ds_cabezal &c, int cada = 10)
+{
+    using namespace norva::model;
+    for (int i = 0; i < c.lineas.Count(); i += cada) {
+        ds_asociacion_dst *a = c.asociaciones_dst.add();
+        a->linea_ds = i + 1;
+        a->orden = 1;
+        a->conocimiento = 4000 + i;
+        a->linea = 1;
+        a->tipo_reg = QStringLiteral("A");
+        a->bultos = 5;
+        ds_documento *d = c.documentos.add();
+        d->linea = i + 1;
+        d->CodigoDocumento = QStringLiteral("FAC");
+        d->NumeroDocumento = QStringLiteral("F-%1").arg(i);
+        d->NumeroImagen = i;
+        d->TipoReg = QStringLiteral("A");
+    }
+}
+
 } // namespace norva::bench

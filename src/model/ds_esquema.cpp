@@ -194,6 +194,7 @@ void ds_cabezal::actualizo_esquema()
     if (!existeColumna(q, ds000001, "viaTransporte"))
         agregoColumnas(q, ds000001, Reparacion::ViaTransporte);
     creoIndices(q, Reparacion::Vinculos);
+    creoIndices(q, Reparacion::IndicesIdDs);
     // Once more: the rows of ds000013 that a start left out.
     agrego_tipos_modificacion(q);
 }

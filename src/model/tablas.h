@@ -43,6 +43,7 @@ enum class Reparacion {
     TiposModificacion,
     PaisDestino,
     Vinculos,
+    IndicesIdDs, // the DST associations and the documents, by DS id
     ViaTransporte,
     ValorMoneda,  // the line collection
     Idlugar,      // the configuration row
@@ -316,7 +317,13 @@ inline constexpr Columna columnasDs000010[] = {
     {"id_ds", Entero},   {"linea_ds", Entero}, {"orden", Entero},   {"conoc", Entero},        {"linea", Entero},
     {"bultos", Real},    {"estado", Entero},   {"numerado", Entero}, {"operacion", Texto, 1},
 };
-inline constexpr Tabla ds000010{"ds000010", columnasDs000010, {}, 3, R::Ds000010};
+// Every load, save and delete selects a DS's rows by its id, then by line and
+// order; without an index each reads the whole table. Not unique: two DST
+// associations may share a line and order.
+inline constexpr Indice indicesDs000010[] = {
+    {"DS000010X01", false, "id_ds,linea_ds,orden", R::IndicesIdDs},
+};
+inline constexpr Tabla ds000010{"ds000010", columnasDs000010, indicesDs000010, 3, R::Ds000010};
 
 inline constexpr Columna columnasDs000011[] = {
     {"id_ds", Entero},
@@ -327,7 +334,11 @@ inline constexpr Columna columnasDs000011[] = {
     {"imagen", Entero},
     {"tiporeg", Texto, 1},
 };
-inline constexpr Tabla ds000011{"ds000011", columnasDs000011, {}, 4, R::Ds000011};
+// As for ds000010; not unique, so that no row an older program wrote keeps it from being made.
+inline constexpr Indice indicesDs000011[] = {
+    {"DS000011X01", false, "id_ds,linea_ds,orden", R::IndicesIdDs},
+};
+inline constexpr Tabla ds000011{"ds000011", columnasDs000011, indicesDs000011, 4, R::Ds000011};
 
 inline constexpr Columna columnasDs000012[] = {
     {"iD_dS", Entero},

@@ -6,6 +6,7 @@
 #include <common/settings.h>
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/ds_tipos_operacion.h>
 #include <model/catalogs/empresa_transportista.h>
@@ -102,6 +103,28 @@ void comprueboMarcas(DBConn &db)
     const int paso = pasoDe(db);
     for (const auto &[desde, sql] : marcasDelPaso)
         QVERIFY2(abre(db, sql) == (desde < paso), qPrintable(QStringLiteral("step %1: %2").arg(paso).arg(sql)));
+}
+
+// Whether the engine finds the rows of the statement through an index. The
+// PostgreSQL planner reads small tables whole whatever indexes they have, so
+// it is asked with that way closed.
+bool usaIndice(DBConn &db, const QString &sql)
+{
+    const bool postgres = db.dbmsName() == QLatin1String("PostgreSQL");
+    if (postgres)
+        ejecuto(db, QStringLiteral("set enable_seqscan = off"));
+    auto vuelve = qScopeGuard([&] {
+        if (postgres)
+            ejecuto(db, QStringLiteral("reset enable_seqscan"));
+    });
+    TKorQuery q(db);
+    q.SQL << (postgres ? QStringLiteral("explain ") : QStringLiteral("explain query plan ")) + sql;
+    q.Open();
+    QString plan;
+    const QString campo = postgres ? q.GetFieldNames().value(0) : QStringLiteral("detail");
+    for (; !q.Eof(); q.Next())
+        plan += q.FieldByName(campo).AsString() + QLatin1Char('\n');
+    return plan.contains(QLatin1String("index"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -477,6 +500,92 @@ private Q_SLOTS:
         QCOMPARE(textoDe(*m_db, QStringLiteral("select contenedor from ds000006 where id=4")),
                  quito.join(QString()).contains(QLatin1String("contenedor")) ? QStringLiteral("DEFU7654321")
                                                                             : QStringLiteral("KEPT"));
+    }
+
+    // Loads, saves and deletes find a DS's rows through an index in every table
+    // a DS is stored in: a new database has them from its first start, an
+    // existing one without them gets them at its next start, over the rows it
+    // holds; a later start changes nothing.
+    void dsRowsAreFoundByIndex_data()
+    {
+        QTest::addColumn<int>("paso"); // of the older database; 0: made by this program
+        QTest::addColumn<bool>("quito"); // the indexes of ds000010 and ds000011 dropped first
+        QTest::newRow("new database") << 0 << false;
+        QTest::newRow("this program's, without them") << 0 << true;
+        QTest::newRow("older at step 1") << 1 << false;
+        QTest::newRow("older at step 5") << 5 << false;
+    }
+    void dsRowsAreFoundByIndex()
+    {
+        QFETCH(int, paso);
+        QFETCH(bool, quito);
+        int id = 1;
+        int asociaciones = 2;
+        int documentos = 2;
+        if (paso == 0) {
+            creoEsquemaNuevo(*m_db);
+            if (QTest::currentTestFailed())
+                return;
+            ds_cabezal c(*m_db);
+            c.Inicializar();
+            for (int i = 0; i < asociaciones; ++i) {
+                ds_asociacion_dst *a = c.asociaciones_dst.add();
+                a->linea_ds = 1;
+                a->orden = 1; // one line and order twice, as a DST may hold them
+                a->conocimiento = 4001 + i;
+            }
+            for (int i = 0; i < documentos; ++i)
+                c.documentos.add()->NumeroDocumento = QStringLiteral("F-%1").arg(i);
+            c.Salvo();
+            id = c.Id;
+            if (quito) {
+                ejecuto(*m_db, QStringLiteral("drop index DS000010X01"));
+                ejecuto(*m_db, QStringLiteral("drop index DS000011X01"));
+            }
+        } else {
+            creoBaseAntigua(*m_db, paso);
+            if (QTest::currentTestFailed())
+                return;
+            if (paso < 4)
+                asociaciones = documentos = 0;
+        }
+        const bool faltan = quito || paso > 0;
+        for (const char *tabla : {"ds000010", "ds000011"}) {
+            const QStringList indices = norva::common::indexNames(*m_db, QLatin1String(tabla));
+            QCOMPARE(indices.isEmpty(), faltan);
+        }
+
+        arranco(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(norva::common::indexNames(*m_db, QStringLiteral("ds000010")), QStringList{QStringLiteral("ds000010x01")});
+        QCOMPARE(norva::common::indexNames(*m_db, QStringLiteral("ds000011")), QStringList{QStringLiteral("ds000011x01")});
+        for (const auto &[tabla, clave] : {std::pair{"ds000001", "id"}, std::pair{"ds000002", "id"},
+                                           std::pair{"ds000004", "id"}, std::pair{"ds000005", "id"},
+                                           std::pair{"ds000006", "id"}, std::pair{"ds000007", "id"},
+                                           std::pair{"ds000010", "id_ds"}, std::pair{"ds000011", "id_ds"},
+                                           std::pair{"ds000012", "id_ds"}}) {
+            const QString donde = QStringLiteral(" from %1 where %2 = 1").arg(QLatin1String(tabla), QLatin1String(clave));
+            QVERIFY2(usaIndice(*m_db, QStringLiteral("select *") + donde), tabla);
+            QVERIFY2(usaIndice(*m_db, QStringLiteral("delete") + donde), tabla);
+        }
+
+        // The rows are all there and load; the next start adds no index.
+        const auto compruebo = [&] {
+            ds_cabezal b(*m_db);
+            QVERIFY(b.Cargo(id));
+            QCOMPARE(b.asociaciones_dst.Count(), asociaciones);
+            QCOMPARE(b.documentos.Count(), documentos);
+        };
+        compruebo();
+        // (The ladder of an older database may still add columns.)
+        const auto indices = [&] { return esquemaDe(*m_db).filter(QRegularExpression(QStringLiteral("^index:"))); };
+        const QStringList antes = indices();
+        arranco(*m_db);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(indices(), antes);
+        compruebo();
     }
 
     void cambioTipoDeDato()

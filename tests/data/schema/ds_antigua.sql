@@ -71,10 +71,16 @@ ALTER TABLE ds000001 ADD tipo_transp integer;
 ALTER TABLE ds000001 ADD depo_manif integer;
 CREATE TABLE ds000010 (id_ds integer, linea_ds integer, orden integer, conoc integer, linea integer,
   bultos DOUBLE PRECISION, estado integer, numerado integer, operacion varchar(1));
+-- Two DST associations of one line with the same order.
+insert into ds000010 values (1, 1, 1, 4001, 1, 5, 2, 1, '');
+insert into ds000010 values (1, 1, 1, 4001, 2, 3, 0, 0, 'A');
 
 -- paso 5
 create table ds000011(id_ds integer, linea_ds integer, orden integer, coddocumento varchar(4),
   numdocumnento varchar(25), imagen integer, tiporeg varchar(1));
+-- Two workstations saved the DS at once (no transactions then): its document twice.
+insert into ds000011 values (1, 0, 0, 'FAC', 'F-1', 0, '');
+insert into ds000011 values (1, 0, 0, 'FAC', 'F-1', 0, '');
 ALTER TABLE ds000012 ADD viaje integer;
 
 -- paso 7
