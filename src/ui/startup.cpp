@@ -18,9 +18,11 @@
 #include <common/folders.h>
 #include <common/nth_field.h>
 #include <common/presenter.h>
+#include <common/registry_store.h>
 #include <common/text_routines.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
+#include <model/config_ds.h>
 #include <model/ds_esquema.h>
 
 namespace norva::ui {
@@ -174,6 +176,10 @@ std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnection
     auto objetos = crear_objetos(*connections.ds, *aduanaInicio);
     creo_esquema_ds(*objetos, *connections.ds);
     if (primerInicio) {
+        // The place id a user has in "casilla.dna" goes in with the schema:
+        // still one commit, and a first start that fails keeps neither.
+        objetos->config_ds->cargo();
+        idlugarDeCasilla(*objetos->config_ds);
         primerInicio->commit();
         if (aduanaInicio != connections.aduana.get())
             crear_catalogos_aduana(*objetos, *connections.ds, *connections.aduana);
@@ -203,6 +209,9 @@ int runProgram(const QStringList &arguments)
 {
     loadQtTranslations();
     common::UseDayMonthYearDates();
+    // The settings the start makes (the cache entries of every value it reads)
+    // reach the file in one write, not one each.
+    common::RegistryWriteBatch ajustesDelInicio;
     std::optional<StartupConnections> connections;
     try {
         readCustomsAccountSettings();
@@ -222,6 +231,7 @@ int runProgram(const QStringList &arguments)
         objetos = prepareSharedObjects(*connections);
         principal = std::make_unique<TPrincipal>(*objetos);
         principal->cargo_config();
+        ajustesDelInicio.write();
     } catch (const model::esquema::EsquemaMasNuevo &e) {
         // Not a fault of this program: the user is told which version to use.
         common::ShowError(QString::fromUtf8(e.what()));
