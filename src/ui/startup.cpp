@@ -6,11 +6,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QTranslator>
 
 #include <stdexcept>
+#include <thread>
 
 #include <common/db/db_catalog.h>
 #include <common/db/odbc_ini.h>
@@ -207,6 +209,11 @@ static void loadQtTranslations()
 
 int runProgram(const QStringList &arguments)
 {
+    // The font database (fontconfig's configuration and caches) is read on a
+    // thread of its own while the databases open, so the main window's first
+    // text finds it ready instead of waiting for it. Its functions are
+    // thread-safe; the thread ends before the program body does.
+    const std::jthread fuentes([] { QFontDatabase::families(); });
     loadQtTranslations();
     common::UseDayMonthYearDates();
     // The settings the start makes (the cache entries of every value it reads)
