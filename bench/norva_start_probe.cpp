@@ -13,6 +13,7 @@
 #include <ui/startup.h>
 
 #include <cstdio>
+#include <future>
 #include <memory>
 
 namespace {
@@ -40,10 +41,11 @@ public:
 int main(int argc, char **argv)
 {
     norva::common::pinUserOdbcIni();
+    auto arranque = std::async(std::launch::async, [] { return std::make_unique<norva::exchange::LibraryGuard>(); });
     norva::common::GuardedApplication app(argc, argv);
     norva::bench::PrimerDibujo aviso;
     app.installEventFilter(&aviso);
-    norva::exchange::LibraryGuard libraries;
+    const std::unique_ptr<norva::exchange::LibraryGuard> libraries = arranque.get();
     norva::common::setPresenter(std::make_shared<PresentadorEnConsola>());
     norva::common::setClipboard(std::make_shared<norva::common::QtClipboard>());
     norva::common::setPassPhrasePrompt(std::make_shared<norva::common::QtPassPhrasePrompt>());

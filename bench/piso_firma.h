@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace norva::bench {
 
@@ -31,13 +32,12 @@ inline xmlSecKeyPtr claveCruda(const QString &keyFile, const QString &certFile)
     return key;
 }
 
-// The text parsed, an enveloped signature added and signed, the document
-// dumped in canonical form and handed to usa before anything is freed;
-// false when xmlsec cannot sign.
+// An enveloped signature added to the document and signed, the document
+// dumped in canonical form and handed to usa before the dump is freed; false
+// when xmlsec cannot sign. The document stays the caller's.
 template<typename F>
-bool firmoCrudo(xmlSecKeyPtr key, const QByteArray &texto, F &&usa)
+bool firmoDocumento(xmlSecKeyPtr key, xmlDocPtr doc, F &&usa)
 {
-    xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr, XML_PARSE_NONET);
     xmlNodePtr signature = xmlSecTmplSignatureCreate(doc, xmlSecTransformInclC14NId, xmlSecTransformRsaSha1Id, nullptr);
     xmlAddChild(xmlDocGetRootElement(doc), signature);
     xmlNodePtr reference = xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha1Id, nullptr, BAD_CAST "",
@@ -54,6 +54,15 @@ bool firmoCrudo(xmlSecKeyPtr key, const QByteArray &texto, F &&usa)
         xmlFree(text);
     }
     xmlSecDSigCtxDestroy(ctx);
+    return firmado;
+}
+
+// The text parsed, then signed and dumped as firmoDocumento does.
+template<typename F>
+bool firmoCrudo(xmlSecKeyPtr key, const QByteArray &texto, F &&usa)
+{
+    xmlDocPtr doc = xmlReadMemory(texto.constData(), int(texto.size()), nullptr, nullptr, XML_PARSE_NONET);
+    const bool firmado = firmoDocumento(key, doc, std::forward<F>(usa));
     xmlFreeDoc(doc);
     return firmado;
 }

@@ -5,8 +5,9 @@
 // part of its time; their teardown is not. On the offscreen platform and, when
 // an X server is there, on it too: without DISPLAY the benchmark runs itself
 // again under xvfb-run when that is installed.
-// Then a first start on an empty database (schema and sample tables made)
-// next to a later start of the same program.
+// Then a first start on an empty database (schema and sample tables made, the
+// place id taken from "casilla.dna" as a user has it) next to a later start of
+// the same program. Every start runs in a working folder that holds that file.
 #include "interleaved.h"
 
 #include "support/recording_presenter.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -103,24 +105,26 @@ int main(int argc, char **argv)
         return 1;
     }
     test::ScopedRecordingPresenter recorder;
+    // The working folder of every start, this process's and the probes'.
+    QFile casilla(QStringLiteral("casilla.dna"));
+    if (!casilla.open(QIODevice::WriteOnly) || casilla.write("1234\r\n") != 6) {
+        std::fprintf(stderr, "FAIL: cannot write casilla.dna\n");
+        return 1;
+    }
+    casilla.close();
     const QStringList programa{QStringLiteral("/ALIAS=") + env.createDataSource(QStringLiteral("ARRANQUE"))};
     QSize tamano;
     {
-        // The first start makes the schema; the place id keeps its message away.
+        // The first start makes the schema and stores the place id.
         std::optional<ui::StartupConnections> conexiones = ui::openDatabases(programa);
         if (!conexiones)
             return 1;
         auto objetos = ui::prepareSharedObjects(*conexiones);
         auto principal = std::make_unique<ui::TPrincipal>(*objetos);
         principal->cargo_config();
+        if (objetos->config_ds->idlugar != QLatin1String("1234") || !recorder->calls().isEmpty())
+            bench::fallaBench("the first start did not take the place id of casilla.dna");
         tamano = principal->size();
-        principal.reset();
-        objetos.reset();
-        auto conn = env.connect(QStringLiteral("ARRANQUE"));
-        model::config_ds config(*conn);
-        config.cargo();
-        config.idlugar = QStringLiteral("1234");
-        config.salvo();
     }
 
     const int reps = bench::repeticiones(15);

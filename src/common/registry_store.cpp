@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <variant>
@@ -425,13 +426,58 @@ Snapshot load(int dirFd, const Location &at)
     return contents;
 }
 
-Snapshot snapshot(const QString &filePath)
+Snapshot fileSnapshot(const QString &filePath)
 {
     const Location at = locate(filePath);
     const FileDescriptor dir = openFolder(at, false);
     if (!dir)
         return emptyContents();
     return load(dir.get(), at);
+}
+
+// A change of the contents; true when it altered something.
+using Change = std::function<bool(Contents &)>;
+
+// The writes a RegistryWriteBatch holds back: the changes in their order, and
+// the file's contents as last read with them applied.
+struct HeldWrites
+{
+    QString filePath;
+    std::vector<Change> changes;
+    Snapshot base;
+    Snapshot view;
+};
+
+QMutex heldMutex;
+std::optional<HeldWrites> &held()
+{
+    static std::optional<HeldWrites> writes;
+    return writes;
+}
+
+// The held writes applied to what the file holds now; the caller holds heldMutex.
+Snapshot heldView(HeldWrites &h)
+{
+    Snapshot now = fileSnapshot(h.filePath);
+    if (now != h.base) {
+        auto contents = std::make_shared<Contents>(*now);
+        for (const Change &change : h.changes)
+            change(*contents);
+        h.base = std::move(now);
+        h.view = std::move(contents);
+    }
+    return h.view;
+}
+
+// What the store holds, with the writes held back for it.
+Snapshot snapshot(const QString &filePath)
+{
+    {
+        const QMutexLocker locker(&heldMutex);
+        if (held() && held()->filePath == filePath)
+            return heldView(*held());
+    }
+    return fileSnapshot(filePath);
 }
 
 // Held while a change reads, alters and replaces the file, so that two
@@ -498,28 +544,49 @@ void save(int dirFd, const Location &at, const Contents &contents)
                  std::make_shared<const Contents>(contents));
 }
 
-// Reads the store under its lock, lets change alter a copy, and writes it back
-// when change says it altered something.
-template<typename Change>
-void modify(const QString &filePath, Change change)
+// Reads the store under its lock, applies the changes to a copy in their
+// order, and writes it back when one of them altered something.
+void applyChanges(const QString &filePath, const std::vector<Change> &changes)
 {
     const Location at = locate(filePath);
     const FileDescriptor dir = openFolder(at, true);
     const FileDescriptor lock = lockStore(dir.get(), at);
     Contents contents = *load(dir.get(), at);
-    if (change(contents))
+    bool altered = false;
+    for (const Change &change : changes)
+        altered = change(contents) || altered;
+    if (altered)
         save(dir.get(), at, contents);
+}
+
+// A change of the store: written at once, or held back with the writes of a
+// RegistryWriteBatch. The change owns what it writes, so it can be applied again.
+void modify(const QString &filePath, Change change)
+{
+    {
+        const QMutexLocker locker(&heldMutex);
+        if (held() && held()->filePath == filePath) {
+            HeldWrites &h = *held();
+            Contents contents = *heldView(h);
+            if (change(contents)) {
+                h.view = std::make_shared<const Contents>(std::move(contents));
+                h.changes.push_back(std::move(change));
+            }
+            return;
+        }
+    }
+    applyChanges(filePath, {std::move(change)});
 }
 
 void writeValue(const QString &filePath, const QString &keyPath, const QString &name, Value value)
 {
     checkKeyPath(keyPath);
-    modify(filePath, [&](Contents &contents) {
+    modify(filePath, [keyPath, name, value](Contents &contents) {
         Key &key = contents.findOrAdd(keyPath);
         if (Entry *entry = key.find(name))
-            entry->value = std::move(value);
+            entry->value = value;
         else
-            key.add(Entry{name, std::move(value)});
+            key.add(Entry{name, value});
         return true;
     });
 }
@@ -563,7 +630,7 @@ bool RegistryStore::keyExists(const QString &keyPath) const
 void RegistryStore::createKey(const QString &keyPath)
 {
     checkKeyPath(keyPath);
-    modify(m_filePath, [&](Contents &contents) {
+    modify(m_filePath, [keyPath](Contents &contents) {
         if (contents.find(keyPath))
             return false;
         contents.findOrAdd(keyPath);
@@ -622,10 +689,42 @@ void RegistryStore::deleteValue(const QString &keyPath, const QString &name)
     // Nothing to delete needs no folder, no lock and no write.
     if (!findEntry(*snapshot(m_filePath), keyPath, name))
         return;
-    modify(m_filePath, [&](Contents &contents) {
+    modify(m_filePath, [keyPath, name](Contents &contents) {
         Key *key = contents.find(keyPath);
         return key && key->remove(name);
     });
+}
+
+RegistryWriteBatch::RegistryWriteBatch(const QString &filePath)
+{
+    const QMutexLocker locker(&heldMutex);
+    if (held())
+        return;
+    held().emplace(HeldWrites{filePath, {}, nullptr, nullptr});
+    m_holds = true;
+}
+
+RegistryWriteBatch::~RegistryWriteBatch() noexcept
+{
+    try {
+        write();
+    } catch (...) {
+    }
+}
+
+void RegistryWriteBatch::write()
+{
+    if (!m_holds)
+        return;
+    m_holds = false;
+    HeldWrites writes;
+    {
+        const QMutexLocker locker(&heldMutex);
+        writes = std::move(*held());
+        held().reset();
+    }
+    if (!writes.changes.empty())
+        applyChanges(writes.filePath, writes.changes);
 }
 
 } // namespace norva::common

@@ -54,4 +54,27 @@ private:
     QString m_filePath;
 };
 
+// Holds back the writes to one store while it lives, so that a run of writes
+// (the settings a start makes) changes the file once instead of once per value:
+// every read of that store sees them, and write() applies them in their order,
+// under the file's lock, to what the file then holds, in one replacement of it.
+// One batch at a time; a second one made while the first lives holds nothing.
+class RegistryWriteBatch
+{
+public:
+    explicit RegistryWriteBatch(const QString &filePath = RegistryStore::defaultFilePath());
+    // Writes what is still held; a failure then is dropped, as the run that
+    // left it unwritten already ended on a failure of its own.
+    ~RegistryWriteBatch() noexcept;
+    RegistryWriteBatch(const RegistryWriteBatch &) = delete;
+    RegistryWriteBatch &operator=(const RegistryWriteBatch &) = delete;
+
+    // Writes what was held and stops holding: later writes go to the file at
+    // once. Throws RegistryError as a single write does.
+    void write();
+
+private:
+    bool m_holds = false;
+};
+
 } // namespace norva::common

@@ -247,19 +247,24 @@ TPrincipal::TPrincipal(ObjetosCompartidos &objetos, QWidget *parent)
 
 TPrincipal::~TPrincipal() = default;
 
+bool idlugarDeCasilla(model::config_ds &config)
+{
+    if (!config.idlugar.isEmpty())
+        return true;
+    QFile casilla(QStringLiteral("casilla.dna"));
+    if (!casilla.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    config.idlugar = QTextStream(&casilla).readLine();
+    config.salvo();
+    return true;
+}
+
 void TPrincipal::cargo_config()
 {
     model::config_ds &config = *m_objetos.config_ds;
     config.cargo();
-    if (!config.idlugar.isEmpty())
-        return;
-    QFile casilla(QStringLiteral("casilla.dna"));
-    if (!casilla.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!idlugarDeCasilla(config))
         common::ShowError(QStringLiteral("Id de casilla invalido. Definir en Configuracion"));
-        return;
-    }
-    config.idlugar = QTextStream(&casilla).readLine();
-    config.salvo();
 }
 
 void TPrincipal::comando(const QString &descripcion, const std::function<void()> &accion)

@@ -12,10 +12,19 @@ namespace Ui {
 class TPrincipal;
 }
 
+namespace norva::model {
+class config_ds;
+}
+
 namespace norva::ui {
 
 struct ObjetosCompartidos;
 class TDS;
+
+// When the loaded configuration row has no place id, takes it from the first
+// line of "casilla.dna" in the working folder and stores it. False when the
+// row has none and there is no such file.
+bool idlugarDeCasilla(model::config_ds &config);
 
 // The program's main window: the tool bar and menus from which every other
 // window opens. It works on the shared objects it is given, which outlive it.

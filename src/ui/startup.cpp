@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QSaveFile>
 #include <QTranslator>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,9 +30,11 @@
 #include <common/folders.h>
 #include <common/nth_field.h>
 #include <common/presenter.h>
+#include <common/registry_store.h>
 #include <common/text_routines.h>
 #include <common/settings.h>
 #include <model/catalogs/reference_data.h>
+#include <model/config_ds.h>
 #include <model/ds_esquema.h>
 #include <model/ds_sql.h>
 
@@ -199,6 +203,10 @@ static std::unique_ptr<ObjetosCompartidos> preparoObjetos(const StartupConnectio
     auto objetos = crear_objetos(*connections.ds, *aduanaInicio);
     creo_esquema_ds(*objetos, *connections.ds);
     if (primerInicio) {
+        // The place id a user has in "casilla.dna" goes in with the schema:
+        // still one commit, and a first start that fails keeps neither.
+        objetos->config_ds->cargo();
+        idlugarDeCasilla(*objetos->config_ds);
         primerInicio->commit();
         if (aduanaInicio != connections.aduana.get())
             crear_catalogos_aduana(*objetos, *connections.ds, *connections.aduana);
@@ -245,9 +253,17 @@ static void loadQtTranslations()
 
 int runProgram(const QStringList &arguments)
 {
+    // The font database (fontconfig's configuration and caches) is read on a
+    // thread of its own while the databases open, so the main window's first
+    // text finds it ready instead of waiting for it. Its functions are
+    // thread-safe; the thread ends before the program body does.
+    const std::jthread fuentes([] { QFontDatabase::families(); });
     loadQtTranslations();
     instaloEnterEnBotones();
     common::UseDayMonthYearDates();
+    // The settings the start makes (the cache entries of every value it reads)
+    // reach the file in one write, not one each.
+    common::RegistryWriteBatch ajustesDelInicio;
     std::optional<StartupConnections> connections;
     try {
         readCustomsAccountSettings();
@@ -267,6 +283,7 @@ int runProgram(const QStringList &arguments)
         objetos = prepareSharedObjects(*connections);
         principal = std::make_unique<TPrincipal>(*objetos);
         principal->cargo_config();
+        ajustesDelInicio.write();
     } catch (const model::esquema::EsquemaMasNuevo &e) {
         // Not a fault of this program: the user is told which version to use.
         common::ShowError(QString::fromUtf8(e.what()));

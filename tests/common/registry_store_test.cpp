@@ -1,5 +1,6 @@
 #include <common/registry_store.h>
 
+#include "support/file_writes.h"
 #include "support/small_disk.h"
 #include "support/test_main.h"
 
@@ -24,6 +25,7 @@
 
 using norva::common::RegistryError;
 using norva::common::RegistryStore;
+using norva::common::RegistryWriteBatch;
 using norva::common::ValueKind;
 using norva::test::SmallDisk;
 
@@ -73,6 +75,20 @@ private:
 };
 
 enum class Fault { DiskFull, ReadOnlyDisk, FileSizeLimit };
+
+// A run of every kind of change, the way a program's start makes them.
+void changes(RegistryStore &store)
+{
+    store.writeString(kUserKey, "A", "1");
+    store.writeInt(kUserKey, "DESA", 1);
+    store.createKey("Software\\Tramacorp\\NORVA\\Ini\\CONEXION");
+    store.writeString("Software\\Tramacorp\\NORVA\\Ini\\CONEXION", "SERVIDOR", QString());
+    store.writeString(kUserKey, "B", "2");
+    store.writeString(kUserKey, "a", "uno");
+    store.writeInt(kUserKey, "B", 7);
+    store.deleteValue(kUserKey, "DESA");
+    store.writeString("Software\\Tramacorp\\Proxy", "HOST", "proxy \"local\"\n");
+}
 enum class NotAFile { Folder, Pipe, FolderIsAFile };
 enum class Link { StoreFile, TemporaryFile, LockFile };
 
@@ -327,6 +343,106 @@ private Q_SLOTS:
         QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
         left.removeAll("filler");
         QCOMPARE(left, QStringList({"registry.ini", "registry.ini.lock"}));
+    }
+
+    // Held writes are read back at once and reach the file in one write,
+    // leaving it as the same writes one by one leave it.
+    void batchWritesTheFileOnce()
+    {
+        QTemporaryDir oneByOne;
+        qputenv("XDG_CONFIG_HOME", oneByOne.path().toLocal8Bit());
+        RegistryStore reference;
+        changes(reference);
+        qputenv("XDG_CONFIG_HOME", m_config->path().toLocal8Bit());
+
+        const QString folder = m_config->path() + "/Tramacorp";
+        QVERIFY(QDir().mkpath(folder));
+        norva::test::FileWrites writes(folder, "registry.ini");
+        QVERIFY2(writes.error().isEmpty(), qPrintable(writes.error()));
+        RegistryStore store;
+        {
+            RegistryWriteBatch batch;
+            changes(store);
+            QCOMPARE(RegistryStore().readString(kUserKey, "A"), QString("uno"));
+            QCOMPARE(RegistryStore().readInt(kUserKey, "B"), 7);
+            QCOMPARE(RegistryStore().valueKind(kUserKey, "DESA"), std::nullopt);
+            QVERIFY(RegistryStore().keyExists("Software\\Tramacorp\\NORVA\\Ini\\CONEXION"));
+            QCOMPARE(writes.take(), 0);
+            batch.write();
+            QCOMPARE(writes.take(), 1);
+            QCOMPARE(readAll(store.filePath()), readAll(reference.filePath()));
+            // Once written, the batch holds nothing more.
+            store.writeString(kUserKey, "C", "3");
+            QCOMPARE(writes.take(), 1);
+        }
+        QCOMPARE(writes.take(), 0);
+        QCOMPARE(modeOf(store.filePath()), 0600);
+    }
+
+    // The end of a batch writes what it still holds; a batch made while
+    // another lives holds nothing of its own.
+    void batchEndWritesWhatItHolds()
+    {
+        const QString folder = m_config->path() + "/Tramacorp";
+        QVERIFY(QDir().mkpath(folder));
+        norva::test::FileWrites writes(folder, "registry.ini");
+        RegistryStore store;
+        {
+            RegistryWriteBatch outer;
+            store.writeString(kUserKey, "A", "1");
+            {
+                RegistryWriteBatch inner;
+                store.writeString(kUserKey, "B", "2");
+                inner.write();
+            }
+            QCOMPARE(writes.take(), 0);
+            QCOMPARE(store.readString(kUserKey, "B"), QString("2"));
+        }
+        QCOMPARE(writes.take(), 1);
+        QCOMPARE(store.valueNames(kUserKey), QStringList({"A", "B"}));
+    }
+
+    // Another program that writes the store while a batch holds changes
+    // keeps its values: the batch sees them and writes over them only what
+    // it changed itself.
+    void batchKeepsAnotherProgramsWrites()
+    {
+        RegistryStore store;
+        store.writeString(kUserKey, "A", "before");
+        RegistryWriteBatch batch;
+        store.writeString(kUserKey, "A", "held");
+        store.writeString(kUserKey, "H", "held");
+        {
+            // The other program's whole store, put in place as it writes it.
+            QFile other(store.filePath() + ".other");
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("[Software\\Tramacorp\\NORVA]\n\"A\"=\"other\"\n\"O\"=\"other\"\n\n");
+            other.close();
+            QVERIFY(::rename(path8(other.fileName()).constData(), path8(store.filePath()).constData()) == 0);
+        }
+        QCOMPARE(store.readString(kUserKey, "O"), QString("other"));
+        QCOMPARE(store.readString(kUserKey, "A"), QString("held"));
+        batch.write();
+        const RegistryStore after(store.filePath());
+        QCOMPARE(after.readString(kUserKey, "A"), QString("held"));
+        QCOMPARE(after.readString(kUserKey, "H"), QString("held"));
+        QCOMPARE(after.readString(kUserKey, "O"), QString("other"));
+    }
+
+    // A batch that cannot be written fails as a single write does and leaves the file as it was.
+    void failedBatchWriteKeepsTheStore()
+    {
+        RegistryStore store;
+        store.writeString(kUserKey, "A", "1");
+        const QByteArray before = readAll(store.filePath());
+        RegistryWriteBatch batch;
+        store.writeString(kUserKey, "CERT1", QString(8192, u'c'));
+        {
+            const FileSizeLimit limit(before.size() + 16);
+            QVERIFY_THROWS_EXCEPTION(RegistryError, batch.write());
+        }
+        QCOMPARE(readAll(store.filePath()), before);
+        QCOMPARE(store.readString(kUserKey, "CERT1"), std::nullopt);
     }
 
     void twoProcessesKeepEveryValue()

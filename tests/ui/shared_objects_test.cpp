@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 using namespace norva::ui;
 using norva::test::esquemaDe;
@@ -66,6 +67,36 @@ Foto fotoDe(const QString &alias)
     return {esquemaDe(*db), pasoDe(*db)};
 }
 
+// The committed transactions that wrote what the database of alias holds. On
+// SQLite, the change counter in the file's header, which every commit that
+// wrote raises by one; on PostgreSQL, the distinct transactions that made its
+// tables and that last wrote the configuration row.
+int escriturasDe(const QString &alias)
+{
+    TestEnvironment &env = TestEnvironment::instance();
+    if (env.engine() == norva::test::Engine::Sqlite) {
+        QFile base(env.root() + QStringLiteral("/data/") + alias.toLower() + QStringLiteral(".sqlite"));
+        if (!base.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray cabecera = base.read(28);
+        return cabecera.size() < 28 ? 0 : int(qFromBigEndian<quint32>(cabecera.constData() + 24));
+    }
+    auto db = env.connect(alias);
+    norva::common::TKorQuery q(*db);
+    q.SQL << QStringLiteral("select count(distinct x) as n from (select xmin::text as x from pg_class"
+                            " where relnamespace = 'public'::regnamespace"
+                            " union all select xmin::text from configds) t");
+    q.Open();
+    return q.FieldByName(QStringLiteral("n")).AsInteger();
+}
+
+void escriboCasilla(const QByteArray &contenido)
+{
+    QFile f(QStringLiteral("casilla.dna"));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(contenido);
+}
+
 } // namespace
 
 class SharedObjectsTest : public QObject
@@ -108,6 +139,37 @@ private Q_SLOTS:
         const Foto despues = fotoDe(alias);
         QCOMPARE(despues.paso, antes.paso);
         QCOMPARE(despues.esquema, antes.esquema);
+    }
+
+    // A first start as a user has it, with the place id in "casilla.dna",
+    // stores the place id with the schema in one commit; a later start
+    // writes nothing.
+    void firstStartIsOneCommit_data()
+    {
+        QTest::addColumn<bool>("hayArchivo");
+        QTest::addColumn<QString>("idlugar");
+        QTest::addColumn<QStringList>("mensajes");
+        QTest::newRow("casilla.dna") << true << "1234" << QStringList();
+        QTest::newRow("no file") << false << "" << QStringList{casillaInvalida};
+    }
+    void firstStartIsOneCommit()
+    {
+        QFETCH(bool, hayArchivo);
+        QFETCH(QString, idlugar);
+        QFETCH(QStringList, mensajes);
+        if (hayArchivo)
+            escriboCasilla("1234\n");
+        const QString alias = nuevaBase();
+        for (int inicio = 0; inicio < 2; ++inicio) {
+            const Arranque a = arranco(alias);
+            QCOMPARE(a.rc, 0);
+            QCOMPARE(a.mensajes, mensajes);
+            QCOMPARE(escriturasDe(alias), 1);
+        }
+        auto db = TestEnvironment::instance().connect(alias);
+        norva::model::config_ds config(*db);
+        config.cargo();
+        QCOMPARE(config.idlugar, idlugar);
     }
 
     // Each start applies two ladder steps (the header's and the start's own),
@@ -167,10 +229,12 @@ private Q_SLOTS:
     }
 
     // A first start is one transaction: one that fails on its way leaves
-    // neither a table of the DS schema nor the customs sample data, so the
-    // next start on the repaired database makes both whole.
+    // neither a table of the DS schema, nor the customs sample data, nor the
+    // place id of "casilla.dna", so the next start on the repaired database
+    // makes them whole.
     void failedFirstStartLeavesNoHalfSchema()
     {
+        escriboCasilla("1234\n");
         const QString alias = nuevaBase();
         {
             // A table in the way of the schema, met after other tables are made.
@@ -211,6 +275,7 @@ private Q_SLOTS:
     // table of the DS schema either.
     void failedSampleDataLeaveNoneOfThem()
     {
+        escriboCasilla("1234\n");
         const QString alias = nuevaBase();
         {
             // A view under the name of the last sample table: its creation fails

@@ -1,3 +1,4 @@
+#include "support/file_writes.h"
 #include "support/main_window_closer.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
@@ -321,6 +322,46 @@ private Q_SLOTS:
             t = t.toLower();
         QVERIFY2(tablas.contains(QLatin1String("ds000001")), qPrintable(tablas.join(QLatin1Char(','))));
         QVERIFY(QFile::exists(account.defaultDatabase()));
+    }
+
+    // The first start on a new account reads a dozen settings, each of which
+    // leaves its entry in the settings cache: the store is written once for
+    // all of them, and a later start, which finds them, writes nothing.
+    void newAccountWritesItsSettingsOnce()
+    {
+        const FreshAccount account;
+        account.setOdbcIni(QByteArray());
+        const QByteArray configHome = qgetenv("XDG_CONFIG_HOME");
+        const QString freshConfig = TestEnvironment::instance().root() + QStringLiteral("/fresh/config");
+        QVERIFY(QDir().mkpath(freshConfig + QStringLiteral("/Tramacorp")));
+        QVERIFY(QFile::setPermissions(freshConfig + QStringLiteral("/Tramacorp"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(freshConfig));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_CONFIG_HOME", configHome); });
+        QFile casilla(QStringLiteral("casilla.dna"));
+        QVERIFY(casilla.open(QIODevice::WriteOnly));
+        casilla.write("1234\n");
+        casilla.close();
+        const auto noCasilla = qScopeGuard([] { QFile::remove(QStringLiteral("casilla.dna")); });
+        norva::test::FileWrites writes(freshConfig + QStringLiteral("/Tramacorp"), QStringLiteral("registry.ini"));
+        QVERIFY2(writes.error().isEmpty(), qPrintable(writes.error()));
+
+        for (const int expected : {1, 0}) {
+            norva::test::ScopedRecordingPresenter recorder;
+            const norva::test::MainWindowCloser closer;
+            const int rc = runProgram({});
+            QVERIFY2(rc == 0, qPrintable(recorder->texts(PresenterCall::Kind::Error).join(QLatin1Char('\n'))));
+            QVERIFY(closer.closed());
+            QCOMPARE(writes.take(), expected);
+        }
+        // Every entry the reads made is there.
+        const norva::common::RegistryStore store;
+        QCOMPARE(store.valueNames(QStringLiteral("Software\\Tramacorp\\ADUANA\\Ini\\CONFIG")),
+                 (QStringList{QStringLiteral("USER"), QStringLiteral("PASS")}));
+        const QString conexion = QStringLiteral("Software\\Tramacorp\\") + norva::common::programName()
+                                 + QStringLiteral("\\Ini\\CONEXION");
+        for (const char *name : {"USER", "PASS", "SERVIDOR"})
+            QCOMPARE(store.readString(conexion, QLatin1String(name)), QString());
     }
 
     // A data source "DS" the driver manager finds is used as it is.
