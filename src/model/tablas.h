@@ -122,24 +122,30 @@ constexpr const Columna *buscoColumna(const Tabla &tabla, const char *nombre)
     return nullptr;
 }
 
+// The two look-ups below hold no pointer to the column they find: GCC 12
+// cannot compare one with null in a constant expression once the null
+// sanitizers are on.
+
 // The width of a text column; a name that is not a text column of the table
 // does not compile.
 consteval int ancho(const Tabla &tabla, const char *nombre)
 {
-    const Columna *c = buscoColumna(tabla, nombre);
-    if (!c || c->tipo != Tipo::Texto)
-        throw "not a text column of the table";
-    return c->ancho;
+    for (const Columna &c : tabla.columnas) {
+        if (mismoNombre(c.nombre, nombre) && c.tipo == Tipo::Texto)
+            return c.ancho;
+    }
+    throw "not a text column of the table";
 }
 
 // The name of a column as declared, for reading it from a loaded row; a name
 // that is not a column of the table does not compile.
 consteval const char *col(const Tabla &tabla, const char *nombre)
 {
-    const Columna *c = buscoColumna(tabla, nombre);
-    if (!c)
-        throw "not a column of the table";
-    return c->nombre;
+    for (const Columna &c : tabla.columnas) {
+        if (mismoNombre(c.nombre, nombre))
+            return c.nombre;
+    }
+    throw "not a column of the table";
 }
 
 using enum Tipo;

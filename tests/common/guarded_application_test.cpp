@@ -12,6 +12,10 @@
 
 #include <stdexcept>
 
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using norva::common::GuardedApplication;
 using norva::test::PresenterCall;
 using norva::test::ScopedRecordingPresenter;
@@ -138,6 +142,12 @@ private Q_SLOTS:
         QFETCH(QString, objectName);
         QFETCH(QString, form);
         ScopedRecordingPresenter recorder;
+#ifdef __SANITIZE_ADDRESS__
+        // Qt's widget code has no clean-ups for exceptions: the copy of the
+        // click that QApplication::notify makes, and its guard on the button,
+        // are never freed once an exception crosses it.
+        __lsan::ScopedDisabler qtKeepsTheClick;
+#endif
         ThrowingDialog dialog;
         dialog.setObjectName(objectName);
         dialog.show();

@@ -55,7 +55,7 @@ struct Workbook
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             qFatal("cannot read %s", qPrintable(path));
-        for (const ZipEntry &e : unzipEntries(f.readAll()))
+        for (const ZipEntry &e : unzipEntries(f.readAll(), qint64(64) << 20))
             parts.insert(e.name, e.content);
         readStrings();
         readStyles();

@@ -3,10 +3,60 @@
 #include "support/test_main.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QTest>
 #include <QtEndian>
 
+#include <new>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 using namespace norva::common;
+
+namespace {
+
+// For its span, the process may map only headroom octets more than it holds
+// now, so a request the size an archive declares fails instead of being
+// granted. AddressSanitizer's shadow memory cannot live under such a bound:
+// its builds run without one.
+class AddressSpaceBound
+{
+public:
+    explicit AddressSpaceBound(qint64 headroom)
+    {
+#ifndef __SANITIZE_ADDRESS__
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly) || ::getrlimit(RLIMIT_AS, &m_before) != 0)
+            return;
+        const qint64 held = statm.readAll().split(' ').first().toLongLong() * ::sysconf(_SC_PAGESIZE);
+        const rlimit bound{rlim_t(held + headroom), m_before.rlim_max};
+        m_set = ::setrlimit(RLIMIT_AS, &bound) == 0;
+#endif
+    }
+    ~AddressSpaceBound()
+    {
+        if (m_set)
+            ::setrlimit(RLIMIT_AS, &m_before);
+    }
+    AddressSpaceBound(const AddressSpaceBound &) = delete;
+    AddressSpaceBound &operator=(const AddressSpaceBound &) = delete;
+
+private:
+    rlimit m_before{};
+    bool m_set = false;
+};
+
+// An archive whose one entry declares size octets in both its headers.
+QByteArray declaring(QByteArray archive, quint32 size)
+{
+    qToLittleEndian(size, archive.data() + 22);
+    const qsizetype central = archive.indexOf("PK\x01\x02");
+    qToLittleEndian(size, archive.data() + central + 24);
+    return archive;
+}
+
+} // namespace
 
 class ZipBufferTest : public QObject
 {
@@ -27,7 +77,7 @@ private Q_SLOTS:
         const QDateTime when(QDate(2024, 5, 6), QTime(10, 11, 12));
         const QByteArray archive = zipSingleEntry(QStringLiteral("MANIF.xml"), content, when);
 
-        const QList<ZipEntry> entries = unzipEntries(archive);
+        const QList<ZipEntry> entries = unzipEntries(archive, content.size());
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().name, QStringLiteral("MANIF.xml"));
         QCOMPARE(entries.first().content, content);
@@ -49,8 +99,57 @@ private Q_SLOTS:
     void damagedArchiveIsAnError()
     {
         QByteArray archive = zipSingleEntry(QStringLiteral("MS.xml"), "<a/>", QDateTime::currentDateTime());
-        QVERIFY_THROWS_EXCEPTION(ZipError, unzipEntries(archive.left(archive.size() / 2)));
-        QVERIFY_THROWS_EXCEPTION(ZipError, unzipEntries("no es zip"));
+        QVERIFY_THROWS_EXCEPTION(ZipError, unzipEntries(archive.left(archive.size() / 2), 1 << 20));
+        QVERIFY_THROWS_EXCEPTION(ZipError, unzipEntries("no es zip", 1 << 20));
+    }
+
+    void entriesAreBounded_data()
+    {
+        QTest::addColumn<QByteArray>("archive");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("error"); // a part of it; empty: read
+
+        const QDateTime when(QDate(2024, 5, 6), QTime(10, 11, 12));
+        const QByteArray small = zipSingleEntry(QStringLiteral("MS.xml"), "a", when); // 113 octets
+        const QByteArray large = zipSingleEntry(QStringLiteral("MS.xml"), QByteArray(100000, 'a'), when);
+        QTest::newRow("declares 4 GiB over the limit") << declaring(small, 0xFFFFFFF0) << qint64(1 << 20)
+                                                        << "declares more octets than the limit of 1048576";
+        // Only the octets that inflate take memory, whatever the headers say.
+        QTest::newRow("declares 4 GiB within the limit") << declaring(small, 0xFFFFFFF0) << (qint64(8) << 30)
+                                                          << "MS.xml is damaged";
+        QTest::newRow("inflates past the size it declares") << declaring(large, 10) << qint64(1 << 20)
+                                                             << "MS.xml is damaged: it holds 100000 octets and declares 10";
+        QTest::newRow("inflates past the limit") << declaring(large, 10) << qint64(1000)
+                                                  << "holds more octets than the limit of 1000";
+        QTest::newRow("holds more than the limit") << large << qint64(99999)
+                                                   << "declares more octets than the limit of 99999";
+        QTest::newRow("holds the limit") << large << qint64(100000) << QString();
+    }
+
+    // Refused with an error, and no buffer the size the archive declares is asked for.
+    void entriesAreBounded()
+    {
+        QFETCH(QByteArray, archive);
+        QFETCH(qint64, limit);
+        QFETCH(QString, error);
+        QString got;
+        qsizetype read = -1;
+        {
+            const AddressSpaceBound bound(qint64(1) << 30);
+            try {
+                read = unzipEntries(archive, limit).first().content.size();
+            } catch (const ZipError &e) {
+                got = QString::fromUtf8(e.what());
+            } catch (const std::bad_alloc &) {
+                QFAIL("a buffer the size the archive declares was asked for");
+            }
+        }
+        if (error.isEmpty()) {
+            QCOMPARE(got, QString());
+            QCOMPARE(read, 100000);
+        } else {
+            QVERIFY2(got.contains(error), qPrintable(got));
+        }
     }
 };
 

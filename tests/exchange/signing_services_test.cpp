@@ -280,8 +280,9 @@ private Q_SLOTS:
         TX509Signer signer;
         const QByteArray octets("<DAE>\r\n<A>a\xF1o</A></DAE>");
         QCOMPARE(signer.Firmador_extermo(3, server.baseUrl() + "/firmar", filename, octets), QString::fromUtf8(kSigned));
-        QCOMPARE(server.requests().size(), 1);
-        const test::RecordedRequest &request = server.requests().first();
+        const QList<test::RecordedRequest> requests = server.requests();
+        QCOMPARE(requests.size(), 1);
+        const test::RecordedRequest &request = requests.first();
         QCOMPARE(request.form.size(), 2);
         QCOMPARE(request.form.last().fileName, sentName);
         QCOMPARE(request.form.last().content, octets);

@@ -44,7 +44,9 @@ QList<test::NameEntry> named(const QString &commonName)
 }
 
 // Runs work in a child process with bounded memory, so that a read that never
-// ends fails the test instead of hanging it or filling the machine. Returns
+// ends fails the test instead of hanging it or filling the machine
+// (AddressSanitizer's shadow memory does not fit under the bound: there the
+// child runs unbounded, and a test gives it no endless read). Returns
 // what work returned (or the text of its exception); nothing when the child
 // did not finish within timeoutMs.
 std::optional<QByteArray> inChild(const std::function<QByteArray()> &work, int timeoutMs = 20000)
@@ -55,8 +57,10 @@ std::optional<QByteArray> inChild(const std::function<QByteArray()> &work, int t
     const pid_t child = ::fork();
     if (child == 0) {
         ::close(channel[0]);
+#ifndef __SANITIZE_ADDRESS__
         const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
         ::setrlimit(RLIMIT_AS, &memory);
+#endif
         QByteArray out;
         try {
             out = work();
@@ -329,6 +333,11 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(QString, why);
+#ifdef __SANITIZE_ADDRESS__
+        if (kind == QLatin1String("zero"))
+            QSKIP("only the child's memory bound stops a read of /dev/zero that never ends, and "
+                  "AddressSanitizer's shadow memory does not fit under that bound");
+#endif
         importCert(QStringLiteral("Buena"), QStringLiteral("01"), {}, {});
         QTemporaryDir elsewhere;
         const StoredCertificate large = importCertInto(elsewhere.path(), QStringLiteral("Grande"), QStringLiteral("02"));

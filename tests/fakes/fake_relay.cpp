@@ -44,7 +44,7 @@ RelayRequest FakeRelay::examine(const RecordedRequest &request, const QString &c
     relay.zipped = relay.upload.startsWith("PK\x03\x04");
     if (relay.zipped) {
         try {
-            relay.entries = common::unzipEntries(relay.upload);
+            relay.entries = common::unzipEntries(relay.upload, qint64(64) << 20);
             relay.message = relay.entries.isEmpty() ? QByteArray() : relay.entries.first().content;
         } catch (const std::exception &e) {
             relay.signatureDetail = QString::fromUtf8(e.what());

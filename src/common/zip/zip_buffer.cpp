@@ -2,6 +2,9 @@
 
 #include "zip_handles.h"
 
+#include <algorithm>
+#include <string>
+
 namespace norva::common {
 
 namespace {
@@ -119,18 +122,32 @@ std::optional<QByteArray> zipEntryContent(const QByteArray &archiveBytes, const 
     return content;
 }
 
-QList<ZipEntry> unzipEntries(const QByteArray &archiveBytes)
+QList<ZipEntry> unzipEntries(const QByteArray &archiveBytes, qint64 limit)
 {
     const ZipPtr archive = openArchive(archiveBytes);
 
-    QList<ZipEntry> entries;
+    // The declared sizes are the archive's word only: they are judged before
+    // anything is read, and the content grows as it is inflated.
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    QList<zip_stat_t> stats;
+    quint64 declared = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const auto index = zip_uint64_t(i);
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(archive.get(), index, 0, &st) < 0)
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &st) < 0)
             fail("reading an entry", archive.get());
+        if (st.valid & ZIP_STAT_SIZE)
+            declared += std::min<quint64>(st.size, quint64(limit) + 1);
+        if (declared > quint64(limit))
+            throw ZipError("the archive declares more octets than the limit of " + std::to_string(limit));
+        stats.append(st);
+    }
+
+    QList<ZipEntry> entries;
+    qint64 left = limit;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = zip_uint64_t(i);
+        const zip_stat_t &st = stats.at(qsizetype(i));
         ZipEntry entry;
         entry.name = QString::fromUtf8(st.name);
         entry.compressionMethod = st.comp_method;
@@ -141,12 +158,22 @@ QList<ZipEntry> unzipEntries(const QByteArray &archiveBytes)
         entry.madeBy = opsys;
         entry.externalAttributes = attributes;
 
-        ZipFilePtr file(zip_fopen_index(archive.get(), index, 0));
+        const ZipFilePtr file(zip_fopen_index(archive.get(), index, 0));
         if (!file)
             fail("reading an entry", archive.get());
-        entry.content.resize(qsizetype(st.size));
-        if (zip_fread(file.get(), entry.content.data(), st.size) != zip_int64_t(st.size))
-            fail("reading an entry", archive.get());
+        char chunk[65536];
+        zip_int64_t n;
+        while ((n = zip_fread(file.get(), chunk, sizeof chunk)) > 0) {
+            if (n > left)
+                throw ZipError("the archive holds more octets than the limit of " + std::to_string(limit));
+            left -= n;
+            entry.content.append(chunk, qsizetype(n));
+        }
+        if (n < 0)
+            throw ZipError(entry.name.toStdString() + " is damaged: " + zip_file_strerror(file.get()));
+        if ((st.valid & ZIP_STAT_SIZE) && quint64(entry.content.size()) != st.size)
+            throw ZipError(entry.name.toStdString() + " is damaged: it holds " + std::to_string(entry.content.size())
+                           + " octets and declares " + std::to_string(st.size));
         entries.append(entry);
     }
     return entries;

@@ -31,8 +31,10 @@ struct ZipEntry
 QByteArray zipSingleEntry(const QString &entryName, const QByteArray &content,
                           const QDateTime &modified);
 
-// Every entry of an archive held in memory.
-QList<ZipEntry> unzipEntries(const QByteArray &archive);
+// Every entry of an archive held in memory. Throws ZipError when the archive
+// cannot be read, an entry is damaged, or the entries declare or hold more
+// than limit octets together.
+QList<ZipEntry> unzipEntries(const QByteArray &archive, qint64 limit);
 
 // The content of the entry named exactly name in an archive held in memory;
 // nothing when it has none. Throws ZipError when the archive cannot be read,

@@ -61,7 +61,7 @@ QHash<QString, Celda> leoPlanilla(const QString &ruta)
     if (!f.open(QIODevice::ReadOnly))
         qFatal("cannot read %s", qPrintable(ruta));
     QHash<QString, QByteArray> partes;
-    for (const common::ZipEntry &e : common::unzipEntries(f.readAll()))
+    for (const common::ZipEntry &e : common::unzipEntries(f.readAll(), qint64(64) << 20))
         partes.insert(e.name, e.content);
 
     QStringList textos;

@@ -110,7 +110,7 @@ struct Hoja
         if (!f.open(QIODevice::ReadOnly))
             qFatal("cannot read %s", qPrintable(path));
         QHash<QString, QByteArray> partes;
-        for (const common::ZipEntry &e : common::unzipEntries(f.readAll()))
+        for (const common::ZipEntry &e : common::unzipEntries(f.readAll(), qint64(64) << 20))
             partes.insert(e.name, e.content);
         QStringList cadenas;
         for (QXmlStreamReader x(partes.value("xl/sharedStrings.xml")); !x.atEnd();) {
