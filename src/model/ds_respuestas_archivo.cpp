@@ -34,13 +34,14 @@ QList<XmlElement> leoRegistros(const QString &dir_archivo)
         throw common::XmlError((que + QStringLiteral(": ") + archivo.errorString()).toStdString());
     // An answer file is bounded as an answer that comes over the network.
     const qint64 limite = common::maxAnswerSize();
-    const QByteArray contenido = archivo.size() > limite ? QByteArray() : archivo.read(limite + 1);
-    if (archivo.size() > limite || contenido.size() > limite)
+    if (archivo.size() > limite)
         throw common::XmlError(QStringLiteral("%1: larger than %2 octets, the limit set by %3")
                                    .arg(que)
                                    .arg(limite)
                                    .arg(common::kMaxAnswerValue)
                                    .toStdString());
+    // The octets judged above: read() sets aside all it is asked for.
+    const QByteArray contenido = archivo.read(archivo.size());
     const XmlElement raiz = common::parseXmlElement(contenido, que);
     return raiz.children.isEmpty() ? QList<XmlElement>() : raiz.children.first().children;
 }

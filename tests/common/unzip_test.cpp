@@ -1,6 +1,7 @@
 #include <common/zip/unzip.h>
 
 #include "fakes/zip_maker.h"
+#include "support/address_space_bound.h"
 #include "support/test_main.h"
 
 #include <QDir>
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <new>
 
 #include <sys/stat.h>
 
@@ -306,6 +309,22 @@ private Q_SLOTS:
         unzip.MaxSize = 4096;
         QVERIFY_THROWS_EXCEPTION(ZipError, unzip.Extract());
         QCOMPARE(QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // The archive file is read at its own size, not at the size limit.
+    void smallArchiveTakesNoMemoryOfTheLimit()
+    {
+        QString error;
+        {
+            const test::AddressSpaceBound bound(kDefaultMaxExtractSize / 4);
+            try {
+                error = extract({{"a.txt", "uno"}});
+            } catch (const std::bad_alloc &) {
+                QFAIL("the archive was read into a buffer the size of the limit");
+            }
+        }
+        QCOMPARE(error, QString());
+        QCOMPARE(readFile(m_work + "/a.txt"), QByteArray("uno"));
     }
 
     void notAnArchiveFails_data()

@@ -1,51 +1,18 @@
 #include <common/zip/zip_buffer.h>
 
+#include "support/address_space_bound.h"
 #include "support/test_main.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QTest>
 #include <QtEndian>
 
 #include <new>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 using namespace norva::common;
+using norva::test::AddressSpaceBound;
 
 namespace {
-
-// For its span, the process may map only headroom octets more than it holds
-// now, so a request the size an archive declares fails instead of being
-// granted. AddressSanitizer's shadow memory cannot live under such a bound:
-// its builds run without one.
-class AddressSpaceBound
-{
-public:
-    explicit AddressSpaceBound(qint64 headroom)
-    {
-#ifndef __SANITIZE_ADDRESS__
-        QFile statm(QStringLiteral("/proc/self/statm"));
-        if (!statm.open(QIODevice::ReadOnly) || ::getrlimit(RLIMIT_AS, &m_before) != 0)
-            return;
-        const qint64 held = statm.readAll().split(' ').first().toLongLong() * ::sysconf(_SC_PAGESIZE);
-        const rlimit bound{rlim_t(held + headroom), m_before.rlim_max};
-        m_set = ::setrlimit(RLIMIT_AS, &bound) == 0;
-#endif
-    }
-    ~AddressSpaceBound()
-    {
-        if (m_set)
-            ::setrlimit(RLIMIT_AS, &m_before);
-    }
-    AddressSpaceBound(const AddressSpaceBound &) = delete;
-    AddressSpaceBound &operator=(const AddressSpaceBound &) = delete;
-
-private:
-    rlimit m_before{};
-    bool m_set = false;
-};
 
 // An archive whose one entry declares size octets in both its headers.
 QByteArray declaring(QByteArray archive, quint32 size)

@@ -1,4 +1,5 @@
 #include "ds_fixture.h"
+#include "support/address_space_bound.h"
 #include "support/fixed_clock.h"
 #include "support/test_main.h"
 
@@ -15,6 +16,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <new>
 
 using namespace norva::model;
 using namespace norva::test;
@@ -479,6 +482,27 @@ private Q_SLOTS:
             QVERIFY_THROWS_EXCEPTION(norva::common::XmlError, c.proceso_archivo(archivo(contenido), errores, lista));
         QCOMPARE(lista.size(), aplicado ? 1 : 0);
         QCOMPARE(entero(*m_db, QStringLiteral("select ds from ds000001 where id=%1").arg(id)), aplicado ? 1234 : 0);
+    }
+
+    // The file is read at its own size, not at the limit.
+    void answerFileTakesNoMemoryOfTheLimit()
+    {
+        const int id = guardoDs(QStringLiteral("REF-1"), 0, QStringLiteral("A"), 0);
+        const QString ruta = archivo(respuesta(registroDs(17, "2599", 1234, "05/03/2024")).toUtf8());
+        norva::common::RegistryStore().writeInt(userKey(), norva::common::kMaxAnswerValue.toString(), 1 << 30);
+        ds_cabezal c(*m_db);
+        dss_errores errores(*m_db);
+        QList<ListRow> lista;
+        {
+            const AddressSpaceBound bound(qint64(1) << 28);
+            try {
+                c.proceso_archivo(ruta, errores, lista);
+            } catch (const std::bad_alloc &) {
+                QFAIL("the answer file was read into a buffer the size of the limit");
+            }
+        }
+        QCOMPARE(lista.size(), 1);
+        QCOMPARE(entero(*m_db, QStringLiteral("select ds from ds000001 where id=%1").arg(id)), 1234);
     }
 
     void missingFileRaises()

@@ -341,7 +341,8 @@ void TUnzip::Extract()
         fail(QStringLiteral("reading %1: %2").arg(ArchiveFile, file.errorString()));
     if (file.size() > MaxSize)
         fail(QStringLiteral("opening %1: the archive is larger than %2 octets").arg(ArchiveFile).arg(MaxSize));
-    const QByteArray archive = file.read(MaxSize + 1);
+    // The octets judged above: read() sets aside all it is asked for.
+    const QByteArray archive = file.read(file.size());
     file.close();
     Extract(archive);
 }
