@@ -54,15 +54,26 @@ std::optional<QByteArray> readPlainFile(const QString &path, qint64 limit)
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
         return std::nullopt;
     QByteArray bytes;
+    if (!readToEnd(fd.get(), limit, bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool readToEnd(int fd, qint64 limit, QByteArray &bytes)
+{
     char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 || bytes.size() + n > limit)
-            return std::nullopt;
+        if (n < 0)
+            return false;
         if (n == 0)
-            return bytes;
+            return true;
+        if (bytes.size() + n > limit) {
+            errno = EFBIG;
+            return false;
+        }
         bytes.append(chunk, n);
     }
 }

@@ -35,6 +35,11 @@ private:
     FileDescriptor m_fd;
 };
 
+// Reads an open file to its end into bytes, refusing to hold more than limit
+// octets (a file may grow while it is read). False with errno set on a failed
+// read; false with errno EFBIG past the limit.
+bool readToEnd(int fd, qint64 limit, QByteArray &bytes);
+
 // The octets of a regular file itself (a link is not followed) of at most
 // limit octets; nothing when it is missing, something else or larger.
 std::optional<QByteArray> readPlainFile(const QString &path, qint64 limit);

@@ -4,6 +4,7 @@
 #include "file_descriptor.h"
 #include "folders.h"
 #include "nth_field.h"
+#include "pending_file.h"
 #include "registry_store.h"
 
 #include <QCoreApplication>
@@ -120,21 +121,10 @@ std::optional<QByteArray> readIniBytes(const QString &path)
         QStringLiteral("it is larger than %1 octets, the limit of an INI file").arg(kMaxIniFileSize);
     if (st.st_size > kMaxIniFileSize)
         throw failure(tooLarge);
-    // The size seen may still grow while the file is read.
     QByteArray bytes;
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw failure(QString::fromLocal8Bit(std::strerror(errno)));
-        if (n == 0)
-            return bytes;
-        if (bytes.size() + n > kMaxIniFileSize)
-            throw failure(tooLarge);
-        bytes.append(chunk, n);
-    }
+    if (!readToEnd(fd.get(), kMaxIniFileSize, bytes))
+        throw failure(errno == EFBIG ? tooLarge : QString::fromLocal8Bit(std::strerror(errno)));
+    return bytes;
 }
 
 // With trusted, a file that others could change is refused.

@@ -639,14 +639,16 @@ private Q_SLOTS:
         QCOMPARE(cargo(tres)->ds, 4713);
     }
 
-    // A run killed while its post is in flight leaves the DS with the
-    // transaction customs may have: its next message repeats it.
-    void muerteDuranteElEnvio()
+private:
+    // Runs a send of numeros in a child process; the relay answers the first
+    // posts with antes and stalls the next one until the child is killed there.
+    void matoEnElPost(const QStringList &numeros, const QList<test::ScriptedAnswer> &antes)
     {
-        const int id = guardo({QStringLiteral("OP-1")});
-        // The relay takes the post and stalls until the run is dead.
         auto soltar = std::make_shared<std::atomic_bool>(false);
-        m_relay->setHandler([soltar](const test::RecordedRequest &) {
+        auto pedidos = std::make_shared<std::atomic_int>(0);
+        m_relay->setHandler([soltar, pedidos, antes](const test::RecordedRequest &) {
+            if (const int n = (*pedidos)++; n < antes.size())
+                return antes.at(n);
             QElapsedTimer espera;
             espera.start();
             while (!*soltar && espera.elapsed() < 60000)
@@ -656,15 +658,26 @@ private Q_SLOTS:
         QProcess hijo;
         hijo.setProcessChannelMode(QProcess::ForwardedChannels);
         hijo.start(QStringLiteral(NORVA_ENVIO_HIJO),
-                   {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("f"), QStringLiteral("OP-1")});
+                   QStringList{QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("f")} + numeros);
         QVERIFY(hijo.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), antes.size() + 1, 30000);
         hijo.kill();
         const bool termino = hijo.waitForFinished();
         *soltar = true;
         m_relay->setHandler({});
         QVERIFY(termino);
         QCOMPARE(hijo.exitStatus(), QProcess::CrashExit);
+    }
+
+private Q_SLOTS:
+    // A run killed while its post is in flight leaves the DS with the
+    // transaction customs may have: its next message repeats it.
+    void muerteDuranteElEnvio()
+    {
+        const int id = guardo({QStringLiteral("OP-1")});
+        matoEnElPost({QStringLiteral("OP-1")}, {});
+        if (QTest::currentTestFailed())
+            return;
 
         const QString primero = m_relay->requests().at(0).text();
         QVERIFY2(valor(primero, QStringLiteral("NroTransaccion")).startsWith(kLugar), qPrintable(primero));
@@ -684,29 +697,10 @@ private Q_SLOTS:
     {
         const int uno = guardo({QStringLiteral("OP-1")});
         const int dos = guardo({QStringLiteral("OP-2")});
-        auto soltar = std::make_shared<std::atomic_bool>(false);
-        auto pedidos = std::make_shared<std::atomic_int>(0);
-        m_relay->setHandler([soltar, pedidos](const test::RecordedRequest &) {
-            if ((*pedidos)++ == 0)
-                return xml(respuesta({{"S", "E7", "Mal", "Corrija", "-"}, {"S", "E8", "Peor", "Revise", "-"}}));
-            QElapsedTimer espera;
-            espera.start();
-            while (!*soltar && espera.elapsed() < 60000)
-                QThread::msleep(10);
-            return xml(respuesta({{"A", "2599", "", "", "5"}}));
-        });
-        QProcess hijo;
-        hijo.setProcessChannelMode(QProcess::ForwardedChannels);
-        hijo.start(QStringLiteral(NORVA_ENVIO_HIJO), {QStringLiteral("ENVIO"), kDeclarante, QStringLiteral("f"),
-                                                      QStringLiteral("OP-1"), QStringLiteral("OP-2")});
-        QVERIFY(hijo.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(m_relay->requests().size(), 2, 30000);
-        hijo.kill();
-        const bool termino = hijo.waitForFinished();
-        *soltar = true;
-        m_relay->setHandler({});
-        QVERIFY(termino);
-        QCOMPARE(hijo.exitStatus(), QProcess::CrashExit);
+        matoEnElPost({QStringLiteral("OP-1"), QStringLiteral("OP-2")},
+                     {xml(respuesta({{"S", "E7", "Mal", "Corrija", "-"}, {"S", "E8", "Peor", "Revise", "-"}}))});
+        if (QTest::currentTestFailed())
+            return;
 
         QCOMPARE(cargo(uno)->estado, 4);
         QCOMPARE(erroresDe(uno), (QStringList{QStringLiteral("E7|Mal|Corrija|S"), QStringLiteral("E8|Peor|Revise|S")}));
