@@ -1,10 +1,12 @@
 #pragma once
 
+#include "servidor_fijo.h"
 #include "support/test_database.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <memory>
 
 // A private database for a benchmark program, made as the test programs make
 // theirs: "sqlite" (the default) or "postgresql" as the first argument; the
@@ -19,8 +21,14 @@ public:
         m_env.open();
         if (!m_env.ok())
             std::fprintf(stderr, "FAIL: %s\n", qPrintable(m_env.failure()));
+        else
+            m_fijo = std::make_unique<norva::bench::ServidorFijo>(m_env);
     }
-    ~BenchEnvironment() { m_env.close(); }
+    ~BenchEnvironment()
+    {
+        m_fijo.reset();
+        m_env.close();
+    }
 
     bool ok() const { return m_env.ok(); }
     norva::test::TestEnvironment &env() { return m_env; }
@@ -28,4 +36,5 @@ public:
 private:
     norva::test::TestEnvironment m_env;
     QCoreApplication m_app;
+    std::unique_ptr<norva::bench::ServidorFijo> m_fijo;
 };

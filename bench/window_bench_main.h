@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interleaved.h"
+#include "servidor_fijo.h"
 #include "support/test_database.h"
 
 #include <common/settings.h>
@@ -35,6 +36,7 @@ inline int corroBenchmarksDeVentanas(int argc, char **argv, int repeticiones, co
         return 1;
     }
     {
+        const bench::ServidorFijo fijo(env);
         auto db = env.connect();
         test::TestEnvironment::dropAllTables(*db);
         // The program's own tables are made only under its name.

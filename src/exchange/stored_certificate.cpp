@@ -7,6 +7,7 @@
 #include <openssl/err.h>
 
 #include <common/desktop_services.h>
+#include <common/pending_file.h>
 
 #include <QFile>
 #include <QScopeGuard>
@@ -61,19 +62,9 @@ QByteArray readCertificateFile(const QString &path)
     // The limit holds also for a file that grows while it is read.
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            refuse(QString::fromLocal8Bit(std::strerror(errno)));
-        if (n == 0)
-            return bytes;
-        bytes.append(chunk, n);
-        if (bytes.size() > kMaxCertificateFile)
-            refuse(tooLarge);
-    }
+    if (!common::readToEnd(fd, kMaxCertificateFile, bytes))
+        refuse(errno == EFBIG ? tooLarge : QString::fromLocal8Bit(std::strerror(errno)));
+    return bytes;
 }
 
 Pkcs12Ptr readPkcs12(const QByteArray &bytes)
