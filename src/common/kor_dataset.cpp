@@ -23,7 +23,8 @@ QString cutName(const QString &name)
 
 qint64 toInteger(const std::optional<QString> &value)
 {
-    return TField(QString(), value ? &*value : nullptr).AsLargeInt();
+    static const QString unnamed;
+    return TField(unnamed, value ? &*value : nullptr).AsLargeInt();
 }
 
 } // namespace

@@ -19,14 +19,15 @@ namespace norva::common {
 // Column kinds for the schema helpers.
 enum class TFieldType { ftString, ftInteger, ftFloat, ftDateTime, ftUnknown };
 
-// One value of the current row.
+// One value of the current row: a view of its result, valid while that row is.
+// The column's name is not copied: a list reads thousands of values.
 class TField
 {
 public:
-    TField(const QString &name, const QString *value) : m_name(name), m_text(value) {}
-    TField(const QString &name, const TCell &cell) : m_name(name), m_cell(&cell) {}
+    TField(const QString &name, const QString *value) : m_name(&name), m_text(value) {}
+    TField(const QString &name, const TCell &cell) : m_name(&name), m_cell(&cell) {}
 
-    const QString &FieldName() const { return m_name; }
+    const QString &FieldName() const { return *m_name; }
     bool IsNull() const { return m_cell ? m_cell->kind == TCell::Kind::Null : m_text == nullptr; }
     QString AsString() const;
     int AsInteger() const;
@@ -35,7 +36,7 @@ public:
     bool AsBoolean() const { return AsInteger() == 1; }
 
 private:
-    QString m_name;
+    const QString *m_name;
     const QString *m_text = nullptr;
     const TCell *m_cell = nullptr;
 };
