@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -52,20 +53,37 @@ public:
             return;
         }
         m_postmaster = postmaster;
+        // A benchmark that fails leaves through exit(), past every destructor.
+        ultimo() = this;
+        std::atexit([] {
+            if (ultimo())
+                ultimo()->devuelvo();
+        });
         fijo(0, primera);
         std::printf("benchmark on CPU %d, its server processes on CPU %d\n", primera, segunda);
     }
 
-    ~ServidorFijo()
-    {
-        if (m_postmaster > 0)
-            sched_setaffinity(m_postmaster, sizeof m_delPostmaster, &m_delPostmaster);
-    }
+    ~ServidorFijo() { devuelvo(); }
 
     ServidorFijo(const ServidorFijo &) = delete;
     ServidorFijo &operator=(const ServidorFijo &) = delete;
 
 private:
+    void devuelvo()
+    {
+        if (m_postmaster > 0)
+            sched_setaffinity(m_postmaster, sizeof m_delPostmaster, &m_delPostmaster);
+        m_postmaster = 0;
+        if (ultimo() == this)
+            ultimo() = nullptr;
+    }
+
+    static ServidorFijo *&ultimo()
+    {
+        static ServidorFijo *fijado = nullptr;
+        return fijado;
+    }
+
     static bool fijo(pid_t pid, int cpu)
     {
         cpu_set_t una;

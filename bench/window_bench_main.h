@@ -36,7 +36,7 @@ inline int corroBenchmarksDeVentanas(int argc, char **argv, int repeticiones, co
         return 1;
     }
     {
-        const bench::ServidorFijo fijo(env);
+        bench::ServidorFijo fijo(env);
         auto db = env.connect();
         test::TestEnvironment::dropAllTables(*db);
         // The program's own tables are made only under its name.
