@@ -145,6 +145,12 @@ QString privateFolderPath()
     return ProgramDataFolder() + QStringLiteral("/soporte");
 }
 
+void showCopyFailed(const Support &support)
+{
+    ShowError(QStringLiteral("No se pudo iniciar ") + support.program + QStringLiteral(": no se pudo copiar a ")
+              + privateFolderPath());
+}
+
 // This user's folder for the programs started, closed to everyone else.
 // Nothing when it cannot be had (said so): the program is started by its
 // path, so no other user may be able to change the folder or one on its way.
@@ -162,8 +168,7 @@ std::optional<FileDescriptor> privateFolder(const Support &support)
         fd = FileDescriptor(
             ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd.get(), 0700) != 0) {
-        ShowError(QStringLiteral("No se pudo iniciar ") + support.program + QStringLiteral(": no se pudo copiar a ")
-                  + path);
+        showCopyFailed(support);
         return std::nullopt;
     }
     return fd;
@@ -179,8 +184,7 @@ void startCopy(const QString &folder, const Support &support, const QByteArray &
     PendingFile copy(privateFd->get());
     if (!copy || !writeFully(copy.fd(), program.constData(), program.size()) || ::fchmod(copy.fd(), 0700) != 0
         || !copy.replace(QFile::encodeName(support.program))) {
-        ShowError(QStringLiteral("No se pudo iniciar ") + support.program + QStringLiteral(": no se pudo copiar a ")
-                  + privateFolderPath());
+        showCopyFailed(support);
         return;
     }
     if (!programStarter().start(privateFolderPath() + u'/' + support.program, {}, folder))

@@ -221,9 +221,7 @@ private Q_SLOTS:
         QStringList pulsados;
         for (QAbstractButton *b : botones(*d))
             connect(b, &QAbstractButton::clicked, d.get(), [&pulsados, b] { pulsados << b->objectName(); });
-        d->show();
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QVERIFY(test::muestroActiva(*d));
         auto *enfocado = test::control<QAbstractButton>(*d, qPrintable(boton));
         enfocado->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), enfocado);
@@ -257,9 +255,7 @@ private Q_SLOTS:
         QStringList vistos;
         for (QAbstractButton *b : botones(*d))
             connect(b, &QAbstractButton::clicked, d.get(), [&vistos, b] { vistos << b->objectName(); });
-        d->show();
-        d->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(d.get()));
+        QVERIFY(test::muestroActiva(*d));
         auto *enfocado = test::control<QWidget>(*d, qPrintable(control));
         enfocado->setFocus(Qt::TabFocusReason);
         QCOMPARE(QApplication::focusWidget(), enfocado);

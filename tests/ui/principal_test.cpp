@@ -3,6 +3,7 @@
 #include "fakes/test_pki.h"
 #include "fakes/zip_maker.h"
 #include "model/ds_fixture.h"
+#include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_opener.h"
 #include "support/recording_presenter.h"
@@ -312,9 +313,7 @@ private Q_SLOTS:
     void f4ReachesConfigurationFromAnywhere()
     {
         TPrincipal principal(m_base->objetos());
-        principal.show();
-        principal.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&principal));
+        QVERIFY(norva::test::muestroActiva(principal));
         QAction *configuracion = accion(principal, QStringLiteral("Configuracion1"));
         QSignalSpy disparos(configuracion, &QAction::triggered);
         norva::test::ScopedModalScript script;
@@ -337,9 +336,7 @@ private Q_SLOTS:
     void tabWalksTheToolBar()
     {
         TPrincipal principal(m_base->objetos());
-        principal.show();
-        principal.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&principal));
+        QVERIFY(norva::test::muestroActiva(principal));
         // The window opens with its first button in focus.
         QStringList visitados{QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString()};
         for (int i = 0; i < 8; ++i) {
@@ -371,9 +368,7 @@ private Q_SLOTS:
         QFETCH(int, tecla);
         QFETCH(QString, dialogo);
         TPrincipal principal(m_base->objetos());
-        principal.show();
-        principal.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&principal));
+        QVERIFY(norva::test::muestroActiva(principal));
         norva::test::ScopedRecordingPresenter recorder;
         norva::test::ScopedModalScript script;
         script->thenReject();

@@ -1,3 +1,4 @@
+#include "support/controles.h"
 #include "support/test_main.h"
 
 #include <ui/ventana_ocupada.h>
@@ -56,9 +57,7 @@ private Q_SLOTS:
         QFETCH(int, como);
         QFETCH(bool, enPausa);
         ui::DialogoOcupable d;
-        d.show();
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(test::muestroActiva(d));
         {
             ui::VentanaOcupada ocupada(&d, {});
             QVERIFY(cursorOcupado());

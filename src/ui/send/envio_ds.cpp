@@ -408,11 +408,14 @@ FilaEnvio EnvioDs::envioUno(const QString &numero, const QString &ruc, const QSt
     }
     fila.nroDs = ds.ds;
     if (!sinCopia.isEmpty()) {
-        const QString aviso = QStringLiteral("no se guard\u00f3 la copia de la respuesta");
+        const auto conAviso = [](QString &linea) {
+            linea += (linea.isEmpty() ? QString() : QStringLiteral(" - "))
+                     + QStringLiteral("no se guard\u00f3 la copia de la respuesta");
+        };
         // The notice ends the result's line in the whole text too; the causes follow.
         QStringList lineas = fila.textoEntero().split(u'\n');
-        lineas.first() += (lineas.first().isEmpty() ? QString() : QStringLiteral(" - ")) + aviso;
-        fila.resultado += (fila.resultado.isEmpty() ? QString() : QStringLiteral(" - ")) + aviso;
+        conAviso(lineas.first());
+        conAviso(fila.resultado);
         fila.detalle = (lineas + sinCopia).join(u'\n');
     }
     return fila;

@@ -415,9 +415,7 @@ private Q_SLOTS:
             "text/xml", 0});
         test::ScopedRecordingPresenter presenter;
         ui::Tdsenvio_aso d(fuentes());
-        d.show();
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(test::muestroActiva(d));
         auto *lista = control<common::TListViewEx>(d, "lista");
         lista->Item(0)->setChecked(true);
         QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
@@ -446,9 +444,7 @@ private Q_SLOTS:
         const int mensajes = test::integerOf(m_base->conn(), QStringLiteral("select nro_mensaje from configds"));
         test::ScopedRecordingPresenter presenter;
         ui::Tdsenvio_aso d(fuentes());
-        d.show();
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(test::muestroActiva(d));
         auto *lista = control<common::TListViewEx>(d, "lista");
         lista->Item(0)->setChecked(true);
         auto *enviar = control<QPushButton>(d, "BitBtn1");

@@ -949,9 +949,7 @@ private Q_SLOTS:
         m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
         test::ScopedRecordingPresenter presenter;
         ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
-        d.show();
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(test::muestroActiva(d));
         TListViewEx *l = control<TListViewEx>(d, "Lista");
         filaDe(l, "OP-1")->setChecked(true);
         auto *enviar = control<QPushButton>(d, "BitBtn1");
@@ -1050,9 +1048,7 @@ private Q_SLOTS:
         test::ScopedRecordingPresenter presenter;
         {
             ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
-            d.show();
-            d.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&d));
+            QVERIFY(test::muestroActiva(d));
             TListViewEx *l = control<TListViewEx>(d, "Lista");
             filaDe(l, "OP-1")->setChecked(true);
             QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
@@ -1087,9 +1083,7 @@ private Q_SLOTS:
         m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4711"}})));
         test::ScopedRecordingPresenter presenter;
         ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
-        d.show();
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(test::muestroActiva(d));
         TListViewEx *l = control<TListViewEx>(d, "Lista");
         control<QAction>(d, "Marcartodos1")->trigger();
         QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
@@ -1314,9 +1308,7 @@ private Q_SLOTS:
         m_relay->enqueue(xml(respuesta({{"A", "2599", "Numerada", "", "4712"}})));
         test::ScopedRecordingPresenter presenter;
         ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
-        d.show();
-        d.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QVERIFY(test::muestroActiva(d));
         TListViewEx *l = control<TListViewEx>(d, "Lista");
         auto centro = [l](const char *numero) { return l->visualItemRect(filaDe(l, numero)).center(); };
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centro("OP-1"));

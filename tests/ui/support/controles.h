@@ -39,6 +39,16 @@ inline void elijo(QComboBox *c, const QString &texto)
     Q_EMIT c->activated(i);
 }
 
+// Shows the window and makes it the active one, as a user's click does (no
+// window manager under Xvfb activates a new window by itself); false when it
+// never becomes active.
+[[nodiscard]] inline bool muestroActiva(QWidget &ventana)
+{
+    ventana.show();
+    ventana.activateWindow();
+    return QTest::qWaitForWindowActive(&ventana);
+}
+
 // Types over what the edit holds (an empty text empties it).
 inline void tipeo(QLineEdit *edit, const QString &texto)
 {
