@@ -8,13 +8,12 @@
 #include <common/widgets/guarded_application.h>
 #include <common/widgets/qt_clipboard.h>
 #include <common/widgets/qt_pass_phrase_prompt.h>
-#include <exchange/library_guard.h>
 #include <ui/posting_cursor.h>
 #include <ui/startup.h>
 
 #include <cstdio>
-#include <future>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -41,14 +40,13 @@ public:
 int main(int argc, char **argv)
 {
     norva::common::pinUserOdbcIni();
-    auto arranque = std::async(std::launch::async, [] { return std::make_unique<norva::exchange::LibraryGuard>(); });
     norva::common::GuardedApplication app(argc, argv);
+    auto bibliotecas = norva::ui::arrancoBibliotecas();
     norva::bench::PrimerDibujo aviso;
     app.installEventFilter(&aviso);
-    const std::unique_ptr<norva::exchange::LibraryGuard> libraries = arranque.get();
     norva::common::setPresenter(std::make_shared<PresentadorEnConsola>());
     norva::common::setClipboard(std::make_shared<norva::common::QtClipboard>());
     norva::common::setPassPhrasePrompt(std::make_shared<norva::common::QtPassPhrasePrompt>());
     norva::exchange::setPostingCursor(std::make_shared<norva::ui::SizeAllCursor>());
-    return norva::ui::runProgram(app.arguments().mid(1));
+    return norva::ui::runProgram(app.arguments().mid(1), std::move(bibliotecas));
 }

@@ -251,7 +251,14 @@ static void loadQtTranslations()
     QCoreApplication::installTranslator(translator);
 }
 
-int runProgram(const QStringList &arguments)
+BibliotecasEnCamino arrancoBibliotecas()
+{
+    if (!QCoreApplication::instance())
+        throw std::logic_error("the exchange libraries start once the application object exists");
+    return std::async(std::launch::async, [] { return std::make_unique<exchange::LibraryGuard>(); });
+}
+
+int runProgram(const QStringList &arguments, BibliotecasEnCamino bibliotecas)
 {
     // The font database (fontconfig's configuration and caches) is read on a
     // thread of its own while the databases open, so the main window's first
@@ -275,6 +282,9 @@ int runProgram(const QStringList &arguments)
     }
     if (!connections)
         return 1; // a failed start is never reported as success
+    // The shared objects are the first to use the libraries, which outlive them.
+    const std::unique_ptr<exchange::LibraryGuard> bibliotecasListas =
+        bibliotecas.valid() ? bibliotecas.get() : nullptr;
     // Declared after the connections, so they go first: the objects use the
     // connections and the window uses the objects.
     std::unique_ptr<ObjetosCompartidos> objetos;

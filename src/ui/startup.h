@@ -3,9 +3,11 @@
 #include "shared_objects.h"
 
 #include <common/db/db_conn.h>
+#include <exchange/library_guard.h>
 
 #include <QStringList>
 
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -43,9 +45,19 @@ void readCustomsAccountSettings();
 // The objects use the connections and go before them.
 std::unique_ptr<ObjetosCompartidos> prepareSharedObjects(const StartupConnections &connections);
 
+// The exchange libraries starting on a thread of their own.
+using BibliotecasEnCamino = std::future<std::unique_ptr<exchange::LibraryGuard>>;
+
+// Starts them, to overlap the opening of the databases. Only once the
+// application object exists (it refuses otherwise): its constructor sets the
+// locale and may unset DESKTOP_STARTUP_ID, which glibc forbids while another
+// thread reads the environment, as these libraries do when they start.
+BibliotecasEnCamino arrancoBibliotecas();
+
 // The program body after the application object exists: Qt's own texts in
-// Spanish, the databases, the shared objects, the main window over them, then
-// the message loop. Answers the exit code.
-int runProgram(const QStringList &arguments);
+// Spanish, the databases, the shared objects (once the libraries given have
+// started), the main window over them, then the message loop. Answers the
+// exit code.
+int runProgram(const QStringList &arguments, BibliotecasEnCamino bibliotecas = {});
 
 } // namespace norva::ui
