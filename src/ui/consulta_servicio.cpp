@@ -1,5 +1,7 @@
 #include "consulta_servicio.h"
 
+#include "sin_respuesta.h"
+
 #include <common/http/https_client.h>
 
 namespace norva::ui {
@@ -11,6 +13,7 @@ PedidoServicio pidoServicio(const QString &url)
     common::THttpsClient cliente;
     cliente.Get(url);
     pedido.estado = cliente.httpRes;
+    pedido.falla = cliente.failure();
     if (cliente.httpRes == 0)
         pedido.fallo = cliente.errorText().isEmpty() ? QStringLiteral("sin respuesta") : cliente.errorText();
     else if (cliente.httpRes != 200)
@@ -18,6 +21,14 @@ PedidoServicio pidoServicio(const QString &url)
     else
         pedido.cuerpo = cliente.OutputStream();
     return pedido;
+}
+
+QString motivoFallo(const PedidoServicio &pedido, const QString &url)
+{
+    if (pedido.estado == 0)
+        return motivoSinRespuesta(pedido.falla, url);
+    return QStringLiteral("el servidor %1 respondió con el estado HTTP %2")
+        .arg(servidorDe(url), QString::number(pedido.estado));
 }
 
 } // namespace norva::ui

@@ -1,12 +1,12 @@
 #include "dst_aso_checks.h"
 
+#include <common/xml/xml_doc.h>
 #include <common/xml/xml_element.h>
 #include <model/ds_cabezal.h>
 #include <ui/consulta_servicio.h>
+#include <ui/sin_respuesta.h>
 
 #include <QUrl>
-
-#include <exception>
 
 namespace norva::ui::dst {
 
@@ -24,11 +24,25 @@ QString ceros(int valor, int ancho)
     return QStringLiteral("%1").arg(valor, ancho, 10, QLatin1Char('0'));
 }
 
-std::optional<XmlElement> leo(const QByteArray &respuesta)
+const QString kServicioDst = QStringLiteral("servicio de datos de la DST");
+const QString kServicioManifiesto = QStringLiteral("servicio de datos del manifiesto");
+
+// The answer of one lookup as its root element; nullopt, with error set, when
+// the request failed or the answer does not read (a proxy's page, say).
+std::optional<XmlElement> consulto(const Pedido &pedido, const QString &servicio, const QString &url, QString &error)
 {
+    const PedidoServicio respuesta = pedido(url);
+    if (!respuesta.fallo.isEmpty()) {
+        error = QStringLiteral("No se pudo consultar el %1: %2\n%3").arg(servicio, motivoFallo(respuesta, url), url);
+        if (respuesta.estado == 0)
+            error += QStringLiteral(": ") + respuesta.fallo;
+        return std::nullopt;
+    }
     try {
-        return common::parseXmlElement(respuesta);
-    } catch (const std::exception &) {
+        return common::parseXmlElement(respuesta.cuerpo, url);
+    } catch (const common::XmlError &e) {
+        error = QStringLiteral("No se pudo leer la respuesta del %1 en %2\n%3")
+                    .arg(servicio, servidorDe(url), QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
@@ -65,13 +79,12 @@ TLinea &TLineas::get_linea(int conocimiento, int linea)
     return nueva;
 }
 
-QList<FilaAsocCab> leoAsociacionesCabezal(const QByteArray &respuesta)
+QList<FilaAsocCab> leoAsociacionesCabezal(const XmlElement &raiz)
 {
     QList<FilaAsocCab> filas;
-    const std::optional<XmlElement> raiz = leo(respuesta);
-    if (!raiz || raiz->children.isEmpty())
+    if (raiz.children.isEmpty())
         return filas;
-    const XmlElement *cabezal = raiz->children.first().child(u"ROW_CABEZAL");
+    const XmlElement *cabezal = raiz.children.first().child(u"ROW_CABEZAL");
     const XmlElement *rowset = cabezal ? cabezal->child(u"ROWSET_ASOCCAB") : nullptr;
     if (!rowset)
         return filas;
@@ -86,13 +99,10 @@ QList<FilaAsocCab> leoAsociacionesCabezal(const QByteArray &respuesta)
     return filas;
 }
 
-void leoSaldo(const QByteArray &respuesta, TLinea &linea)
+void leoSaldo(const XmlElement &raiz, TLinea &linea)
 {
-    const std::optional<XmlElement> raiz = leo(respuesta);
-    if (!raiz)
-        return;
     const XmlElement *manifiesto = nullptr;
-    for (const XmlElement &hijo : raiz->children) {
+    for (const XmlElement &hijo : raiz.children) {
         if (hijo.name == QLatin1String("FILA_MANIFIESTO"))
             manifiesto = &hijo;
     }
@@ -162,13 +172,12 @@ Descarga descargoDna(model::ds_cabezal &ds, const QString &servidor, TLineas &li
 {
     Descarga d;
     lineas.clear();
-    const PedidoServicio datos = pedido(urlDatosDst(servidor, ds.AnoEnv, ds.ds));
-    if (!datos.fallo.isEmpty()) {
-        d.error = datos.fallo;
+    const std::optional<XmlElement> datos =
+        consulto(pedido, kServicioDst, urlDatosDst(servidor, ds.AnoEnv, ds.ds), d.error);
+    if (!datos)
         return d;
-    }
-    d.filas = leoAsociacionesCabezal(datos.cuerpo);
-    // An answer that lists no bill line, whatever its shape, leaves nothing to distribute.
+    d.filas = leoAsociacionesCabezal(*datos);
+    // An answer that reads but lists no bill line, whatever its shape, leaves nothing to distribute.
     if (d.filas.isEmpty()) {
         d.error = QStringLiteral("No hay asociaciones al cabezal de esta DST");
         return d;
@@ -178,17 +187,30 @@ Descarga descargoDna(model::ds_cabezal &ds, const QString &servidor, TLineas &li
     const FilaAsocCab &ultima = d.filas.last();
     for (int j = 0; j < lineas.Count(); ++j) {
         TLinea &l = lineas.get_item(j);
-        const PedidoServicio saldo = pedido(urlDatosManifiesto(servidor, ultima.tipoTransporte, ds.ManDes,
-                                                                 ultima.recinto, ds.FechaManDes,
-                                                                 l.conocimiento, l.linea));
-        if (!saldo.fallo.isEmpty()) {
-            d.error = saldo.fallo;
+        const std::optional<XmlElement> saldo =
+            consulto(pedido, kServicioManifiesto,
+                     urlDatosManifiesto(servidor, ultima.tipoTransporte, ds.ManDes, ultima.recinto, ds.FechaManDes,
+                                        l.conocimiento, l.linea),
+                     d.error);
+        if (!saldo)
             return d;
-        }
-        leoSaldo(saldo.cuerpo, l);
+        leoSaldo(*saldo, l);
     }
     distribuyoBultos(ds, lineas);
     return d;
+}
+
+QString avisoRecintosAjenos(const QList<int> &recintos, int aduana)
+{
+    QStringList codigos;
+    for (const int r : recintos)
+        codigos.append(QString::number(r));
+    const QString texto = codigos.size() == 1
+        ? QStringLiteral("El servicio de datos de la DST indica el recinto %1, que no es de la aduana %2: "
+                         "el recinto no cambia")
+        : QStringLiteral("El servicio de datos de la DST indica los recintos %1, que no son de la aduana %2: "
+                         "el recinto no cambia");
+    return texto.arg(codigos.join(QStringLiteral(", ")), QString::number(aduana));
 }
 
 QList<common::ListRow> filasLineasDst(const model::ds_cabezal &ds)

@@ -3,12 +3,15 @@
 #include <common/list_row.h>
 #include <ui/rechazo.h>
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+namespace norva::common {
+struct XmlElement;
+}
 
 namespace norva::model {
 class ds_cabezal;
@@ -57,13 +60,13 @@ struct FilaAsocCab
     int linea = 0;
 };
 
-// The bill lines the DST data answer lists; empty when it lists none or the
-// answer does not read.
-QList<FilaAsocCab> leoAsociacionesCabezal(const QByteArray &respuesta);
+// The bill lines the DST data answer (its root element) lists; empty when it
+// lists none.
+QList<FilaAsocCab> leoAsociacionesCabezal(const common::XmlElement &raiz);
 
-// Sets bultos, usados and saldo of the bill line from a manifest data answer;
-// a missing level leaves all three at 0.
-void leoSaldo(const QByteArray &respuesta, TLinea &linea);
+// Sets bultos, usados and saldo of the bill line from a manifest data answer
+// (its root element); a missing level leaves all three at 0.
+void leoSaldo(const common::XmlElement &raiz, TLinea &linea);
 
 // The lookup addresses after the base address servidor; every value is
 // percent-encoded, so none can add a parameter or shift a positional field.
@@ -85,9 +88,15 @@ struct Descarga
 };
 
 // The whole automatic distribution: the bill lines of the DST, the balance
-// of each and the distribution over them. A failed request stops it before
-// anything is appended.
+// of each and the distribution over them. A failed request, or an answer
+// that does not read, stops it before anything is appended; the error names
+// the service, its server and the address asked, then the client's or the
+// parser's own text.
 Descarga descargoDna(model::ds_cabezal &ds, const QString &servidor, TLineas &lineas, const Pedido &pedido);
+
+// What the window says when the DST data service names warehouses, in the
+// order it named them, that the DS's customs office aduana does not have.
+QString avisoRecintosAjenos(const QList<int> &recintos, int aduana);
 
 // The rows of the DST lines: number, description and packages; image 0 with
 // no association, 2 when the associated packages reach the line's, 1 otherwise.

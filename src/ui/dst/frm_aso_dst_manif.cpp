@@ -129,10 +129,14 @@ void TfrmAsoDstManif::cod_depoChange()
     common::selectExactText(ui->deposito, m_depositos.doy_nombre(ui->cod_depo->currentText().toInt()));
 }
 
-void TfrmAsoDstManif::seleccionoDeposito(int codigo)
+bool TfrmAsoDstManif::seleccionoDeposito(int codigo)
 {
-    common::selectExactText(ui->cod_depo, QString::number(codigo));
+    const QString texto = QString::number(codigo);
+    if (ui->cod_depo->findText(texto, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        return false;
+    common::selectExactText(ui->cod_depo, texto);
     cod_depoChange();
+    return true;
 }
 
 int TfrmAsoDstManif::lineaElegida() const
@@ -250,10 +254,16 @@ void TfrmAsoDstManif::SpeedButton1Click()
     CursorEspera espera;
     const dst::Descarga d = dst::descargoDna(m_ds, servidor, Lineas_del_Manif, pedido);
     espera.quito();
+    // A warehouse the office does not have would blank both lists, and
+    // "Aceptar" would store no warehouse: the one shown stays.
+    QList<int> ajenos;
     for (const dst::FilaAsocCab &f : d.filas) {
-        seleccionoDeposito(f.recinto);
+        if (!seleccionoDeposito(f.recinto) && !ajenos.contains(f.recinto))
+            ajenos.append(f.recinto);
         common::selectExactText(ui->tipo_transp, m_transportes.doy_nombre(f.tipoTransporte));
     }
+    if (!ajenos.isEmpty())
+        common::ShowInfo(dst::avisoRecintosAjenos(ajenos, m_ds.CodAdu));
     if (!d.error.isEmpty())
         common::ShowError(d.error);
     listo_lineas();

@@ -66,7 +66,9 @@ private:
     int ordenElegido() const;
     // The association of the selected row; nullptr when none is selected.
     model::ds_asociacion_dst *asociacionElegida() const;
-    void seleccionoDeposito(int codigo);
+    // Selects the warehouse of that code and its name; false, leaving both as
+    // they were, when the office has no warehouse of that code.
+    bool seleccionoDeposito(int codigo);
 
     std::unique_ptr<Ui::TfrmAsoDstManif> ui;
     model::ds_cabezal &m_ds;

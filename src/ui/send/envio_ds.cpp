@@ -23,6 +23,7 @@
 #include <model/ds_mensaje.h>
 #include <model/dss_errores.h>
 #include <ui/master/master_checks.h>
+#include <ui/sin_respuesta.h>
 
 
 #include <exception>
@@ -70,52 +71,30 @@ QString corto(const QString &texto)
     return texto.size() <= kLargoResultado ? texto : texto.left(kLargoResultado - 1) + QChar(0x2026);
 }
 
-// The server of an address as it was written: host and port, without
-// scheme, path or account.
-QString servidorDe(const QString &url)
-{
-    QStringView resto(url);
-    if (const qsizetype esquema = resto.indexOf(u"://"); esquema >= 0)
-        resto = resto.mid(esquema + 3);
-    resto = resto.left(resto.indexOf(u'/'));
-    if (const qsizetype cuenta = resto.lastIndexOf(u'@'); cuenta >= 0)
-        resto = resto.mid(cuenta + 1);
-    return resto.toString();
-}
-
 // The row of a post that got no answer: what kept it, and where. Only a
 // time-out, or an answer cut short, may have reached customs.
 void sinRespuesta(const exchange::TSoapDNA &soap, FilaEnvio &fila)
 {
     using common::TransportFailure;
-    const QString servidor = servidorDe(soap.url);
-    fila.desenlace = Desenlace::Fallido;
+    const QString motivo = motivoSinRespuesta(soap.transportFailure, soap.url);
     switch (soap.transportFailure) {
     case TransportFailure::Refused:
-        fila.resultado = QStringLiteral("Error: conexi\u00f3n rechazada por ") + servidor;
-        break;
     case TransportFailure::NoConnection:
-        fila.resultado = QStringLiteral("Error: no se pudo conectar con ") + servidor;
-        break;
     case TransportFailure::UnknownHost:
-        fila.resultado = QStringLiteral("Error: no se encontr\u00f3 el servidor ") + servidor;
-        break;
     case TransportFailure::Tls:
-        fila.resultado = QStringLiteral("Error: fall\u00f3 la conexi\u00f3n segura con ") + servidor;
+        fila.desenlace = Desenlace::Fallido;
+        fila.resultado = QStringLiteral("Error: ") + motivo;
         break;
     case TransportFailure::TimedOut:
-        fila.desenlace = Desenlace::Desconocido;
-        fila.resultado = QStringLiteral("Sin respuesta de %1 (tiempo agotado): resultado desconocido, reenv\u00ede la DS")
-                             .arg(servidor);
-        break;
     case TransportFailure::None:
     case TransportFailure::Other:
         fila.desenlace = Desenlace::Desconocido;
-        fila.resultado = QStringLiteral("Sin respuesta de %1: resultado desconocido, reenv\u00ede la DS").arg(servidor);
+        fila.resultado = motivo.left(1).toUpper() + motivo.mid(1)
+                         + QStringLiteral(": resultado desconocido, reenv\u00ede la DS");
         break;
     }
     fila.detalle = fila.resultado + QStringLiteral("\nNo lleg\u00f3 respuesta de Aduana a %1: %2")
-                                        .arg(soap.url.isEmpty() ? servidor : soap.url, soap.transportError);
+                                        .arg(soap.url, soap.transportError);
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 
 #include <common/http/curl_global.h>
 #include <common/http/https_client.h>
+#include <common/settings.h>
 #include <common/widgets/list_view_ex.h>
+#include <model/catalogs/deposito.h>
 #include <model/catalogs/tipo_transp.h>
 #include <model/ds_cabezal.h>
 #include <ui/consulta_servicio.h>
@@ -36,6 +38,14 @@ using test::LookupService;
 using test::PresenterCall;
 
 namespace {
+
+// How a lookup of "Descargar DNA" fails.
+enum class Falla { Estado500, NoXml, Rechazada, TiempoAgotado, SinLineas };
+
+// A proxy's own page, answered with 200 in place of the service's XML.
+const QByteArray kPaginaProxy = "<html>\r\n<head><title>403 Forbidden</title></head>\r\n<body>\r\n"
+                                "<center><h1>403 Forbidden</h1></center>\r\n<hr><center>nginx</center>\r\n"
+                                "</body>\r\n</html>\r\n";
 
 void muestro(QDialog &d)
 {
@@ -146,6 +156,8 @@ void elijoAsociacion(ui::TfrmAsoDstManif &w, int orden)
 
 } // namespace
 
+Q_DECLARE_METATYPE(Falla)
+
 class DstAsoTest : public QObject
 {
     Q_OBJECT
@@ -193,6 +205,7 @@ private Q_SLOTS:
     {
         m_fake->use();
         m_fake->clear();
+        common::WriteUserSettingInt(QStringLiteral("HTTPTIMEOUT"), 20);
     }
 
     void cleanupTestCase()
@@ -412,49 +425,185 @@ private Q_SLOTS:
         QCOMPARE(ds().FechaManDes, QStringLiteral("20260310"));
     }
 
-    // A balance the service does not give stops the distribution before it
-    // appends anything, with the reason; an answer listing no bill line says so.
-    // The requests wait under the busy cursor.
+    // A warehouse that the DS's customs office does not have, named by the DST
+    // data service, is said and leaves the window's warehouse as it was; the
+    // distribution goes on with the service's code, and "Aceptar" keeps the
+    // DS's warehouse.
+    void recintoAjeno_data()
+    {
+        QTest::addColumn<QList<int>>("recintos"); // of the service's rows, all of bill line 12-1
+        QTest::addColumn<QString>("mensaje");
+        const QString uno = QStringLiteral("El servicio de datos de la DST indica el recinto %1, que no es de la "
+                                           "aduana 14: el recinto no cambia");
+        QTest::newRow("unknown code") << QList<int>{999} << uno.arg(999);
+        QTest::newRow("of another office") << QList<int>{test::semilla::depositoColonia}
+                                           << uno.arg(test::semilla::depositoColonia);
+        QTest::newRow("two, one twice") << QList<int>{999, test::semilla::depositoColonia, 999}
+                                        << QStringLiteral("El servicio de datos de la DST indica los recintos 999, %1, "
+                                                          "que no son de la aduana 14: el recinto no cambia")
+                                               .arg(test::semilla::depositoColonia);
+    }
+
+    void recintoAjeno()
+    {
+        QFETCH(QList<int>, recintos);
+        QFETCH(QString, mensaje);
+        dst({10});
+        test::ScopedRecordingPresenter mensajes;
+        test::DstBillLinesAnswer lineasManif;
+        for (const int recinto : recintos)
+            lineasManif.rows.append({recinto, 7, 12, 1});
+        m_fake->enqueue(LookupService::Norva, xml(lineasManif.xml()));
+        m_fake->enqueue(LookupService::AfMic, saldo(QStringLiteral("8"), QStringLiteral("2")));
+        ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
+        w.cargo_form();
+        muestro(w);
+
+        QTest::mouseClick(control<QToolButton>(w, "SpeedButton1"), Qt::LeftButton);
+        QCOMPARE(mensajes->calls().size(), 1);
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Info), QStringList{mensaje});
+        QCOMPARE(control<QComboBox>(w, "cod_depo")->currentText(), QString::number(test::semilla::depositoCatorceA));
+        QCOMPARE(control<QComboBox>(w, "deposito")->currentText(),
+                 objetos().deposito->doy_nombre(test::semilla::depositoCatorceA));
+        QCOMPARE(m_fake->requests(LookupService::AfMic).size(), 1);
+        // The balance is asked with the last row's code, as the service gave it.
+        QCOMPARE(m_fake->requests(LookupService::AfMic).first().fields().at(3), QString::number(recintos.last()));
+        QCOMPARE(describo(ds().asociaciones_dst), QStringList{QStringLiteral("1/1 12-1 6 A")});
+
+        QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(mensajes->calls().size(), 1);
+        const int id = ds().Id;
+        ds().Inicializar();
+        QVERIFY(ds().Cargo(id));
+        QCOMPARE(ds().depo_manif, test::semilla::depositoCatorceA);
+        QCOMPARE(ds().tipo_transp, 7);
+        QCOMPARE(describo(ds().asociaciones_dst), QStringList{QStringLiteral("1/1 12-1 6 A")});
+    }
+
+    // A lookup that fails, or answers what does not read, stops the
+    // distribution with one message that names the service, its server and
+    // the address asked (then the client's own text, when it has one); the
+    // associations made before stay. An answer that reads but lists no bill
+    // line says so. The requests wait under the busy cursor.
     void descargaDnaFallida_data()
     {
-        QTest::addColumn<bool>("conLineas");
-        QTest::addColumn<int>("estado");
-        QTest::addColumn<QString>("mensaje");
-        QTest::addColumn<int>("pedidos");
-        QTest::newRow("saldo 503") << true << 503 << "el servicio respondió con el estado HTTP 503" << 2;
-        QTest::newRow("sin lineas") << false << 200 << "No hay asociaciones al cabezal de esta DST" << 1;
+        QTest::addColumn<Falla>("falla");
+        QTest::addColumn<bool>("enManifiesto"); // the manifest data service fails, after the DST's answered
+        QTest::addColumn<QString>("mensaje");   // its first line; %1 the server
+        QTest::addColumn<bool>("tecnico");      // the address is followed by the client's own text
+
+        const QString dst = QStringLiteral("servicio de datos de la DST");
+        const QString manifiesto = QStringLiteral("servicio de datos del manifiesto");
+        const QString consulta = QStringLiteral("No se pudo consultar el %1: ");
+        const QString lectura = QStringLiteral("No se pudo leer la respuesta del %1 en %2");
+        const QString estado = QStringLiteral("el servidor %1 respondi\u00f3 con el estado HTTP 500");
+        const QString rechazada = QStringLiteral("conexi\u00f3n rechazada por %1");
+        const QString agotado = QStringLiteral("sin respuesta de %1 (tiempo agotado)");
+        for (const bool enManifiesto : {false, true}) {
+            const QString servicio = enManifiesto ? manifiesto : dst;
+            const char *cual = enManifiesto ? "manifest data: " : "DST data: ";
+            QTest::addRow("%sHTTP 500", cual) << Falla::Estado500 << enManifiesto << consulta.arg(servicio) + estado
+                                              << false;
+            QTest::addRow("%sa proxy's page", cual) << Falla::NoXml << enManifiesto
+                                                    << lectura.arg(servicio, QStringLiteral("%1")) << true;
+            QTest::addRow("%srefused", cual) << Falla::Rechazada << enManifiesto << consulta.arg(servicio) + rechazada
+                                             << true;
+            QTest::addRow("%stime-out", cual) << Falla::TiempoAgotado << enManifiesto
+                                              << consulta.arg(servicio) + agotado << true;
+        }
+        QTest::newRow("no bill line") << Falla::SinLineas << false
+                                      << QStringLiteral("No hay asociaciones al cabezal de esta DST") << false;
     }
 
     void descargaDnaFallida()
     {
-        QFETCH(bool, conLineas);
-        QFETCH(int, estado);
+        QFETCH(Falla, falla);
+        QFETCH(bool, enManifiesto);
         QFETCH(QString, mensaje);
-        QFETCH(int, pedidos);
+        QFETCH(bool, tecnico);
         dst({10});
+        model::ds_asociacion_dst *hecha = ds().asociaciones_dst.add();
+        hecha->linea_ds = 1;
+        hecha->orden = 1;
+        hecha->conocimiento = 12;
+        hecha->linea = 1;
+        hecha->bultos = 3;
+        hecha->tipo_reg = QStringLiteral("A");
         test::ScopedRecordingPresenter mensajes;
+
+        // Services of this run alone, so that nothing listens on their port once they stop.
+        auto servicios = std::make_unique<test::FakeLookupServices>();
+        QVERIFY(servicios->isRunning());
+        const QString servidor = QStringLiteral("127.0.0.1:%1").arg(servicios->port());
+        common::WriteIniSetting(QString(), QStringLiteral("CONEXION"), QStringLiteral("SERVIDOR"),
+                                servicios->baseUrl());
         test::DstBillLinesAnswer lineasManif;
-        if (conLineas)
+        if (falla != Falla::SinLineas)
             lineasManif.rows = {{1402, 7, 12, 1}};
-        m_fake->enqueue(LookupService::Norva, xml(lineasManif.xml()));
-        m_fake->enqueue(LookupService::AfMic, LookupAnswer{estado, QByteArray(), 0});
+        LookupAnswer falladas = saldo(QStringLiteral("8"), QStringLiteral("0"));
+        if (!enManifiesto)
+            falladas = xml(lineasManif.xml());
+        switch (falla) {
+        case Falla::Estado500:
+            falladas = LookupAnswer{500, "<error>interno</error>", 0};
+            break;
+        case Falla::NoXml:
+            falladas = LookupAnswer{200, kPaginaProxy, 0};
+            break;
+        case Falla::TiempoAgotado:
+            common::WriteUserSettingInt(QStringLiteral("HTTPTIMEOUT"), 1);
+            falladas.delayMs = 2500;
+            break;
+        case Falla::Rechazada:
+        case Falla::SinLineas:
+            break;
+        }
+        servicios->enqueue(LookupService::Norva, enManifiesto ? xml(lineasManif.xml()) : falladas);
+        servicios->enqueue(LookupService::AfMic, falladas);
+        const bool rechaza = falla == Falla::Rechazada;
+        if (rechaza && !enManifiesto)
+            servicios.reset();
+
         ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
         w.cargo_form();
         muestro(w);
         // Each request waits under the busy cursor; the message does not.
+        QStringList urls;
         QList<bool> ocupado;
-        w.setPedido([&ocupado](const QString &url) {
+        w.setPedido([&](const QString &url) {
+            urls.append(url);
             const QCursor *cursor = QGuiApplication::overrideCursor();
             ocupado.append(cursor && cursor->shape() == Qt::WaitCursor);
-            return ui::pidoServicio(url);
+            const ui::PedidoServicio p = ui::pidoServicio(url);
+            // Nothing listens there any more when the balance is asked.
+            if (rechaza)
+                servicios.reset();
+            return p;
         });
         QTest::mouseClick(control<QToolButton>(w, "SpeedButton1"), Qt::LeftButton);
-        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList{mensaje});
-        QCOMPARE(m_fake->requests().size(), pedidos);
-        QCOMPARE(ocupado, QList<bool>(pedidos, true));
+
+        QCOMPARE(mensajes->calls().size(), 1);
+        const QStringList errores = mensajes->texts(PresenterCall::Kind::Error);
+        QCOMPARE(errores.size(), 1);
+        const QStringList lineas = errores.first().split(u'\n');
+        QCOMPARE(lineas.first(), QString(mensaje).replace(QStringLiteral("%1"), servidor));
+        QCOMPARE(urls.size(), enManifiesto ? 2 : 1);
+        if (falla == Falla::SinLineas) {
+            QCOMPARE(lineas.size(), 1);
+        } else {
+            QCOMPARE(lineas.size(), 2);
+            if (tecnico)
+                QVERIFY2(lineas.at(1).startsWith(urls.last() + QStringLiteral(": "))
+                             && lineas.at(1).size() > urls.last().size() + 2,
+                         qPrintable(lineas.at(1)));
+            else
+                QCOMPARE(lineas.at(1), urls.last());
+        }
+        QCOMPARE(ocupado, QList<bool>(urls.size(), true));
         QVERIFY(!QGuiApplication::overrideCursor());
-        QCOMPARE(ds().asociaciones_dst.Count(), 0);
-        QCOMPARE(control<common::TListViewEx>(w, "lineas_ds")->Item(0)->ImageIndex(), 0);
+        QCOMPARE(describo(ds().asociaciones_dst), QStringList{QStringLiteral("1/1 12-1 3 A")});
+        QCOMPARE(control<common::TListViewEx>(w, "lineas_ds")->Item(0)->ImageIndex(), 1);
     }
 
     void descargaSinLineas()
