@@ -200,17 +200,32 @@ Descarga descargoDna(model::ds_cabezal &ds, const QString &servidor, TLineas &li
     return d;
 }
 
-QString avisoRecintosAjenos(const QList<int> &recintos, int aduana)
+QString avisoCodigosAjenos(const QList<int> &recintos, int aduana, const QList<int> &transportes)
 {
-    QStringList codigos;
-    for (const int r : recintos)
-        codigos.append(QString::number(r));
-    const QString texto = codigos.size() == 1
-        ? QStringLiteral("El servicio de datos de la DST indica el recinto %1, que no es de la aduana %2: "
-                         "el recinto no cambia")
-        : QStringLiteral("El servicio de datos de la DST indica los recintos %1, que no son de la aduana %2: "
-                         "el recinto no cambia");
-    return texto.arg(codigos.join(QStringLiteral(", ")), QString::number(aduana));
+    const auto lista = [](const QList<int> &codigos) {
+        QStringList textos;
+        for (const int c : codigos)
+            textos.append(QString::number(c));
+        return textos.join(QStringLiteral(", "));
+    };
+    QStringList avisos;
+    if (recintos.size() == 1)
+        avisos << QStringLiteral("El servicio de datos de la DST indica el recinto %1, que no es de la aduana %2: "
+                                 "el recinto no cambia")
+                      .arg(lista(recintos), QString::number(aduana));
+    else if (!recintos.isEmpty())
+        avisos << QStringLiteral("El servicio de datos de la DST indica los recintos %1, que no son de la aduana %2: "
+                                 "el recinto no cambia")
+                      .arg(lista(recintos), QString::number(aduana));
+    if (transportes.size() == 1)
+        avisos << QStringLiteral("El servicio de datos de la DST indica el tipo de transporte %1, que no est\u00e1 en "
+                                 "la tabla: el transporte no cambia")
+                      .arg(lista(transportes));
+    else if (!transportes.isEmpty())
+        avisos << QStringLiteral("El servicio de datos de la DST indica los tipos de transporte %1, que no est\u00e1n "
+                                 "en la tabla: el transporte no cambia")
+                      .arg(lista(transportes));
+    return avisos.join(u'\n');
 }
 
 QList<common::ListRow> filasLineasDst(const model::ds_cabezal &ds)

@@ -94,9 +94,10 @@ struct Descarga
 // parser's own text.
 Descarga descargoDna(model::ds_cabezal &ds, const QString &servidor, TLineas &lineas, const Pedido &pedido);
 
-// What the window says when the DST data service names warehouses, in the
-// order it named them, that the DS's customs office aduana does not have.
-QString avisoRecintosAjenos(const QList<int> &recintos, int aduana);
+// What the window says when the DST data service names warehouses that the
+// DS's customs office aduana does not have, or transport types that the table
+// does not hold, each in the order it named them.
+QString avisoCodigosAjenos(const QList<int> &recintos, int aduana, const QList<int> &transportes);
 
 // The rows of the DST lines: number, description and packages; image 0 with
 // no association, 2 when the associated packages reach the line's, 1 otherwise.

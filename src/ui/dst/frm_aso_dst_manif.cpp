@@ -254,16 +254,22 @@ void TfrmAsoDstManif::SpeedButton1Click()
     CursorEspera espera;
     const dst::Descarga d = dst::descargoDna(m_ds, servidor, Lineas_del_Manif, pedido);
     espera.quito();
-    // A warehouse the office does not have would blank both lists, and
-    // "Aceptar" would store no warehouse: the one shown stays.
-    QList<int> ajenos;
+    // A warehouse the office does not have, or a transport type the table
+    // lacks, would blank its lists, and "Aceptar" would store none: the one
+    // shown stays.
+    QList<int> recintosAjenos;
+    QList<int> transportesAjenos;
     for (const dst::FilaAsocCab &f : d.filas) {
-        if (!seleccionoDeposito(f.recinto) && !ajenos.contains(f.recinto))
-            ajenos.append(f.recinto);
-        common::selectExactText(ui->tipo_transp, m_transportes.doy_nombre(f.tipoTransporte));
+        if (!seleccionoDeposito(f.recinto) && !recintosAjenos.contains(f.recinto))
+            recintosAjenos.append(f.recinto);
+        const QString transporte = m_transportes.doy_nombre(f.tipoTransporte);
+        if (ui->tipo_transp->findText(transporte, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0)
+            common::selectExactText(ui->tipo_transp, transporte);
+        else if (!transportesAjenos.contains(f.tipoTransporte))
+            transportesAjenos.append(f.tipoTransporte);
     }
-    if (!ajenos.isEmpty())
-        common::ShowInfo(dst::avisoRecintosAjenos(ajenos, m_ds.CodAdu));
+    if (!recintosAjenos.isEmpty() || !transportesAjenos.isEmpty())
+        common::ShowInfo(dst::avisoCodigosAjenos(recintosAjenos, m_ds.CodAdu, transportesAjenos));
     if (!d.error.isEmpty())
         common::ShowError(d.error);
     listo_lineas();

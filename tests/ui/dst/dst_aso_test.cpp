@@ -425,34 +425,45 @@ private Q_SLOTS:
         QCOMPARE(ds().FechaManDes, QStringLiteral("20260310"));
     }
 
-    // A warehouse that the DS's customs office does not have, named by the DST
-    // data service, is said and leaves the window's warehouse as it was; the
-    // distribution goes on with the service's code, and "Aceptar" keeps the
-    // DS's warehouse.
+    // A warehouse that the DS's customs office does not have, or a transport
+    // type the table lacks, named by the DST data service, is said and leaves
+    // the window's choice as it was; the distribution goes on with the
+    // service's codes, and "Aceptar" keeps the DS's warehouse and transport.
     void recintoAjeno_data()
     {
-        QTest::addColumn<QList<int>>("recintos"); // of the service's rows, all of bill line 12-1
+        QTest::addColumn<QList<int>>("recintos");    // of the service's rows, all of bill line 12-1
+        QTest::addColumn<QList<int>>("transportes"); // of the same rows
         QTest::addColumn<QString>("mensaje");
+        QTest::addColumn<int>("transporte");         // stored by "Aceptar"
+        const int propio = test::semilla::depositoCatorceA;
+        const int otro = test::semilla::depositoColonia;
         const QString uno = QStringLiteral("El servicio de datos de la DST indica el recinto %1, que no es de la "
                                            "aduana 14: el recinto no cambia");
-        QTest::newRow("unknown code") << QList<int>{999} << uno.arg(999);
-        QTest::newRow("of another office") << QList<int>{test::semilla::depositoColonia}
-                                           << uno.arg(test::semilla::depositoColonia);
-        QTest::newRow("two, one twice") << QList<int>{999, test::semilla::depositoColonia, 999}
+        const QString transporte = QStringLiteral("El servicio de datos de la DST indica el tipo de transporte 99, que "
+                                                  "no est\u00e1 en la tabla: el transporte no cambia");
+        QTest::newRow("unknown code") << QList<int>{999} << QList<int>{7} << uno.arg(999) << 7;
+        QTest::newRow("of another office") << QList<int>{otro} << QList<int>{7} << uno.arg(otro) << 7;
+        QTest::newRow("two, one twice") << QList<int>{999, otro, 999} << QList<int>{7, 7, 7}
                                         << QStringLiteral("El servicio de datos de la DST indica los recintos 999, %1, "
                                                           "que no son de la aduana 14: el recinto no cambia")
-                                               .arg(test::semilla::depositoColonia);
+                                               .arg(otro)
+                                        << 7;
+        QTest::newRow("unknown transport type") << QList<int>{propio} << QList<int>{99} << transporte << 6;
+        QTest::newRow("both unknown") << QList<int>{999} << QList<int>{99} << uno.arg(999) + u'\n' + transporte
+                                      << 6;
     }
 
     void recintoAjeno()
     {
         QFETCH(QList<int>, recintos);
+        QFETCH(QList<int>, transportes);
         QFETCH(QString, mensaje);
+        QFETCH(int, transporte);
         dst({10});
         test::ScopedRecordingPresenter mensajes;
         test::DstBillLinesAnswer lineasManif;
-        for (const int recinto : recintos)
-            lineasManif.rows.append({recinto, 7, 12, 1});
+        for (qsizetype i = 0; i < recintos.size(); ++i)
+            lineasManif.rows.append({recintos.at(i), transportes.at(i), 12, 1});
         m_fake->enqueue(LookupService::Norva, xml(lineasManif.xml()));
         m_fake->enqueue(LookupService::AfMic, saldo(QStringLiteral("8"), QStringLiteral("2")));
         ui::TfrmAsoDstManif w(ds(), *objetos().tipo_transp, *objetos().deposito);
@@ -465,9 +476,12 @@ private Q_SLOTS:
         QCOMPARE(control<QComboBox>(w, "cod_depo")->currentText(), QString::number(test::semilla::depositoCatorceA));
         QCOMPARE(control<QComboBox>(w, "deposito")->currentText(),
                  objetos().deposito->doy_nombre(test::semilla::depositoCatorceA));
+        QCOMPARE(control<QComboBox>(w, "tipo_transp")->currentText(), objetos().tipo_transp->doy_nombre(transporte));
         QCOMPARE(m_fake->requests(LookupService::AfMic).size(), 1);
-        // The balance is asked with the last row's code, as the service gave it.
-        QCOMPARE(m_fake->requests(LookupService::AfMic).first().fields().at(3), QString::number(recintos.last()));
+        // The balance is asked with the last row's codes, as the service gave them.
+        const QStringList campos = m_fake->requests(LookupService::AfMic).first().fields();
+        QCOMPARE(campos.at(0), QString::number(transportes.last()));
+        QCOMPARE(campos.at(3), QString::number(recintos.last()));
         QCOMPARE(describo(ds().asociaciones_dst), QStringList{QStringLiteral("1/1 12-1 6 A")});
 
         QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
@@ -477,7 +491,7 @@ private Q_SLOTS:
         ds().Inicializar();
         QVERIFY(ds().Cargo(id));
         QCOMPARE(ds().depo_manif, test::semilla::depositoCatorceA);
-        QCOMPARE(ds().tipo_transp, 7);
+        QCOMPARE(ds().tipo_transp, transporte);
         QCOMPARE(describo(ds().asociaciones_dst), QStringList{QStringLiteral("1/1 12-1 6 A")});
     }
 
