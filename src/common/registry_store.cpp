@@ -1,8 +1,8 @@
 #include "registry_store.h"
 
 #include "file_descriptor.h"
+#include "folders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -268,11 +268,9 @@ Location locate(const QString &filePath)
 FileDescriptor openFolder(const Location &at, bool create)
 {
     const QByteArray path = QFile::encodeName(at.folder);
-    if (create) {
-        QDir().mkpath(QFileInfo(at.folder).path());
-        if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-            failErrno(QStringLiteral("cannot create %1").arg(at.folder), errno);
-    }
+    // Something other than a folder in the way is said below, as the open finds it.
+    if (create && !makeOwnFolder(at.folder) && errno != ENOTDIR)
+        failErrno(QStringLiteral("cannot create %1").arg(at.folder), errno);
     FileDescriptor dir(::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir) {
         const int error = errno;

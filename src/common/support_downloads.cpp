@@ -157,18 +157,33 @@ void showCopyFailed(const Support &support)
 std::optional<FileDescriptor> privateFolder(const Support &support)
 {
     const QString path = privateFolderPath();
-    if (const auto why = othersCanChange(path)) {
+    const auto distrusted = [&](const QString &why) {
         ShowError(QStringLiteral("No se inicia ") + support.program + QStringLiteral(": no se confia en la carpeta ")
-                  + path + QStringLiteral(": ") + *why);
+                  + path + QStringLiteral(": ") + why);
+    };
+    if (const auto why = othersCanChange(path)) {
+        distrusted(*why);
         return std::nullopt;
     }
+    const QByteArray encoded = QFile::encodeName(path);
     FileDescriptor fd;
     struct stat st;
-    if (QDir().mkpath(path))
-        fd = FileDescriptor(
-            ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (makeOwnFolder(path))
+        fd = FileDescriptor(::open(encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd || ::fstat(fd.get(), &st) != 0 || st.st_uid != ::geteuid() || ::fchmod(fd.get(), 0700) != 0) {
         showCopyFailed(support);
+        return std::nullopt;
+    }
+    // The first look ended at the first part missing; what stands there now
+    // is looked at whole, and the path must still lead to the folder opened,
+    // since the copy is written through the one and started through the other.
+    if (const auto why = othersCanChange(path)) {
+        distrusted(*why);
+        return std::nullopt;
+    }
+    struct stat now;
+    if (::stat(encoded.constData(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        distrusted(QStringLiteral("fue cambiada mientras se preparaba la copia"));
         return std::nullopt;
     }
     return fd;

@@ -202,7 +202,7 @@ StoredCertificate CertificateStore::importPkcs12(const QString &path, const QStr
     const QByteArray bytes(data, int(size));
 
     QDir dir(m_folder);
-    if (!dir.mkpath(QStringLiteral("."))
+    if (!common::makeOwnFolder(m_folder)
         || !QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         throw CertificateError(("cannot make the certificate folder " + m_folder).toStdString());
 

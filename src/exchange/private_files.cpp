@@ -1,8 +1,8 @@
 #include "private_files.h"
 
+#include <common/folders.h>
 #include <common/pending_file.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -33,9 +33,7 @@ constexpr mode_t kFileMode = 0600;
 bool makePrivateFolder(const QString &folder)
 {
     const QByteArray path = QFile::encodeName(folder);
-    if (!QDir().mkpath(QFileInfo(folder).path()))
-        return false;
-    if (::mkdir(path.constData(), kFolderMode) != 0 && errno != EEXIST)
+    if (!common::makeOwnFolder(folder))
         return false;
     struct stat info = {};
     if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode))

@@ -86,9 +86,7 @@ static void createDefaultDataSource(const QString &alias)
         return failure(QLatin1String(what) + path + QStringLiteral(": ")
                        + QString::fromLocal8Bit(std::strerror(error)));
     };
-    if (!QDir().mkpath(QFileInfo(folder).path()))
-        throw failure(QStringLiteral("cannot create the folder ") + QFileInfo(folder).path());
-    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+    if (!common::makeOwnFolder(folder))
         throw systemFailure("cannot create the folder ", folder);
     const QString database = folder + QStringLiteral("/ds.sqlite");
     const common::FileDescriptor empty(

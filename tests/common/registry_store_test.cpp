@@ -1,6 +1,7 @@
 #include <common/registry_store.h>
 
 #include "support/file_writes.h"
+#include "support/scoped_umask.h"
 #include "support/small_disk.h"
 #include "support/test_main.h"
 
@@ -298,6 +299,28 @@ private Q_SLOTS:
         QCOMPARE(modeOf(store.filePath() + ".lock"), 0600);
         QCOMPARE(QDir(m_config->path() + "/Tramacorp").entryList(QDir::Files | QDir::Hidden),
                  QStringList({"registry.ini", "registry.ini.lock"}));
+    }
+
+    void madeFoldersAreTheUsersAlone_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 022") << 022;
+    }
+
+    // On an account without a settings folder, each folder the first write
+    // makes is the user's alone; the home that was there keeps its mode.
+    void madeFoldersAreTheUsersAlone()
+    {
+        QFETCH(int, mask);
+        const QString home = m_config->path() + "/home";
+        QVERIFY(QDir().mkdir(home) && ::chmod(path8(home).constData(), 0755) == 0);
+        qputenv("XDG_CONFIG_HOME", path8(home + "/.config"));
+        const norva::test::ScopedUmask accountMask{mode_t(mask)};
+        RegistryStore().writeString(kUserKey, "CERT1", "x");
+        QCOMPARE(modeOf(home), 0755);
+        QCOMPARE(modeOf(home + "/.config"), 0700);
+        QCOMPARE(modeOf(home + "/.config/Tramacorp"), 0700);
     }
 
     void failedWriteKeepsTheStore_data()

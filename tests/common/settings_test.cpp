@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -394,14 +395,21 @@ private Q_SLOTS:
     void trustedValueOnlyFromAFileNobodyElseCanChange_data()
     {
         QTest::addColumn<uint>("mode");
+        QTest::addColumn<bool>("sharedGroup"); // the file's group is another account's too
         QTest::addColumn<bool>("cachedBefore");
         QTest::addColumn<QString>("expected"); // empty: refused
+        QTest::addColumn<QString>("why");      // of the refusal, after the mode
 
-        QTest::newRow("closed to others") << 0644u << false << "/claves/soporte.pem";
-        QTest::newRow("open to everyone") << 0666u << false << QString();
-        QTest::newRow("open to the group") << 0664u << false << QString();
+        QTest::newRow("closed to others") << 0644u << false << false << "/claves/soporte.pem" << QString();
+        QTest::newRow("open to everyone") << 0666u << false << false << QString() << QString();
+        // The test runs as root, whose group holds root alone.
+        QTest::newRow("open to the user's own group")
+            << 0664u << false << false << "/claves/soporte.pem" << QString();
+        QTest::newRow("open to a group another account has")
+            << 0664u << true << false << QString() << ", grupo @group";
         // The cache is the user's own, and wins as for every value.
-        QTest::newRow("open to everyone, cached before") << 0666u << true << "/cache/soporte.pem";
+        QTest::newRow("open to everyone, cached before")
+            << 0666u << false << true << "/cache/soporte.pem" << QString();
     }
 
     // A refused file gives nothing to the cache either, so a later read
@@ -409,12 +417,23 @@ private Q_SLOTS:
     void trustedValueOnlyFromAFileNobodyElseCanChange()
     {
         QFETCH(uint, mode);
+        QFETCH(bool, sharedGroup);
         QFETCH(bool, cachedBefore);
         QFETCH(QString, expected);
+        QFETCH(QString, why);
         const QString cacheKey = "Software\\Tramacorp\\NORVA\\Ini\\CONEXION";
         const QString path = m_work->filePath("NORVA.ini");
         writeFile(path, "[CONEXION]\nCLAVEPUBLICA=/claves/soporte.pem\n");
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        if (sharedGroup) {
+            if (::geteuid() != 0)
+                QSKIP("giving a file to another group needs root");
+            // nogroup, which nobody and others have as primary group.
+            const group *shared = ::getgrgid(65534);
+            QVERIFY(shared);
+            why.replace("@group", QString::fromLocal8Bit(shared->gr_name));
+            QCOMPARE(::chown(QFile::encodeName(path).constData(), uid_t(-1), shared->gr_gid), 0);
+        }
         if (cachedBefore)
             WriteIniSetting(QString(), "CONEXION", "CLAVEPUBLICA", "/cache/soporte.pem");
 
@@ -429,9 +448,10 @@ private Q_SLOTS:
                 QFAIL("a value from a file others can write");
             } catch (const UntrustedIniFileError &e) {
                 QCOMPARE(e.file, path);
-                QCOMPARE(e.reason, QStringLiteral("otros usuarios pueden escribir el archivo %1 (permisos 0%2)")
+                QCOMPARE(e.reason, QStringLiteral("otros usuarios pueden escribir el archivo %1 (permisos 0%2%3)")
                                        .arg(path)
-                                       .arg(mode, 0, 8));
+                                       .arg(mode, 0, 8)
+                                       .arg(why));
             }
             QCOMPARE(RegistryStore().readString(cacheKey, "CLAVEPUBLICA"), QString());
         }

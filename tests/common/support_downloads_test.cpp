@@ -11,6 +11,7 @@
 #include "fakes/zip_maker.h"
 #include "support/fixed_clock.h"
 #include "support/recording_presenter.h"
+#include "support/scoped_umask.h"
 #include "support/test_main.h"
 
 #include <QCryptographicHash>
@@ -26,6 +27,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -210,6 +212,18 @@ enum class Datos {
     EnlaceAjeno, // a link into another user's folder
     Abierta,     // inside a folder open to everyone's writing
     Propia,      // this user's folders
+    PorHacer,    // not made yet, in a home whose group another account has too
+};
+
+// What an account with umask 002 leaves open to its group, and how another
+// account comes to share that group.
+enum class Compartido {
+    Nada,              // everything in the user's private group
+    Clave,             // the key file, in a group another account has
+    Ini,               // NORVA.ini, in a group another account has
+    Trabajo,           // the working folder, in a group another account has
+    ListaCarpetaClave, // the key's folder, with an access list naming another user
+    Local,             // ~/.local, in a group another account has
 };
 
 } // namespace
@@ -218,6 +232,7 @@ Q_DECLARE_METATYPE(Archivo)
 Q_DECLARE_METATYPE(Clave)
 Q_DECLARE_METATYPE(Trabajo)
 Q_DECLARE_METATYPE(Datos)
+Q_DECLARE_METATYPE(Compartido)
 
 class SupportDownloadsTest : public QObject
 {
@@ -832,11 +847,14 @@ private Q_SLOTS:
         QTest::newRow("inside a folder open to everyone")
             << Datos::Abierta << noConfia + "otros usuarios pueden escribir en la carpeta @top/datos (permisos 0777)";
         QTest::newRow("this user's folders") << Datos::Propia << QString();
+        // The folders made on the way are this user's alone.
+        QTest::newRow("not made yet, in a home whose group another account has") << Datos::PorHacer << QString();
     }
 
     // Another user who can change the way to the private copy swaps its folder
     // for one holding its own program, between the check and the start: what
-    // it put there never runs.
+    // it put there never runs. The account's umask is 002, and another account
+    // may have its group.
     void dataFolderOthersCanChangeIsRefused()
     {
         QFETCH(Datos, datos);
@@ -850,6 +868,12 @@ private Q_SLOTS:
         qputenv("XDG_DATA_HOME", QFile::encodeName(home));
         // The folder the other user replaces, in a folder it may write.
         QString swapped = home + "/norva";
+        if (datos == Datos::PorHacer) {
+            // What this user makes gets the group, as when it is the user's primary group.
+            QVERIFY(test::giveToSharedGroup(home) && setMode(home, 02755));
+            qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+            swapped = home + "/.local/share/norva";
+        }
         if (datos == Datos::EnlaceAjeno) {
             const QString ajena = mkdir("ajena/norva", 0755);
             QVERIFY(!ajena.isEmpty() && test::giveToOtherUser(ajena) && test::giveToOtherUser(top + "/ajena"));
@@ -872,6 +896,7 @@ private Q_SLOTS:
         conexion({{"CLAVEPUBLICA", m_keyPath}});
         instalado("1.zip", "1.exe", "programa firmado");
 
+        const test::ScopedUmask accountMask(002);
         test::ScopedRecordingPresenter recorder;
         DownloadRemoteSupport(verificador);
         QCOMPARE(startedContents(), error.isEmpty() ? QByteArray("programa firmado") : QByteArray());
@@ -879,6 +904,118 @@ private Q_SLOTS:
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
         if (error.isEmpty())
             checkStarted("1.exe", "programa firmado");
+    }
+
+    void groupOfTheUserAloneIsTrusted_data()
+    {
+        QTest::addColumn<Compartido>("compartido");
+        QTest::addColumn<QString>("abierto"); // what the other account can write; empty: nothing
+        QTest::addColumn<QString>("error");   // empty: the program starts
+
+        const QString clave = QStringLiteral("No se inicia 1.exe: no se confia en la clave publica @key: ");
+        const QString ini =
+            QStringLiteral("No se inicia 1.exe: no se confia en @work/NORVA.ini, que indica la clave publica: ");
+        QTest::newRow("everything in the user's own group") << Compartido::Nada << QString() << QString();
+        QTest::newRow("key file in a group another account has")
+            << Compartido::Clave << "@key"
+            << clave + "otros usuarios pueden escribir el archivo @key (permisos 0664, grupo @group)";
+        QTest::newRow("NORVA.ini in a group another account has")
+            << Compartido::Ini << "@work/NORVA.ini"
+            << ini + "otros usuarios pueden escribir el archivo @work/NORVA.ini (permisos 0664, grupo @group)";
+        QTest::newRow("working folder in a group another account has")
+            << Compartido::Trabajo << "@work/otro"
+            << ini + "otros usuarios pueden escribir en la carpeta @work (permisos 0775, grupo @group)";
+        QTest::newRow("key folder with an access list naming another user")
+            << Compartido::ListaCarpetaClave << "@top/claves/otra.pem"
+            << clave + "otros usuarios pueden escribir en la carpeta @top/claves (permisos 0775, lista de acceso)";
+        QTest::newRow("~/.local in a group another account has")
+            << Compartido::Local << "@home/.local/otro"
+            << "No se inicia 1.exe: no se confia en la carpeta @home/.local/share/norva/soporte: otros usuarios "
+               "pueden escribir en la carpeta @home/.local (permisos 0775, grupo @group)";
+    }
+
+    // An account whose umask is 002, with a private group of its own: its
+    // folders are 0775 and its files 0664, ~/.local and ~/.local/share made
+    // so by the first start of before or by any other program. Group write
+    // counts as the user's own exactly while the group holds the user alone;
+    // what is refused is what the other account can write.
+    void groupOfTheUserAloneIsTrusted()
+    {
+        QFETCH(Compartido, compartido);
+        QFETCH(QString, abierto);
+        QFETCH(QString, error);
+        openTop();
+        const test::ScopedUmask accountMask(002);
+        const QString home = m_top->filePath("home");
+        const QString key = m_top->filePath("claves/soporte.pem");
+        QVERIFY(QDir().mkpath(home + "/.local/share") && QDir().mkpath(m_top->filePath("claves")));
+        QVERIFY(setMode(m_work, 0775) && writeFile(key, kKey));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+        test::FakeHttpServer server(m_certFile, m_keyFile);
+        servir(server, publicar(Archivo::Firmado, "1.zip", "1.exe", "programa firmado"));
+        conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())}, {"CLAVEPUBLICA", key}});
+        QCOMPARE(modeOf(home + "/.local/share"), 0775u);
+        QCOMPARE(modeOf(m_work + "/NORVA.ini"), 0664u);
+        QCOMPARE(modeOf(key), 0664u);
+
+        switch (compartido) {
+        case Compartido::Nada: break;
+        case Compartido::Clave: QVERIFY(test::giveToSharedGroup(key)); break;
+        case Compartido::Ini: QVERIFY(test::giveToSharedGroup(m_work + "/NORVA.ini")); break;
+        case Compartido::Trabajo: QVERIFY(test::giveToSharedGroup(m_work)); break;
+        case Compartido::ListaCarpetaClave:
+            QVERIFY(setMode(m_top->filePath("claves"), 0755) && test::letOtherUserWrite(m_top->filePath("claves")));
+            break;
+        case Compartido::Local: QVERIFY(test::giveToSharedGroup(home + "/.local")); break;
+        }
+        const QString group = QString::fromLocal8Bit(::getgrgid(test::kOtherUser)->gr_name);
+        for (QString *text : {&abierto, &error})
+            text->replace("@key", key).replace("@work", m_work).replace("@top", m_top->path()).replace("@home", home)
+                .replace("@group", group);
+        const QByteArray written = QFile::encodeName(abierto);
+        QCOMPARE(test::asOtherUser([&] {
+                     const int fd = ::open(written.constData(), O_WRONLY | O_CREAT, 0644);
+                     return fd >= 0 && ::close(fd) == 0;
+                 }),
+                 !abierto.isEmpty());
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
+        if (error.isEmpty())
+            checkStarted("1.exe", "programa firmado");
+        else
+            QVERIFY(m_starter->starts.isEmpty());
+    }
+
+    void downloadMakesItsFoldersPrivate_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 022") << 022;
+    }
+
+    // On an account without a data folder, each folder the first download
+    // makes is the user's alone; the home that was there keeps its mode.
+    void downloadMakesItsFoldersPrivate()
+    {
+        QFETCH(int, mask);
+        const test::ScopedUmask accountMask{mode_t(mask)};
+        const QString home = m_top->filePath("home");
+        QVERIFY(QDir().mkdir(home) && setMode(home, 0755));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+        test::FakeHttpServer server(m_certFile, m_keyFile);
+        servir(server, publicar(Archivo::Firmado, "1.zip", "1.exe", "programa firmado"));
+        conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())},
+                  {"CLAVEPUBLICA", m_keyPath}});
+
+        test::ScopedRecordingPresenter recorder;
+        DownloadRemoteSupport(verificador);
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList());
+        checkStarted("1.exe", "programa firmado");
+        QCOMPARE(modeOf(home), 0755u);
+        for (const char *made : {"/.local", "/.local/share", "/.local/share/norva", "/.local/share/norva/soporte"})
+            QCOMPARE(modeOf(home + made), 0700u);
     }
 
     void installedProgramIsChecked_data()

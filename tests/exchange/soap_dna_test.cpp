@@ -13,10 +13,12 @@
 #include "fakes/signature_check.h"
 #include "fakes/test_pki.h"
 #include "support/recording_presenter.h"
+#include "support/scoped_umask.h"
 #include "support/test_main.h"
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -320,6 +322,35 @@ private Q_SLOTS:
         QCOMPARE(modeOf(folder), 0700);
         QCOMPARE(modeOf(folder + "/MS_IN.xml"), 0600);
         QCOMPARE(readFile(folder + "/MS_IN.xml"), QByteArray("OK\r\n"));
+    }
+
+    void archiveMakesItsFoldersPrivate_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 022") << 022;
+    }
+
+    // On an account without a data folder, each folder the first archived
+    // message makes is the user's alone; the home that was there keeps its mode.
+    void archiveMakesItsFoldersPrivate()
+    {
+        QFETCH(int, mask);
+        common::WriteUserSettingInt("SAVEREQUESTWS", 1);
+        const QTemporaryDir account;
+        const QString home = account.filePath("home");
+        QVERIFY(QDir().mkdir(home) && ::chmod(QFile::encodeName(home).constData(), 0755) == 0);
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+        const test::ScopedUmask accountMask{mode_t(mask)};
+
+        TSoapDNA soap;
+        soap.RequestSoapDna("MS", {"<a/>"}, QString(), QString(), false);
+        QCOMPARE(readFile(TSoapDNA::intercambioFolder() + "/MS_OU.xml"), QByteArray("<a/>\r\n"));
+        QCOMPARE(modeOf(home), 0755);
+        for (const char *made : {"/.local", "/.local/share", "/.local/share/norva", "/.local/share/norva/Intercambio"})
+            QCOMPARE(modeOf(home + made), 0700);
     }
 
     void archiveIsOffUntilAskedFor()

@@ -6,6 +6,7 @@
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/test_pki.h"
 #include "support/fixed_clock.h"
+#include "support/scoped_umask.h"
 #include "support/small_disk.h"
 #include "support/test_main.h"
 
@@ -191,6 +192,34 @@ private Q_SLOTS:
         prompt->phrase = kPhrase;
         QVERIFY(listed.first().privateKey());
         QCOMPARE(prompt->asked, QStringList{QStringLiteral("Ana")});
+    }
+
+    void importMakesItsFoldersPrivate_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 002") << 002;
+        QTest::newRow("umask 022") << 022;
+    }
+
+    // On an account without a data folder, each folder the first import makes
+    // is the user's alone; the home that was there keeps its mode.
+    void importMakesItsFoldersPrivate()
+    {
+        QFETCH(int, mask);
+        const test::ScopedUmask accountMask{mode_t(mask)};
+        const QString home = m_data->filePath(QStringLiteral("home"));
+        QVERIFY(QDir().mkdir(home) && ::chmod(QFile::encodeName(home).constData(), 0755) == 0);
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/.local/share")));
+        importCert(QStringLiteral("Ana"), QStringLiteral("0A"), QDateTime::currentDateTimeUtc().addDays(-1),
+                   QDateTime::currentDateTimeUtc().addDays(30));
+        QCOMPARE(CertificateStore().certificates().size(), 1);
+        const auto modeOf = [](const QString &path) {
+            struct stat st;
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 07777;
+        };
+        QCOMPARE(modeOf(home), 0755u);
+        for (const char *made : {"/.local", "/.local/share", "/.local/share/norva", "/.local/share/norva/certs"})
+            QCOMPARE(modeOf(home + QLatin1String(made)), 0700u);
     }
 
     void importRefuses_data()

@@ -23,4 +23,13 @@ bool asOtherUser(const std::function<bool()> &act);
 // Gives path to the other user (the entry itself, not what a link points to).
 bool giveToOtherUser(const QString &path);
 
+// Gives path a group that the other user has as primary group (and others may
+// have too): the group of an account shared with another.
+bool giveToSharedGroup(const QString &path);
+
+// Lets the other user write path through an access list naming it, as
+// setfacl -m u:nobody:rwX does; the mode's group bits then show the list's
+// mask, so ls reads 0775 or 0664 with the owner's own group.
+bool letOtherUserWrite(const QString &path);
+
 } // namespace norva::test

@@ -1,10 +1,12 @@
 #include "support/file_writes.h"
 #include "support/main_window_closer.h"
 #include "support/recording_presenter.h"
+#include "support/scoped_umask.h"
 #include "support/test_main.h"
 
 #include <common/db/kor_query.h>
 #include <common/db/transaction.h>
+#include <common/folders.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
 
@@ -254,28 +256,33 @@ private Q_SLOTS:
     }
 
     // The embedded database holds the user's declarations: made by the start,
-    // it and its folder are the owner's alone, as is the journal SQLite makes
-    // beside it. A folder and a database already there keep their mode.
+    // it and its folder, with every parent it had to make, are the owner's
+    // alone, as is the journal SQLite makes beside it. A folder and a database
+    // already there keep their mode.
     void embeddedDatabaseIsPrivate_data()
     {
         QTest::addColumn<bool>("existing");
+        QTest::addColumn<int>("mask");
         QTest::addColumn<QString>("folderMode");
         QTest::addColumn<QString>("databaseMode");
-        QTest::newRow("made by the start") << false << "700" << "600";
-        QTest::newRow("already there") << true << "755" << "644";
+        // A usual account's umask, under which the driver makes files readable by all.
+        QTest::newRow("made by the start") << false << 022 << "700" << "600";
+        // An account with a group of its own.
+        QTest::newRow("made by the start, umask 002") << false << 002 << "700" << "600";
+        QTest::newRow("already there") << true << 022 << "755" << "644";
     }
     void embeddedDatabaseIsPrivate()
     {
         QFETCH(bool, existing);
+        QFETCH(int, mask);
         QFETCH(QString, folderMode);
         QFETCH(QString, databaseMode);
         const FreshAccount account;
         account.setOdbcIni(QByteArray());
         const QString database = account.defaultDatabase();
         const QString folder = QFileInfo(database).path();
-        // A usual account's umask, under which the driver makes files readable by all.
-        const mode_t umaskBefore = ::umask(022);
-        const auto restore = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+        const QString dataHome = QFileInfo(folder).path();
+        const norva::test::ScopedUmask accountMask{mode_t(mask)};
         if (existing) {
             QVERIFY(QDir().mkpath(folder));
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
@@ -289,6 +296,12 @@ private Q_SLOTS:
         QVERIFY2(connections, qPrintable(recorder->texts(PresenterCall::Kind::Error).join(QLatin1Char('\n'))));
         QCOMPARE(modeOf(folder), folderMode);
         QCOMPARE(modeOf(database), databaseMode);
+        if (!existing) {
+            QCOMPARE(modeOf(dataHome), folderMode);
+            QCOMPARE(modeOf(QFileInfo(dataHome).path()), folderMode);
+            // The support copies go beside it, on a way nobody else can change.
+            QCOMPARE(norva::common::othersCanChange(folder + QStringLiteral("/soporte")).value_or(QString()), QString());
+        }
 
         // A write in progress keeps its journal beside the database.
         norva::common::TKorQuery q(*connections->ds);
