@@ -99,7 +99,7 @@ int main(int argc, char **argv)
     if (!bench.ok())
         return 1;
     norva::test::TestEnvironment &env = bench.env();
-    std::unique_ptr<DBConn> db = env.connect();
+    std::unique_ptr<DBConn> db = conecto(env);
     crearEsquema(*db);
     raw::Connection conn(env.alias().toStdString());
     const int reps = repeticiones(15);
@@ -160,8 +160,8 @@ int main(int argc, char **argv)
     // in a new one where it is alone (the floor), both made alike. PostgreSQL
     // gathers the statistics of both, as its autovacuum does on a database in use.
     const bool postgres = env.engine() == norva::test::Engine::Postgresql;
-    std::unique_ptr<DBConn> baseOficina = env.connect(env.createDataSource(QStringLiteral("NORVA_OFICINA")));
-    std::unique_ptr<DBConn> baseSola = env.connect(env.createDataSource(QStringLiteral("NORVA_SOLA")));
+    std::unique_ptr<DBConn> baseOficina = conecto(env, env.createDataSource(QStringLiteral("NORVA_OFICINA")));
+    std::unique_ptr<DBConn> baseSola = conecto(env, env.createDataSource(QStringLiteral("NORVA_SOLA")));
     crearEsquema(*baseOficina);
     crearEsquema(*baseSola);
     {

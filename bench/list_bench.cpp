@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     BenchEnvironment bench(argc, argv);
     if (!bench.ok())
         return 1;
-    g_db = bench.env().connect();
+    g_db = conecto(bench.env());
     g_alias = bench.env().alias().toStdString();
     norva::test::TestEnvironment::dropAllTables(*g_db);
     ds_cabezal(*g_db).Crear_Tablas();

@@ -2,6 +2,8 @@
 
 // Plain unixODBC for the floors of the benchmarks: what the driver manager and
 // driver cost on their own, with no project code on the way.
+#include "servidor_fijo.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -63,6 +65,8 @@ public:
     {
         check(SQLConnect(m_dbc.get(), (SQLCHAR *)dsn.c_str(), SQL_NTS, nullptr, 0, nullptr, 0), SQL_HANDLE_DBC,
               m_dbc.get(), "connect");
+        if (ServidorFijo::fijando())
+            ubicoServidor();
     }
     ~Connection() { SQLDisconnect(m_dbc.get()); }
 
@@ -80,6 +84,9 @@ public:
     }
 
 private:
+    // Defined after Statement.
+    void ubicoServidor();
+
     Handle m_env;
     Handle m_dbc;
 };
@@ -226,5 +233,14 @@ public:
 private:
     Handle m_stmt;
 };
+
+// The floor's connections have their server processes placed as the path's.
+inline void Connection::ubicoServidor()
+{
+    Statement s(*this, "select pg_backend_pid(), current_database()");
+    const std::vector<std::vector<Value>> filas = s.fetchAll();
+    if (!filas.empty())
+        ServidorFijo::fijo(pid_t(filas[0][0].integer), QString::fromStdU16String(filas[0][1].text).toStdString());
+}
 
 } // namespace norva::bench::raw

@@ -37,7 +37,7 @@ inline int corroBenchmarksDeVentanas(int argc, char **argv, int repeticiones, co
     }
     {
         bench::ServidorFijo fijo(env);
-        auto db = env.connect();
+        auto db = bench::conecto(env);
         test::TestEnvironment::dropAllTables(*db);
         // The program's own tables are made only under its name.
         common::setProgramName(QStringLiteral("NORVA"));

@@ -10,12 +10,14 @@
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
+#include <common/clock.h>
 #include <common/db/sql_log.h>
 #include <common/desktop_services.h>
 #include <common/http/curl_global.h>
 #include <common/http/https_client.h>
 #include <common/support_downloads.h>
 #include <common/settings.h>
+#include <common/widgets/list_view_ex.h>
 #include <model/catalogs/reference_data.h>
 #include <model/catalogs/aduanas.h>
 #include <model/catalogs/ds_tipos_operacion.h>
@@ -36,6 +38,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QStatusBar>
@@ -129,15 +133,21 @@ QString registro()
 
 enum class Resultado { Conservada, Eliminada, DeBaja };
 
+// The places that show a DS's operation type by name.
+enum class Lugar { Navegador, NavegadorDeDst, ListaDeEnvio, VentanaDs, Impresion, DesdeManifiesto };
+
 } // namespace
 
 Q_DECLARE_METATYPE(Resultado)
+Q_DECLARE_METATYPE(Lugar)
 
 class PrincipalTest : public QObject
 {
     Q_OBJECT
 
     std::unique_ptr<norva::test::UiBase> m_base;
+    // A database whose operation types hold "S" and "Z" twice each.
+    std::unique_ptr<norva::test::UiBase> m_dosNombres;
 
     norva::model::ds_cabezal &cabezal() { return *m_base->objetos().ds_cabezal; }
 
@@ -169,7 +179,11 @@ private Q_SLOTS:
         m_base = std::make_unique<norva::test::UiBase>(QStringLiteral("PRINCIPAL"));
     }
 
-    void cleanupTestCase() { m_base.reset(); }
+    void cleanupTestCase()
+    {
+        m_dosNombres.reset();
+        m_base.reset();
+    }
 
     void cleanup()
     {
@@ -712,6 +726,122 @@ private Q_SLOTS:
                  QStringLiteral("Declaraci\u00f3n Simplificada 004321"));
         QCOMPARE(documento.toPlainText().section(QLatin1Char('\n'), 0, 0).trimmed(),
                  QStringLiteral("Declaraci\u00f3n Simplificada"));
+    }
+
+    // A letter stored twice in the operation types, first under one name and
+    // then under another: every place names it alike, by the least name.
+    void operationNamedAlikeEverywhere_data()
+    {
+        QTest::addColumn<Lugar>("lugar");
+        QTest::addColumn<QString>("nombre");
+        QTest::newRow("browser list") << Lugar::Navegador << "EXPORTACION";
+        QTest::newRow("browser of DSTs, its type") << Lugar::NavegadorDeDst << "D.S.T.";
+        QTest::newRow("send list") << Lugar::ListaDeEnvio << "EXPORTACION";
+        QTest::newRow("DS window") << Lugar::VentanaDs << "EXPORTACION";
+        QTest::newRow("print") << Lugar::Impresion << "EXPORTACION";
+        QTest::newRow("Desde Manifiesto") << Lugar::DesdeManifiesto << "EXPORTACION";
+    }
+
+    void operationNamedAlikeEverywhere()
+    {
+        QFETCH(Lugar, lugar);
+        if (!m_dosNombres) {
+            m_dosNombres = std::make_unique<norva::test::UiBase>(QStringLiteral("DOS_NOMBRES"));
+            norva::test::execAll(m_dosNombres->conn(),
+                                 {"delete from ds000003 where codigo='S' or codigo='Z'",
+                                  "insert into ds000003 values ('S', 'TRASLADO A DEPOSITO', 'E', 0)",
+                                  "insert into ds000003 values ('S', 'EXPORTACION', 'E', 0)",
+                                  "insert into ds000003 values ('Z', 'TRANSITO DST', 'S', 0)",
+                                  "insert into ds000003 values ('Z', 'D.S.T.', 'S', 0)"});
+        }
+        ObjetosCompartidos &objetos = m_dosNombres->objetos();
+        objetos.config_ds->cargo();
+        objetos.config_ds->nombre = QStringLiteral("Agencia Dos Nombres");
+        objetos.config_ds->salvo();
+        norva::model::ds_cabezal c(m_dosNombres->conn());
+        norva::test::llenarDs(c, QStringLiteral("DOS-NOMBRES"));
+        c.TpoTmt = QStringLiteral("S");
+        c.NombreDcl = objetos.config_ds->nombre;
+        c.fechaIngresado = norva::common::now().date();
+        c.Salvo();
+        const auto borro = qScopeGuard([&] { c.eliminar(); });
+
+        auto opener = std::make_shared<norva::test::RecordingOpener>();
+        const auto anterior = norva::common::setDesktopOpener(opener);
+        const auto vuelvo = qScopeGuard([&] { norva::common::setDesktopOpener(anterior); });
+        TPrincipal principal(objetos);
+        norva::test::ScopedModalScript script;
+        QString mostrado;
+        const auto elijo = [&](QDialog &d) {
+            static_cast<Tdsleer_oper &>(d).codigo = c.Id;
+            d.accept();
+        };
+        const auto tipoDe = [&](QDialog &d) {
+            mostrado = d.findChild<QComboBox *>(QStringLiteral("tipo"))->currentText();
+            d.reject();
+        };
+        // The column under that heading of the row of this DS.
+        const auto columnaDe = [&](QDialog &d, const char *lista, const QString &titulo) {
+            auto *l = d.findChild<norva::common::TListViewEx *>(QLatin1String(lista));
+            for (int col = 0; col < l->columnCount(); ++col) {
+                if (l->headerItem()->text(col) != titulo)
+                    continue;
+                for (int i = 0; i < l->ItemCount(); ++i) {
+                    if (l->Item(i)->Caption() == c.numero)
+                        mostrado = l->Item(i)->text(col);
+                }
+            }
+            d.reject();
+        };
+        QString orden;
+        switch (lugar) {
+        case Lugar::Navegador:
+            orden = QStringLiteral("btnChoferes");
+            script->then([&](QDialog &d) { columnaDe(d, "lista", QStringLiteral("Tipo operacion")); });
+            break;
+        case Lugar::NavegadorDeDst:
+            orden = QStringLiteral("ToolButton23");
+            script->then(tipoDe);
+            break;
+        case Lugar::ListaDeEnvio:
+            orden = QStringLiteral("ToolButton17");
+            script->then([&](QDialog &d) { columnaDe(d, "Lista", QStringLiteral("Operacion")); });
+            break;
+        case Lugar::VentanaDs:
+            orden = QStringLiteral("btnChoferes");
+            script->then(elijo).then(tipoDe);
+            break;
+        case Lugar::Impresion:
+            orden = QStringLiteral("ToolButton15");
+            script->then(elijo);
+            break;
+        case Lugar::DesdeManifiesto:
+            orden = QStringLiteral("ToolButton21");
+            script
+                ->then([&](QDialog &d) {
+                    objetos.ds_cabezal->Inicializar();
+                    objetos.ds_cabezal->TpoTmt = QStringLiteral("S");
+                    objetos.ds_cabezal->CodAdu = norva::test::semilla::aduanaColonia;
+                    objetos.ds_cabezal->lineas.Add();
+                    d.accept();
+                })
+                .then(tipoDe);
+            break;
+        }
+        accion(principal, orden)->trigger();
+        QCOMPARE(script->pending(), 0);
+        QCOMPARE(script->unexpected(), 0);
+        if (lugar == Lugar::Impresion) {
+            QCOMPARE(opener->opened.size(), 1);
+            QFile pagina(opener->opened.constFirst());
+            QVERIFY(pagina.open(QIODevice::ReadOnly));
+            // The page's cell "<#cTO> <#TipoOper>".
+            const QRegularExpressionMatch celda = QRegularExpression(QStringLiteral("<td>S ([^<]*)</td>"))
+                                                      .match(QString::fromLatin1(pagina.readAll()));
+            QVERIFY(celda.hasMatch());
+            mostrado = celda.captured(1);
+        }
+        QTEST(mostrado, "nombre");
     }
 
     void abrirWithoutAPickOpensNothing_data()

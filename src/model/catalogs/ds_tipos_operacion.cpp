@@ -97,7 +97,7 @@ QString ds_tipos_operacion::doy_codigo(const QString &nom) const
 
 QString ds_tipos_operacion::doy_nombre(const QString &cod) const
 {
-    openStatement(cons, {"select nombre from ds000003 where codigo=:codigo"}, {{"codigo", cod}});
+    openStatement(cons, {"select nombre from " + nombres() + " tipos where codigo=:codigo"}, {{"codigo", cod}});
     const QString result = firstText(cons, "nombre");
     cons.Close();
     return result;
@@ -105,7 +105,8 @@ QString ds_tipos_operacion::doy_nombre(const QString &cod) const
 
 QString ds_tipos_operacion::nombres()
 {
-    // The table has no unique key: one name per letter, so a join lists each row once.
+    // The table has no unique key and its rows no order: a letter stored
+    // twice is named by its least name, so a join lists each row once.
     return QStringLiteral("(select codigo, min(nombre) as nombre from ds000003 group by codigo)");
 }
 
@@ -135,8 +136,9 @@ void ds_tipos_operacion::cargo_combo_por_codigo(common::ComboItems &combo, const
 {
     combo.clear();
     QStringList lines{"select nombre from ds000003"};
+    // A letter stored twice: the name selected first is the one the lists show.
     if (!codigo.isEmpty())
-        lines << "where codigo=:codigo";
+        lines << "where codigo=:codigo" << "order by nombre";
     openStatement(cons, lines, {{"codigo", codigo}});
     for (; !cons.Eof(); cons.Next())
         combo.add(cons.FieldByName("nombre").AsString());
