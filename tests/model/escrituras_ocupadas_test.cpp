@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <stdexcept>
 
 using namespace norva::model;
 using namespace norva::test;
@@ -129,7 +130,11 @@ private Q_SLOTS:
               "insert into DUA00062 (nombre, ruc) values ('ACME', '210000010011')",
               "insert into DUA00004 (tipo, codigo, nombre) values (4, '211', 'CONS SA')",
               "insert into DS000008 (codigo, lugar, nombre) values ('MVD', 'UY MVD', 'MONTEVIDEO')",
-              "insert into DS000008 (codigo, lugar, nombre) values ('UY MVD', 'UY MVD', 'MONTEVIDEO')"})
+              "insert into DS000008 (codigo, lugar, nombre) values ('UY MVD', 'UY MVD', 'MONTEVIDEO')",
+              "insert into DS000008 (codigo, lugar, nombre) values ('FBE', 'UY FZB', 'FRAY BENTOS')",
+              // The customs list of places, with the one place a line names.
+              "create table DUA00132 (pais varchar(2), lugar varchar(3), nombre varchar(50))",
+              "insert into DUA00132 (pais, lugar, nombre) values ('UY', 'FZB', 'FRAY BENTOS')"})
             ejecutar(*m_db, QString::fromLatin1(sql));
     }
 
@@ -251,6 +256,15 @@ private Q_SLOTS:
                          },
                          {QStringLiteral("select codigo, lugar from DS000008 order by codigo")}}
             << QStringLiteral("Otro puesto tiene tomado el lugar UY MVD: no se guardo nada. Intente de nuevo cuando "
+                              "termine.");
+        QTest::newRow("place typed in a line")
+            << Escritura{QStringLiteral("update DS000008 set nombre=nombre where codigo='FBE'"), QString(),
+                         [](DBConn &db, const QString &) {
+                             if (lugares(db, db).doy_cod_lugar(QStringLiteral("UYFZB")) != QLatin1String("UY FZB"))
+                                 throw std::runtime_error("UYFZB names no place");
+                         },
+                         {QStringLiteral("select codigo, lugar from DS000008 order by codigo")}}
+            << QStringLiteral("Otro puesto tiene tomado el lugar UY FZB: no se guardo nada. Intente de nuevo cuando "
                               "termine.");
     }
 

@@ -300,7 +300,7 @@ void aplicoRespuestaAso(model::ds_cabezal &ds, const QByteArray &respuesta, cons
             resultados[fila].resultado = resultado;
     }
     // SQLite's commit waits for another workstation's reads of the file,
-    // which holds every DS: told by the last one stored.
+    // which holds every DS: told by the last one loaded.
     try {
         tx.commit();
     } catch (const common::DbError &e) {
