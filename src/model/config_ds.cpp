@@ -52,9 +52,11 @@ void config_ds::salvo()
     idlugar = tablas::cortado(tablas::configds, "idlugar", idlugar);
     tablas::Fila fila(tablas::configds);
     fila.pongo("ruc", ruc).pongo("idlugar", idlugar).pongo("fchmanif", no_sugiere_fecha_manif ? 0 : 1).pongo("nombre", nombre);
-    setStatement(Cons, fila.update({}));
-    fila.asigno(Cons);
-    Cons.ExecSQL();
+    escribo(Cons.database(), TrabajoOcupado::Configuracion, QString(), [&] {
+        setStatement(Cons, fila.update({}));
+        fila.asigno(Cons);
+        Cons.ExecSQL();
+    });
 }
 
 int config_ds::proximo_envio()

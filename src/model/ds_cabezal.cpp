@@ -227,20 +227,20 @@ void ds_cabezal::salvo_en_transaccion()
 
 void ds_cabezal::eliminar()
 {
-    common::JoinableTransaction tx(m_db);
-    lineas.Eliminar(Id, Cons);
-    contenedores.Eliminar(Id, Cons);
-    // Every other row under the id too, so a later DS given the same id starts with none.
-    for (const char *tabla : {"delete from ds000010 where id_ds=:id", "delete from ds000011 where id_ds=:id",
-                              "Delete from ds000012 where id_ds=:id"}) {
-        setStatement(Cons, {tabla});
+    escribo(m_db, TrabajoOcupado::Ds, numero, [this] {
+        lineas.Eliminar(Id, Cons);
+        contenedores.Eliminar(Id, Cons);
+        // Every other row under the id too, so a later DS given the same id starts with none.
+        for (const char *tabla : {"delete from ds000010 where id_ds=:id", "delete from ds000011 where id_ds=:id",
+                                  "Delete from ds000012 where id_ds=:id"}) {
+            setStatement(Cons, {tabla});
+            Cons.ParamByName(QStringLiteral("id"), Id);
+            Cons.ExecSQL();
+        }
+        setStatement(Cons, {"Delete From ds000001 where id=:id"});
         Cons.ParamByName(QStringLiteral("id"), Id);
         Cons.ExecSQL();
-    }
-    setStatement(Cons, {"Delete From ds000001 where id=:id"});
-    Cons.ParamByName(QStringLiteral("id"), Id);
-    Cons.ExecSQL();
-    tx.commit();
+    });
 }
 
 void ds_cabezal::vuelvo_a_nueva()
@@ -286,10 +286,19 @@ void ds_cabezal::numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado)
 
 void ds_cabezal::seteo_estado(int id, int estado)
 {
-    setStatement(Cons, {" Update ds000001 set ", " Estado=:estado", " Where id=:id"});
-    Cons.ParamByName(QStringLiteral("estado"), estado);
-    Cons.ParamByName(QStringLiteral("id"), id);
-    Cons.ExecSQL();
+    // The number is read first: another workstation's row lock holds up no
+    // read, and after a failed write a PostgreSQL transaction reads nothing.
+    QString numeroDs;
+    int estadoAntes = 0;
+    QString tipoReg;
+    int nroDna = 0;
+    doy_carpeta_estado(id, numeroDs, estadoAntes, tipoReg, nroDna);
+    escribo(m_db, TrabajoOcupado::Ds, numeroDs, [&] {
+        setStatement(Cons, {" Update ds000001 set ", " Estado=:estado", " Where id=:id"});
+        Cons.ParamByName(QStringLiteral("estado"), estado);
+        Cons.ParamByName(QStringLiteral("id"), id);
+        Cons.ExecSQL();
+    });
 }
 
 void ds_cabezal::Cambio_Estado(int cod, int estado)
@@ -347,10 +356,12 @@ int ds_cabezal::doy_codigo_ds(int nro_envio, int ano_envio)
 
 void ds_cabezal::guardoIdTransaccion(const QString &idTran)
 {
-    setStatement(Cons, {"update ds000001 set ", "idtransaccion = :idtran", "where id = :id"});
-    Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idTran));
-    Cons.ParamByName(QStringLiteral("id"), Id);
-    Cons.ExecSQL();
+    escribo(m_db, TrabajoOcupado::Ds, numero, [&] {
+        setStatement(Cons, {"update ds000001 set ", "idtransaccion = :idtran", "where id = :id"});
+        Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idTran));
+        Cons.ParamByName(QStringLiteral("id"), Id);
+        Cons.ExecSQL();
+    });
 }
 
 QString ds_cabezal::mensaje_para_envio(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,

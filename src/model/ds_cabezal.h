@@ -78,6 +78,8 @@ public:
     void Salvo();
     // Deletes every row of the loaded DS, in one transaction.
     void eliminar();
+    // The connection the DS is stored on, for a command that stores several in one transaction.
+    common::DBConn &conexion() const { return m_db; }
     // The letter on the header, every line (down to the links) and every container (and seals).
     void SetTipoReg(const QString &Tipo);
     // Customs deleted the DS: in memory it is new again, to be sent whole
@@ -88,6 +90,7 @@ public:
     // Records the customs numbering of DS ID (state 3, send year and number of
     // the loaded header) and clears the record type of its stored lines.
     void numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado);
+    // The state of DS id. Another workstation's hold on it is told with its number.
     void seteo_estado(int id, int estado);
     // The same effect as seteo_estado.
     void Cambio_Estado(int cod, int estado);

@@ -125,20 +125,19 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
         }
     }
 
-    if (errores.Count() > 0) {
-        errores.salvo();
-        for (int i = 0; i < errores.Count(); ++i) {
-            const ds_errores &delDs = errores.getitem(i)->item;
-            if (delDs.esta_codigo_ok())
-                continue;
-            seteo_estado(delDs.id_ds, 4);
-            QString ref;
-            int estadoDs = 0;
-            QString tipoReg;
-            int nroDna = 0;
-            doy_carpeta_estado(delDs.id_ds, ref, estadoDs, tipoReg, nroDna);
-            filas << fila(ref, QStringLiteral("Con Errores"), 1);
-        }
+    for (int i = 0; i < errores.Count(); ++i) {
+        const ds_errores &delDs = errores.getitem(i)->item;
+        QString ref;
+        int estadoDs = 0;
+        QString tipoReg;
+        int nroDna = 0;
+        doy_carpeta_estado(delDs.id_ds, ref, estadoDs, tipoReg, nroDna);
+        // Each DS's errors, named by the DS when another workstation holds them.
+        escribo(m_db, TrabajoOcupado::Ds, ref, [&] { errores.salvo(delDs.id_ds); });
+        if (delDs.esta_codigo_ok())
+            continue;
+        seteo_estado(delDs.id_ds, 4);
+        filas << fila(ref, QStringLiteral("Con Errores"), 1);
     }
     tx.commit();
     lista << filas;

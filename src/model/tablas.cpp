@@ -81,14 +81,6 @@ void creo(common::TKorQuery &q, const Tabla &t)
     }
 }
 
-TablaOcupada::TablaOcupada(const char *tabla)
-    : std::runtime_error(QStringLiteral("La tabla %1 esta en uso en otro puesto (una transaccion abierta): el inicio "
-                                        "no pudo actualizar su estructura. Intente de nuevo cuando el otro puesto "
-                                        "termine.")
-                             .arg(QLatin1String(tabla))
-                             .toStdString())
-{}
-
 void ddl(common::TKorQuery &q, const Tabla &t, const QString &sql, bool subeError)
 {
     try {
@@ -96,7 +88,7 @@ void ddl(common::TKorQuery &q, const Tabla &t, const QString &sql, bool subeErro
     } catch (const common::DbError &e) {
         q.Close();
         if (e.isLockTimeout())
-            throw TablaOcupada(t.nombre);
+            throw ocupado(e, TrabajoOcupado::Tabla, QLatin1String(t.nombre));
         if (subeError || e.isLostConnection())
             throw;
     }

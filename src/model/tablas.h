@@ -499,17 +499,9 @@ QString creoIndice(const Tabla &t, const Indice &i);
 // The column, by name; throws std::logic_error when the table has none.
 const Columna &columna(const Tabla &t, const QString &nombre);
 
-// Schema work at start gave up waiting for a table that another workstation
-// holds in an open transaction.
-class TablaOcupada : public std::runtime_error
-{
-public:
-    explicit TablaOcupada(const char *tabla);
-};
-
 // Runs a schema statement on table t. A failure is dropped (the schema stays
 // as it was) unless subeError; a lost connection always raises, and so does a
-// lock time-out, as TablaOcupada.
+// lock time-out, told as ocupado(TrabajoOcupado::Tabla) with the table's name.
 void ddl(common::TKorQuery &q, const Tabla &t, const QString &sql, bool subeError = false);
 // Whether the table has the index, by the catalog.
 bool tieneIndice(common::TKorQuery &q, const Tabla &t, const char *indice);

@@ -296,13 +296,10 @@ int runProgram(const QStringList &arguments, BibliotecasEnCamino bibliotecas)
         // Not a fault of this program: the user is told which version to use.
         common::ShowError(QString::fromUtf8(e.what()));
         return 1;
-    } catch (const model::tablas::TablaOcupada &e) {
-        // Another workstation's open transaction: the user is told which table.
-        common::ShowError(QString::fromUtf8(e.what()));
-        return 1;
     } catch (const std::exception &e) {
-        // Another workstation's work, told in the program's words, is no
-        // fault of this program either.
+        // Another workstation's work (its open transaction on a table, its
+        // first start), told in the program's words, is no fault of this
+        // program either.
         if (const auto *db = dynamic_cast<const common::DbError *>(&e); db && db->isTold()) {
             common::ShowError(db->message());
             return 1;

@@ -3,6 +3,7 @@
 #include "support/test_main.h"
 
 #include <common/db/db_catalog.h>
+#include <common/db/db_error.h>
 #include <common/settings.h>
 
 #include <QElapsedTimer>
@@ -389,8 +390,11 @@ private Q_SLOTS:
             try {
                 ds_cabezal cabezal(*m_db);
                 QFAIL("the repair of a busy table went through");
-            } catch (const tablas::TablaOcupada &e) {
-                QVERIFY2(QString::fromUtf8(e.what()).contains(QLatin1String("ds000002")), e.what());
+            } catch (const norva::common::DbError &e) {
+                QVERIFY2(e.isLockTimeout(), e.what());
+                QCOMPARE(e.message(), QStringLiteral("La tabla ds000002 esta en uso en otro puesto (una transaccion "
+                                                     "abierta): el inicio no pudo actualizar su estructura. Intente "
+                                                     "de nuevo cuando el otro puesto termine."));
             }
             QVERIFY(reloj.elapsed() < 5000);
         }

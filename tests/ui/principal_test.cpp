@@ -12,6 +12,8 @@
 
 #include <common/clock.h>
 #include <common/db/sql_log.h>
+#include <common/db/transaction.h>
+#include <common/registry_store.h>
 #include <common/desktop_services.h>
 #include <common/http/curl_global.h>
 #include <common/http/https_client.h>
@@ -31,6 +33,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -956,6 +960,65 @@ private Q_SLOTS:
                 QCOMPARE(leida.contenedores.GetItem(i)->tipo_reg, QStringLiteral("B"));
             break;
         }
+    }
+
+    // Another workstation stopped in the middle of a save of the DS holds its
+    // row: "Eliminar" ends within LOCKTIMEOUT with the program's words (no SQL,
+    // no system-error window), and the DS keeps every row as it was.
+    void eliminarDsTomadaPorOtroPuesto_data()
+    {
+        QTest::addColumn<int>("ds");
+        QTest::newRow("unnumbered: deleted") << 0;
+        QTest::newRow("numbered: marked B") << 555;
+    }
+
+    void eliminarDsTomadaPorOtroPuesto()
+    {
+        QFETCH(int, ds);
+        const bool postgres = TestEnvironment::instance().engine() == norva::test::Engine::Postgresql;
+        norva::common::DBConn &db = m_base->conn();
+        const QString clave = QStringLiteral("Software\\Tramacorp\\") + norva::common::programName();
+        norva::common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
+        // A wait without end fails as another error after 20 s.
+        if (postgres)
+            norva::test::exec(db, QStringLiteral("set statement_timeout = 20000"));
+        const auto restauro = qScopeGuard([&db, clave, postgres] {
+            norva::common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT"));
+            if (postgres)
+                norva::test::exec(db, QStringLiteral("set statement_timeout = 0"));
+        });
+        const QString numero = QStringLiteral("TOMADA-%1").arg(ds);
+        const int id = guardoDs(numero, ds, ds > 0 ? 3 : 0);
+        const int filas = norva::test::filasDelDs(db, id);
+        const QString cabezalGuardado = QStringLiteral("select estado, tporgc from ds000001 where id=%1").arg(id);
+        const QStringList antes = norva::test::rows(db, cabezalGuardado);
+        cabezal().Inicializar();
+
+        TPrincipal principal(m_base->objetos());
+        auto otro = TestEnvironment::instance().connect(db.Alias);
+        {
+            norva::common::Transaction detenido(*otro);
+            norva::test::exec(*otro, QStringLiteral("update ds000001 set estado=estado where id=%1").arg(id));
+            norva::test::ScopedRecordingPresenter recorder;
+            recorder->queueConfirm(true);
+            norva::test::ScopedModalScript script;
+            script->then([&](QDialog &d) {
+                static_cast<Tdsleer_oper &>(d).codigo = id;
+                d.accept();
+            });
+            QElapsedTimer reloj;
+            reloj.start();
+            accion(principal, QStringLiteral("Eliminar3"))->trigger();
+            // LOCKTIMEOUT is 1 s; SQLite's driver waits out the Timeout of its data source twice.
+            QVERIFY2(reloj.elapsed() < (postgres ? 4000 : 15000), qPrintable(QString::number(reloj.elapsed())));
+            QCOMPARE(recorder->texts(PresenterCall::Kind::Error),
+                     QStringList{QStringLiteral("Otro puesto tiene tomada la DS %1: no se guardo nada. Intente de "
+                                                "nuevo cuando termine.")
+                                     .arg(numero)});
+            QCOMPARE(recorder->texts(PresenterCall::Kind::SystemError), QStringList());
+        }
+        QCOMPARE(norva::test::filasDelDs(db, id), filas);
+        QCOMPARE(norva::test::rows(db, cabezalGuardado), antes);
     }
 
     // A database failure inside a command shows the system-error window and

@@ -55,20 +55,29 @@ void consignatario::salvo()
 {
     tablas::Fila fila(tablas::dua00004);
     fila.pongo("TIPO", tipo_doc).pongo("CODIGO", nro_doc).pongo("NOMBRE", nombre);
-    setStatement(cons, fila.insert());
-    fila.asigno(cons);
-    cons.ExecSQL();
+    escribo(cons.database(), TrabajoOcupado::Consignatario, nombre, [&] {
+        setStatement(cons, fila.insert());
+        fila.asigno(cons);
+        cons.ExecSQL();
+    });
 }
 
 bool consignatario::eliminar(const QString &nro_doc, int tipoDoc)
 {
     try {
-        execStatement(cons, {"delete from DUA00004", "where codigo = :codigo", "and tipo = :tipo"},
-                      {{"codigo", nro_doc}, {"tipo", tipoDoc}});
+        escribo(cons.database(), TrabajoOcupado::Consignatario, nro_doc, [&] {
+            execStatement(cons, {"delete from DUA00004", "where codigo = :codigo", "and tipo = :tipo"},
+                          {{"codigo", nro_doc}, {"tipo", tipoDoc}});
+        });
         return true;
     } catch (const common::DbError &e) {
-        common::ShowSystemError(QStringLiteral("Obj_consignatario"), QStringLiteral("Error al eliminar un consignatario"),
-                                &e, cons.SQL.join(QLatin1Char('\n')));
+        // Another workstation's hold is no fault of the program: its words alone.
+        if (e.isTold())
+            common::ShowError(e.message());
+        else
+            common::ShowSystemError(QStringLiteral("Obj_consignatario"),
+                                    QStringLiteral("Error al eliminar un consignatario"), &e,
+                                    cons.SQL.join(QLatin1Char('\n')));
         return false;
     }
 }

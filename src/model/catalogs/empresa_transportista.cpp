@@ -56,18 +56,21 @@ void empresa_transportista::salvo()
     fila.pongo("direccion", direccion).pongo("tipo_doc", tipo_doc).pongo("mail", mail).pongo("ruc", ruc);
     fila.pongo("nombre", nombre);
     const QString clave = tablas::cortado(tablas::dua00062, "nombre", nombre);
-    openStatement(cons, {"select nombre from DUA00062 where nombre=:nombre"}, {{"nombre", clave}});
-    const bool present = !cons.Eof();
-    if (!present)
-        execStatement(cons, {"insert into DUA00062 (nombre) values (:nombre)"}, {{"nombre", clave}});
-    setStatement(cons, fila.update({"nombre"}));
-    fila.asigno(cons);
-    cons.ExecSQL();
+    escribo(cons.database(), TrabajoOcupado::Transportista, clave, [&] {
+        openStatement(cons, {"select nombre from DUA00062 where nombre=:nombre"}, {{"nombre", clave}});
+        const bool present = !cons.Eof();
+        if (!present)
+            execStatement(cons, {"insert into DUA00062 (nombre) values (:nombre)"}, {{"nombre", clave}});
+        setStatement(cons, fila.update({"nombre"}));
+        fila.asigno(cons);
+        cons.ExecSQL();
+    });
 }
 
 void empresa_transportista::borro_empresa(const QString &nom)
 {
-    execStatement(cons, {"delete from DUA00062 where nombre=:nombre"}, {{"nombre", nom}});
+    escribo(cons.database(), TrabajoOcupado::Transportista, nom,
+            [&] { execStatement(cons, {"delete from DUA00062 where nombre=:nombre"}, {{"nombre", nom}}); });
 }
 
 void empresa_transportista::cargo_combo(common::ComboItems &combo) const

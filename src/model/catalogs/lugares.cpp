@@ -72,39 +72,54 @@ QString lugares::doy_cod_lugar(const QString &s)
     const QString name = cons.FieldByName("nombre").AsString();
     cons.Close();
 
-    alta_referencia(s, answer, name);
-
     const QString self = p + QLatin1Char(' ') + q;
-    openStatement(cons_ref, {"select * from DS000008 where codigo=:codigo"}, {{"codigo", self}});
-    const bool present = !cons_ref.Eof();
-    if (!present)
-        execStatement(cons_ref, {"insert into DS000008 (codigo,lugar,nombre) values(", ":codigo,", ":lugar,", ":nombre)"},
-                      {{"codigo", self}, {"lugar", self}, {"nombre", refName(name)}});
-    cons_ref.Close();
+    escribo(cons_ref.database(), TrabajoOcupado::Lugar, answer, [&] {
+        alta_referencia(s, answer, name);
+        openStatement(cons_ref, {"select * from DS000008 where codigo=:codigo"}, {{"codigo", self}});
+        const bool present = !cons_ref.Eof();
+        if (!present)
+            execStatement(cons_ref,
+                          {"insert into DS000008 (codigo,lugar,nombre) values(", ":codigo,", ":lugar,", ":nombre)"},
+                          {{"codigo", self}, {"lugar", self}, {"nombre", refName(name)}});
+        cons_ref.Close();
+    });
     return answer;
 }
 
 void lugares::alta_referencia(const QString &ref, const QString &iso, const QString &nombre)
 {
-    if (!ref.isEmpty()) {
-        if (ref != iso)
+    escribo(cons_ref.database(), TrabajoOcupado::Lugar, iso, [&] {
+        if (!ref.isEmpty()) {
+            if (ref != iso)
+                execStatement(cons_ref, {"delete from DS000008 where", "codigo<>:iso and ", "lugar=:iso"},
+                              {{"iso", iso}});
+            const QString cut = tablas::cortado(tablas::ds000008, "codigo", ref);
+            openStatement(cons_ref, {"select * from DS000008 where", "codigo=:codigo and ", "lugar=:iso"},
+                          {{"codigo", cut}, {"iso", iso}});
+            const bool present = !cons_ref.Eof();
+            if (!present)
+                execStatement(cons_ref,
+                              {"insert into DS000008 (codigo,lugar,nombre) values(", ":codigo,", ":iso,", ":nombre)"},
+                              {{"codigo", cut}, {"iso", iso}, {"nombre", refName(nombre)}});
+        } else {
+            openStatement(cons_ref, {"select * from DS000008 where", "codigo=:iso and ", "lugar=:iso"},
+                          {{"iso", iso}});
+            const bool present = !cons_ref.Eof();
+            if (!present)
+                execStatement(cons_ref, {"insert into DS000008 (codigo,lugar) values(", ":iso,", ":iso)"},
+                              {{"iso", iso}});
             execStatement(cons_ref, {"delete from DS000008 where", "codigo<>:iso and ", "lugar=:iso"}, {{"iso", iso}});
-        const QString cut = tablas::cortado(tablas::ds000008, "codigo", ref);
-        openStatement(cons_ref, {"select * from DS000008 where", "codigo=:codigo and ", "lugar=:iso"},
-                      {{"codigo", cut}, {"iso", iso}});
-        const bool present = !cons_ref.Eof();
-        if (!present)
-            execStatement(cons_ref,
-                          {"insert into DS000008 (codigo,lugar,nombre) values(", ":codigo,", ":iso,", ":nombre)"},
-                          {{"codigo", cut}, {"iso", iso}, {"nombre", refName(nombre)}});
-    } else {
-        openStatement(cons_ref, {"select * from DS000008 where", "codigo=:iso and ", "lugar=:iso"}, {{"iso", iso}});
-        const bool present = !cons_ref.Eof();
-        if (!present)
-            execStatement(cons_ref, {"insert into DS000008 (codigo,lugar) values(", ":iso,", ":iso)"}, {{"iso", iso}});
-        execStatement(cons_ref, {"delete from DS000008 where", "codigo<>:iso and ", "lugar=:iso"}, {{"iso", iso}});
-    }
-    cons_ref.Close();
+        }
+        cons_ref.Close();
+    });
+}
+
+void lugares::altaLugar(const QString &codigo, const QString &lugar, const QString &nombre)
+{
+    escribo(cons_ref.database(), TrabajoOcupado::Lugar, lugar, [&] {
+        alta_referencia(codigo, lugar, nombre);
+        alta_referencia(lugar, lugar, nombre);
+    });
 }
 
 QString lugares::doy_nombre(const QString &pais, const QString &lugar)

@@ -25,6 +25,9 @@ public:
     QString doy_cod_lugar(const QString &s);
     // Records ref as the reference of place iso; an empty ref removes the place's references.
     void alta_referencia(const QString &ref, const QString &iso, const QString &nombre);
+    // The place chosen by name: the user's code and the place's own code as
+    // its references, both or neither.
+    void altaLugar(const QString &codigo, const QString &lugar, const QString &nombre);
     // The name of a place, from the references first, else from the customs list.
     QString doy_nombre(const QString &pais, const QString &lugar);
     // The place code for a country name and a place name.

@@ -5,6 +5,8 @@
 #include "ds_formasocstock.h"
 #include "ui_ds_formlinea.h"
 
+#include <common/db/db_error.h>
+#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/bultos.h>
@@ -175,8 +177,17 @@ void Tds_frmlinea::accept()
     c.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
 
     const bool llevaAsociacion = m_catalogos.ds_tipos_operacion.lleva_asociacion(m_ds.TpoTmt);
-    if (muestroRechazo(*this, ds::aceptoLinea(f, llevaAsociacion, m_alta, c, m_linea)))
+    try {
+        if (muestroRechazo(*this, ds::aceptoLinea(f, llevaAsociacion, m_alta, c, m_linea)))
+            return;
+    } catch (const common::DbError &e) {
+        // A place reference another workstation holds: the dialog stays open,
+        // and Cancel still brings the line back as it was.
+        if (!e.isLockTimeout())
+            throw;
+        common::ShowError(e.message());
         return;
+    }
     m_copia.reset();
     m_copiaContenedores.reset();
     QDialog::accept();

@@ -2,6 +2,7 @@
 
 #include <common/clock.h>
 #include <common/cp1252.h>
+#include <common/db/db_error.h>
 #include <common/presenter.h>
 #include <common/xml/xml_doc.h>
 #include <exchange/ds_configuracion.h>
@@ -67,7 +68,16 @@ bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLis
         return false;
     }
     f.config.cargo();
-    const QString nro = nroTransaccionAso(f.config.idlugar, f.config.proximo_mensaje());
+    QString nro;
+    try {
+        nro = nroTransaccionAso(f.config.idlugar, f.config.proximo_mensaje());
+    } catch (const common::DbError &e) {
+        // The counters another workstation holds: nothing was sent.
+        if (!e.isLockTimeout())
+            throw;
+        common::ShowError(e.message());
+        return false;
+    }
 
     QList<ClaveAso> enviadas;
     const TManifiestos manifiestos = armoManifiestos(f.ds, filas, enviadas);
@@ -98,6 +108,11 @@ bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLis
         aplicoRespuestaAso(f.ds, f.soap.ResponseStream, enviadas, filas);
     } catch (const common::XmlError &e) {
         common::ShowError(QString::fromUtf8(e.what()));
+    } catch (const common::DbError &e) {
+        // A DS another workstation holds: no result of the answer was stored.
+        if (!e.isLockTimeout())
+            throw;
+        common::ShowError(e.message());
     }
     // The answer is applied whatever became of its archive copy.
     if (!f.soap.archiveError.isEmpty())

@@ -1,5 +1,6 @@
 #include "dst_estados_proceso.h"
 
+#include <common/db/db_error.h>
 #include <common/settings.h>
 #include <common/text_routines.h>
 #include <common/xml/xml_doc.h>
@@ -87,7 +88,19 @@ ActualizacionDst actualizoEstadosDst(model::ds_cabezal &ds, const QStringList &i
                 fila.tipo = ResultadoDst::NoCargada;
             } else if (cerrada) {
                 ds.estado = estadoCumplida;
-                ds.Salvo();
+                try {
+                    ds.Salvo();
+                } catch (const common::DbError &e) {
+                    // A DS another workstation holds stops the run as a failed
+                    // request does: it is run again once the other is done.
+                    if (!e.isLockTimeout())
+                        throw;
+                    fila.tipo = ResultadoDst::Fallo;
+                    fila.detalle = e.message();
+                    resultado.resultados.append(fila);
+                    resultado.fallo = e.message();
+                    return resultado;
+                }
                 fila.tipo = ResultadoDst::Actualizada;
                 const DstActualizada hecha{fila.id, ds.numero, ds.ds, ds.ManDes};
                 resultado.actualizadas.append(hecha);

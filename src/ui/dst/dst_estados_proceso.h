@@ -42,7 +42,7 @@ struct ResultadoDst
         SinCambio,   // the answer reports no closing
         NoCargada,   // the DS could not be loaded
         ErrorXml,    // the answer is not XML: left unchanged
-        Fallo,       // no usable answer: the run stopped here
+        Fallo,       // no usable answer, or a DS another workstation holds: the run stopped here
     };
     int id = 0;
     Tipo tipo = SinCambio;
@@ -53,7 +53,7 @@ struct ActualizacionDst
 {
     QList<ResultadoDst> resultados; // one per DST asked, in list order
     QList<DstActualizada> actualizadas;
-    QString fallo; // the request failure that stopped the run; empty when it went to the end
+    QString fallo; // the failure that stopped the run; empty when it went to the end
     int procesadas() const { return int(resultados.size()); }
     // What the user is told: each unreadable answer and the failure that
     // stopped the run, a line each; empty when there is nothing to tell.

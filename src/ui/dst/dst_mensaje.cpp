@@ -1,8 +1,11 @@
 #include "dst_mensaje.h"
 
+#include <common/db/db_error.h>
+#include <common/db/transaction.h>
 #include <common/xml/xml_element.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_mensaje.h>
+#include <model/ds_sql.h>
 
 #include <QHash>
 
@@ -238,6 +241,10 @@ void aplicoRespuestaAso(model::ds_cabezal &ds, const QByteArray &respuesta, cons
     const common::XmlElement *respuestas = hijo(raiz, u"Respuestas");
     if (!respuestas)
         return;
+    // Every DS of the answer or none: one that another workstation holds
+    // leaves the others as they were, and no row with a result.
+    QList<FilaAso> resultados = filas;
+    common::Transaction tx(ds.conexion());
     for (const common::XmlElement &r : respuestas->children) {
         const QString tipo = texto(r, u"Tipo");
         const QString codigo = texto(r, u"Codigo");
@@ -288,10 +295,18 @@ void aplicoRespuestaAso(model::ds_cabezal &ds, const QByteArray &respuesta, cons
             ds.Salvo();
             resultado = QStringLiteral("Error: ") + descripcion;
         }
-        const int fila = busco_item_lista(filas, clave.nroDst, clave.lineaDst, clave.conoc, clave.linea);
+        const int fila = busco_item_lista(resultados, clave.nroDst, clave.lineaDst, clave.conoc, clave.linea);
         if (fila >= 0)
-            filas[fila].resultado = resultado;
+            resultados[fila].resultado = resultado;
     }
+    // SQLite's commit waits for another workstation's reads of the file,
+    // which holds every DS: told by the last one loaded.
+    try {
+        tx.commit();
+    } catch (const common::DbError &e) {
+        throw model::ocupado(e, model::TrabajoOcupado::Ds, ds.numero);
+    }
+    filas = resultados;
 }
 
 } // namespace norva::ui::dst

@@ -102,8 +102,10 @@ QString escriboMensajeAso(const TManifiestos &manifiestos, const QString &ns, co
 QString nroTransaccionAso(const QString &idLugar, int contador);
 
 // Applies the relay's answer (its octets, decoded as the document declares)
-// to the associations of enviadas, storing each affected DS through ds, and
-// writes the result into the matching row of filas. A response about the
+// to the associations of enviadas, storing each affected DS through ds in one
+// transaction, and writes the result into the matching row of filas. When
+// another workstation holds one of the DSs, it raises the DbError that says
+// so, with nothing stored and filas as they were. A response about the
 // shipping agency, about an association not in enviadas, lacking one of its
 // five references or with one of them 0 or less, is skipped. Throws
 // common::XmlError when the answer is not XML.

@@ -2,6 +2,7 @@
 
 #include <common/combo_items.h>
 #include <common/customs_rules.h>
+#include <common/db/db_error.h>
 #include <common/nth_field.h>
 #include <common/number_format.h>
 #include <common/text_routines.h>
@@ -20,6 +21,7 @@
 #include <QDate>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
@@ -468,6 +470,20 @@ PedidoServicio pido(const Pedido &pedido, const QString &url)
     return pedido ? pedido(url) : pidoServicio(url);
 }
 
+// The error of one row, after its consignee and places are stored: a
+// consignee or place another workstation holds fails the row in the
+// program's words, and the run goes on.
+QString procesoFila(const QString &cual, const std::function<QString()> &proceso)
+{
+    try {
+        return proceso();
+    } catch (const common::DbError &e) {
+        if (!e.isLockTimeout())
+            throw;
+        return cual + QStringLiteral(", ") + e.message();
+    }
+}
+
 } // namespace
 
 QStringList generarStock(model::ds_cabezal &ds, const Fuentes &fuentes, const QList<Movimiento> &movimientos,
@@ -496,8 +512,10 @@ QStringList generarStock(model::ds_cabezal &ds, const Fuentes &fuentes, const QL
             if (respuesta.estado != 200)
                 errores << cual + QStringLiteral(", Error de Conexion");
             else
-                errores << proceso_xml(respuesta.cuerpo, ds, fuentes, depo, nro, anoTexto, m.destino, m.descarga,
+                errores << procesoFila(cual, [&] {
+                    return proceso_xml(respuesta.cuerpo, ds, fuentes, depo, nro, anoTexto, m.destino, m.descarga,
                                        listaContenedores);
+                });
         }
         if (avance)
             avance(porcentaje(i + 1, int(movimientos.size())));
@@ -524,13 +542,16 @@ QStringList generarManifiesto(model::ds_cabezal &ds, const Fuentes &fuentes, con
         } else {
             const PedidoServicio respuesta =
                 pido(pedido, common::ConocServiceUrl(f.manifiesto, depo, arribo, f.conoc, f.linea, transporte));
+            const QString cual = QStringLiteral("Manifiesto: ") + f.manifiesto + QStringLiteral(" Arribo: ")
+                                 + fecha.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Conoc: ") + f.conoc
+                                 + QStringLiteral(" Linea: ") + f.linea;
             if (respuesta.estado != 200)
-                errores << QStringLiteral("Manifiesto: ") + f.manifiesto + QStringLiteral(" Arribo: ")
-                               + fecha.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" Conoc: ") + f.conoc
-                               + QStringLiteral(" Linea: ") + f.linea + QStringLiteral(", Error de Conexion");
+                errores << cual + QStringLiteral(", Error de Conexion");
             else
-                errores << procesoXmlManif(respuesta.cuerpo, ds, fuentes, f.manifiesto, arribo, f.conoc, f.linea,
-                                             depo, f.destino, f.descarga);
+                errores << procesoFila(cual, [&] {
+                    return procesoXmlManif(respuesta.cuerpo, ds, fuentes, f.manifiesto, arribo, f.conoc, f.linea,
+                                           depo, f.destino, f.descarga);
+                });
         }
         if (avance)
             avance(porcentaje(i + 1, int(filas.size())));

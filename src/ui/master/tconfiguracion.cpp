@@ -3,6 +3,7 @@
 #include "master_checks.h"
 #include "ui_tconfiguracion.h"
 
+#include <common/db/db_error.h>
 #include <common/desktop_services.h>
 #include <common/presenter.h>
 #include <common/settings.h>
@@ -146,7 +147,13 @@ void Tconfiguracion::accept()
     config.ruc = ui->ruc->text();
     config.nombre = ui->nombre->text();
     config.idlugar = ui->idlugar->text();
-    config.salvo();
+    try {
+        config.salvo();
+    } catch (const common::DbError &e) {
+        // Nothing was stored: the dialog stays open.
+        common::ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
     common::WriteIniSetting(norvaIni, van, salida, ui->envio->text());
     common::WriteIniSetting(norvaIni, van, entrada, ui->recep->text());
     common::WriteIniSetting(norvaIni, van, temporalClave, ui->temporal->text());

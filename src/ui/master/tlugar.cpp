@@ -4,6 +4,8 @@
 #include "master_widgets.h"
 #include "ui_tlugar.h"
 
+#include <common/db/db_error.h>
+#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/lugares.h>
 #include <model/tablas.h>
@@ -74,8 +76,13 @@ void Tlugar::accept()
     model::lugares &l = m_lugares;
     const QString lugar = l.doy_cod_por_nombre(ui->pais->currentText(), ui->lugares->currentText());
     const QString nombre = l.doy_nombre(lugar.left(2), lugar.right(3));
-    l.alta_referencia(ui->codigo->text(), lugar, nombre);
-    l.alta_referencia(lugar, lugar, nombre);
+    try {
+        l.altaLugar(ui->codigo->text(), lugar, nombre);
+    } catch (const common::DbError &e) {
+        // Nothing was stored: the dialog stays open.
+        common::ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
     QDialog::accept();
 }
 

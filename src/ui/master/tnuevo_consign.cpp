@@ -4,6 +4,8 @@
 #include "master_widgets.h"
 #include "ui_tnuevo_consign.h"
 
+#include <common/db/db_error.h>
+#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/tipo_doc.h>
@@ -63,7 +65,13 @@ void Tnuevo_consign::accept()
     c.nombre = ui->nombre->text();
     c.nro_doc = ui->ruc->text();
     c.tipo_doc = m_tipos.doy_codigo(ui->tipo->currentText());
-    c.salvo();
+    try {
+        c.salvo();
+    } catch (const common::DbError &e) {
+        // Nothing was stored: the dialog stays open.
+        common::ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
     QDialog::accept();
 }
 

@@ -4,6 +4,8 @@
 #include "ui_ds_formevio_ws.h"
 
 #include <common/combo_items.h>
+#include <common/db/db_error.h>
+#include <common/db/transaction.h>
 #include <common/list_row.h>
 #include <common/presenter.h>
 #include <common/settings.h>
@@ -14,6 +16,7 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
+#include <model/ds_sql.h>
 
 #include <QMenu>
 #include <QSignalBlocker>
@@ -150,12 +153,25 @@ void Tdsenviows::Marcarcomoenviado1Click()
     common::TListViewEx *lista = ui->Lista;
     ui->barra->setValue(0);
     const int total = lista->ItemCount();
+    QString marcada;
     try {
+        // Every checked DS or none: one that another workstation holds leaves
+        // the others in the list too.
+        common::Transaction tx(m_fuentes.ds.conexion());
         for (int i = 0; i < total; ++i) {
             TListItemEx *item = lista->Item(i);
-            if (item->Checked())
+            if (item->Checked()) {
+                marcada = item->Caption();
                 m_fuentes.ds.seteo_estado(item->ImageIndex(), 3);
+            }
             ui->barra->setValue(i * 100 / total);
+        }
+        // SQLite's commit waits for another workstation's reads of the file,
+        // which holds every DS: told by the last one marked.
+        try {
+            tx.commit();
+        } catch (const common::DbError &e) {
+            throw model::ocupado(e, model::TrabajoOcupado::Ds, marcada);
         }
     } catch (const std::exception &e) {
         common::ShowError(QString::fromUtf8(e.what()));

@@ -22,6 +22,7 @@
 #include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
 #include <model/dss_errores.h>
+#include <model/ds_sql.h>
 #include <ui/master/master_checks.h>
 #include <ui/sin_respuesta.h>
 
@@ -174,8 +175,13 @@ Aplicacion aplicoRespuestas(model::ds_cabezal &ds, model::dss_errores &errores,
             a = {Desenlace::Modificado, QStringLiteral("Modificado OK")};
         }
     }
-    errores.salvo(ds.Id);
-    tx.commit();
+    try {
+        errores.salvo(ds.Id);
+        tx.commit();
+    } catch (const common::DbError &e) {
+        // The saves above tell their own; the errors and the commit are the DS's too.
+        throw model::ocupado(e, model::TrabajoOcupado::Ds, ds.numero);
+    }
     return a;
 }
 

@@ -8,6 +8,7 @@
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
+#include <common/db/transaction.h>
 #include <common/http/curl_global.h>
 #include <common/http/https_client.h>
 #include <common/registry_store.h>
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -359,6 +361,52 @@ private Q_SLOTS:
             QCOMPARE(r.actualizadas.size(), 1);
             QCOMPARE((QList<int>{estadoDe(dst[0]), estadoDe(dst[1]), estadoDe(dst[2])}), (QList<int>{7, 3, 3}));
         }
+    }
+
+    // Another workstation stopped in the middle of a save of a closed DST
+    // holds its row: the refresh stops there within LOCKTIMEOUT and says so in
+    // the program's words; that DST and the ones after it keep their state.
+    void dialogDstHeldByAnotherWorkstation()
+    {
+        const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
+        common::RegistryStore().writeInt(kUserKey, QStringLiteral("LOCKTIMEOUT"), 1);
+        // A wait without end fails as another error after 20 s.
+        if (postgres)
+            test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 20000"));
+        const auto restauro = qScopeGuard([this, postgres] {
+            common::RegistryStore().deleteValue(kUserKey, QStringLiteral("LOCKTIMEOUT"));
+            if (postgres)
+                test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 0"));
+        });
+        const QList<int> dst = tresDst();
+        for (int i = 0; i < 3; ++i)
+            m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));
+
+        auto otro = test::TestEnvironment::instance().connect(m_base->conn().Alias);
+        {
+            common::Transaction detenido(*otro);
+            test::exec(*otro, QStringLiteral("update ds000001 set estado=estado where id=%1").arg(dst[1]));
+            test::ScopedRecordingPresenter mensajes;
+            ui::Testados_dst d(ds(), nullptr);
+            d.cargo_form();
+            QElapsedTimer reloj;
+            reloj.start();
+            d.show();
+            QTRY_VERIFY(!d.resultado().resultados.isEmpty());
+            QTRY_VERIFY(!d.corriendo());
+            // LOCKTIMEOUT is 1 s; SQLite's driver waits out the Timeout of its data source twice.
+            QVERIFY2(reloj.elapsed() < (postgres ? 4000 : 15000), qPrintable(QString::number(reloj.elapsed())));
+            // SQLite holds the whole file: there the first DST is the one that waits.
+            const QString tomada = postgres ? QStringLiteral("DST-B") : QStringLiteral("DST-A");
+            QCOMPARE(mensajes->texts(PresenterCall::Kind::Error),
+                     QStringList{QStringLiteral("Otro puesto tiene tomada la DS %1: no se guardo nada. Intente de "
+                                                "nuevo cuando termine.")
+                                     .arg(tomada)});
+            QCOMPARE(mensajes->calls().size(), 1);
+            QCOMPARE(d.resultado().resultados.last().tipo, ResultadoDst::Fallo);
+        }
+        QCOMPARE((QList<int>{estadoDe(dst[0]), estadoDe(dst[1]), estadoDe(dst[2])}),
+                 postgres ? (QList<int>{7, 3, 3}) : (QList<int>{3, 3, 3}));
     }
 
     // The dialog as the menu opens it: the refresh starts when it shows, lists

@@ -12,6 +12,7 @@
 #include "support/ui_fixture.h"
 #include "support/usuario_clave.h"
 
+#include <common/db/transaction.h>
 #include <common/http/curl_global.h>
 #include <common/registry_store.h>
 #include <common/settings.h>
@@ -36,6 +37,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
@@ -402,6 +404,64 @@ private Q_SLOTS:
 
         QCOMPARE(test::sinNombreAccesible(&d), QStringList());
         test::guardoPantalla(&d, QStringLiteral("envio_asociaciones"));
+    }
+
+    // Another workstation stopped in the middle of a save of one DST of the
+    // answer holds its row: the answer is applied to every DST or to none,
+    // within LOCKTIMEOUT, and the user reads the program's words. SQLite holds
+    // the whole file: there the draw of the message number waits first, and
+    // nothing is sent.
+    void respuestaConUnaDstTomada()
+    {
+        const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
+        const QString clave = QStringLiteral("Software\\Tramacorp\\") + common::programName();
+        common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
+        // A wait without end fails as another error after 20 s.
+        if (postgres)
+            test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 20000"));
+        const auto restauro = qScopeGuard([this, clave, postgres] {
+            common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT"));
+            if (postgres)
+                test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 0"));
+        });
+        m_dstB = creoDst(QStringLiteral("DST-B"), 124, {QStringLiteral("CAJ")}, {{1, 1, 12, 1, 2, "A"}});
+        m_relay->enqueue(test::ScriptedAnswer{
+            200,
+            documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))
+                      + respuesta("I", "1450", "", referencias("124", "2024", "1", "12", "1")))
+                .toLatin1(),
+            "text/xml", 0});
+        const QString asociaciones =
+            QStringLiteral("select id_ds, linea_ds, conoc, linea, estado, numerado, operacion from ds000010 "
+                           "order by id_ds, linea_ds, orden");
+        const QStringList antes = test::rows(m_base->conn(), asociaciones);
+        ui::Tdsenvio_aso d(fuentes());
+        auto *lista = control<common::TListViewEx>(d, "lista");
+        QCOMPARE(lista->ItemCount(), 4);
+        d.Marcartodos1Click();
+
+        auto otro = test::TestEnvironment::instance().connect(m_base->conn().Alias);
+        {
+            common::Transaction detenido(*otro);
+            test::exec(*otro, QStringLiteral("update ds000001 set estado=estado where id=%1").arg(m_dstB));
+            test::ScopedRecordingPresenter presenter;
+            QElapsedTimer reloj;
+            reloj.start();
+            QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+            // LOCKTIMEOUT is 1 s; SQLite's driver waits out the Timeout of its data source twice.
+            QVERIFY2(reloj.elapsed() < (postgres ? 4000 : 15000), qPrintable(QString::number(reloj.elapsed())));
+            QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
+                     QStringList{postgres ? QStringLiteral("Otro puesto tiene tomada la DS DST-B: no se guardo nada. "
+                                                           "Intente de nuevo cuando termine.")
+                                          : QStringLiteral("Otro puesto tiene tomados los contadores de DS (una "
+                                                           "grabacion o un envio sin terminar): no se guardo nada. "
+                                                           "Intente de nuevo cuando el otro puesto termine.")});
+            QCOMPARE(presenter->calls().size(), 1);
+            QCOMPARE(m_relay->requests().size(), postgres ? 1 : 0);
+            for (int i = 0; i < lista->ItemCount(); ++i)
+                QCOMPARE(lista->Item(i)->text(8), QString());
+        }
+        QCOMPARE(test::rows(m_base->conn(), asociaciones), antes);
     }
 
     // A result longer than its column: resting the mouse on the cell shows it

@@ -10,6 +10,7 @@
 #include "support/ui_fixture.h"
 
 #include <common/combo_items.h>
+#include <common/db/transaction.h>
 #include <common/desktop_services.h>
 #include <common/http/curl_global.h>
 #include <common/http/https_client.h>
@@ -37,6 +38,7 @@
 #include <QTimer>
 #include <QFile>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -539,6 +541,62 @@ private Q_SLOTS:
         model::consignatario &c = *objetos().consignatario;
         c.inicializo();
         QCOMPARE(c.cargo_numero(4, esperado.section(u'|', 1, 1)), guardado);
+    }
+
+    // Another workstation stopped in the middle of its own work holds the
+    // consignees (SQLite: the whole file) while a run learns a new one: that
+    // row fails within LOCKTIMEOUT in the program's words, nothing of it is
+    // stored, and the run does not close.
+    void manifestConsigneeHeldByAnotherWorkstation()
+    {
+        const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
+        common::RegistryStore().writeInt(kUserKey, QStringLiteral("LOCKTIMEOUT"), 1);
+        // A wait without end fails as another error after 20 s.
+        if (postgres)
+            test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 20000"));
+        const auto restauro = qScopeGuard([this, postgres] {
+            common::RegistryStore().deleteValue(kUserKey, QStringLiteral("LOCKTIMEOUT"));
+            if (postgres)
+                test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 0"));
+        });
+        BillLineAnswer a = bill();
+        a.billExtra.removeIf([](const XmlValue &v) { return v.first == QLatin1String("CGConConsig"); });
+        a.billExtra.append(XmlValue{"CGConConsig", "217777770011"});
+        a.billExtra.append(XmlValue{"CGRSocConsig", "Cliente Nuevo SA"});
+        m_fake->setDefaultAnswer(LookupService::Conoc, xml(a.xml()));
+        const QString consignatarios = QStringLiteral("select tipo, codigo, nombre from DUA00004 order by codigo");
+        const QStringList antes = test::rows(m_base->conn(), consignatarios);
+        ui::Tds_GenerarManif d(ds(), fuentes(), nullptr);
+        d.agregoFila({"CARRETERO", "2024M01", "05/01/2024", "AB12", "7", kPuerto, "", ""});
+
+        auto otro = test::TestEnvironment::instance().connect(m_base->conn().Alias);
+        {
+            common::Transaction detenido(*otro);
+            test::exec(*otro, postgres ? QStringLiteral("lock table DUA00004 in share mode")
+                                       : QStringLiteral("update DUA00004 set nombre=nombre where 1=1"));
+            test::ScopedRecordingPresenter mensajes;
+            QElapsedTimer reloj;
+            reloj.start();
+            d.generarClick();
+            // LOCKTIMEOUT is 1 s; SQLite's driver waits out the Timeout of its data source twice.
+            QVERIFY2(reloj.elapsed() < (postgres ? 4000 : 15000), qPrintable(QString::number(reloj.elapsed())));
+            const QStringList filas = filasError(control<common::TListViewEx>(d, "lista_errores"));
+            QCOMPARE(filas.size(), 1);
+            const QString cual = QStringLiteral("Manifiesto: 2024M01 Arribo: 05/01/2024 Conoc: AB12 Linea: 7, ");
+            // SQLite holds the whole file: there a place reference the row records may be the first to wait.
+            if (postgres)
+                QCOMPARE(filas.first(), cual + QStringLiteral("Otro puesto tiene tomado el consignatario Cliente "
+                                                             "Nuevo SA: no se guardo nada. Intente de nuevo cuando "
+                                                             "termine."));
+            else
+                QVERIFY2(filas.first().startsWith(cual + QStringLiteral("Otro puesto tiene tomado el "))
+                             && filas.first().endsWith(QStringLiteral(": no se guardo nada. Intente de nuevo cuando "
+                                                                      "termine.")),
+                         qPrintable(filas.first()));
+            QCOMPARE(mensajes->calls().size(), 0);
+            QVERIFY(d.result() != QDialog::Accepted);
+        }
+        QCOMPARE(test::rows(m_base->conn(), consignatarios), antes);
     }
 
     // Two bill lines in one container: one DS container, linked to both.

@@ -8,7 +8,9 @@
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
 
+#include <common/db/transaction.h>
 #include <common/number_format.h>
+#include <common/registry_store.h>
 #include <common/settings.h>
 #include <common/widgets/list_view_ex.h>
 #include <exchange/certificate_store.h>
@@ -33,6 +35,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -43,6 +47,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -95,7 +100,22 @@ private:
     std::shared_ptr<common::DesktopOpener> m_previous;
 };
 
+// A dialog that stores on OK, and what another workstation did to the rows it
+// needs in a transaction it left open.
+struct DialogoQueGuarda
+{
+    QString retencion;
+    // An insert waits for no row: on PostgreSQL the other workstation holds
+    // the table, as its start does while it changes the table.
+    QString retencionPostgres;
+    // Opens the dialog, fills it and presses OK; true when it closed accepted.
+    std::function<bool()> acepto;
+    QString guardado;
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(DialogoQueGuarda)
 
 class MasterTest : public QObject
 {
@@ -837,6 +857,115 @@ private Q_SLOTS:
     }
 
     // Edits stop at the width of the column they are stored in.
+    // Another workstation stopped in the middle of its own work holds what a
+    // dialog stores: OK ends within LOCKTIMEOUT with the program's words
+    // naming what is held, keeps nothing, and the dialog stays open.
+    void datosTomadosPorOtroPuesto_data()
+    {
+        QTest::addColumn<DialogoQueGuarda>("dialogo");
+        QTest::addColumn<QString>("palabras");
+        QTest::newRow("carrier changed")
+            << DialogoQueGuarda{QStringLiteral("update DUA00062 set ruc=ruc where nombre='DEL ESTE'"), QString(),
+                                [this] {
+                                    objetos().empresa_transportista->cargo(QStringLiteral("DEL ESTE"));
+                                    ui::Tnuevo_transp d(*objetos().empresa_transportista, *objetos().tipo_doc);
+                                    d.cargoTransportista();
+                                    muestro(d);
+                                    tipeo(control<QLineEdit>(d, "direccion"), QStringLiteral("ruta 8"));
+                                    aceptar(d, "ok");
+                                    return d.result() == QDialog::Accepted;
+                                },
+                                QStringLiteral("select nombre, direccion from DUA00062 order by nombre")}
+            << QStringLiteral("Otro puesto tiene tomado el transportista DEL ESTE: no se guardo nada. Intente de "
+                              "nuevo cuando termine.");
+        QTest::newRow("new consignee")
+            << DialogoQueGuarda{QStringLiteral("update DUA00004 set nombre=nombre where codigo='55'"),
+                                QStringLiteral("lock table DUA00004 in share mode"),
+                                [this] {
+                                    ui::Tnuevo_consign d(*objetos().consignatario, *objetos().tipo_doc);
+                                    muestro(d);
+                                    tipeo(control<QLineEdit>(d, "nombre"), QStringLiteral("nuevo sa"));
+                                    elijo(control<QComboBox>(d, "tipo"), QStringLiteral("RUC"));
+                                    tipeo(control<QLineEdit>(d, "ruc"), QStringLiteral("77"));
+                                    aceptar(d, "ok");
+                                    return d.result() == QDialog::Accepted;
+                                },
+                                QStringLiteral("select tipo, codigo, nombre from DUA00004 order by codigo")}
+            << QStringLiteral("Otro puesto tiene tomado el consignatario NUEVO SA: no se guardo nada. Intente de "
+                              "nuevo cuando termine.");
+        QTest::newRow("place")
+            << DialogoQueGuarda{QStringLiteral("update DS000008 set nombre=nombre where codigo='MVD'"), QString(),
+                                [this] {
+                                    ui::Tlugar d(*objetos().lugares);
+                                    muestro(d);
+                                    elijo(control<QComboBox>(d, "pais"), QStringLiteral("URUGUAY"));
+                                    elijo(control<QComboBox>(d, "lugares"), QStringLiteral("MONTEVIDEO"));
+                                    tipeo(control<QLineEdit>(d, "codigo"), QStringLiteral("montev"));
+                                    aceptar(d, "boton1");
+                                    return d.result() == QDialog::Accepted;
+                                },
+                                QStringLiteral("select codigo, lugar from DS000008 order by codigo")}
+            << QStringLiteral("Otro puesto tiene tomado el lugar UY MVD: no se guardo nada. Intente de nuevo cuando "
+                              "termine.");
+        QTest::newRow("configuration")
+            << DialogoQueGuarda{QStringLiteral("update configds set ult_act=ult_act where 1=1"), QString(),
+                                [this] {
+                                    ui::Tconfiguracion d(*objetos().config_ds, *objetos().TX509Certificate);
+                                    d.cargo_form();
+                                    muestro(d);
+                                    tipeo(control<QLineEdit>(d, "ruc"), QStringLiteral("219999990019"));
+                                    aceptar(d, "BitBtn1");
+                                    return d.result() == QDialog::Accepted;
+                                },
+                                QStringLiteral("select ruc from configds")}
+            << QStringLiteral("Otro puesto tiene tomada la configuracion (una grabacion o un envio sin terminar): "
+                              "no se guardo nada. Intente de nuevo cuando el otro puesto termine.");
+    }
+
+    void datosTomadosPorOtroPuesto()
+    {
+        QFETCH(DialogoQueGuarda, dialogo);
+        QFETCH(QString, palabras);
+        const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
+        const QString clave = QStringLiteral("Software\\Tramacorp\\") + common::programName();
+        common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
+        // A wait without end fails as another error after 20 s.
+        if (postgres)
+            test::exec(conn(), QStringLiteral("set statement_timeout = 20000"));
+        const auto restauro = qScopeGuard([this, clave, postgres] {
+            common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT"));
+            if (postgres)
+                test::exec(conn(), QStringLiteral("set statement_timeout = 0"));
+        });
+        test::execAll(conn(), {QStringLiteral("insert into DUA00062 (nombre, direccion, ruc, tipo_doc) "
+                                              "values ('DEL ESTE', 'RAMBLA', '210000000011', 1)"),
+                               QStringLiteral("insert into DUA00004 (tipo, codigo, nombre) values (1, '55', 'EXISTE SA')"),
+                               QStringLiteral("insert into DS000008 (codigo, lugar, nombre) values ('MVD', 'UY MVD', 'MONTEVIDEO')")});
+        const QStringList antes = test::rows(conn(), dialogo.guardado);
+
+        auto otro = test::TestEnvironment::instance().connect(conn().Alias);
+        {
+            common::Transaction detenido(*otro);
+            test::exec(*otro, postgres && !dialogo.retencionPostgres.isEmpty() ? dialogo.retencionPostgres
+                                                                             : dialogo.retencion);
+            test::ScopedRecordingPresenter mensajes;
+            QElapsedTimer reloj;
+            reloj.start();
+            QVERIFY(!dialogo.acepto());
+            // LOCKTIMEOUT is 1 s; SQLite's driver waits out the Timeout of its data source twice.
+            QVERIFY2(reloj.elapsed() < (postgres ? 4000 : 15000), qPrintable(QString::number(reloj.elapsed())));
+            QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList{palabras});
+            QCOMPARE(mensajes->calls().size(), 1);
+        }
+        QCOMPARE(test::rows(conn(), dialogo.guardado), antes);
+
+        // Once the other workstation is done, the same OK stores.
+        test::ScopedRecordingPresenter mensajes;
+        QVERIFY(dialogo.acepto());
+        QCOMPARE(mensajes->calls().size(), 0);
+        QVERIFY(test::rows(conn(), dialogo.guardado) != antes);
+    }
+
     void limitesDeLasEdiciones()
     {
         ui::Tconfiguracion c(*objetos().config_ds, *objetos().TX509Certificate);

@@ -1281,6 +1281,61 @@ private Q_SLOTS:
         QCOMPARE(cargo(ids.value("OP-1"))->estado, 1);
     }
 
+    // Another workstation stopped in the middle of a save of one checked DS
+    // holds its row: "Marcar como enviado" ends within LOCKTIMEOUT with the
+    // program's words naming that DS, marks none of the checked DSs, and
+    // leaves the list as it was.
+    void marcarComoEnviadoConUnaDsTomada()
+    {
+        const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
+        const QString clave = QStringLiteral("Software\\Tramacorp\\") + common::programName();
+        common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
+        // A wait without end fails as another error after 20 s.
+        if (postgres)
+            test::exec(db(), QStringLiteral("set statement_timeout = 20000"));
+        const auto restauro = qScopeGuard([this, clave, postgres] {
+            common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT"));
+            if (postgres)
+                test::exec(db(), QStringLiteral("set statement_timeout = 0"));
+        });
+        guardo({QStringLiteral("OP-1")});
+        const int tomada = guardo({QStringLiteral("OP-2")});
+        guardo({QStringLiteral("OP-3")});
+        const QString estados = QStringLiteral("select numero, estado from ds000001 order by id");
+        const QStringList antes = test::rows(db(), estados);
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        filaDe(l, "OP-1")->setChecked(true);
+        filaDe(l, "OP-2")->setChecked(true);
+
+        auto otro = test::TestEnvironment::instance().connect(db().Alias);
+        {
+            common::Transaction detenido(*otro);
+            test::exec(*otro, QStringLiteral("update ds000001 set estado=estado where id=%1").arg(tomada));
+            test::ScopedRecordingPresenter presenter;
+            QElapsedTimer reloj;
+            reloj.start();
+            control<QAction>(d, "Marcarcomoenviado1")->trigger();
+            // LOCKTIMEOUT is 1 s; SQLite's driver waits out the Timeout of its data source twice.
+            QVERIFY2(reloj.elapsed() < (postgres ? 4000 : 15000), qPrintable(QString::number(reloj.elapsed())));
+            // SQLite holds the whole file: there the first checked DS is the one that waits.
+            QCOMPARE(presenter->texts(PresenterCall::Kind::Error),
+                     QStringList{QStringLiteral("Otro puesto tiene tomada la DS %1: no se guardo nada. Intente de "
+                                                "nuevo cuando termine.")
+                                     .arg(postgres ? QStringLiteral("OP-2") : QStringLiteral("OP-1"))});
+            QCOMPARE(presenter->calls().size(), 1);
+            QCOMPARE(captions(l), (QStringList{"OP-1", "OP-2", "OP-3"}));
+            QCOMPARE(control<QProgressBar>(d, "barra")->value(), 0);
+        }
+        QCOMPARE(test::rows(db(), estados), antes);
+
+        // Once the other workstation is done, both go.
+        filaDe(l, "OP-1")->setChecked(true);
+        filaDe(l, "OP-2")->setChecked(true);
+        control<QAction>(d, "Marcarcomoenviado1")->trigger();
+        QCOMPARE(captions(l), QStringList{"OP-3"});
+    }
+
     // With nothing checked a run posts nothing and keeps the stored errors; one run per opening all the same.
     void envioSinMarcar()
     {
