@@ -15,7 +15,6 @@
 
 #include <common/clock.h>
 #include <common/combo_items.h>
-#include <common/db/db_error.h>
 #include <common/desktop_services.h>
 #include <common/presenter.h>
 #include <common/settings.h>
@@ -38,6 +37,7 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
 #include <model/tablas.h>
+#include <ui/guardo.h>
 #include <ui/impresion.h>
 #include <ui/master/tlugar.h>
 #include <ui/modal_runner.h>
@@ -448,13 +448,9 @@ void TDS::botonOkClick()
         return;
     if (muestroRechazo(*this, ds::copioEncabezado(f, cabezal)))
         return;
-    try {
-        cabezal.Salvo();
-    } catch (const common::DbError &e) {
-        // The save rolled back: the window stays open and remembers nothing of this DS.
-        common::ShowError(QString::fromUtf8(e.what()));
+    // A save that fails rolls back: the window stays open and remembers nothing of this DS.
+    if (!guardo([&] { cabezal.Salvo(); }))
         return;
-    }
     common::WriteIniSetting(iniArchivo, iniSeccion, iniAduana, ui->aduanas->currentText());
     guardo_clips();
     accept();
@@ -462,11 +458,7 @@ void TDS::botonOkClick()
 
 void TDS::btnGuaradarIdTransaccionClick()
 {
-    try {
-        m_ds.guardoIdTransaccion(ui->txtIdTransaccion->text().trimmed());
-    } catch (const common::DbError &e) {
-        common::ShowError(QString::fromUtf8(e.what()));
-    }
+    guardo([&] { m_ds.guardoIdTransaccion(ui->txtIdTransaccion->text().trimmed()); });
 }
 
 void TDS::guardo_clips()
@@ -625,11 +617,7 @@ void TDS::Pegar1Click()
     };
     catalogos.codigoLugar = [this](const QString &t) { return m_lugares.doy_cod_lugar(t); };
     catalogos.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
-    try {
-        ds::agregoFilasPegadas(cabezal.lineas, ds::leoFilasPegadas(common::clipboard().text()), catalogos);
-    } catch (const common::DbError &e) {
-        common::ShowError(QString::fromUtf8(e.what()));
-    }
+    guardo([&] { ds::agregoFilasPegadas(cabezal.lineas, ds::leoFilasPegadas(common::clipboard().text()), catalogos); });
     listo_lineas();
     common::ShowInfo(QStringLiteral("Proceso finalizado"));
 }

@@ -4,7 +4,6 @@
 #include "ui_frm_aso_dst_manif.h"
 
 #include <common/combo_items.h>
-#include <common/db/db_error.h>
 #include <common/presenter.h>
 #include <common/settings.h>
 #include <common/widgets/combo_fill.h>
@@ -17,6 +16,7 @@
 #include <ui/consulta_servicio.h>
 #include <ui/cursor_espera.h>
 #include <ui/ds/ds_checks.h>
+#include <ui/guardo.h>
 #include <ui/modal_runner.h>
 
 #include <QAction>
@@ -281,12 +281,8 @@ void TfrmAsoDstManif::accept()
     dst::copioManifiesto({m_transportes.doy_codigo(ui->tipo_transp->currentText()), ui->manifiesto->text(),
                           m_depositos.doy_codigo(ui->deposito->currentText()), ui->fecha->displayText()},
                          ds);
-    try {
-        ds.Salvo();
-    } catch (const common::DbError &e) {
-        common::ShowError(QString::fromUtf8(e.what()));
+    if (!guardo([&] { ds.Salvo(); }))
         return;
-    }
     QDialog::accept();
 }
 

@@ -3,7 +3,6 @@
 #include "master_checks.h"
 #include "ui_tconfiguracion.h"
 
-#include <common/db/db_error.h>
 #include <common/desktop_services.h>
 #include <common/presenter.h>
 #include <common/settings.h>
@@ -12,6 +11,7 @@
 #include <exchange/x509_certificate.h>
 #include <model/config_ds.h>
 #include <model/tablas.h>
+#include <ui/guardo.h>
 #include <ui/modal_runner.h>
 #include <ui/muestro_rechazo.h>
 
@@ -147,13 +147,8 @@ void Tconfiguracion::accept()
     config.ruc = ui->ruc->text();
     config.nombre = ui->nombre->text();
     config.idlugar = ui->idlugar->text();
-    try {
-        config.salvo();
-    } catch (const common::DbError &e) {
-        // Nothing was stored: the dialog stays open.
-        common::ShowError(QString::fromUtf8(e.what()));
+    if (!guardo([&] { config.salvo(); }))
         return;
-    }
     common::WriteIniSetting(norvaIni, van, salida, ui->envio->text());
     common::WriteIniSetting(norvaIni, van, entrada, ui->recep->text());
     common::WriteIniSetting(norvaIni, van, temporalClave, ui->temporal->text());

@@ -4,11 +4,10 @@
 #include "master_widgets.h"
 #include "ui_tlugar.h"
 
-#include <common/db/db_error.h>
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/lugares.h>
 #include <model/tablas.h>
+#include <ui/guardo.h>
 #include <ui/muestro_rechazo.h>
 
 #include <QSignalBlocker>
@@ -76,13 +75,8 @@ void Tlugar::accept()
     model::lugares &l = m_lugares;
     const QString lugar = l.doy_cod_por_nombre(ui->pais->currentText(), ui->lugares->currentText());
     const QString nombre = l.doy_nombre(lugar.left(2), lugar.right(3));
-    try {
-        l.altaLugar(ui->codigo->text(), lugar, nombre);
-    } catch (const common::DbError &e) {
-        // Nothing was stored: the dialog stays open.
-        common::ShowError(QString::fromUtf8(e.what()));
+    if (!guardo([&] { l.altaLugar(ui->codigo->text(), lugar, nombre); }))
         return;
-    }
     QDialog::accept();
 }
 

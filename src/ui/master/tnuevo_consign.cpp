@@ -4,12 +4,11 @@
 #include "master_widgets.h"
 #include "ui_tnuevo_consign.h"
 
-#include <common/db/db_error.h>
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/consignatario.h>
 #include <model/catalogs/tipo_doc.h>
 #include <model/tablas.h>
+#include <ui/guardo.h>
 #include <ui/muestro_rechazo.h>
 
 #include <QSignalBlocker>
@@ -65,13 +64,8 @@ void Tnuevo_consign::accept()
     c.nombre = ui->nombre->text();
     c.nro_doc = ui->ruc->text();
     c.tipo_doc = m_tipos.doy_codigo(ui->tipo->currentText());
-    try {
-        c.salvo();
-    } catch (const common::DbError &e) {
-        // Nothing was stored: the dialog stays open.
-        common::ShowError(QString::fromUtf8(e.what()));
+    if (!guardo([&] { c.salvo(); }))
         return;
-    }
     QDialog::accept();
 }
 

@@ -4,12 +4,11 @@
 #include "master_widgets.h"
 #include "ui_tnuevo_transp.h"
 
-#include <common/db/db_error.h>
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <model/catalogs/empresa_transportista.h>
 #include <model/catalogs/tipo_doc.h>
 #include <model/tablas.h>
+#include <ui/guardo.h>
 #include <ui/muestro_rechazo.h>
 
 #include <QSignalBlocker>
@@ -69,13 +68,8 @@ void Tnuevo_transp::accept()
     t.tipo_doc = m_tipos.doy_codigo(ui->tipo->currentText());
     t.ruc = ui->ruc->text();
     t.mail = ui->mail->text();
-    try {
-        t.salvo();
-    } catch (const common::DbError &e) {
-        // Nothing was stored: the dialog stays open.
-        common::ShowError(QString::fromUtf8(e.what()));
+    if (!guardo([&] { t.salvo(); }))
         return;
-    }
     QDialog::accept();
 }
 
