@@ -145,6 +145,26 @@ TListItemEx *filaDe(const TListViewEx *lista, const QString &caption)
     return nullptr;
 }
 
+// Where a row of the list shows, in its viewport.
+QPoint centroDe(const TListViewEx *lista, const QString &caption)
+{
+    return lista->visualItemRect(filaDe(lista, caption)).center();
+}
+
+// The user's way to an entry of the list's menu: the right button on a row
+// (its press, then the menu request the window system makes of it), then a
+// click on the entry.
+void eligoDelMenu(QMenu *menu, TListViewEx *lista, const QString &caption, QAction *entrada)
+{
+    const QPoint punto = centroDe(lista, caption);
+    QTest::mouseClick(lista->viewport(), Qt::RightButton, {}, punto);
+    QContextMenuEvent pedido(QContextMenuEvent::Mouse, punto, lista->viewport()->mapToGlobal(punto));
+    QApplication::sendEvent(lista->viewport(), &pedido);
+    QTRY_VERIFY(menu->isVisible());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entrada).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
+
 
 // A port of 127.0.0.1 on which nothing listens.
 int puertoCerrado()
@@ -1304,9 +1324,16 @@ private Q_SLOTS:
         const QString estados = QStringLiteral("select numero, estado from ds000001 order by id");
         const QStringList antes = test::rows(db(), estados);
         ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+        QVERIFY(test::muestroActiva(d));
         TListViewEx *l = control<TListViewEx>(d, "Lista");
-        filaDe(l, "OP-1")->setChecked(true);
-        filaDe(l, "OP-2")->setChecked(true);
+        // OP-1 and OP-2 selected with Shift and checked through the menu, as a user does.
+        const auto marcoDosPrimeras = [&] {
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centroDe(l, "OP-1"));
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ShiftModifier, centroDe(l, "OP-2"));
+            eligoDelMenu(d.PopupMenu1, l, "OP-2", control<QAction>(d, "Marcarseleccionados1"));
+            QVERIFY(filaDe(l, "OP-1")->Checked() && filaDe(l, "OP-2")->Checked() && !filaDe(l, "OP-3")->Checked());
+        };
+        marcoDosPrimeras();
 
         auto otro = test::TestEnvironment::instance().connect(db().Alias);
         {
@@ -1315,7 +1342,7 @@ private Q_SLOTS:
             test::ScopedRecordingPresenter presenter;
             QElapsedTimer reloj;
             reloj.start();
-            control<QAction>(d, "Marcarcomoenviado1")->trigger();
+            eligoDelMenu(d.PopupMenu1, l, "OP-2", control<QAction>(d, "Marcarcomoenviado1"));
             // LOCKTIMEOUT is 1 s; SQLite's driver waits out the Timeout of its data source twice.
             QVERIFY2(reloj.elapsed() < (postgres ? 4000 : 15000), qPrintable(QString::number(reloj.elapsed())));
             // SQLite holds the whole file: there the first checked DS is the one that waits.
@@ -1330,9 +1357,8 @@ private Q_SLOTS:
         QCOMPARE(test::rows(db(), estados), antes);
 
         // Once the other workstation is done, both go.
-        filaDe(l, "OP-1")->setChecked(true);
-        filaDe(l, "OP-2")->setChecked(true);
-        control<QAction>(d, "Marcarcomoenviado1")->trigger();
+        marcoDosPrimeras();
+        eligoDelMenu(d.PopupMenu1, l, "OP-2", control<QAction>(d, "Marcarcomoenviado1"));
         QCOMPARE(captions(l), QStringList{"OP-3"});
     }
 
@@ -1365,19 +1391,9 @@ private Q_SLOTS:
         ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
         QVERIFY(test::muestroActiva(d));
         TListViewEx *l = control<TListViewEx>(d, "Lista");
-        auto centro = [l](const char *numero) { return l->visualItemRect(filaDe(l, numero)).center(); };
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centro("OP-1"));
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, centro("OP-3"));
-
-        // The right button: its press, then the menu request the window system makes of it.
-        QTest::mouseClick(l->viewport(), Qt::RightButton, {}, centro("OP-3"));
-        QContextMenuEvent pedido(QContextMenuEvent::Mouse, centro("OP-3"), l->viewport()->mapToGlobal(centro("OP-3")));
-        QApplication::sendEvent(l->viewport(), &pedido);
-        QMenu *menu = d.PopupMenu1;
-        QTRY_VERIFY(menu->isVisible());
-        QAction *marcar = control<QAction>(d, "Marcarseleccionados1");
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(marcar).center());
-        QTRY_VERIFY(!menu->isVisible());
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centroDe(l, "OP-1"));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, centroDe(l, "OP-3"));
+        eligoDelMenu(d.PopupMenu1, l, "OP-3", control<QAction>(d, "Marcarseleccionados1"));
         QVERIFY(filaDe(l, "OP-1")->Checked() && !filaDe(l, "OP-2")->Checked() && filaDe(l, "OP-3")->Checked());
 
         l->setFocus();
