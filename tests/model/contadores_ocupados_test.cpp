@@ -1,4 +1,5 @@
 #include "ds_fixture.h"
+#include "support/espera_corta.h"
 #include "support/test_main.h"
 
 #include <model/config_ds.h>
@@ -6,7 +7,6 @@
 
 #include <common/db/db_error.h>
 #include <common/db/transaction.h>
-#include <common/registry_store.h>
 #include <common/settings.h>
 
 #include <functional>
@@ -14,15 +14,6 @@
 using namespace norva::model;
 using namespace norva::test;
 using norva::common::DBConn;
-
-namespace {
-
-QString userKey()
-{
-    return QStringLiteral("Software\\Tramacorp\\") + norva::common::programName();
-}
-
-} // namespace
 
 // Another workstation stopped in the middle of a save keeps the row of the DS
 // counters locked. A save that numbers a DS and a counter draw end with a
@@ -34,19 +25,17 @@ class ContadoresOcupadosTest : public QObject
 
 private:
     std::unique_ptr<DBConn> m_db;
+    std::optional<norva::test::EsperaCorta> m_espera;
 
 private Q_SLOTS:
     void initTestCase()
     {
-        norva::common::RegistryStore().writeInt(userKey(), QStringLiteral("LOCKTIMEOUT"), 1);
         m_db = TestEnvironment::instance().connect();
-        // A wait the lock time-out leaves without end fails here as another error.
-        if (TestEnvironment::instance().engine() == Engine::Postgresql)
-            ejecutar(*m_db, QStringLiteral("set statement_timeout = 20000"));
+        m_espera.emplace(*m_db);
     }
     void cleanupTestCase()
     {
-        norva::common::RegistryStore().deleteValue(userKey(), QStringLiteral("LOCKTIMEOUT"));
+        m_espera.reset();
     }
     void init() { crearEsquemaDs(*m_db); }
 

@@ -1,4 +1,5 @@
 #include "ds_fixture.h"
+#include "support/espera_corta.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
@@ -11,8 +12,9 @@
 
 #include <common/db/db_error.h>
 #include <common/db/transaction.h>
-#include <common/registry_store.h>
 #include <common/settings.h>
+
+#include <optional>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,11 +28,6 @@ using namespace norva::test;
 using norva::common::DBConn;
 
 namespace {
-
-QString userKey()
-{
-    return QStringLiteral("Software\\Tramacorp\\") + norva::common::programName();
-}
 
 // A write a user starts, and what another workstation did to the rows it
 // needs in a transaction it left open.
@@ -92,6 +89,7 @@ class EscriturasOcupadasTest : public QObject
 
 private:
     std::unique_ptr<DBConn> m_db;
+    std::optional<norva::test::EsperaCorta> m_espera;
     QTemporaryDir m_carpeta;
 
     QStringList leo(const QStringList &selects)
@@ -105,15 +103,12 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        norva::common::RegistryStore().writeInt(userKey(), QStringLiteral("LOCKTIMEOUT"), 1);
         m_db = TestEnvironment::instance().connect();
-        // A wait without end fails here as another error, after 20 s.
-        if (TestEnvironment::instance().engine() == Engine::Postgresql)
-            ejecutar(*m_db, QStringLiteral("set statement_timeout = 20000"));
+        m_espera.emplace(*m_db);
     }
     void cleanupTestCase()
     {
-        norva::common::RegistryStore().deleteValue(userKey(), QStringLiteral("LOCKTIMEOUT"));
+        m_espera.reset();
     }
     void init()
     {

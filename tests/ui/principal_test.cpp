@@ -6,6 +6,7 @@
 #include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_opener.h"
+#include "support/espera_corta.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 #include "support/ui_fixture.h"
@@ -977,16 +978,7 @@ private Q_SLOTS:
         QFETCH(int, ds);
         const bool postgres = TestEnvironment::instance().engine() == norva::test::Engine::Postgresql;
         norva::common::DBConn &db = m_base->conn();
-        const QString clave = QStringLiteral("Software\\Tramacorp\\") + norva::common::programName();
-        norva::common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
-        // A wait without end fails as another error after 20 s.
-        if (postgres)
-            norva::test::exec(db, QStringLiteral("set statement_timeout = 20000"));
-        const auto restauro = qScopeGuard([&db, clave, postgres] {
-            norva::common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT"));
-            if (postgres)
-                norva::test::exec(db, QStringLiteral("set statement_timeout = 0"));
-        });
+        const norva::test::EsperaCorta espera(db);
         const QString numero = QStringLiteral("TOMADA-%1").arg(ds);
         const int id = guardoDs(numero, ds, ds > 0 ? 3 : 0);
         const int filas = norva::test::filasDelDs(db, id);

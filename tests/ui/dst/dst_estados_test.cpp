@@ -3,6 +3,7 @@
 #include "fakes/test_pki.h"
 #include "support/controles.h"
 #include "support/modal_script.h"
+#include "support/espera_corta.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QElapsedTimer>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -369,15 +369,7 @@ private Q_SLOTS:
     void dialogDstHeldByAnotherWorkstation()
     {
         const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
-        common::RegistryStore().writeInt(kUserKey, QStringLiteral("LOCKTIMEOUT"), 1);
-        // A wait without end fails as another error after 20 s.
-        if (postgres)
-            test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 20000"));
-        const auto restauro = qScopeGuard([this, postgres] {
-            common::RegistryStore().deleteValue(kUserKey, QStringLiteral("LOCKTIMEOUT"));
-            if (postgres)
-                test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 0"));
-        });
+        const test::EsperaCorta espera(m_base->conn());
         const QList<int> dst = tresDst();
         for (int i = 0; i < 3; ++i)
             m_fake->enqueue(LookupService::Norva, estado(QStringLiteral("ARC")));

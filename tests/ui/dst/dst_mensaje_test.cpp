@@ -6,6 +6,7 @@
 #include "support/celdas.h"
 #include "support/controles.h"
 #include "support/fixed_clock.h"
+#include "support/espera_corta.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
@@ -414,16 +415,7 @@ private Q_SLOTS:
     void respuestaConUnaDstTomada()
     {
         const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
-        const QString clave = QStringLiteral("Software\\Tramacorp\\") + common::programName();
-        common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
-        // A wait without end fails as another error after 20 s.
-        if (postgres)
-            test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 20000"));
-        const auto restauro = qScopeGuard([this, clave, postgres] {
-            common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT"));
-            if (postgres)
-                test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 0"));
-        });
+        const test::EsperaCorta espera(m_base->conn());
         m_dstB = creoDst(QStringLiteral("DST-B"), 124, {QStringLiteral("CAJ")}, {{1, 1, 12, 1, 2, "A"}});
         m_relay->enqueue(test::ScriptedAnswer{
             200,

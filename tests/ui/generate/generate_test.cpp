@@ -4,6 +4,7 @@
 #include "support/controles.h"
 #include "support/fixed_clock.h"
 #include "support/modal_script.h"
+#include "support/espera_corta.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
@@ -38,7 +39,6 @@
 #include <QTimer>
 #include <QFile>
 #include <QProgressBar>
-#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -550,15 +550,7 @@ private Q_SLOTS:
     void manifestConsigneeHeldByAnotherWorkstation()
     {
         const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
-        common::RegistryStore().writeInt(kUserKey, QStringLiteral("LOCKTIMEOUT"), 1);
-        // A wait without end fails as another error after 20 s.
-        if (postgres)
-            test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 20000"));
-        const auto restauro = qScopeGuard([this, postgres] {
-            common::RegistryStore().deleteValue(kUserKey, QStringLiteral("LOCKTIMEOUT"));
-            if (postgres)
-                test::exec(m_base->conn(), QStringLiteral("set statement_timeout = 0"));
-        });
+        const test::EsperaCorta espera(m_base->conn());
         BillLineAnswer a = bill();
         a.billExtra.removeIf([](const XmlValue &v) { return v.first == QLatin1String("CGConConsig"); });
         a.billExtra.append(XmlValue{"CGConConsig", "217777770011"});

@@ -3,6 +3,7 @@
 #include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_opener.h"
+#include "support/espera_corta.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
 #include "support/test_main.h"
@@ -10,7 +11,6 @@
 
 #include <common/db/transaction.h>
 #include <common/number_format.h>
-#include <common/registry_store.h>
 #include <common/settings.h>
 #include <common/widgets/list_view_ex.h>
 #include <exchange/certificate_store.h>
@@ -36,7 +36,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -927,16 +926,7 @@ private Q_SLOTS:
         QFETCH(DialogoQueGuarda, dialogo);
         QFETCH(QString, palabras);
         const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
-        const QString clave = QStringLiteral("Software\\Tramacorp\\") + common::programName();
-        common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
-        // A wait without end fails as another error after 20 s.
-        if (postgres)
-            test::exec(conn(), QStringLiteral("set statement_timeout = 20000"));
-        const auto restauro = qScopeGuard([this, clave, postgres] {
-            common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT"));
-            if (postgres)
-                test::exec(conn(), QStringLiteral("set statement_timeout = 0"));
-        });
+        const test::EsperaCorta espera(conn());
         test::execAll(conn(), {QStringLiteral("insert into DUA00062 (nombre, direccion, ruc, tipo_doc) "
                                               "values ('DEL ESTE', 'RAMBLA', '210000000011', 1)"),
                                QStringLiteral("insert into DUA00004 (tipo, codigo, nombre) values (1, '55', 'EXISTE SA')"),

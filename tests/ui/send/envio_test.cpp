@@ -3,6 +3,7 @@
 #include "fakes/test_pki.h"
 #include "support/celdas.h"
 #include "support/controles.h"
+#include "support/espera_corta.h"
 #include "support/recording_presenter.h"
 #include "support/small_disk.h"
 #include "support/sql_helpers.h"
@@ -862,10 +863,7 @@ private Q_SLOTS:
     void dsTomadaPorOtroPuesto()
     {
         QFETCH(bool, numerada);
-        const QString clave = QStringLiteral("Software\\Tramacorp\\") + common::programName();
-        common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
-        const auto restauro =
-            qScopeGuard([clave] { common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT")); });
+        const test::EsperaCorta espera(db());
         const int id = numerada ? guardo({QStringLiteral("OP-1"), 55, 1, "M"}) : guardo({QStringLiteral("OP-1")});
         if (numerada)
             test::exec(db(), QStringLiteral("update ds000001 set idtransaccion='01230000000009' where id=%1").arg(id));
@@ -1308,16 +1306,7 @@ private Q_SLOTS:
     void marcarComoEnviadoConUnaDsTomada()
     {
         const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
-        const QString clave = QStringLiteral("Software\\Tramacorp\\") + common::programName();
-        common::RegistryStore().writeInt(clave, QStringLiteral("LOCKTIMEOUT"), 1);
-        // A wait without end fails as another error after 20 s.
-        if (postgres)
-            test::exec(db(), QStringLiteral("set statement_timeout = 20000"));
-        const auto restauro = qScopeGuard([this, clave, postgres] {
-            common::RegistryStore().deleteValue(clave, QStringLiteral("LOCKTIMEOUT"));
-            if (postgres)
-                test::exec(db(), QStringLiteral("set statement_timeout = 0"));
-        });
+        const test::EsperaCorta espera(db());
         guardo({QStringLiteral("OP-1")});
         const int tomada = guardo({QStringLiteral("OP-2")});
         guardo({QStringLiteral("OP-3")});
