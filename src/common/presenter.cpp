@@ -1,5 +1,6 @@
 #include "presenter.h"
 
+#include "db/db_error.h"
 #include "slot.h"
 
 #include <QStringList>
@@ -74,6 +75,10 @@ bool AskConfirm(const QString &msg)
 void ShowSystemError(const QString &form, const QString &description,
                      const std::exception *error, const QString &other)
 {
+    if (const auto *db = dynamic_cast<const DbError *>(error); db && db->isTold()) {
+        ShowError(db->message());
+        return;
+    }
     const QString errorText = error ? QString::fromUtf8(error->what()) : QString();
     presenter().showSystemError(form, description, errorText, other);
 }

@@ -29,6 +29,9 @@ MessagePresenter &presenter();
 void ShowError(const QString &msg);
 void ShowInfo(const QString &msg);
 bool AskConfirm(const QString &msg);
+// An error already told in the program's words (a DbError of another
+// workstation's hold) is no fault of the program: it shows as those words
+// alone, through ShowError.
 void ShowSystemError(const QString &form, const QString &description,
                      const std::exception *error, const QString &other);
 

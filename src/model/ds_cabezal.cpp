@@ -284,15 +284,16 @@ void ds_cabezal::numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado)
     }
 }
 
-void ds_cabezal::seteo_estado(int id, int estado)
+void ds_cabezal::seteo_estado(int id, int estado, QString numeroDs)
 {
     // The number is read first: another workstation's row lock holds up no
     // read, and after a failed write a PostgreSQL transaction reads nothing.
-    QString numeroDs;
-    int estadoAntes = 0;
-    QString tipoReg;
-    int nroDna = 0;
-    doy_carpeta_estado(id, numeroDs, estadoAntes, tipoReg, nroDna);
+    if (numeroDs.isEmpty()) {
+        int estadoAntes = 0;
+        QString tipoReg;
+        int nroDna = 0;
+        doy_carpeta_estado(id, numeroDs, estadoAntes, tipoReg, nroDna);
+    }
     escribo(m_db, TrabajoOcupado::Ds, numeroDs, [&] {
         setStatement(Cons, {" Update ds000001 set ", " Estado=:estado", " Where id=:id"});
         Cons.ParamByName(QStringLiteral("estado"), estado);

@@ -90,8 +90,9 @@ public:
     // Records the customs numbering of DS ID (state 3, send year and number of
     // the loaded header) and clears the record type of its stored lines.
     void numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado);
-    // The state of DS id. Another workstation's hold on it is told with its number.
-    void seteo_estado(int id, int estado);
+    // The state of DS id. Another workstation's hold on it is told with its
+    // number, numeroDs when the caller has it, else read by id.
+    void seteo_estado(int id, int estado, QString numeroDs = QString());
     // The same effect as seteo_estado.
     void Cambio_Estado(int cod, int estado);
     // True when another DS than cod (any DS when cod is 0) has the reference nro.

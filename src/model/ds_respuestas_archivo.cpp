@@ -136,7 +136,7 @@ void ds_cabezal::proceso_archivo(const QString &dir_archivo, dss_errores &errore
         escribo(m_db, TrabajoOcupado::Ds, ref, [&] { errores.salvo(delDs.id_ds); });
         if (delDs.esta_codigo_ok())
             continue;
-        seteo_estado(delDs.id_ds, 4);
+        seteo_estado(delDs.id_ds, 4, ref);
         filas << fila(ref, QStringLiteral("Con Errores"), 1);
     }
     tx.commit();

@@ -27,7 +27,6 @@
 #include "send/ds_formevio_ws.h"
 #include "shared_objects.h"
 
-#include <common/db/db_error.h>
 #include <common/presenter.h>
 #include <common/support_downloads.h>
 #include <exchange/detached_signature.h>
@@ -273,12 +272,7 @@ void TPrincipal::comando(const QString &descripcion, const std::function<void()>
     try {
         accion();
     } catch (const std::exception &e) {
-        // Another workstation's hold, told in the program's words, is no
-        // fault of the program: the words alone.
-        if (const auto *db = dynamic_cast<const common::DbError *>(&e); db && db->isTold())
-            common::ShowError(db->message());
-        else
-            common::ShowSystemError(objectName(), descripcion, &e, QString());
+        common::ShowSystemError(objectName(), descripcion, &e, QString());
     }
 }
 

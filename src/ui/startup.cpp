@@ -5,9 +5,7 @@
 #include "shared_objects.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QSaveFile>
@@ -297,14 +295,8 @@ int runProgram(const QStringList &arguments, BibliotecasEnCamino bibliotecas)
         common::ShowError(QString::fromUtf8(e.what()));
         return 1;
     } catch (const std::exception &e) {
-        // Another workstation's work (its open transaction on a table, its
-        // first start), told in the program's words, is no fault of this
-        // program either.
-        if (const auto *db = dynamic_cast<const common::DbError *>(&e); db && db->isTold()) {
-            common::ShowError(db->message());
-            return 1;
-        }
-        // A database the start cannot prepare ends the run, with the reason.
+        // A database the start cannot prepare ends the run, with the reason
+        // (another workstation's work on it in the program's words alone).
         common::ShowSystemError(QStringLiteral("Tt"), QStringLiteral("Inicio del programa"), &e, QString());
         return 1;
     }

@@ -71,13 +71,8 @@ bool consignatario::eliminar(const QString &nro_doc, int tipoDoc)
         });
         return true;
     } catch (const common::DbError &e) {
-        // Another workstation's hold is no fault of the program: its words alone.
-        if (e.isTold())
-            common::ShowError(e.message());
-        else
-            common::ShowSystemError(QStringLiteral("Obj_consignatario"),
-                                    QStringLiteral("Error al eliminar un consignatario"), &e,
-                                    cons.SQL.join(QLatin1Char('\n')));
+        common::ShowSystemError(QStringLiteral("Obj_consignatario"), QStringLiteral("Error al eliminar un consignatario"),
+                                &e, cons.SQL.join(QLatin1Char('\n')));
         return false;
     }
 }

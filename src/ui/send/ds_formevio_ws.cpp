@@ -162,7 +162,7 @@ void Tdsenviows::Marcarcomoenviado1Click()
             TListItemEx *item = lista->Item(i);
             if (item->Checked()) {
                 marcada = item->Caption();
-                m_fuentes.ds.seteo_estado(item->ImageIndex(), 3);
+                m_fuentes.ds.seteo_estado(item->ImageIndex(), 3, marcada);
             }
             ui->barra->setValue(i * 100 / total);
         }
