@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QStandardPaths>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -69,21 +71,74 @@ bool makeOwnFolder(const QString &folder)
 
 bool groupWriteIsOwnersAlone(const GroupWriteFacts &facts)
 {
-    if (facts.accessListWriter || !facts.group)
+    if (facts.accessListWriter || facts.ownerName.isEmpty() || facts.ownerGroup != facts.group || !facts.entry
+        || facts.entry->name != facts.ownerName)
         return false;
-    // A group nobody is in serves programs that run with it, not the owner.
-    bool holdsOwner = false;
-    for (const uid_t account : facts.group->primaryOf) {
-        if (account != facts.owner)
-            return false;
-        holdsOwner = true;
+    const auto othersListed = [&facts](const GroupEntry &entry) {
+        return std::any_of(entry.members.cbegin(), entry.members.cend(),
+                           [&facts](const QString &member) { return member != facts.ownerName; });
+    };
+    if (othersListed(*facts.entry) || std::any_of(facts.listedEntries.cbegin(), facts.listedEntries.cend(), othersListed))
+        return false;
+    return std::all_of(facts.primaryOf.cbegin(), facts.primaryOf.cend(),
+                       [&facts](uid_t account) { return account == facts.owner; });
+}
+
+namespace {
+
+// What listing the accounts and groups says of one group id.
+struct GroupListing
+{
+    QList<GroupEntry> entries;
+    QList<uid_t> primaryOf;
+};
+
+thread_local std::optional<QHash<gid_t, GroupListing>> t_listings;
+
+GroupEntry groupEntry(const group &gr)
+{
+    GroupEntry entry{QString::fromLocal8Bit(gr.gr_name), {}};
+    for (char *const *member = gr.gr_mem; *member; ++member)
+        entry.members.append(QString::fromLocal8Bit(*member));
+    return entry;
+}
+
+const GroupListing &listingOf(gid_t gid)
+{
+    auto found = t_listings->constFind(gid);
+    if (found != t_listings->cend())
+        return *found;
+    // Every entry of the id, not only the first a look-up answers: a second
+    // one (groupadd -o) may list other accounts.
+    GroupListing listing;
+    ::setgrent();
+    while (const group *gr = ::getgrent()) {
+        if (gr->gr_gid == gid)
+            listing.entries.append(groupEntry(*gr));
     }
-    for (const QString &member : facts.group->members) {
-        if (facts.ownerName.isEmpty() || member != facts.ownerName)
-            return false;
-        holdsOwner = true;
+    ::endgrent();
+    ::setpwent();
+    while (const passwd *pw = ::getpwent()) {
+        if (pw->pw_gid == gid)
+            listing.primaryOf.append(pw->pw_uid);
     }
-    return holdsOwner;
+    ::endpwent();
+    return *t_listings->insert(gid, std::move(listing));
+}
+
+} // namespace
+
+GroupListingScope::GroupListingScope()
+    : m_outermost(!t_listings)
+{
+    if (m_outermost)
+        t_listings.emplace();
+}
+
+GroupListingScope::~GroupListingScope()
+{
+    if (m_outermost)
+        t_listings.reset();
 }
 
 namespace {
@@ -107,21 +162,17 @@ GroupWriteFacts groupWriteFacts(const struct stat &st)
 {
     GroupWriteFacts facts;
     facts.owner = st.st_uid;
-    if (const passwd *pw = ::getpwuid(st.st_uid))
+    facts.group = st.st_gid;
+    // The owner's own record needs no listing, which a directory may not give.
+    if (const passwd *pw = ::getpwuid(st.st_uid)) {
         facts.ownerName = QString::fromLocal8Bit(pw->pw_name);
-    const group *gr = ::getgrgid(st.st_gid);
-    if (!gr)
-        return facts;
-    GroupFacts known;
-    for (char *const *member = gr->gr_mem; *member; ++member)
-        known.members.append(QString::fromLocal8Bit(*member));
-    ::setpwent();
-    while (const passwd *pw = ::getpwent()) {
-        if (pw->pw_gid == st.st_gid)
-            known.primaryOf.append(pw->pw_uid);
+        facts.ownerGroup = pw->pw_gid;
     }
-    ::endpwent();
-    facts.group = std::move(known);
+    if (const group *gr = ::getgrgid(st.st_gid))
+        facts.entry = groupEntry(*gr);
+    const GroupListing &listing = listingOf(st.st_gid);
+    facts.listedEntries = listing.entries;
+    facts.primaryOf = listing.primaryOf;
     return facts;
 }
 
@@ -212,6 +263,7 @@ std::optional<QString> othersCanChangeEntry(const struct stat &st, const QString
 
 std::optional<QString> othersCanChange(const QString &path)
 {
+    const GroupListingScope listings;
     QStringList pending = QDir::current().absoluteFilePath(path).split(u'/', Qt::SkipEmptyParts);
     struct stat st;
     if (::lstat("/", &st) != 0)

@@ -25,27 +25,50 @@ QString ProgramDataFolder();
 // cannot be made or something that is not a folder is in the way.
 bool makeOwnFolder(const QString &folder);
 
-// What the account database says of a group.
-struct GroupFacts
+// One entry of the group database.
+struct GroupEntry
 {
-    QList<uid_t> primaryOf; // the accounts whose primary group it is
-    QStringList members;    // the names its entry lists
+    QString name;
+    QStringList members; // the names it lists
 };
 
 // What decides whether an entry's group write reaches anyone but its owner.
 struct GroupWriteFacts
 {
     uid_t owner = 0;
-    QString ownerName;               // empty when no account has the owner's id
-    std::optional<GroupFacts> group; // the owning group; nothing when the database lacks it
-    bool accessListWriter = false;   // a user or group named in its access list may write
+    QString ownerName;                // empty when no account has the owner's id
+    std::optional<gid_t> ownerGroup;  // the owner's primary group, from its own record
+    gid_t group = 0;                  // the entry's group
+    std::optional<GroupEntry> entry;  // what a look-up of that id answers; nothing when none
+    QList<GroupEntry> listedEntries;  // every entry with that id the system lists
+    QList<uid_t> primaryOf;           // the accounts the system lists with it as primary group
+    bool accessListWriter = false;    // a user or group named in its access list may write
 };
 
-// True when a group write leaves the entry to its owner alone: the group holds
-// the owner and nobody else, as the owner's primary group or with the owner as
-// its one listed member (the private group of each account that useradd -U
-// makes), and no access list names another writer.
+// True when a group write leaves the entry to its owner alone: the group is
+// the owner's primary group by the owner's own record and is named as the
+// owner (the private group that useradd -U, adduser and directory servers
+// make), no entry with its id lists anyone else, no listed account but the
+// owner has it as primary group, and no access list names another writer. A
+// directory need not list its accounts, so the owner's record and the name
+// decide; a shared primary group (users, a domain's users) is never taken
+// for private, whatever members it lists.
 bool groupWriteIsOwnersAlone(const GroupWriteFacts &facts);
+
+// For its span, othersCanChange lists the accounts and groups at most once
+// for each group id it meets, however many paths a command checks: a large
+// directory is slow to list, and what it says stays for one command.
+class GroupListingScope
+{
+public:
+    GroupListingScope();
+    ~GroupListingScope();
+    GroupListingScope(const GroupListingScope &) = delete;
+    GroupListingScope &operator=(const GroupListingScope &) = delete;
+
+private:
+    bool m_outermost; // a scope inside another keeps the outer one's listings
+};
 
 // Why someone other than this program's user or root could change what path
 // leads to: the file or folder there, a folder on its way or a link on it

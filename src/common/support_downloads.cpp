@@ -46,6 +46,12 @@ Slot<ProgramStarter, DetachedStarter> &starterSlot()
     return slot;
 }
 
+std::function<void()> &beforeMakingCopyFolder()
+{
+    static std::function<void()> act;
+    return act;
+}
+
 QString setting(const QString &key)
 {
     return ReadIniSetting(QString(), kConexion, key);
@@ -165,6 +171,8 @@ std::optional<FileDescriptor> privateFolder(const Support &support)
         distrusted(*why);
         return std::nullopt;
     }
+    if (beforeMakingCopyFolder())
+        beforeMakingCopyFolder()();
     const QByteArray encoded = QFile::encodeName(path);
     FileDescriptor fd;
     struct stat st;
@@ -341,8 +349,15 @@ ProgramStarter &programStarter()
     return starterSlot().get();
 }
 
+std::function<void()> setBeforeMakingCopyFolder(std::function<void()> act)
+{
+    std::swap(beforeMakingCopyFolder(), act);
+    return act;
+}
+
 void DownloadRemoteSupport(const SignatureVerifier &verifier)
 {
+    const GroupListingScope listings;
     const QString folder = QDir::currentPath();
     const Support support{QStringLiteral("1.zip"), QStringLiteral("1.exe")};
     if (QFileInfo::exists(folder + u'/' + support.program)) {
@@ -375,6 +390,7 @@ void DownloadRemoteSupport(const SignatureVerifier &verifier)
 
 void DownloadSqlTool(const SignatureVerifier &verifier)
 {
+    const GroupListingScope listings;
     const QString folder = QDir::currentPath();
     const Support support{QStringLiteral("sql.zip"), QStringLiteral("sql.exe")};
     const QString program = folder + u'/' + support.program;

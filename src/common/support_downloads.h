@@ -36,6 +36,11 @@ public:
 std::shared_ptr<ProgramStarter> setProgramStarter(std::shared_ptr<ProgramStarter> starter);
 ProgramStarter &programStarter();
 
+// Runs between the first look at the way to the private copy's folder and the
+// making of its missing parts; nothing does in the program. Tests put there
+// what another account may do in that moment. Answers the act set before.
+std::function<void()> setBeforeMakingCopyFolder(std::function<void()> act);
+
 // Deployment setting (section CONEXION of the program's INI file): the PEM
 // file of the public key that support archives are signed with, named by its
 // full path outside the working folder, so no archive can bring a key of its

@@ -4,6 +4,7 @@
 #include <common/settings.h>
 #include <common/support_downloads.h>
 
+#include "fakes/account_directory.h"
 #include "fakes/fake_ftps_server.h"
 #include "fakes/fake_http_server.h"
 #include "fakes/other_user.h"
@@ -24,6 +25,7 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 #include <fcntl.h>
@@ -213,6 +215,8 @@ enum class Datos {
     Abierta,     // inside a folder open to everyone's writing
     Propia,      // this user's folders
     PorHacer,    // not made yet, in a home whose group another account has too
+    HechaEnMedio, // not made yet in a sticky folder, where another account makes it
+                  // between the first look and the making of the copy's folders
 };
 
 // What an account with umask 002 leaves open to its group, and how another
@@ -254,6 +258,7 @@ class SupportDownloadsTest : public QObject
     std::shared_ptr<ProgramStarter> m_previousStarter;
     QByteArray m_dataHome;
     QByteArray m_sysconf;
+    std::optional<test::AccountDirectory> m_directory;
 
     // Folders the other user must be able to reach.
     void openTop()
@@ -332,6 +337,7 @@ private Q_SLOTS:
     {
         setProgramName(QStringLiteral("NORVA"));
         m_curl = std::make_unique<CurlGlobal>();
+        m_directory.emplace();
         test::clearProxyEnvironment();
         m_previousFolder = QDir::currentPath();
         m_dataHome = qgetenv("XDG_DATA_HOME");
@@ -380,6 +386,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setProgramStarter(m_previousStarter);
+        setBeforeMakingCopyFolder(nullptr);
         QDir::setCurrent(m_previousFolder);
         qputenv("XDG_DATA_HOME", m_dataHome);
         qputenv("NORVA_SYSCONF_DIR", m_sysconf);
@@ -849,6 +856,10 @@ private Q_SLOTS:
         QTest::newRow("this user's folders") << Datos::Propia << QString();
         // The folders made on the way are this user's alone.
         QTest::newRow("not made yet, in a home whose group another account has") << Datos::PorHacer << QString();
+        QTest::newRow("made by another account between the first look and the making")
+            << Datos::HechaEnMedio
+            << "No se inicia 1.exe: no se confia en la carpeta @top/pegajosa/datos/norva/soporte: la carpeta "
+               "@top/pegajosa/datos es del usuario @other";
     }
 
     // Another user who can change the way to the private copy swaps its folder
@@ -863,8 +874,18 @@ private Q_SLOTS:
         const QString top = m_top->path();
         error.replace("@top", top).replace("@other", test::otherUserName());
 
-        const QString home = mkdir("datos", datos == Datos::Abierta ? 0777 : 0755);
+        QString home = mkdir("datos", datos == Datos::Abierta ? 0777 : 0755);
         QVERIFY(!home.isEmpty());
+        if (datos == Datos::HechaEnMedio) {
+            // Nothing else can be made there meanwhile but by another account.
+            const QString pegajosa = mkdir("pegajosa", 01777);
+            QVERIFY(!pegajosa.isEmpty());
+            home = pegajosa + "/datos";
+            const QByteArray made = QFile::encodeName(home);
+            setBeforeMakingCopyFolder([made] {
+                test::asOtherUser([&] { return ::mkdir(made.constData(), 0777) == 0 && ::chmod(made.constData(), 0777) == 0; });
+            });
+        }
         qputenv("XDG_DATA_HOME", QFile::encodeName(home));
         // The folder the other user replaces, in a folder it may write.
         QString swapped = home + "/norva";
@@ -911,39 +932,45 @@ private Q_SLOTS:
         QTest::addColumn<Compartido>("compartido");
         QTest::addColumn<QString>("abierto"); // what the other account can write; empty: nothing
         QTest::addColumn<QString>("error");   // empty: the program starts
+        QTest::addColumn<int>("grupos");      // the group ids the press meets
 
         const QString clave = QStringLiteral("No se inicia 1.exe: no se confia en la clave publica @key: ");
         const QString ini =
             QStringLiteral("No se inicia 1.exe: no se confia en @work/NORVA.ini, que indica la clave publica: ");
-        QTest::newRow("everything in the user's own group") << Compartido::Nada << QString() << QString();
+        QTest::newRow("everything in the user's own group") << Compartido::Nada << QString() << QString() << 1;
         QTest::newRow("key file in a group another account has")
             << Compartido::Clave << "@key"
-            << clave + "otros usuarios pueden escribir el archivo @key (permisos 0664, grupo @group)";
+            << clave + "otros usuarios pueden escribir el archivo @key (permisos 0664, grupo @group)" << 2;
         QTest::newRow("NORVA.ini in a group another account has")
             << Compartido::Ini << "@work/NORVA.ini"
-            << ini + "otros usuarios pueden escribir el archivo @work/NORVA.ini (permisos 0664, grupo @group)";
+            << ini + "otros usuarios pueden escribir el archivo @work/NORVA.ini (permisos 0664, grupo @group)" << 2;
         QTest::newRow("working folder in a group another account has")
             << Compartido::Trabajo << "@work/otro"
-            << ini + "otros usuarios pueden escribir en la carpeta @work (permisos 0775, grupo @group)";
+            << ini + "otros usuarios pueden escribir en la carpeta @work (permisos 0775, grupo @group)" << 1;
         QTest::newRow("key folder with an access list naming another user")
             << Compartido::ListaCarpetaClave << "@top/claves/otra.pem"
-            << clave + "otros usuarios pueden escribir en la carpeta @top/claves (permisos 0775, lista de acceso)";
+            << clave + "otros usuarios pueden escribir en la carpeta @top/claves (permisos 0775, lista de acceso)" << 1;
         QTest::newRow("~/.local in a group another account has")
             << Compartido::Local << "@home/.local/otro"
             << "No se inicia 1.exe: no se confia en la carpeta @home/.local/share/norva/soporte: otros usuarios "
-               "pueden escribir en la carpeta @home/.local (permisos 0775, grupo @group)";
+               "pueden escribir en la carpeta @home/.local (permisos 0775, grupo @group)"
+            << 2;
     }
 
     // An account whose umask is 002, with a private group of its own: its
     // folders are 0775 and its files 0664, ~/.local and ~/.local/share made
     // so by the first start of before or by any other program. Group write
     // counts as the user's own exactly while the group holds the user alone;
-    // what is refused is what the other account can write.
+    // what is refused is what the other account can write. However many
+    // paths the press checks, it lists the accounts and groups once for each
+    // group id it meets.
     void groupOfTheUserAloneIsTrusted()
     {
         QFETCH(Compartido, compartido);
         QFETCH(QString, abierto);
         QFETCH(QString, error);
+        QFETCH(int, grupos);
+        QVERIFY2(m_directory->failure().isEmpty(), qPrintable(m_directory->failure()));
         openTop();
         const test::ScopedUmask accountMask(002);
         const QString home = m_top->filePath("home");
@@ -980,12 +1007,15 @@ private Q_SLOTS:
                  !abierto.isEmpty());
 
         test::ScopedRecordingPresenter recorder;
+        QVERIFY(m_directory->hold({}, {}));
         DownloadRemoteSupport(verificador);
         QCOMPARE(recorder->texts(PresenterCall::Kind::Error), error.isEmpty() ? QStringList() : QStringList{error});
         if (error.isEmpty())
             checkStarted("1.exe", "programa firmado");
         else
             QVERIFY(m_starter->starts.isEmpty());
+        QCOMPARE(m_directory->listings("group"), grupos);
+        QCOMPARE(m_directory->listings("passwd"), grupos);
     }
 
     void downloadMakesItsFoldersPrivate_data()

@@ -1,6 +1,7 @@
 #include "other_user.h"
 
 #include <QFile>
+#include <QList>
 #include <QtEndian>
 
 #include <cerrno>
@@ -22,14 +23,16 @@ QString otherUserName()
     return pw ? QString::fromLocal8Bit(pw->pw_name) : QString::number(kOtherUser);
 }
 
-bool asOtherUser(const std::function<bool()> &act)
+namespace {
+
+bool runAs(uid_t user, gid_t group, const QList<gid_t> &groups, const std::function<bool()> &act)
 {
     const pid_t child = ::fork();
     if (child < 0)
         return false;
     if (child == 0) {
-        const bool became = ::setgroups(0, nullptr) == 0 && ::setresgid(kOtherUser, kOtherUser, kOtherUser) == 0
-                            && ::setresuid(kOtherUser, kOtherUser, kOtherUser) == 0;
+        const bool became = ::setgroups(size_t(groups.size()), groups.constData()) == 0
+                            && ::setresgid(group, group, group) == 0 && ::setresuid(user, user, user) == 0;
         ::_exit(became && act() ? 0 : 1);
     }
     int status = 0;
@@ -38,6 +41,42 @@ bool asOtherUser(const std::function<bool()> &act)
         waited = ::waitpid(child, &status, 0);
     while (waited < 0 && errno == EINTR);
     return waited == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+bool asOtherUser(const std::function<bool()> &act)
+{
+    return runAs(kOtherUser, kOtherUser, {}, act);
+}
+
+bool asAccount(const QString &name, const std::function<bool()> &act)
+{
+    // Looked up before the fork: the child of a threaded process makes system calls only.
+    const QByteArray encoded = name.toLocal8Bit();
+    const passwd *pw = ::getpwnam(encoded.constData());
+    if (!pw)
+        return false;
+    const uid_t user = pw->pw_uid;
+    const gid_t group = pw->pw_gid;
+    QList<gid_t> groups(64);
+    int count = int(groups.size());
+    if (::getgrouplist(encoded.constData(), group, groups.data(), &count) < 0)
+        return false;
+    groups.resize(count);
+    return runAs(user, group, groups, act);
+}
+
+ScopedEffectiveUser::ScopedEffectiveUser(uid_t user)
+    : m_before(::geteuid())
+    , m_ok(::seteuid(user) == 0)
+{
+}
+
+ScopedEffectiveUser::~ScopedEffectiveUser()
+{
+    if (m_ok)
+        (void)::seteuid(m_before);
 }
 
 bool giveToOtherUser(const QString &path)
@@ -50,7 +89,7 @@ bool giveToSharedGroup(const QString &path)
     return ::lchown(QFile::encodeName(path).constData(), uid_t(-1), kOtherUser) == 0;
 }
 
-bool letOtherUserWrite(const QString &path)
+bool letOtherUserWrite(const QString &path, uid_t user)
 {
     const QByteArray encoded = QFile::encodeName(path);
     struct stat st;
@@ -69,7 +108,7 @@ bool letOtherUserWrite(const QString &path)
     const quint16 named = S_ISDIR(st.st_mode) ? ACL_READ | ACL_WRITE | ACL_EXECUTE : ACL_READ | ACL_WRITE;
     const quint16 group = (st.st_mode >> 3) & 7;
     entry(ACL_USER_OBJ, (st.st_mode >> 6) & 7, quint32(ACL_UNDEFINED_ID));
-    entry(ACL_USER, named, kOtherUser);
+    entry(ACL_USER, named, user);
     entry(ACL_GROUP_OBJ, group, quint32(ACL_UNDEFINED_ID));
     entry(ACL_MASK, named | group, quint32(ACL_UNDEFINED_ID));
     entry(ACL_OTHER, st.st_mode & 7, quint32(ACL_UNDEFINED_ID));

@@ -20,6 +20,27 @@ QString otherUserName();
 // makes system calls only, on what the parent prepared.
 bool asOtherUser(const std::function<bool()> &act);
 
+// The same as the account of that name, with the groups the account database
+// gives it, as a login does; false also when no account has the name.
+bool asAccount(const QString &name, const std::function<bool()> &act);
+
+// The process acts as the user (its effective user id) for the life of the
+// object, for checks that take the running user for the owner.
+class ScopedEffectiveUser
+{
+public:
+    explicit ScopedEffectiveUser(uid_t user);
+    ~ScopedEffectiveUser();
+    ScopedEffectiveUser(const ScopedEffectiveUser &) = delete;
+    ScopedEffectiveUser &operator=(const ScopedEffectiveUser &) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    uid_t m_before;
+    bool m_ok;
+};
+
 // Gives path to the other user (the entry itself, not what a link points to).
 bool giveToOtherUser(const QString &path);
 
@@ -27,9 +48,9 @@ bool giveToOtherUser(const QString &path);
 // have too): the group of an account shared with another.
 bool giveToSharedGroup(const QString &path);
 
-// Lets the other user write path through an access list naming it, as
-// setfacl -m u:nobody:rwX does; the mode's group bits then show the list's
-// mask, so ls reads 0775 or 0664 with the owner's own group.
-bool letOtherUserWrite(const QString &path);
+// Lets the other user (or the given one) write path through an access list
+// naming it, as setfacl -m u:nobody:rwX does; the mode's group bits then show
+// the list's mask, so ls reads 0775 or 0664 with the owner's own group.
+bool letOtherUserWrite(const QString &path, uid_t user = kOtherUser);
 
 } // namespace norva::test
