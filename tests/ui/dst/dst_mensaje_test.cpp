@@ -456,6 +456,40 @@ private Q_SLOTS:
         QCOMPARE(test::rows(m_base->conn(), asociaciones), antes);
     }
 
+    // Another workstation's transaction that has only read the counters: on
+    // PostgreSQL the send goes through. SQLite's commit of the message number
+    // waits for that read of the file: the user reads the program's words,
+    // nothing is sent and the number is not used up.
+    void lecturaDeOtroPuesto()
+    {
+        const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
+        const test::EsperaCorta espera(m_base->conn());
+        m_relay->enqueue(test::ScriptedAnswer{
+            200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
+            "text/xml", 0});
+        const QString contador = QStringLiteral("select nro_mensaje from configds");
+        const int mensajes = test::integerOf(m_base->conn(), contador);
+        ui::Tdsenvio_aso d(fuentes());
+        auto *lista = control<common::TListViewEx>(d, "lista");
+        lista->Item(0)->setChecked(true);
+
+        auto otro = test::TestEnvironment::instance().connect(m_base->conn().Alias);
+        common::Transaction lector(*otro);
+        test::integerOf(*otro, contador);
+        test::ScopedRecordingPresenter presenter;
+        QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
+                 postgres ? QStringList()
+                          : QStringList{QStringLiteral("Otro puesto tiene tomados los contadores de DS (una grabacion "
+                                                       "o un envio sin terminar): no se guardo nada. Intente de nuevo "
+                                                       "cuando el otro puesto termine.")});
+        QCOMPARE(presenter->calls().size(), postgres ? 0 : 1);
+        QCOMPARE(m_relay->requests().size(), postgres ? 1 : 0);
+        QCOMPARE(lista->Item(0)->text(8), postgres ? QStringLiteral("Alta OK") : QString());
+        QCOMPARE(test::integerOf(m_base->conn(), contador), postgres ? mensajes + 1 : mensajes);
+    }
+
     // A result longer than its column: resting the mouse on the cell shows it
     // whole and a screen reader reads it whole.
     void resultadoEnteroEnLaCelda()
