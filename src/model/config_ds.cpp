@@ -1,6 +1,7 @@
 #include "config_ds.h"
 
 #include "ds_sql.h"
+#include "escribo.h"
 #include "tablas.h"
 
 #include <common/db/db_error.h>
