@@ -60,6 +60,10 @@ const QString kNamespace = QStringLiteral("urn:norva:test:dae");
 const QString kRuc = QStringLiteral("211234560018");
 const QString kDeclarante = QStringLiteral("DESPACHANTE EJEMPLO");
 const QString kCertificado = QStringLiteral("Despachante");
+// What the user reads when another workstation holds up the draw of the message number.
+const QString kContadoresTomados = QStringLiteral("Otro puesto tiene tomados los contadores de DS (una grabacion o un "
+                                                  "envio sin terminar): no se guardo nada. Intente de nuevo cuando el "
+                                                  "otro puesto termine.");
 
 struct Aso
 {
@@ -445,9 +449,7 @@ private Q_SLOTS:
             QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                      QStringList{postgres ? QStringLiteral("Otro puesto tiene tomada la DS DST-B: no se guardo nada. "
                                                            "Intente de nuevo cuando termine.")
-                                          : QStringLiteral("Otro puesto tiene tomados los contadores de DS (una "
-                                                           "grabacion o un envio sin terminar): no se guardo nada. "
-                                                           "Intente de nuevo cuando el otro puesto termine.")});
+                                          : kContadoresTomados});
             QCOMPARE(presenter->calls().size(), 1);
             QCOMPARE(m_relay->requests().size(), postgres ? 1 : 0);
             for (int i = 0; i < lista->ItemCount(); ++i)
@@ -480,10 +482,7 @@ private Q_SLOTS:
         QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
 
         QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
-                 postgres ? QStringList()
-                          : QStringList{QStringLiteral("Otro puesto tiene tomados los contadores de DS (una grabacion "
-                                                       "o un envio sin terminar): no se guardo nada. Intente de nuevo "
-                                                       "cuando el otro puesto termine.")});
+                 postgres ? QStringList() : QStringList{kContadoresTomados});
         QCOMPARE(presenter->calls().size(), postgres ? 0 : 1);
         QCOMPARE(m_relay->requests().size(), postgres ? 1 : 0);
         QCOMPARE(lista->Item(0)->text(8), postgres ? QStringLiteral("Alta OK") : QString());
