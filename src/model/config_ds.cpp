@@ -1,6 +1,7 @@
 #include "config_ds.h"
 
 #include "ds_sql.h"
+#include "escribo.h"
 #include "tablas.h"
 
 #include <common/db/db_error.h>
@@ -72,18 +73,21 @@ int config_ds::proximo_mensaje()
 int config_ds::proximo(const QString &columna)
 {
     // The update comes first: it locks the row until the commit, so a second
-    // connection waits and then reads the number after ours.
-    common::JoinableTransaction tx(Cons.database());
-    setStatement(Cons, {});
-    Cons.SQL << QStringLiteral(" update configds set ") + columna + QStringLiteral("=coalesce(") + columna
-                    + QStringLiteral(",0)+1 where 1 = 1");
-    detail::tomoContadores(Cons);
-    setStatement(Cons, {});
-    Cons.SQL << QStringLiteral("select ") + columna + QStringLiteral(" from configds");
-    Cons.Open();
-    const int v = Cons.Eof() ? 0 : Cons.FieldByName(columna).AsInteger() - 1;
-    Cons.Close();
-    tx.commit();
+    // connection waits and then reads the number after ours. The commit waits
+    // too, on SQLite, for another workstation's reads of the file: both waits
+    // end in the same words.
+    int v = 0;
+    escribo(Cons.database(), TrabajoOcupado::Contadores, QString(), [&] {
+        setStatement(Cons, {});
+        Cons.SQL << QStringLiteral(" update configds set ") + columna + QStringLiteral("=coalesce(") + columna
+                        + QStringLiteral(",0)+1 where 1 = 1");
+        Cons.ExecSQL();
+        setStatement(Cons, {});
+        Cons.SQL << QStringLiteral("select ") + columna + QStringLiteral(" from configds");
+        Cons.Open();
+        v = Cons.Eof() ? 0 : Cons.FieldByName(columna).AsInteger() - 1;
+        Cons.Close();
+    });
     return v;
 }
 

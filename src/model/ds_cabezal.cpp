@@ -2,6 +2,7 @@
 
 #include "ds_carga.h"
 #include "ds_sql.h"
+#include "escribo.h"
 #include "tablas.h"
 
 #include <common/clock.h>

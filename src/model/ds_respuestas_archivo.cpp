@@ -4,6 +4,7 @@
 
 #include "ds_sql.h"
 #include "dss_errores.h"
+#include "escribo.h"
 
 #include <common/clock.h>
 #include <common/http/https_client.h>

@@ -1,6 +1,7 @@
 #include "tablas.h"
 
 #include "ds_sql.h"
+#include "escribo.h"
 
 #include <common/db/db_catalog.h>
 #include <common/db/db_conn.h>

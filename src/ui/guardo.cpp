@@ -5,13 +5,18 @@
 
 namespace norva::ui {
 
-bool guardo(const std::function<void()> &escritura)
+bool guardo(const std::function<void()> &trabajo, QString *palabras)
 {
     try {
-        escritura();
+        trabajo();
         return true;
     } catch (const common::DbError &e) {
-        common::ShowError(QString::fromUtf8(e.what()));
+        if (!e.isTold())
+            throw;
+        if (palabras)
+            *palabras = e.message();
+        else
+            common::ShowError(e.message());
         return false;
     }
 }

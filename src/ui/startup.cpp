@@ -34,7 +34,7 @@
 #include <model/catalogs/reference_data.h>
 #include <model/config_ds.h>
 #include <model/ds_esquema.h>
-#include <model/ds_sql.h>
+#include <model/escribo.h>
 
 namespace norva::ui {
 

@@ -1,5 +1,6 @@
 #include <common/widgets/guarded_application.h>
 
+#include "support/clic_que_lanza.h"
 #include "support/recording_presenter.h"
 #include "support/test_main.h"
 
@@ -11,10 +12,6 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
-
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
 
 using norva::common::GuardedApplication;
 using norva::test::PresenterCall;
@@ -142,12 +139,7 @@ private Q_SLOTS:
         QFETCH(QString, objectName);
         QFETCH(QString, form);
         ScopedRecordingPresenter recorder;
-#ifdef __SANITIZE_ADDRESS__
-        // Qt's widget code has no clean-ups for exceptions: the copy of the
-        // click that QApplication::notify makes, and its guard on the button,
-        // are never freed once an exception crosses it.
-        __lsan::ScopedDisabler qtKeepsTheClick;
-#endif
+        const norva::test::ClicQueLanza clic;
         ThrowingDialog dialog;
         dialog.setObjectName(objectName);
         dialog.show();

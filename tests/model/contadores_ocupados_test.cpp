@@ -10,6 +10,7 @@
 #include <common/settings.h>
 
 #include <functional>
+#include <optional>
 
 using namespace norva::model;
 using namespace norva::test;
@@ -108,6 +109,52 @@ private Q_SLOTS:
             QCOMPARE(cabezal.Id, 1);
         else
             QCOMPARE(numero, 1);
+    }
+
+    // Another workstation's transaction that has only read the counters holds
+    // up nothing on PostgreSQL. On SQLite the draw's commit waits for that
+    // read of the file: it ends in the program's words, keeps nothing, and
+    // goes through once the other one ends.
+    void readerOfTheCounters_data()
+    {
+        QTest::addColumn<QString>("columna");
+        QTest::newRow("send number") << "nro_envio";
+        QTest::newRow("message number") << "nro_mensaje";
+    }
+
+    void readerOfTheCounters()
+    {
+        QFETCH(QString, columna);
+        const bool postgres = TestEnvironment::instance().engine() == Engine::Postgresql;
+        config_ds config(*m_db);
+        const auto saco = [&] {
+            return columna == QLatin1String("nro_envio") ? config.proximo_envio() : config.proximo_mensaje();
+        };
+        const QString contadores = QStringLiteral("select nro_envio * 1000 + nro_mensaje from configds");
+        const int antes = entero(*m_db, contadores);
+
+        auto otro = TestEnvironment::instance().connect();
+        std::optional<int> numero;
+        {
+            norva::common::Transaction lector(*otro);
+            entero(*otro, QStringLiteral("select ") + columna + QStringLiteral(" from configds"));
+            try {
+                numero = saco();
+            } catch (const norva::common::DbError &e) {
+                QVERIFY2(!postgres, e.what());
+                QCOMPARE(e.message(), QStringLiteral("Otro puesto tiene tomados los contadores de DS (una grabacion o "
+                                                     "un envio sin terminar): no se guardo nada. Intente de nuevo "
+                                                     "cuando el otro puesto termine."));
+            }
+            QVERIFY(!m_db->inTransaction());
+        }
+        if (!postgres) {
+            QVERIFY(!numero);
+            QCOMPARE(entero(*m_db, contadores), antes);
+            numero = saco();
+        }
+        QCOMPARE(numero, std::optional<int>(1));
+        QCOMPARE(entero(*m_db, contadores) - antes, columna == QLatin1String("nro_envio") ? 1000 : 1);
     }
 
     // Another workstation stopped in the middle of a save of a DS keeps its

@@ -2,6 +2,8 @@
 
 #include "test_database.h"
 
+#include <common/widgets/guarded_application.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QTest>
@@ -32,3 +34,7 @@
 #define NORVA_WIDGET_TEST_MAIN(TestObject) NORVA_TEST_MAIN_IMPL(TestObject, QApplication, false)
 #define NORVA_DB_TEST_MAIN(TestObject) NORVA_TEST_MAIN_IMPL(TestObject, QCoreApplication, true)
 #define NORVA_DB_WIDGET_TEST_MAIN(TestObject) NORVA_TEST_MAIN_IMPL(TestObject, QApplication, true)
+// The program's own application: an exception that escapes an event handler
+// shows the system-error window, as it does for a user.
+#define NORVA_DB_GUARDED_TEST_MAIN(TestObject)                                                     \
+    NORVA_TEST_MAIN_IMPL(TestObject, norva::common::GuardedApplication, true)

@@ -1,5 +1,6 @@
 #include "consignatario.h"
 
+#include "../escribo.h"
 #include "../tablas.h"
 
 #include "catalog_support.h"

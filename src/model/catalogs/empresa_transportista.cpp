@@ -1,5 +1,6 @@
 #include "empresa_transportista.h"
 
+#include "../escribo.h"
 #include "../tablas.h"
 
 #include "catalog_support.h"

@@ -1,5 +1,6 @@
 #include "lugares.h"
 
+#include "../escribo.h"
 #include "../tablas.h"
 
 #include <common/text_routines.h>

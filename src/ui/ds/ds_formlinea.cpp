@@ -5,8 +5,6 @@
 #include "ds_formasocstock.h"
 #include "ui_ds_formlinea.h"
 
-#include <common/db/db_error.h>
-#include <common/presenter.h>
 #include <common/widgets/combo_fill.h>
 #include <common/widgets/combo_routines.h>
 #include <model/catalogs/bultos.h>
@@ -18,6 +16,7 @@
 #include <model/catalogs/tipo_transp.h>
 #include <model/ds_cabezal.h>
 #include <model/tablas.h>
+#include <ui/guardo.h>
 #include <ui/master/nuevo_lugar.h>
 #include <ui/modal_runner.h>
 #include <ui/muestro_rechazo.h>
@@ -177,17 +176,12 @@ void Tds_frmlinea::accept()
     c.codigoMoneda = [this](const QString &n) { return m_catalogos.Tmonedas.doy_codigo(n); };
 
     const bool llevaAsociacion = m_catalogos.ds_tipos_operacion.lleva_asociacion(m_ds.TpoTmt);
-    try {
-        if (muestroRechazo(*this, ds::aceptoLinea(f, llevaAsociacion, m_alta, c, m_linea)))
-            return;
-    } catch (const common::DbError &e) {
-        // A place reference another workstation holds: the dialog stays open,
-        // and Cancel still brings the line back as it was.
-        if (!e.isLockTimeout())
-            throw;
-        common::ShowError(e.message());
+    // A place reference another workstation holds keeps the dialog open, and
+    // Cancel still brings the line back as it was.
+    bool rechazada = false;
+    if (!guardo([&] { rechazada = muestroRechazo(*this, ds::aceptoLinea(f, llevaAsociacion, m_alta, c, m_linea)); })
+        || rechazada)
         return;
-    }
     m_copia.reset();
     m_copiaContenedores.reset();
     QDialog::accept();

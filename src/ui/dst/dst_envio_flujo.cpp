@@ -2,7 +2,6 @@
 
 #include <common/clock.h>
 #include <common/cp1252.h>
-#include <common/db/db_error.h>
 #include <common/presenter.h>
 #include <common/xml/xml_doc.h>
 #include <exchange/ds_configuracion.h>
@@ -15,6 +14,7 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
+#include <ui/guardo.h>
 #include <ui/send/envio_ds.h>
 
 #include <stdexcept>
@@ -68,16 +68,10 @@ bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLis
         return false;
     }
     f.config.cargo();
+    // The counters another workstation holds: nothing is sent.
     QString nro;
-    try {
-        nro = nroTransaccionAso(f.config.idlugar, f.config.proximo_mensaje());
-    } catch (const common::DbError &e) {
-        // The counters another workstation holds: nothing was sent.
-        if (!e.isLockTimeout())
-            throw;
-        common::ShowError(e.message());
+    if (!guardo([&] { nro = nroTransaccionAso(f.config.idlugar, f.config.proximo_mensaje()); }))
         return false;
-    }
 
     QList<ClaveAso> enviadas;
     const TManifiestos manifiestos = armoManifiestos(f.ds, filas, enviadas);
@@ -104,15 +98,11 @@ bool envioAsociaciones(const EnvioAsoFuentes &f, const QString &declarante, QLis
         return false;
     }
     try {
-        // The octets as they came: the document says how they are decoded.
-        aplicoRespuestaAso(f.ds, f.soap.ResponseStream, enviadas, filas);
+        // The octets as they came: the document says how they are decoded. A
+        // DS another workstation holds: no result of the answer is stored.
+        guardo([&] { aplicoRespuestaAso(f.ds, f.soap.ResponseStream, enviadas, filas); });
     } catch (const common::XmlError &e) {
         common::ShowError(QString::fromUtf8(e.what()));
-    } catch (const common::DbError &e) {
-        // A DS another workstation holds: no result of the answer was stored.
-        if (!e.isLockTimeout())
-            throw;
-        common::ShowError(e.message());
     }
     // The answer is applied whatever became of its archive copy.
     if (!f.soap.archiveError.isEmpty())

@@ -1,11 +1,11 @@
 #include "dst_estados_proceso.h"
 
-#include <common/db/db_error.h>
 #include <common/settings.h>
 #include <common/text_routines.h>
 #include <common/xml/xml_doc.h>
 #include <common/xml/xml_element.h>
 #include <model/ds_cabezal.h>
+#include <ui/guardo.h>
 
 #include <QUrl>
 
@@ -88,17 +88,14 @@ ActualizacionDst actualizoEstadosDst(model::ds_cabezal &ds, const QStringList &i
                 fila.tipo = ResultadoDst::NoCargada;
             } else if (cerrada) {
                 ds.estado = estadoCumplida;
-                try {
-                    ds.Salvo();
-                } catch (const common::DbError &e) {
-                    // A DS another workstation holds stops the run as a failed
-                    // request does: it is run again once the other is done.
-                    if (!e.isLockTimeout())
-                        throw;
+                // A DS another workstation holds stops the run as a failed
+                // request does: it is run again once the other is done.
+                QString palabras;
+                if (!guardo([&] { ds.Salvo(); }, &palabras)) {
                     fila.tipo = ResultadoDst::Fallo;
-                    fila.detalle = e.message();
+                    fila.detalle = palabras;
                     resultado.resultados.append(fila);
-                    resultado.fallo = e.message();
+                    resultado.fallo = palabras;
                     return resultado;
                 }
                 fila.tipo = ResultadoDst::Actualizada;

@@ -5,7 +5,7 @@
 #include <common/xml/xml_element.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_mensaje.h>
-#include <model/ds_sql.h>
+#include <model/escribo.h>
 
 #include <QHash>
 

@@ -2,7 +2,6 @@
 
 #include <common/combo_items.h>
 #include <common/customs_rules.h>
-#include <common/db/db_error.h>
 #include <common/nth_field.h>
 #include <common/number_format.h>
 #include <common/text_routines.h>
@@ -17,6 +16,7 @@
 #include <model/ds_declarantes.h>
 #include <model/tablas.h>
 #include <ui/consulta_servicio.h>
+#include <ui/guardo.h>
 
 #include <QDate>
 
@@ -475,13 +475,11 @@ PedidoServicio pido(const Pedido &pedido, const QString &url)
 // program's words, and the run goes on.
 QString procesoFila(const QString &cual, const std::function<QString()> &proceso)
 {
-    try {
-        return proceso();
-    } catch (const common::DbError &e) {
-        if (!e.isLockTimeout())
-            throw;
-        return cual + QStringLiteral(", ") + e.message();
-    }
+    QString error;
+    QString palabras;
+    if (!guardo([&] { error = proceso(); }, &palabras))
+        return cual + QStringLiteral(", ") + palabras;
+    return error;
 }
 
 } // namespace

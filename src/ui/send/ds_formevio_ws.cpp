@@ -16,7 +16,7 @@
 #include <model/ds_cabezal.h>
 #include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
-#include <model/ds_sql.h>
+#include <model/escribo.h>
 
 #include <QMenu>
 #include <QSignalBlocker>

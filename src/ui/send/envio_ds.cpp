@@ -22,7 +22,7 @@
 #include <model/ds_declarantes.h>
 #include <model/ds_mensaje.h>
 #include <model/dss_errores.h>
-#include <model/ds_sql.h>
+#include <model/escribo.h>
 #include <ui/master/master_checks.h>
 #include <ui/sin_respuesta.h>
 

@@ -1,3 +1,4 @@
+#include "support/clic_que_lanza.h"
 #include "support/controles.h"
 #include "support/recording_presenter.h"
 #include "support/sql_helpers.h"
@@ -403,7 +404,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("falla");
         QTest::newRow("stored at once") << false;
-        QTest::newRow("refused: the error is shown") << true;
+        QTest::newRow("refused: the system-error window shows it") << true;
     }
 
     // The published handler stores the trimmed transaction number of the
@@ -430,10 +431,13 @@ private Q_SLOTS:
         elijo(combo(w, "cliente"), clienteDos);
         if (falla)
             test::exec(base.conn(), QStringLiteral("alter table ds000001 drop column idtransaccion"));
-        QVERIFY(QMetaObject::invokeMethod(&w, "btnGuaradarIdTransaccionClick"));
+        // Run as a handler of the window is, from the event loop.
+        QVERIFY(QMetaObject::invokeMethod(&w, "btnGuaradarIdTransaccionClick", Qt::QueuedConnection));
+        QCoreApplication::sendPostedEvents(&w, QEvent::MetaCall);
 
         QVERIFY(w.isVisible());
-        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error).size(), falla ? 1 : 0);
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::SystemError).size(), falla ? 1 : 0);
         if (!falla) {
             QCOMPARE(test::textOf(base.conn(),
                                   QStringLiteral("select idtransaccion from ds000001 where id=%1").arg(ds.Id)),
@@ -443,8 +447,9 @@ private Q_SLOTS:
                  clienteUno);
     }
 
-    // A save the database refuses rolls back: the window stays open with the
-    // error shown, and neither the office nor the pins are remembered.
+    // A save the database refuses rolls back: the window stays open, the
+    // system-error window shows the failure, and neither the office nor the
+    // pins are remembered.
     void guardadoFallidoNoRecuerdaNada()
     {
         test::ScopedRecordingPresenter mensajes;
@@ -464,9 +469,15 @@ private Q_SLOTS:
         elijo(combo(w, "depositos"), QStringLiteral("DEPOSITO COLONIA"));
 
         test::exec(base.conn(), QStringLiteral("drop table ds000002"));
-        control<QPushButton>(w, "botonOk")->click();
+        {
+            const test::ClicQueLanza clic;
+            QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
+        }
 
-        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error).size(), 1);
+        QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
+        const QStringList fallas = mensajes->texts(PresenterCall::Kind::SystemError);
+        QCOMPARE(fallas.size(), 1);
+        QVERIFY2(fallas.first().contains(QLatin1String("ds000002"), Qt::CaseInsensitive), qPrintable(fallas.first()));
         QVERIFY(w.isVisible());
         QCOMPARE(w.result(), int(QDialog::Rejected));
         QCOMPARE(base.ds().Id, 0);
@@ -533,5 +544,5 @@ private Q_SLOTS:
     }
 };
 
-NORVA_DB_WIDGET_TEST_MAIN(DsPpalTest)
+NORVA_DB_GUARDED_TEST_MAIN(DsPpalTest)
 #include "ds_ppal_test.moc"

@@ -60,6 +60,10 @@ const QString kNamespace = QStringLiteral("urn:norva:test:dae");
 const QString kRuc = QStringLiteral("211234560018");
 const QString kDeclarante = QStringLiteral("DESPACHANTE EJEMPLO");
 const QString kCertificado = QStringLiteral("Despachante");
+// What the user reads when another workstation holds up the draw of the message number.
+const QString kContadoresTomados = QStringLiteral("Otro puesto tiene tomados los contadores de DS (una grabacion o un "
+                                                  "envio sin terminar): no se guardo nada. Intente de nuevo cuando el "
+                                                  "otro puesto termine.");
 
 struct Aso
 {
@@ -445,15 +449,44 @@ private Q_SLOTS:
             QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
                      QStringList{postgres ? QStringLiteral("Otro puesto tiene tomada la DS DST-B: no se guardo nada. "
                                                            "Intente de nuevo cuando termine.")
-                                          : QStringLiteral("Otro puesto tiene tomados los contadores de DS (una "
-                                                           "grabacion o un envio sin terminar): no se guardo nada. "
-                                                           "Intente de nuevo cuando el otro puesto termine.")});
+                                          : kContadoresTomados});
             QCOMPARE(presenter->calls().size(), 1);
             QCOMPARE(m_relay->requests().size(), postgres ? 1 : 0);
             for (int i = 0; i < lista->ItemCount(); ++i)
                 QCOMPARE(lista->Item(i)->text(8), QString());
         }
         QCOMPARE(test::rows(m_base->conn(), asociaciones), antes);
+    }
+
+    // Another workstation's transaction that has only read the counters: on
+    // PostgreSQL the send goes through. SQLite's commit of the message number
+    // waits for that read of the file: the user reads the program's words,
+    // nothing is sent and the number is not used up.
+    void lecturaDeOtroPuesto()
+    {
+        const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
+        const test::EsperaCorta espera(m_base->conn());
+        m_relay->enqueue(test::ScriptedAnswer{
+            200, documento(respuesta("I", "1450", "", referencias("123", "2024", "1", "10", "3"))).toUtf8(),
+            "text/xml", 0});
+        const QString contador = QStringLiteral("select nro_mensaje from configds");
+        const int mensajes = test::integerOf(m_base->conn(), contador);
+        ui::Tdsenvio_aso d(fuentes());
+        auto *lista = control<common::TListViewEx>(d, "lista");
+        lista->Item(0)->setChecked(true);
+
+        auto otro = test::TestEnvironment::instance().connect(m_base->conn().Alias);
+        common::Transaction lector(*otro);
+        test::integerOf(*otro, contador);
+        test::ScopedRecordingPresenter presenter;
+        QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+
+        QCOMPARE(presenter->texts(test::PresenterCall::Kind::Error),
+                 postgres ? QStringList() : QStringList{kContadoresTomados});
+        QCOMPARE(presenter->calls().size(), postgres ? 0 : 1);
+        QCOMPARE(m_relay->requests().size(), postgres ? 1 : 0);
+        QCOMPARE(lista->Item(0)->text(8), postgres ? QStringLiteral("Alta OK") : QString());
+        QCOMPARE(test::integerOf(m_base->conn(), contador), postgres ? mensajes + 1 : mensajes);
     }
 
     // A result longer than its column: resting the mouse on the cell shows it

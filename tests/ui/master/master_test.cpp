@@ -1,5 +1,6 @@
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/test_pki.h"
+#include "support/clic_que_lanza.h"
 #include "support/controles.h"
 #include "support/modal_script.h"
 #include "support/recording_opener.h"
@@ -43,6 +44,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -956,6 +958,37 @@ private Q_SLOTS:
         QVERIFY(test::rows(conn(), dialogo.guardado) != antes);
     }
 
+    // A failure the program has not told in its own words, here a table gone,
+    // is a fault: OK shows the system-error window with the database's text,
+    // stores nothing, and the dialog stays open.
+    void tablaQueFalta()
+    {
+        ui::Tnuevo_transp d(*objetos().empresa_transportista, *objetos().tipo_doc);
+        muestro(d);
+        tipeo(control<QLineEdit>(d, "nombre"), QStringLiteral("trans sur"));
+        elijo(control<QComboBox>(d, "tipo"), QStringLiteral("RUC"));
+        tipeo(control<QLineEdit>(d, "ruc"), QStringLiteral("2100"));
+        test::exec(conn(), QStringLiteral("alter table DUA00062 rename to DUA00062_fuera"));
+        {
+            const auto vuelve = qScopeGuard(
+                [this] { test::exec(conn(), QStringLiteral("alter table DUA00062_fuera rename to DUA00062")); });
+            test::ScopedRecordingPresenter mensajes;
+            const test::ClicQueLanza clic;
+            aceptar(d, "ok");
+
+            QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
+            QCOMPARE(mensajes->calls().size(), 1);
+            const PresenterCall &llamada = mensajes->calls().first();
+            QCOMPARE(llamada.kind, PresenterCall::Kind::SystemError);
+            QCOMPARE(llamada.form, d.objectName());
+            QVERIFY2(llamada.errorText.contains(QLatin1String("DUA00062"), Qt::CaseInsensitive),
+                     qPrintable(llamada.errorText));
+            QVERIFY(d.isVisible());
+            QCOMPARE(d.result(), int(QDialog::Rejected));
+        }
+        QCOMPARE(test::count(conn(), QStringLiteral("DUA00062")), 0);
+    }
+
     void limitesDeLasEdiciones()
     {
         ui::Tconfiguracion c(*objetos().config_ds, *objetos().TX509Certificate);
@@ -977,5 +1010,5 @@ private Q_SLOTS:
     }
 };
 
-NORVA_DB_WIDGET_TEST_MAIN(MasterTest)
+NORVA_DB_GUARDED_TEST_MAIN(MasterTest)
 #include "master_test.moc"
