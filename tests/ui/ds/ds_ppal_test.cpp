@@ -452,6 +452,7 @@ private Q_SLOTS:
     // pins are remembered.
     void guardadoFallidoNoRecuerdaNada()
     {
+        const test::ClicQueLanza clic;
         test::ScopedRecordingPresenter mensajes;
         Base base(QStringLiteral("DSFALLA"));
         common::WriteUserSetting(QStringLiteral("CLIPMSCLIENTE"), clienteUno);
@@ -469,10 +470,7 @@ private Q_SLOTS:
         elijo(combo(w, "depositos"), QStringLiteral("DEPOSITO COLONIA"));
 
         test::exec(base.conn(), QStringLiteral("drop table ds000002"));
-        {
-            const test::ClicQueLanza clic;
-            QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
-        }
+        QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
 
         QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
         const QStringList fallas = mensajes->texts(PresenterCall::Kind::SystemError);

@@ -963,6 +963,7 @@ private Q_SLOTS:
     // stores nothing, and the dialog stays open.
     void tablaQueFalta()
     {
+        const test::ClicQueLanza clic;
         ui::Tnuevo_transp d(*objetos().empresa_transportista, *objetos().tipo_doc);
         muestro(d);
         tipeo(control<QLineEdit>(d, "nombre"), QStringLiteral("trans sur"));
@@ -973,7 +974,6 @@ private Q_SLOTS:
             const auto vuelve = qScopeGuard(
                 [this] { test::exec(conn(), QStringLiteral("alter table DUA00062_fuera rename to DUA00062")); });
             test::ScopedRecordingPresenter mensajes;
-            const test::ClicQueLanza clic;
             aceptar(d, "ok");
 
             QCOMPARE(mensajes->texts(PresenterCall::Kind::Error), QStringList());
