@@ -197,6 +197,7 @@ private Q_SLOTS:
         const passwd *pw = ::getpwnam(owner.toLocal8Bit().constData());
         QVERIFY(pw);
         const uid_t ownerId = pw->pw_uid;
+        const gid_t ownerGroup = pw->pw_gid;
         QTemporaryDir top;
         QVERIFY(setMode(top.path(), 0755));
         why.replace("@top", top.path());
@@ -220,7 +221,7 @@ private Q_SLOTS:
 
         std::optional<QString> refused;
         {
-            const test::ScopedEffectiveUser asOwner(ownerId);
+            const test::ScopedEffectiveUser asOwner(ownerId, ownerGroup);
             QVERIFY(asOwner.ok());
             refused = othersCanChange(clave);
         }

@@ -30,6 +30,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -232,6 +233,13 @@ enum class Compartido {
 
 } // namespace
 
+// A macro, since a skip ends only the function it is in.
+#define REQUIRE_ROOT()                                                                                                 \
+    do {                                                                                                               \
+        if (::geteuid() != 0)                                                                                          \
+            QSKIP("acting as another user needs root");                                                                \
+    } while (false)
+
 Q_DECLARE_METATYPE(Archivo)
 Q_DECLARE_METATYPE(Clave)
 Q_DECLARE_METATYPE(Trabajo)
@@ -261,12 +269,7 @@ class SupportDownloadsTest : public QObject
     std::optional<test::AccountDirectory> m_directory;
 
     // Folders the other user must be able to reach.
-    void openTop()
-    {
-        if (::geteuid() != 0)
-            QSKIP("acting as another user needs root");
-        QVERIFY(setMode(m_top->path(), 0755));
-    }
+    void openTop() { QVERIFY(setMode(m_top->path(), 0755)); }
 
     QString mkdir(const QString &name, mode_t mode)
     {
@@ -713,6 +716,7 @@ private Q_SLOTS:
         QFETCH(Clave, clave);
         QFETCH(bool, cambiada);
         QFETCH(QString, error);
+        REQUIRE_ROOT();
         openTop();
         const QString top = m_top->path();
         error.replace("@top", top).replace("@other", test::otherUserName());
@@ -803,6 +807,7 @@ private Q_SLOTS:
         QFETCH(Trabajo, trabajo);
         QFETCH(bool, cambiado);
         QFETCH(QString, error);
+        REQUIRE_ROOT();
         openTop();
         error.replace("@work", m_work).replace("@other", test::otherUserName());
 
@@ -870,6 +875,7 @@ private Q_SLOTS:
     {
         QFETCH(Datos, datos);
         QFETCH(QString, error);
+        REQUIRE_ROOT();
         openTop();
         const QString top = m_top->path();
         error.replace("@top", top).replace("@other", test::otherUserName());
@@ -971,6 +977,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         QFETCH(int, grupos);
         QVERIFY2(m_directory->failure().isEmpty(), qPrintable(m_directory->failure()));
+        REQUIRE_ROOT();
         openTop();
         const test::ScopedUmask accountMask(002);
         const QString home = m_top->filePath("home");
@@ -1018,6 +1025,73 @@ private Q_SLOTS:
         QCOMPARE(m_directory->listings("passwd"), grupos);
     }
 
+    void ordinaryAccountStartsIt_data()
+    {
+        QTest::addColumn<QStringList>("accounts"); // '+' first: listed, as local accounts are
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<int>("mask");
+
+        const QStringList directory{"dirana:x:2000:2000::/home/dirana:/bin/sh"};
+        const QStringList directoryGroup{"dirana:x:2000:"};
+        const QStringList local{"+ana:x:2010:2010::/home/ana:/bin/sh"};
+        const QStringList localGroup{"+ana:x:2010:"};
+        QTest::newRow("a directory's account, umask 002") << directory << directoryGroup << 002;
+        QTest::newRow("a directory's account, umask 077") << directory << directoryGroup << 077;
+        QTest::newRow("a local account, umask 002") << local << localGroup << 002;
+        QTest::newRow("a local account, umask 077") << local << localGroup << 077;
+    }
+
+    // One press by an ordinary account in its private group, as it meets it:
+    // ~/.local and ~/.local/share left 0775 by other programs, its working
+    // folder, NORVA.ini and key as its umask makes them. A directory lists
+    // none of its accounts: look-ups by name and id alone must serve.
+    void ordinaryAccountStartsIt()
+    {
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, groups);
+        QFETCH(int, mask);
+        REQUIRE_ROOT();
+        openTop();
+        QVERIFY2(m_directory->failure().isEmpty(), qPrintable(m_directory->failure()));
+        QVERIFY(m_directory->hold(accounts, groups));
+        const QString name = accounts.first().section(u':', 0, 0).remove(u'+');
+        const passwd *pw = ::getpwnam(name.toLocal8Bit().constData());
+        QVERIFY(pw);
+        const uid_t user = pw->pw_uid;
+        const gid_t group = pw->pw_gid;
+        const QString home = m_top->filePath("home");
+        QVERIFY(QDir().mkdir(home) && setMode(home, 0755));
+        // What the account owns before its first press; the settings are its own too.
+        for (const QString &owned : {home, m_work, m_config->path()})
+            QVERIFY(::chown(QFile::encodeName(owned).constData(), user, group) == 0);
+        QVERIFY(setMode(m_work, 0775));
+        // The authority of the test server is for everyone to read.
+        QVERIFY(setMode(m_pkiDir.path(), 0755) && setMode(m_pkiDir.filePath("ca.pem"), 0644));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
+        test::FakeHttpServer server(m_certFile, m_keyFile);
+        servir(server, publicar(Archivo::Firmado, "1.zip", "1.exe", "programa firmado"));
+
+        test::ScopedRecordingPresenter recorder;
+        {
+            const test::ScopedEffectiveUser asAccount(user, group);
+            QVERIFY(asAccount.ok());
+            const test::ScopedUmask accountMask{mode_t(mask)};
+            for (const char *left : {"/.local", "/.local/share"})
+                QVERIFY(QDir().mkdir(home + left) && setMode(home + left, 0775));
+            const QString key = home + "/soporte.pem";
+            QVERIFY(writeFile(key, kKey));
+            conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())}, {"CLAVEPUBLICA", key}});
+            QCOMPARE(modeOf(key), mask == 002 ? 0664u : 0600u);
+            DownloadRemoteSupport(verificador);
+        }
+        QCOMPARE(recorder->texts(PresenterCall::Kind::Error), QStringList());
+        checkStarted("1.exe", "programa firmado");
+        struct stat st;
+        QVERIFY(::stat(QFile::encodeName(privateFolder()).constData(), &st) == 0);
+        QCOMPARE(st.st_uid, user);
+        QCOMPARE(modeOf(home + "/.local/share"), 0775u);
+    }
+
     void downloadMakesItsFoldersPrivate_data()
     {
         QTest::addColumn<int>("mask");
@@ -1030,7 +1104,6 @@ private Q_SLOTS:
     void downloadMakesItsFoldersPrivate()
     {
         QFETCH(int, mask);
-        const test::ScopedUmask accountMask{mode_t(mask)};
         const QString home = m_top->filePath("home");
         QVERIFY(QDir().mkdir(home) && setMode(home, 0755));
         qputenv("XDG_DATA_HOME", QFile::encodeName(home + "/.local/share"));
@@ -1038,6 +1111,9 @@ private Q_SLOTS:
         servir(server, publicar(Archivo::Firmado, "1.zip", "1.exe", "programa firmado"));
         conexion({{"SERVIDOR", QStringLiteral("https://127.0.0.1:%1").arg(server.port())},
                   {"CLAVEPUBLICA", m_keyPath}});
+        // The settings file is the user's alone whatever the group: the
+        // folders the download makes are what this row looks at.
+        const test::ScopedUmask accountMask{mode_t(mask)};
 
         test::ScopedRecordingPresenter recorder;
         DownloadRemoteSupport(verificador);

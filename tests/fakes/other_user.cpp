@@ -67,16 +67,22 @@ bool asAccount(const QString &name, const std::function<bool()> &act)
     return runAs(user, group, groups, act);
 }
 
-ScopedEffectiveUser::ScopedEffectiveUser(uid_t user)
-    : m_before(::geteuid())
-    , m_ok(::seteuid(user) == 0)
+ScopedEffectiveUser::ScopedEffectiveUser(uid_t user, gid_t group)
+    : m_user(::geteuid())
+    , m_group(::getegid())
+    , m_groups(::getgroups(0, nullptr))
 {
+    // The groups while the user is still privileged, the user last.
+    m_ok = ::getgroups(int(m_groups.size()), m_groups.data()) == m_groups.size() && ::setgroups(1, &group) == 0
+           && ::setegid(group) == 0 && ::seteuid(user) == 0;
 }
 
 ScopedEffectiveUser::~ScopedEffectiveUser()
 {
-    if (m_ok)
-        (void)::seteuid(m_before);
+    // The user first, which gives back the right to set the groups.
+    (void)::seteuid(m_user);
+    (void)::setegid(m_group);
+    (void)::setgroups(size_t(m_groups.size()), m_groups.constData());
 }
 
 bool giveToOtherUser(const QString &path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -24,12 +25,13 @@ bool asOtherUser(const std::function<bool()> &act);
 // gives it, as a login does; false also when no account has the name.
 bool asAccount(const QString &name, const std::function<bool()> &act);
 
-// The process acts as the user (its effective user id) for the life of the
-// object, for checks that take the running user for the owner.
+// The process acts as the user, with the group as its only one (effective
+// ids), for the life of the object: for checks and commands that take the
+// running user for the owner, and make their files in its group.
 class ScopedEffectiveUser
 {
 public:
-    explicit ScopedEffectiveUser(uid_t user);
+    ScopedEffectiveUser(uid_t user, gid_t group);
     ~ScopedEffectiveUser();
     ScopedEffectiveUser(const ScopedEffectiveUser &) = delete;
     ScopedEffectiveUser &operator=(const ScopedEffectiveUser &) = delete;
@@ -37,7 +39,9 @@ public:
     bool ok() const { return m_ok; }
 
 private:
-    uid_t m_before;
+    uid_t m_user;
+    gid_t m_group;
+    QList<gid_t> m_groups;
     bool m_ok;
 };
 
