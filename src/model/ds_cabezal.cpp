@@ -144,11 +144,9 @@ void ds_cabezal::Salvo()
     // A failed save leaves the id as it was, whatever fails.
     auto idAntes = qScopeGuard([this, id = Id] { Id = id; });
     try {
-        common::JoinableTransaction tx(m_db);
-        salvo_en_transaccion();
-        tx.commit();
+        escribo(m_db, TrabajoOcupado::Ds, numero, [this] { salvo_en_transaccion(); });
     } catch (const DbError &e) {
-        throw ocupado(e, TrabajoOcupado::Ds, numero).withContext(QStringLiteral("saving DS ") + numero);
+        throw e.withContext(QStringLiteral("saving DS ") + numero);
     }
     idAntes.dismiss();
 }
@@ -157,8 +155,10 @@ void ds_cabezal::bloqueo_numeracion()
 {
     // A write first: PostgreSQL keeps the row locked and SQLite the database
     // until the commit, so a second writer waits and then sees our new row.
-    setStatement(Cons, {"update configds set ult_act=ult_act", "where 1=1"});
-    detail::tomoContadores(Cons);
+    escribo(m_db, TrabajoOcupado::Contadores, QString(), [this] {
+        setStatement(Cons, {"update configds set ult_act=ult_act", "where 1=1"});
+        Cons.ExecSQL();
+    });
 }
 
 void ds_cabezal::salvo_en_transaccion()
@@ -267,8 +267,7 @@ void ds_cabezal::SetTipoReg(const QString &Tipo)
 
 void ds_cabezal::numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado)
 {
-    try {
-        common::JoinableTransaction tx(m_db);
+    escribo(m_db, TrabajoOcupado::Ds, numero, [&] {
         setStatement(Cons, {" Update ds000001 set DS=:ds,", "Numerado=:numerado,", "AnoEnv=:anoenv,",
                             "NroEnv=:nroenv,", "Estado=3,"});
         Cons.SQL << QStringLiteral("idtransaccion=") + Cons.StrQuoted(QString()) << QStringLiteral("Where id=:id");
@@ -279,10 +278,7 @@ void ds_cabezal::numerar_ds(int ID, int Numero_DS, const QDate &Fecha_Numerado)
         Cons.ParamByName(QStringLiteral("id"), ID);
         Cons.ExecSQL();
         lineas.marcoTodasSinTipoReg(ID);
-        tx.commit();
-    } catch (const DbError &e) {
-        throw ocupado(e, TrabajoOcupado::Ds, numero);
-    }
+    });
 }
 
 void ds_cabezal::seteo_estado(int id, int estado, QString numeroDs)
@@ -369,9 +365,9 @@ void ds_cabezal::guardoIdTransaccion(const QString &idTran)
 QString ds_cabezal::mensaje_para_envio(int tipo_decla, const QString &Nro_Decla, const QString &idLugar,
                                        const ds_mensaje_fuentes &fuentes)
 {
-    try {
-        common::JoinableTransaction tx(m_db);
-        const QString mensaje = DAE_Ms(tipo_decla, Nro_Decla, idLugar, fuentes);
+    QString mensaje;
+    escribo(m_db, TrabajoOcupado::Ds, numero, [&] {
+        mensaje = DAE_Ms(tipo_decla, Nro_Decla, idLugar, fuentes);
         setStatement(Cons, {"update ds000001 set ", "idtransaccion = :idtran,", "AnoEnv = :anoenv,",
                             "NroEnv = :nroenv", "where id = :id"});
         Cons.ParamByName(QStringLiteral("idtran"), tablas::cortado(tablas::ds000001, "idtransaccion", idtransaccion));
@@ -379,11 +375,8 @@ QString ds_cabezal::mensaje_para_envio(int tipo_decla, const QString &Nro_Decla,
         Cons.ParamByName(QStringLiteral("nroenv"), NroEnv);
         Cons.ParamByName(QStringLiteral("id"), Id);
         Cons.ExecSQL();
-        tx.commit();
-        return mensaje;
-    } catch (const DbError &e) {
-        throw ocupado(e, TrabajoOcupado::Ds, numero);
-    }
+    });
+    return mensaje;
 }
 
 QString ds_cabezal::doy_desc_contenedores(int i) const

@@ -1,7 +1,5 @@
 #include "ds_sql.h"
 
-#include "escribo.h"
-
 #include <common/db/db_catalog.h>
 
 #include <algorithm>
@@ -31,15 +29,6 @@ void execStatement(TKorQuery &q, const QStringList &lines, Params params)
 {
     setStatement(q, lines, params);
     q.ExecSQL();
-}
-
-void tomoContadores(TKorQuery &q)
-{
-    try {
-        q.ExecSQL();
-    } catch (const common::DbError &e) {
-        throw ocupado(e, TrabajoOcupado::Contadores);
-    }
 }
 
 bool probe(TKorQuery &q, const QStringList &lines, Params params)

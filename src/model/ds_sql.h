@@ -24,10 +24,6 @@ void setStatement(common::TKorQuery &q, const QStringList &lines, Params params 
 void openStatement(common::TKorQuery &q, const QStringList &lines, Params params = {});
 // The same, then runs it.
 void execStatement(common::TKorQuery &q, const QStringList &lines, Params params = {});
-// Runs the statement set on the query that takes the row of the DS counters
-// (configds). When another workstation holds that row past LOCKTIMEOUT, it
-// raises a DbError that says so (ocupado); the caller's transaction then keeps nothing.
-void tomoContadores(common::TKorQuery &q);
 // True when the select opens, false when it names a missing table, column or
 // index; any other failure raises. The query is closed afterwards.
 bool probe(common::TKorQuery &q, const QStringList &lines, Params params = {});

@@ -31,6 +31,8 @@ common::DbError ocupado(const common::DbError &e, TrabajoOcupado trabajo, const 
 // Runs a write a user started as one transaction, or as part of the caller's
 // when one is open: all of it is stored or none. A wait for what another
 // workstation holds ends after LOCKTIMEOUT, told as ocupado(trabajo, nombre).
+// nombre is read when the write fails, so a write over several DSs may name
+// the one it reached last.
 void escribo(common::DBConn &db, TrabajoOcupado trabajo, const QString &nombre,
              const std::function<void()> &escritura);
 

@@ -37,6 +37,13 @@ bool setMode(const QString &path, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// A folder with an empty key file in it, as the process's umask makes them.
+bool makeKeyFolder(const QString &folder, const QString &key)
+{
+    QFile file(key);
+    return QDir().mkdir(folder) && file.open(QIODevice::WriteOnly);
+}
+
 // Whether root's group holds root alone, as on a Debian system: no other
 // account has it as primary group and it lists nobody else.
 bool rootGroupIsPrivate()
@@ -204,10 +211,7 @@ private Q_SLOTS:
 
         const QString carpeta = top.filePath("carpeta");
         const QString clave = carpeta + "/clave.pem";
-        QVERIFY(QDir().mkdir(carpeta));
-        QFile key(clave);
-        QVERIFY(key.open(QIODevice::WriteOnly));
-        key.close();
+        QVERIFY(makeKeyFolder(carpeta, clave));
         QVERIFY(::chown(QFile::encodeName(carpeta).constData(), ownerId, gid_t(group)) == 0 && setMode(carpeta, 0755));
         QVERIFY(::chown(QFile::encodeName(clave).constData(), ownerId, gid_t(group)) == 0);
         if (accessList) {
@@ -297,10 +301,7 @@ private Q_SLOTS:
         const test::ScopedUmask accountMask(002);
         const QString carpeta = top.filePath("carpeta");
         const QString clave = carpeta + "/clave.pem";
-        QVERIFY(QDir().mkpath(carpeta));
-        QFile key(clave);
-        QVERIFY(key.open(QIODevice::WriteOnly));
-        key.close();
+        QVERIFY(makeKeyFolder(carpeta, clave));
         const QString opened = folder ? carpeta : clave;
         const unsigned mode = folder ? 0775u : 0664u;
         QCOMPARE(modeOf(opened), mode);

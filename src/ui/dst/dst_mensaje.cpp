@@ -1,7 +1,5 @@
 #include "dst_mensaje.h"
 
-#include <common/db/db_error.h>
-#include <common/db/transaction.h>
 #include <common/xml/xml_element.h>
 #include <model/ds_cabezal.h>
 #include <model/ds_mensaje.h>
@@ -242,70 +240,66 @@ void aplicoRespuestaAso(model::ds_cabezal &ds, const QByteArray &respuesta, cons
     if (!respuestas)
         return;
     // Every DS of the answer or none: one that another workstation holds
-    // leaves the others as they were, and no row with a result.
+    // leaves the others as they were, and no row with a result. SQLite's
+    // commit waits for another workstation's reads of the file, which holds
+    // every DS: told by the last one loaded.
     QList<FilaAso> resultados = filas;
-    common::Transaction tx(ds.conexion());
-    for (const common::XmlElement &r : respuestas->children) {
-        const QString tipo = texto(r, u"Tipo");
-        const QString codigo = texto(r, u"Codigo");
-        const QString descripcion = texto(r, u"Descripcion");
-        QHash<QString, QString> refs;
-        if (const common::XmlElement *referencias = hijo(r, u"Referencias")) {
-            for (const common::XmlElement &ref : referencias->children)
-                refs.insert(texto(ref, u"Codigo").toUpper(), texto(ref, u"Valor"));
-        }
-        if (tipoRespuesta(refs) != QLatin1String("A"))
-            continue;
-        const ClaveAso clave{positivo(refs, "DOCUMENTONUMERO"), positivo(refs, "DOCUMENTOANO"),
-                             positivo(refs, "DOCUMENTOITEM"), positivo(refs, "CONOCIMIENTONUMEROSECUENCIAL"),
-                             positivo(refs, "LINEANUMERO")};
-        // Without all five the response names no association; one not sent now is not ours to change.
-        if (!clave.nroDst || !clave.ano || !clave.lineaDst || !clave.conoc || !clave.linea
-            || !enviadas.contains(clave))
-            continue;
-        const int id = ds.doy_codigo_ds_por_nro_ano(clave.nroDst, clave.ano);
-        if (id == 0 || !ds.Cargo(id))
-            continue;
-        model::ds_asociacion_dst *aso = ds.asociaciones_dst.getAsoPorConocLinea(clave.lineaDst, clave.conoc,
-                                                                                clave.linea);
-        if (!aso)
-            continue;
-        QString resultado;
-        if (codigo == QLatin1String("1450")) {
-            if (aso->tipo_reg == QLatin1String("A")) {
-                aso->estado = 2;
-                aso->numerado = true;
-                resultado = QStringLiteral("Alta OK");
-                aso->tipo_reg.clear();
-            } else if (aso->tipo_reg == QLatin1String("B")) {
-                aso->estado = 0;
-                aso->numerado = false;
-                resultado = QStringLiteral("Baja OK");
-                aso->tipo_reg.clear();
-            } else if (aso->tipo_reg == QLatin1String("M")) {
-                aso->estado = 2;
-                aso->numerado = true;
-                resultado = QStringLiteral("Modificacion OK");
-                aso->tipo_reg.clear();
+    model::escribo(ds.conexion(), model::TrabajoOcupado::Ds, ds.numero, [&] {
+        for (const common::XmlElement &r : respuestas->children) {
+            const QString tipo = texto(r, u"Tipo");
+            const QString codigo = texto(r, u"Codigo");
+            const QString descripcion = texto(r, u"Descripcion");
+            QHash<QString, QString> refs;
+            if (const common::XmlElement *referencias = hijo(r, u"Referencias")) {
+                for (const common::XmlElement &ref : referencias->children)
+                    refs.insert(texto(ref, u"Codigo").toUpper(), texto(ref, u"Valor"));
             }
-            ds.Salvo();
-        } else if (tipo == QLatin1String("S")) {
-            aso->estado = 4;
-            aso->tipo_reg.clear();
-            ds.Salvo();
-            resultado = QStringLiteral("Error: ") + descripcion;
+            if (tipoRespuesta(refs) != QLatin1String("A"))
+                continue;
+            const ClaveAso clave{positivo(refs, "DOCUMENTONUMERO"), positivo(refs, "DOCUMENTOANO"),
+                                 positivo(refs, "DOCUMENTOITEM"), positivo(refs, "CONOCIMIENTONUMEROSECUENCIAL"),
+                                 positivo(refs, "LINEANUMERO")};
+            // Without all five the response names no association; one not sent now is not ours to change.
+            if (!clave.nroDst || !clave.ano || !clave.lineaDst || !clave.conoc || !clave.linea
+                || !enviadas.contains(clave))
+                continue;
+            const int id = ds.doy_codigo_ds_por_nro_ano(clave.nroDst, clave.ano);
+            if (id == 0 || !ds.Cargo(id))
+                continue;
+            model::ds_asociacion_dst *aso = ds.asociaciones_dst.getAsoPorConocLinea(clave.lineaDst, clave.conoc,
+                                                                                    clave.linea);
+            if (!aso)
+                continue;
+            QString resultado;
+            if (codigo == QLatin1String("1450")) {
+                if (aso->tipo_reg == QLatin1String("A")) {
+                    aso->estado = 2;
+                    aso->numerado = true;
+                    resultado = QStringLiteral("Alta OK");
+                    aso->tipo_reg.clear();
+                } else if (aso->tipo_reg == QLatin1String("B")) {
+                    aso->estado = 0;
+                    aso->numerado = false;
+                    resultado = QStringLiteral("Baja OK");
+                    aso->tipo_reg.clear();
+                } else if (aso->tipo_reg == QLatin1String("M")) {
+                    aso->estado = 2;
+                    aso->numerado = true;
+                    resultado = QStringLiteral("Modificacion OK");
+                    aso->tipo_reg.clear();
+                }
+                ds.Salvo();
+            } else if (tipo == QLatin1String("S")) {
+                aso->estado = 4;
+                aso->tipo_reg.clear();
+                ds.Salvo();
+                resultado = QStringLiteral("Error: ") + descripcion;
+            }
+            const int fila = busco_item_lista(resultados, clave.nroDst, clave.lineaDst, clave.conoc, clave.linea);
+            if (fila >= 0)
+                resultados[fila].resultado = resultado;
         }
-        const int fila = busco_item_lista(resultados, clave.nroDst, clave.lineaDst, clave.conoc, clave.linea);
-        if (fila >= 0)
-            resultados[fila].resultado = resultado;
-    }
-    // SQLite's commit waits for another workstation's reads of the file,
-    // which holds every DS: told by the last one loaded.
-    try {
-        tx.commit();
-    } catch (const common::DbError &e) {
-        throw model::ocupado(e, model::TrabajoOcupado::Ds, ds.numero);
-    }
+    });
     filas = resultados;
 }
 

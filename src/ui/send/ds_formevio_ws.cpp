@@ -4,8 +4,6 @@
 #include "ui_ds_formevio_ws.h"
 
 #include <common/combo_items.h>
-#include <common/db/db_error.h>
-#include <common/db/transaction.h>
 #include <common/list_row.h>
 #include <common/presenter.h>
 #include <common/settings.h>
@@ -156,23 +154,19 @@ void Tdsenviows::Marcarcomoenviado1Click()
     QString marcada;
     try {
         // Every checked DS or none: one that another workstation holds leaves
-        // the others in the list too.
-        common::Transaction tx(m_fuentes.ds.conexion());
-        for (int i = 0; i < total; ++i) {
-            TListItemEx *item = lista->Item(i);
-            if (item->Checked()) {
-                marcada = item->Caption();
-                m_fuentes.ds.seteo_estado(item->ImageIndex(), 3, marcada);
+        // the others in the list too. SQLite's commit waits for another
+        // workstation's reads of the file, which holds every DS: told by the
+        // last one marked.
+        model::escribo(m_fuentes.ds.conexion(), model::TrabajoOcupado::Ds, marcada, [&] {
+            for (int i = 0; i < total; ++i) {
+                TListItemEx *item = lista->Item(i);
+                if (item->Checked()) {
+                    marcada = item->Caption();
+                    m_fuentes.ds.seteo_estado(item->ImageIndex(), 3, marcada);
+                }
+                ui->barra->setValue(i * 100 / total);
             }
-            ui->barra->setValue(i * 100 / total);
-        }
-        // SQLite's commit waits for another workstation's reads of the file,
-        // which holds every DS: told by the last one marked.
-        try {
-            tx.commit();
-        } catch (const common::DbError &e) {
-            throw model::ocupado(e, model::TrabajoOcupado::Ds, marcada);
-        }
+        });
     } catch (const std::exception &e) {
         common::ShowError(QString::fromUtf8(e.what()));
     }
