@@ -758,6 +758,76 @@ private Q_SLOTS:
         QCOMPARE(c.Id, 1);
     }
 
+    // SQLite ends a transaction by itself when the disk fills, and its driver
+    // does not notice. A save that fails so stores nothing, and every later
+    // save is still all or nothing: stored, and said so, once there is room
+    // again; nothing when the disk fills again.
+    void savesStayWholeAfterTheDiskFills()
+    {
+        if (postgres())
+            QSKIP("PostgreSQL keeps a failed transaction open until its rollback");
+        // The file's free pages would take the DS without growing it.
+        ejecutar(*m_db, QStringLiteral("vacuum"));
+        const auto discoLleno = [this] {
+            ejecutar(*m_db, QStringLiteral("pragma max_page_count=%1")
+                                .arg(entero(*m_db, QStringLiteral("pragma page_count")) + 2));
+        };
+        const auto hayLugar = [this] { ejecutar(*m_db, QStringLiteral("pragma max_page_count=1073741823")); };
+        const auto grande = [](ds_cabezal &c, const QString &numero) {
+            llenarDs(c, numero);
+            for (int i = 0; i < 300; ++i) {
+                ds_linea *l = c.lineas.Add();
+                static_cast<ds_linea_datos &>(*l) = *c.lineas.GetItem(1);
+                l->Descripcion = QStringLiteral("Línea %1 ").arg(i).leftJustified(80, u'x');
+            }
+        };
+        const auto sinGuardar = [](ds_cabezal &c) {
+            try {
+                c.Salvo();
+            } catch (const DbError &e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const auto comoSeGuardo = [this](ds_cabezal &c) {
+            ds_cabezal guardada(*m_db);
+            QVERIFY(guardada.Cargo(c.Id));
+            ordenarComoCarga(c);
+            compararDs(c, guardada);
+        };
+
+        ds_cabezal a(*m_db);
+        grande(a, QStringLiteral("A"));
+        discoLleno();
+        QVERIFY2(sinGuardar(a).contains(QLatin1String("database or disk is full")), "the disk was not full");
+        QVERIFY(!m_db->inTransaction());
+        QCOMPARE(a.Id, 0);
+        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000001")), 0);
+        QCOMPARE(filasDelDs(*m_db, 1), 0);
+
+        hayLugar();
+        QCOMPARE(sinGuardar(a), QString());
+        QCOMPARE(a.Id, 1);
+        comoSeGuardo(a);
+        if (QTest::currentTestFailed())
+            return;
+
+        ds_cabezal b(*m_db);
+        grande(b, QStringLiteral("B"));
+        discoLleno();
+        QVERIFY2(sinGuardar(b).contains(QLatin1String("database or disk is full")), "the disk was not full");
+        QCOMPARE(b.Id, 0);
+        QCOMPARE(filasDelDs(*m_db, 2), 0);
+        comoSeGuardo(a);
+        if (QTest::currentTestFailed())
+            return;
+
+        hayLugar();
+        QCOMPARE(sinGuardar(b), QString());
+        QCOMPARE(b.Id, 2);
+        comoSeGuardo(b);
+    }
+
     void saveJoinsTheCallersTransaction()
     {
         ds_cabezal c(*m_db);

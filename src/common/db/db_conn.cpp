@@ -102,10 +102,7 @@ void DBConn::DeConnect()
     }
     if (!m_odbc->dbc)
         return;
-    if (m_inTransaction) {
-        SQLEndTran(SQL_HANDLE_DBC, m_odbc->dbc.get(), SQL_ROLLBACK);
-        m_inTransaction = false;
-    }
+    Rollback();
     if (m_connected)
         SQLDisconnect(m_odbc->dbc.get());
     m_connected = false;
@@ -175,9 +172,32 @@ void DBConn::Rollback()
     if (!m_inTransaction)
         return;
     m_inTransaction = false;
-    SQLEndTran(SQL_HANDLE_DBC, m_odbc->dbc.get(), SQL_ROLLBACK);
+    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, m_odbc->dbc.get(), SQL_ROLLBACK))
+        && dbmsName() == QLatin1String("SQLite"))
+        rollBackWhatTheEngineEnded();
     SQLSetConnectAttr(m_odbc->dbc.get(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON),
                       SQL_IS_UINTEGER);
+}
+
+// SQLite ends a transaction by itself when a statement fails for a full or
+// failing disk or want of memory, and so the rollback fails. Its driver still
+// counts the transaction open, and while it does it begins no other: every
+// later statement would commit alone, and the connection cannot close. The
+// driver forgets a transaction only when its rollback succeeds, so it is
+// given one to roll back, before autocommit comes back on (which would have
+// it commit instead).
+void DBConn::rollBackWhatTheEngineEnded() noexcept
+{
+    try {
+        OdbcHandle stmt(SQL_HANDLE_STMT, m_odbc->dbc.get());
+        static const QString begin = QStringLiteral("begin");
+        SQLExecDirectW(stmt.get(), wide(begin), SQL_NTS);
+    } catch (const std::exception &) {
+        // No handle: the rollback below says what is left.
+    }
+    if (!succeeded(SQLEndTran(SQL_HANDLE_DBC, m_odbc->dbc.get(), SQL_ROLLBACK)))
+        qWarning("norva: the transaction on %s could not be ended: %s", qPrintable(Alias),
+                 qPrintable(detail::diagnostics(SQL_HANDLE_DBC, m_odbc->dbc.get()).text));
 }
 
 QString DBConn::dbmsName() const

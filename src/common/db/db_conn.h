@@ -80,6 +80,7 @@ public:
 private:
     bool connectRemote();
     void setAutocommit(bool on);
+    void rollBackWhatTheEngineEnded() noexcept;
 
     std::unique_ptr<detail::OdbcConnection> m_odbc;
     bool m_connected = false;

@@ -485,6 +485,50 @@ private Q_SLOTS:
         QCOMPARE(common::ReadUserSetting(QStringLiteral("CLIPMSTRANSPORTISTA")), QString());
     }
 
+    // A full disk fails "Aceptar" (SQLite then ends the transaction by
+    // itself); once there is room, "Aceptar" stores the whole DS and the
+    // window takes its id.
+    void discoLlenoYLuegoAcepta()
+    {
+        if (test::TestEnvironment::instance().engine() == test::Engine::Postgresql)
+            QSKIP("a page limit is SQLite's");
+        const test::ClicQueLanza clic;
+        test::ScopedRecordingPresenter mensajes;
+        Base base(QStringLiteral("DSLLENO"));
+        for (int i = 0; i < 300; ++i)
+            base.agregoLinea(QStringLiteral("CAJAS %1 ").arg(i).leftJustified(80, u'X'), 12, 340.5);
+        ui::TDS w = base.ventanaDs();
+        w.cargo_form(false);
+        w.show();
+        escribo(edit(w, "numero"), QStringLiteral("LLENO-1"));
+        elijo(combo(w, "transportistas"), transportistaUno);
+        elijo(combo(w, "aduanas"), base.nombreAduana(test::semilla::aduanaColonia));
+        elijo(combo(w, "tipo"), QStringLiteral("TRASLADO"));
+        elijo(combo(w, "depositos"), QStringLiteral("DEPOSITO COLONIA"));
+
+        // The file's free pages would take the DS without growing it.
+        test::exec(base.conn(), QStringLiteral("vacuum"));
+        test::exec(base.conn(), QStringLiteral("pragma max_page_count=%1")
+                                    .arg(test::integerOf(base.conn(), QStringLiteral("pragma page_count")) + 2));
+        QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
+        const QStringList fallas = mensajes->texts(PresenterCall::Kind::SystemError);
+        QCOMPARE(fallas.size(), 1);
+        QVERIFY2(fallas.first().contains(QLatin1String("database or disk is full")), qPrintable(fallas.first()));
+        QVERIFY(w.isVisible());
+        QCOMPARE(base.ds().Id, 0);
+        QCOMPARE(test::count(base.conn(), QStringLiteral("ds000001")), 0);
+        QCOMPARE(test::count(base.conn(), QStringLiteral("ds000002")), 0);
+
+        test::exec(base.conn(), QStringLiteral("pragma max_page_count=1073741823"));
+        QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
+        QCOMPARE(mensajes->calls().size(), 1);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QCOMPARE(base.ds().Id, 1);
+        QCOMPARE(test::rows(base.conn(), QStringLiteral("select id, numero from ds000001")),
+                 QStringList{QStringLiteral("1|LLENO-1")});
+        QCOMPARE(test::integerOf(base.conn(), QStringLiteral("select count(*) from ds000002 where id=1")), 300);
+    }
+
     // The three tabs list the DS's lines, containers (each number once) and
     // documents under their column captions.
     void listasMuestranLaDs()
