@@ -3,9 +3,10 @@
 #include "envio_ds.h"
 #include "ui_ds_formevio_ws.h"
 
+#include <ui/guardo.h>
+
 #include <common/combo_items.h>
 #include <common/list_row.h>
-#include <common/presenter.h>
 #include <common/settings.h>
 #include <common/widgets/combo_fill.h>
 #include <common/widgets/list_fill.h>
@@ -17,9 +18,8 @@
 #include <model/escribo.h>
 
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalBlocker>
-
-#include <exception>
 
 namespace norva::ui {
 
@@ -136,11 +136,8 @@ void Tdsenviows::BitBtn1Click()
         ui->barra->setValue(int((i + 1) * 100 / marcadas.size()));
     };
     bool sinClave = false;
-    try {
-        envio.enviar(declarante, numeros, &sinClave);
-    } catch (const std::exception &e) {
-        common::ShowError(QString::fromUtf8(e.what()));
-    }
+    // Each row shows what became of its DS; a failure of the run itself is told here.
+    guardo([&] { envio.enviar(declarante, numeros, &sinClave); });
     // Nothing was sent for want of the pass phrase: the user may try again.
     if (sinClave)
         ui->BitBtn1->setEnabled(true);
@@ -152,25 +149,25 @@ void Tdsenviows::Marcarcomoenviado1Click()
     ui->barra->setValue(0);
     const int total = lista->ItemCount();
     QString marcada;
-    try {
+    {
+        const auto barraEnCero = qScopeGuard([this] { ui->barra->setValue(0); });
         // Every checked DS or none: one that another workstation holds leaves
         // the others in the list too. SQLite's commit waits for another
         // workstation's reads of the file, which holds every DS: told by the
         // last one marked.
-        model::escribo(m_fuentes.ds.conexion(), model::TrabajoOcupado::Ds, marcada, [&] {
-            for (int i = 0; i < total; ++i) {
-                TListItemEx *item = lista->Item(i);
-                if (item->Checked()) {
-                    marcada = item->Caption();
-                    m_fuentes.ds.seteo_estado(item->ImageIndex(), 3, marcada);
+        guardo([&] {
+            model::escribo(m_fuentes.ds.conexion(), model::TrabajoOcupado::Ds, marcada, [&] {
+                for (int i = 0; i < total; ++i) {
+                    TListItemEx *item = lista->Item(i);
+                    if (item->Checked()) {
+                        marcada = item->Caption();
+                        m_fuentes.ds.seteo_estado(item->ImageIndex(), 3, marcada);
+                    }
+                    ui->barra->setValue(i * 100 / total);
                 }
-                ui->barra->setValue(i * 100 / total);
-            }
+            });
         });
-    } catch (const std::exception &e) {
-        common::ShowError(QString::fromUtf8(e.what()));
     }
-    ui->barra->setValue(0);
     listo_envios();
 }
 

@@ -1,6 +1,7 @@
 #include "fakes/fake_relay.h"
 #include "fakes/scripted_pass_phrase.h"
 #include "fakes/test_pki.h"
+#include "support/clic_que_lanza.h"
 #include "support/celdas.h"
 #include "support/controles.h"
 #include "support/espera_corta.h"
@@ -1351,6 +1352,70 @@ private Q_SLOTS:
         QCOMPARE(captions(l), QStringList{"OP-3"});
     }
 
+    void fallaQueNoEsBloqueo_data()
+    {
+        QTest::addColumn<bool>("marcar"); // "Marcar como enviado", else "Enviar"
+        QTest::addColumn<QString>("causa");
+        QTest::newRow("a DS refused while marking") << true << QStringLiteral("refused by a check");
+        QTest::newRow("the configuration gone when sending") << false << QStringLiteral("configds");
+    }
+
+    // A database failure that is no lock, of the marking or of the send run
+    // itself (not of one DS's row), reaches the system-error window; the DSs
+    // keep their state, nothing is posted, and the window stays.
+    void fallaQueNoEsBloqueo()
+    {
+        QFETCH(bool, marcar);
+        QFETCH(QString, causa);
+        const bool postgres = test::TestEnvironment::instance().engine() == test::Engine::Postgresql;
+        guardo({QStringLiteral("OP-1")});
+        guardo({QStringLiteral("OP-2")});
+        guardo({QStringLiteral("OP-3")});
+        const QString estados = QStringLiteral("select numero, estado from ds000001 order by id");
+        const QStringList antes = test::rows(db(), estados);
+        const test::ClicQueLanza clic;
+        ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
+        QVERIFY(test::muestroActiva(d));
+        TListViewEx *l = control<TListViewEx>(d, "Lista");
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centroDe(l, "OP-1"));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, centroDe(l, "OP-3"));
+        eligoDelMenu(d.PopupMenu1, l, "OP-3", control<QAction>(d, "Marcarseleccionados1"));
+
+        QStringList deshacer;
+        if (marcar && postgres) {
+            test::execAll(db(), {QStringLiteral("create function rechazo() returns trigger as $$ begin "
+                                                "raise exception 'refused by a check'; end $$ language plpgsql"),
+                                 QStringLiteral("create trigger rechazo before update on ds000001 for each row "
+                                                "when (new.numero = 'OP-3') execute function rechazo()")});
+            deshacer << QStringLiteral("drop trigger rechazo on ds000001") << QStringLiteral("drop function rechazo()");
+        } else if (marcar) {
+            test::exec(db(), QStringLiteral("create trigger rechazo before update on ds000001 when new.numero = 'OP-3' "
+                                            "begin select raise(abort, 'refused by a check'); end"));
+            deshacer << QStringLiteral("drop trigger rechazo");
+        } else {
+            test::exec(db(), QStringLiteral("alter table configds rename to configds_fuera"));
+            deshacer << QStringLiteral("alter table configds_fuera rename to configds");
+        }
+        {
+            const auto vuelve = qScopeGuard([&] { test::execAll(db(), deshacer); });
+            test::ScopedRecordingPresenter presenter;
+            if (marcar)
+                eligoDelMenu(d.PopupMenu1, l, "OP-3", control<QAction>(d, "Marcarcomoenviado1"));
+            else
+                QTest::mouseClick(control<QPushButton>(d, "BitBtn1"), Qt::LeftButton);
+
+            QCOMPARE(presenter->texts(PresenterCall::Kind::Error), QStringList());
+            const QStringList fallas = presenter->texts(PresenterCall::Kind::SystemError);
+            QCOMPARE(fallas.size(), 1);
+            QVERIFY2(fallas.first().contains(causa, Qt::CaseInsensitive), qPrintable(fallas.first()));
+            QVERIFY(d.isVisible());
+            QCOMPARE(captions(l), (QStringList{"OP-1", "OP-2", "OP-3"}));
+            QCOMPARE(control<QProgressBar>(d, "barra")->value(), 0);
+        }
+        QCOMPARE(test::rows(db(), estados), antes);
+        QCOMPARE(m_relay->requests().size(), 0);
+    }
+
     // With nothing checked a run posts nothing and keeps the stored errors; one run per opening all the same.
     void envioSinMarcar()
     {
@@ -1429,6 +1494,6 @@ private Q_SLOTS:
     }
 };
 
-NORVA_DB_WIDGET_TEST_MAIN(EnvioTest)
+NORVA_DB_GUARDED_TEST_MAIN(EnvioTest)
 
 #include "envio_test.moc"
