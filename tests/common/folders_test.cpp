@@ -97,6 +97,8 @@ private Q_SLOTS:
             << 100 << 100 << "users" << QStringList{"ana"} << none << QList<int>() << false << false;
         QTest::newRow("a group that lists only the owner, not the owner's primary group")
             << 1000 << 3000 << "proyecto" << QStringList{"ana"} << none << QList<int>() << false << false;
+        QTest::newRow("named as the owner, not the owner's primary group")
+            << 1000 << 3000 << "ana" << none << none << QList<int>() << false << false;
         QTest::newRow("the owner's primary group named otherwise")
             << 1000 << 1000 << "equipo" << none << none << QList<int>{1000} << false << false;
         QTest::newRow("a second entry with the id listing another account")
@@ -166,6 +168,10 @@ private Q_SLOTS:
         QTest::newRow("a group that lists only the owner, another account's primary group")
             << QStringList{ana.arg(2000), luis.arg(3000)} << privateGroups + QStringList{"proyecto:x:3000:dirana"}
             << "dirana" << 3000 << false << "dirluis" << file + "(permisos 0664, grupo proyecto)";
+        // The directory gives dirluis the group named as dirana, and lists neither.
+        QTest::newRow("named as the owner, not the owner's primary group")
+            << QStringList{ana.arg(3000), luis.arg(2000)} << QStringList{"dirana:x:2000:", "usuarios:x:3000:"}
+            << "dirana" << 2000 << false << "dirluis" << file + "(permisos 0664, grupo dirana)";
         QTest::newRow("a group named otherwise")
             << QStringList{ana.arg(2000), luis.arg(2000)} << QStringList{"equipo:x:2000:"} << "dirana" << 2000 << false
             << "dirluis" << file + "(permisos 0664, grupo equipo)";
