@@ -1,5 +1,6 @@
 #include "ds_fixture.h"
 #include "support/fixed_clock.h"
+#include "support/small_disk.h"
 #include "support/test_main.h"
 
 #include <model/config_ds.h>
@@ -9,8 +10,14 @@
 #include <common/db/db_error.h>
 #include <common/db/transaction.h>
 
+#include <QTemporaryDir>
+
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace norva::model;
 using namespace norva::test;
@@ -758,30 +765,62 @@ private Q_SLOTS:
         QCOMPARE(c.Id, 1);
     }
 
+    void savesStayWholeAfterTheDiskFills_data()
+    {
+        QTest::addColumn<bool>("atTheCommit"); // else at a statement
+        QTest::addColumn<QString>("failing");  // what the error says was failing
+        QTest::newRow("at a statement, past a page limit") << false << QStringLiteral("running");
+        QTest::newRow("at the commit, on a small file system") << true << QStringLiteral("committing");
+    }
+
     // SQLite ends a transaction by itself when the disk fills, and its driver
     // does not notice. A save that fails so stores nothing, and every later
     // save is still all or nothing: stored, and said so, once there is room
     // again; nothing when the disk fills again.
     void savesStayWholeAfterTheDiskFills()
     {
+        QFETCH(bool, atTheCommit);
+        QFETCH(QString, failing);
         if (postgres())
             QSKIP("PostgreSQL keeps a failed transaction open until its rollback");
-        // The file's free pages would take the DS without growing it.
-        ejecutar(*m_db, QStringLiteral("vacuum"));
-        const auto discoLleno = [this] {
-            ejecutar(*m_db, QStringLiteral("pragma max_page_count=%1")
-                                .arg(entero(*m_db, QStringLiteral("pragma page_count")) + 2));
-        };
-        const auto hayLugar = [this] { ejecutar(*m_db, QStringLiteral("pragma max_page_count=1073741823")); };
-        const auto grande = [](ds_cabezal &c, const QString &numero) {
+        std::optional<QTemporaryDir> folder;
+        std::optional<SmallDisk> disk;
+        std::unique_ptr<DBConn> own;
+        DBConn *db = m_db.get();
+        std::function<void()> diskFull;
+        std::function<void()> room;
+        if (atTheCommit) {
+            if (::geteuid() != 0)
+                QSKIP("mounting a file system needs root");
+            folder.emplace();
+            disk.emplace(folder->path(), "4m");
+            QVERIFY2(disk->mounted(), qPrintable(disk->error()));
+            TestEnvironment &env = TestEnvironment::instance();
+            own = env.connect(env.createDataSource(QStringLiteral("NORVA_DISCO"), folder->path()));
+            db = own.get();
+            crearEsquemaDs(*db);
+            // Room for what the journal keeps of the pages a save changes, not
+            // for the pages it adds, which reach the file at the commit.
+            diskFull = [&disk] { QVERIFY(disk->leaveFree(256 * 1024)); };
+            room = [&disk] { QVERIFY(disk->empty()); };
+        } else {
+            // The file's free pages would take the DS without growing it.
+            ejecutar(*db, QStringLiteral("vacuum"));
+            diskFull = [db] {
+                ejecutar(*db, QStringLiteral("pragma max_page_count=%1")
+                                  .arg(entero(*db, QStringLiteral("pragma page_count")) + 2));
+            };
+            room = [db] { ejecutar(*db, QStringLiteral("pragma max_page_count=1073741823")); };
+        }
+        const auto big = [](ds_cabezal &c, const QString &numero) {
             llenarDs(c, numero);
-            for (int i = 0; i < 300; ++i) {
+            for (int i = 0; i < 2000; ++i) {
                 ds_linea *l = c.lineas.Add();
                 static_cast<ds_linea_datos &>(*l) = *c.lineas.GetItem(1);
                 l->Descripcion = QStringLiteral("Línea %1 ").arg(i).leftJustified(80, u'x');
             }
         };
-        const auto sinGuardar = [](ds_cabezal &c) {
+        const auto saved = [](ds_cabezal &c) {
             try {
                 c.Salvo();
             } catch (const DbError &e) {
@@ -789,43 +828,48 @@ private Q_SLOTS:
             }
             return QString();
         };
-        const auto comoSeGuardo = [this](ds_cabezal &c) {
-            ds_cabezal guardada(*m_db);
-            QVERIFY(guardada.Cargo(c.Id));
+        const auto isFull = [&failing](const QString &error) {
+            return error.contains(failing) && error.contains(QLatin1String("database or disk is full"));
+        };
+        const auto asStored = [db](ds_cabezal &c) {
+            ds_cabezal stored(*db);
+            QVERIFY(stored.Cargo(c.Id));
             ordenarComoCarga(c);
-            compararDs(c, guardada);
+            compararDs(c, stored);
         };
 
-        ds_cabezal a(*m_db);
-        grande(a, QStringLiteral("A"));
-        discoLleno();
-        QVERIFY2(sinGuardar(a).contains(QLatin1String("database or disk is full")), "the disk was not full");
-        QVERIFY(!m_db->inTransaction());
+        ds_cabezal a(*db);
+        big(a, QStringLiteral("A"));
+        diskFull();
+        QString error = saved(a);
+        QVERIFY2(isFull(error), qPrintable(error));
+        QVERIFY(!db->inTransaction());
         QCOMPARE(a.Id, 0);
-        QCOMPARE(entero(*m_db, QStringLiteral("select count(*) from ds000001")), 0);
-        QCOMPARE(filasDelDs(*m_db, 1), 0);
+        QCOMPARE(entero(*db, QStringLiteral("select count(*) from ds000001")), 0);
+        QCOMPARE(filasDelDs(*db, 1), 0);
 
-        hayLugar();
-        QCOMPARE(sinGuardar(a), QString());
+        room();
+        QCOMPARE(saved(a), QString());
         QCOMPARE(a.Id, 1);
-        comoSeGuardo(a);
+        asStored(a);
         if (QTest::currentTestFailed())
             return;
 
-        ds_cabezal b(*m_db);
-        grande(b, QStringLiteral("B"));
-        discoLleno();
-        QVERIFY2(sinGuardar(b).contains(QLatin1String("database or disk is full")), "the disk was not full");
+        ds_cabezal b(*db);
+        big(b, QStringLiteral("B"));
+        diskFull();
+        error = saved(b);
+        QVERIFY2(isFull(error), qPrintable(error));
         QCOMPARE(b.Id, 0);
-        QCOMPARE(filasDelDs(*m_db, 2), 0);
-        comoSeGuardo(a);
+        QCOMPARE(filasDelDs(*db, 2), 0);
+        asStored(a);
         if (QTest::currentTestFailed())
             return;
 
-        hayLugar();
-        QCOMPARE(sinGuardar(b), QString());
+        room();
+        QCOMPARE(saved(b), QString());
         QCOMPARE(b.Id, 2);
-        comoSeGuardo(b);
+        asStored(b);
     }
 
     void saveJoinsTheCallersTransaction()

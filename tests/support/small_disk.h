@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <sys/mount.h>
+#include <sys/statvfs.h>
 
 namespace norva::test {
 
@@ -17,11 +18,12 @@ namespace norva::test {
 class SmallDisk
 {
 public:
-    explicit SmallDisk(const QString &where)
+    explicit SmallDisk(const QString &where, const char *size = "256k")
         : m_path(where)
     {
+        const QByteArray options = QByteArrayLiteral("mode=0700,size=") + size;
         if (::mount("tmpfs", QFile::encodeName(where).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                    "size=256k,mode=0700")
+                    options.constData())
             != 0)
             m_error = QString::fromLocal8Bit(std::strerror(errno));
         else
@@ -49,7 +51,18 @@ public:
         }
         return filler.error() != QFileDevice::NoError;
     }
-    // Frees what fill() took.
+    // Fills the disk with the file "filler" up to the last free octets.
+    bool leaveFree(qint64 octets) const
+    {
+        struct statvfs disk = {};
+        if (::statvfs(QFile::encodeName(m_path).constData(), &disk) != 0)
+            return false;
+        const qint64 take = qint64(disk.f_bavail) * qint64(disk.f_frsize) - octets;
+        QFile filler(m_path + QStringLiteral("/filler"));
+        return take > 0 && filler.open(QIODevice::WriteOnly) && filler.write(QByteArray(take, 'x')) == take
+               && filler.flush();
+    }
+    // Frees what fill() or leaveFree() took.
     bool empty() const { return QFile::remove(m_path + QStringLiteral("/filler")); }
     bool makeReadOnly() const
     {

@@ -112,10 +112,11 @@ void TestEnvironment::writeDataSource(const QString &name, const QString &body, 
     file.write(text.toUtf8());
 }
 
-QString TestEnvironment::createDataSource(const QString &name)
+QString TestEnvironment::createDataSource(const QString &name, const QString &sqliteFolder)
 {
     if (m_engine == Engine::Sqlite) {
-        const QString path = m_dir.path() + QStringLiteral("/data/") + name.toLower() + QStringLiteral(".sqlite");
+        const QString folder = sqliteFolder.isEmpty() ? m_dir.path() + QStringLiteral("/data") : sqliteFolder;
+        const QString path = folder + QLatin1Char('/') + name.toLower() + QStringLiteral(".sqlite");
         QFile::remove(path);
         writeDataSource(name,
                         QStringLiteral("Driver=SQLite3\nDatabase=%1\nTimeout=5000\n").arg(path),

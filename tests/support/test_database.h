@@ -38,8 +38,9 @@ public:
 
     // The data source of the test database ("NORVA_TEST").
     QString alias() const { return QStringLiteral("NORVA_TEST"); }
-    // A new data source over a fresh, empty database of the engine.
-    QString createDataSource(const QString &name);
+    // A new data source over a fresh, empty database of the engine; on SQLite
+    // its file is in sqliteFolder when given.
+    QString createDataSource(const QString &name, const QString &sqliteFolder = QString());
     // Another data source on the database of the source `base`: on PostgreSQL it
     // connects as `user`; on SQLite (no users) it opens the file read-only when asked.
     QString createDataSourceOn(const QString &name, const QString &base, const QString &user, bool sqliteReadOnly);
