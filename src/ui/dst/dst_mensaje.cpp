@@ -232,6 +232,63 @@ int busco_item_lista(const QList<FilaAso> &filas, int nroDst, int lineaDst, int 
     return found;
 }
 
+// Applies one response of the answer to the association it names, when that
+// is one sent now, and gives its row of resultados the outcome.
+static void aplicoRespuesta(model::ds_cabezal &ds, const common::XmlElement &r, const QList<ClaveAso> &enviadas,
+                            QList<FilaAso> &resultados)
+{
+    const QString tipo = texto(r, u"Tipo");
+    const QString codigo = texto(r, u"Codigo");
+    const QString descripcion = texto(r, u"Descripcion");
+    QHash<QString, QString> refs;
+    if (const common::XmlElement *referencias = hijo(r, u"Referencias")) {
+        for (const common::XmlElement &ref : referencias->children)
+            refs.insert(texto(ref, u"Codigo").toUpper(), texto(ref, u"Valor"));
+    }
+    if (tipoRespuesta(refs) != QLatin1String("A"))
+        return;
+    const ClaveAso clave{positivo(refs, "DOCUMENTONUMERO"), positivo(refs, "DOCUMENTOANO"),
+                         positivo(refs, "DOCUMENTOITEM"), positivo(refs, "CONOCIMIENTONUMEROSECUENCIAL"),
+                         positivo(refs, "LINEANUMERO")};
+    // Without all five the response names no association; one not sent now is not ours to change.
+    if (!clave.nroDst || !clave.ano || !clave.lineaDst || !clave.conoc || !clave.linea || !enviadas.contains(clave))
+        return;
+    const int id = ds.doy_codigo_ds_por_nro_ano(clave.nroDst, clave.ano);
+    if (id == 0 || !ds.Cargo(id))
+        return;
+    model::ds_asociacion_dst *aso = ds.asociaciones_dst.getAsoPorConocLinea(clave.lineaDst, clave.conoc, clave.linea);
+    if (!aso)
+        return;
+    QString resultado;
+    if (codigo == QLatin1String("1450")) {
+        if (aso->tipo_reg == QLatin1String("A")) {
+            aso->estado = 2;
+            aso->numerado = true;
+            resultado = QStringLiteral("Alta OK");
+            aso->tipo_reg.clear();
+        } else if (aso->tipo_reg == QLatin1String("B")) {
+            aso->estado = 0;
+            aso->numerado = false;
+            resultado = QStringLiteral("Baja OK");
+            aso->tipo_reg.clear();
+        } else if (aso->tipo_reg == QLatin1String("M")) {
+            aso->estado = 2;
+            aso->numerado = true;
+            resultado = QStringLiteral("Modificacion OK");
+            aso->tipo_reg.clear();
+        }
+        ds.Salvo();
+    } else if (tipo == QLatin1String("S")) {
+        aso->estado = 4;
+        aso->tipo_reg.clear();
+        ds.Salvo();
+        resultado = QStringLiteral("Error: ") + descripcion;
+    }
+    const int fila = busco_item_lista(resultados, clave.nroDst, clave.lineaDst, clave.conoc, clave.linea);
+    if (fila >= 0)
+        resultados[fila].resultado = resultado;
+}
+
 void aplicoRespuestaAso(model::ds_cabezal &ds, const QByteArray &respuesta, const QList<ClaveAso> &enviadas,
                           QList<FilaAso> &filas)
 {
@@ -245,60 +302,8 @@ void aplicoRespuestaAso(model::ds_cabezal &ds, const QByteArray &respuesta, cons
     // every DS: told by the last one loaded.
     QList<FilaAso> resultados = filas;
     model::escribo(ds.conexion(), model::TrabajoOcupado::Ds, ds.numero, [&] {
-        for (const common::XmlElement &r : respuestas->children) {
-            const QString tipo = texto(r, u"Tipo");
-            const QString codigo = texto(r, u"Codigo");
-            const QString descripcion = texto(r, u"Descripcion");
-            QHash<QString, QString> refs;
-            if (const common::XmlElement *referencias = hijo(r, u"Referencias")) {
-                for (const common::XmlElement &ref : referencias->children)
-                    refs.insert(texto(ref, u"Codigo").toUpper(), texto(ref, u"Valor"));
-            }
-            if (tipoRespuesta(refs) != QLatin1String("A"))
-                continue;
-            const ClaveAso clave{positivo(refs, "DOCUMENTONUMERO"), positivo(refs, "DOCUMENTOANO"),
-                                 positivo(refs, "DOCUMENTOITEM"), positivo(refs, "CONOCIMIENTONUMEROSECUENCIAL"),
-                                 positivo(refs, "LINEANUMERO")};
-            // Without all five the response names no association; one not sent now is not ours to change.
-            if (!clave.nroDst || !clave.ano || !clave.lineaDst || !clave.conoc || !clave.linea
-                || !enviadas.contains(clave))
-                continue;
-            const int id = ds.doy_codigo_ds_por_nro_ano(clave.nroDst, clave.ano);
-            if (id == 0 || !ds.Cargo(id))
-                continue;
-            model::ds_asociacion_dst *aso = ds.asociaciones_dst.getAsoPorConocLinea(clave.lineaDst, clave.conoc,
-                                                                                    clave.linea);
-            if (!aso)
-                continue;
-            QString resultado;
-            if (codigo == QLatin1String("1450")) {
-                if (aso->tipo_reg == QLatin1String("A")) {
-                    aso->estado = 2;
-                    aso->numerado = true;
-                    resultado = QStringLiteral("Alta OK");
-                    aso->tipo_reg.clear();
-                } else if (aso->tipo_reg == QLatin1String("B")) {
-                    aso->estado = 0;
-                    aso->numerado = false;
-                    resultado = QStringLiteral("Baja OK");
-                    aso->tipo_reg.clear();
-                } else if (aso->tipo_reg == QLatin1String("M")) {
-                    aso->estado = 2;
-                    aso->numerado = true;
-                    resultado = QStringLiteral("Modificacion OK");
-                    aso->tipo_reg.clear();
-                }
-                ds.Salvo();
-            } else if (tipo == QLatin1String("S")) {
-                aso->estado = 4;
-                aso->tipo_reg.clear();
-                ds.Salvo();
-                resultado = QStringLiteral("Error: ") + descripcion;
-            }
-            const int fila = busco_item_lista(resultados, clave.nroDst, clave.lineaDst, clave.conoc, clave.linea);
-            if (fila >= 0)
-                resultados[fila].resultado = resultado;
-        }
+        for (const common::XmlElement &r : respuestas->children)
+            aplicoRespuesta(ds, r, enviadas, resultados);
     });
     filas = resultados;
 }

@@ -167,6 +167,15 @@ void eligoDelMenu(QMenu *menu, TListViewEx *lista, const QString &caption, QActi
     QTRY_VERIFY(!menu->isVisible());
 }
 
+// A click on the row primera, a click with tecla held on otra, and the list's
+// menu checks what they selected.
+void marcoConElMenu(ui::Tdsenviows &d, const QString &primera, Qt::KeyboardModifier tecla, const QString &otra)
+{
+    TListViewEx *lista = control<TListViewEx>(d, "Lista");
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, centroDe(lista, primera));
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, tecla, centroDe(lista, otra));
+    eligoDelMenu(d.PopupMenu1, lista, otra, control<QAction>(d, "Marcarseleccionados1"));
+}
 
 // A port of 127.0.0.1 on which nothing listens.
 int puertoCerrado()
@@ -1318,9 +1327,7 @@ private Q_SLOTS:
         TListViewEx *l = control<TListViewEx>(d, "Lista");
         // OP-1 and OP-2 selected with Shift and checked through the menu, as a user does.
         const auto marcoDosPrimeras = [&] {
-            QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centroDe(l, "OP-1"));
-            QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ShiftModifier, centroDe(l, "OP-2"));
-            eligoDelMenu(d.PopupMenu1, l, "OP-2", control<QAction>(d, "Marcarseleccionados1"));
+            marcoConElMenu(d, QStringLiteral("OP-1"), Qt::ShiftModifier, QStringLiteral("OP-2"));
             QVERIFY(filaDe(l, "OP-1")->Checked() && filaDe(l, "OP-2")->Checked() && !filaDe(l, "OP-3")->Checked());
         };
         marcoDosPrimeras();
@@ -1377,9 +1384,7 @@ private Q_SLOTS:
         ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
         QVERIFY(test::muestroActiva(d));
         TListViewEx *l = control<TListViewEx>(d, "Lista");
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centroDe(l, "OP-1"));
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, centroDe(l, "OP-3"));
-        eligoDelMenu(d.PopupMenu1, l, "OP-3", control<QAction>(d, "Marcarseleccionados1"));
+        marcoConElMenu(d, QStringLiteral("OP-1"), Qt::ControlModifier, QStringLiteral("OP-3"));
 
         QStringList deshacer;
         if (marcar && postgres) {
@@ -1445,9 +1450,7 @@ private Q_SLOTS:
         ui::Tdsenviows d(ui::fuentesEnvio(objetos()), *objetos().ds_tipos_operacion, nullptr);
         QVERIFY(test::muestroActiva(d));
         TListViewEx *l = control<TListViewEx>(d, "Lista");
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, centroDe(l, "OP-1"));
-        QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::ControlModifier, centroDe(l, "OP-3"));
-        eligoDelMenu(d.PopupMenu1, l, "OP-3", control<QAction>(d, "Marcarseleccionados1"));
+        marcoConElMenu(d, QStringLiteral("OP-1"), Qt::ControlModifier, QStringLiteral("OP-3"));
         QVERIFY(filaDe(l, "OP-1")->Checked() && !filaDe(l, "OP-2")->Checked() && filaDe(l, "OP-3")->Checked());
 
         l->setFocus();
