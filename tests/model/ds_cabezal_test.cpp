@@ -804,13 +804,8 @@ private Q_SLOTS:
             diskFull = [&disk] { QVERIFY(disk->leaveFree(256 * 1024)); };
             room = [&disk] { QVERIFY(disk->empty()); };
         } else {
-            // The file's free pages would take the DS without growing it.
-            ejecutar(*db, QStringLiteral("vacuum"));
-            diskFull = [db] {
-                ejecutar(*db, QStringLiteral("pragma max_page_count=%1")
-                                  .arg(entero(*db, QStringLiteral("pragma page_count")) + 2));
-            };
-            room = [db] { ejecutar(*db, QStringLiteral("pragma max_page_count=1073741823")); };
+            diskFull = [db] { sqliteDiskFull(*db); };
+            room = [db] { sqliteRoomAgain(*db); };
         }
         const auto big = [](ds_cabezal &c, const QString &numero) {
             llenarDs(c, numero);

@@ -66,4 +66,15 @@ QString textOf(common::DBConn &db, const QString &select)
     return q.Eof() ? QString() : q.FieldByName(q.GetFieldNames().value(0)).AsString();
 }
 
+void sqliteDiskFull(common::DBConn &db)
+{
+    exec(db, QStringLiteral("vacuum"));
+    exec(db, QStringLiteral("pragma max_page_count=%1").arg(integerOf(db, QStringLiteral("pragma page_count")) + 2));
+}
+
+void sqliteRoomAgain(common::DBConn &db)
+{
+    exec(db, QStringLiteral("pragma max_page_count=1073741823"));
+}
+
 } // namespace norva::test

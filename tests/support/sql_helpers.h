@@ -22,4 +22,10 @@ bool opens(common::DBConn &db, const QString &select);
 int integerOf(common::DBConn &db, const QString &select);
 QString textOf(common::DBConn &db, const QString &select);
 
+// SQLite as on a full disk: the file's free pages are given back, then it may
+// grow by two pages only, so a save fails with "database or disk is full".
+void sqliteDiskFull(common::DBConn &db);
+// SQLite with room again: the page limit lifted.
+void sqliteRoomAgain(common::DBConn &db);
+
 } // namespace norva::test

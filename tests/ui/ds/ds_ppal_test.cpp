@@ -506,10 +506,7 @@ private Q_SLOTS:
         elijo(combo(w, "tipo"), QStringLiteral("TRASLADO"));
         elijo(combo(w, "depositos"), QStringLiteral("DEPOSITO COLONIA"));
 
-        // The file's free pages would take the DS without growing it.
-        test::exec(base.conn(), QStringLiteral("vacuum"));
-        test::exec(base.conn(), QStringLiteral("pragma max_page_count=%1")
-                                    .arg(test::integerOf(base.conn(), QStringLiteral("pragma page_count")) + 2));
+        test::sqliteDiskFull(base.conn());
         QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
         const QStringList fallas = mensajes->texts(PresenterCall::Kind::SystemError);
         QCOMPARE(fallas.size(), 1);
@@ -519,7 +516,7 @@ private Q_SLOTS:
         QCOMPARE(test::count(base.conn(), QStringLiteral("ds000001")), 0);
         QCOMPARE(test::count(base.conn(), QStringLiteral("ds000002")), 0);
 
-        test::exec(base.conn(), QStringLiteral("pragma max_page_count=1073741823"));
+        test::sqliteRoomAgain(base.conn());
         QTest::mouseClick(control<QPushButton>(w, "botonOk"), Qt::LeftButton);
         QCOMPARE(mensajes->calls().size(), 1);
         QCOMPARE(w.result(), int(QDialog::Accepted));
